@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test twice: once in the normal build
+# (build/) and once under AddressSanitizer and UndefinedBehaviorSanitizer with the fuzz targets
+# (build-asan/, clang). Windows are shown on a private Xvfb display.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh || exit 1
+jobs=$(nproc)
+status=0
+
+run_ctest() {
+  (cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+      ctest --output-on-failure --timeout 300 -j "$jobs") || status=1
+}
+
+scripts/build.sh build -DQM_TESTS=ON || exit 1
+run_ctest build
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+CC=clang CXX=clang++ scripts/build.sh build-asan -DQM_TESTS=ON -DQM_SANITIZE=ON -DQM_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=Debug || exit 1
+run_ctest build-asan
+
+exit $status
