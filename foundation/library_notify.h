@@ -1,6 +1,10 @@
 // The one call through which every library component reports a diagnostic, and the sink behind it.
 #pragma once
 
+#include <atomic>
+
+class vesk_string_buffer;
+
 // Level bits of a diagnostic; a call may carry any combination.
 enum notify_level {
   NOTIFY_HARDFAIL = 0x001,
@@ -44,5 +48,43 @@ enum notify_module_id {
 // the unit tests capture. Any thread may call it. text may be null.
 void app_hook_library_notify(const char *text, int level, int module_id);
 
-// The log sink: turns a diagnostic into a line of the global log file.
+// The log sink: turns a diagnostic into a line of the global log file ("<module>.<levels> text",
+// no time stamp). Never fails, allocates nothing on its normal path, any thread.
+// A call that arrives while another is being written (re-entry, or a second thread) writes
+// "Warning in library_code_notify(), reentry lock violated.  String was:  " and the text as two
+// time-stamped lines instead. Bulk-pool messages (module 108) are deferred to the next main-loop
+// pass; those with hardfail, softfail or sanity also get two immediate lines whatever the switches.
 void library_code_notify(const char *text, int level, int module_id);
+
+// Callback of the delayed event that carries a deferred bulk-pool message.
+void library_code_notify_callback(const char *text, int level, int module_id);
+
+// Appends the module's name (or "vesk_unknown") and ".<level>" for each set level bit.
+void append_module_level_names(vesk_string_buffer &buffer, int level, int module_id);
+
+// Applies the echo switches and debug_level, then writes "<names> <text>\n" raw into the log.
+void library_code_echo(const char *names, const char *text, int level, int module_id);
+
+// printf-style text (cut at 10239 characters) written raw into the log: no time stamp, no line
+// feed added. Numbers are formatted in the C locale whatever locale the GUI set. The caller
+// tests debug_level. Any thread.
+void debug_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Each byte through debug_printf("%c") while debug_level > 1 ('.' for bytes outside 32..126,
+// line feeds pass); then flushes stdio. Returns the flush's result.
+int debug_dump_bytes(const unsigned char *data, int length);
+
+void library_echo_on();
+void library_echo_off();
+void set_library_echo_mask(int mask);
+// Deliberately empty: a place to stop a debugger after a reported invalid tag.
+void library_debug_break();
+
+// Verbosity, 1 at start: library messages are written above 0, info messages above 2.
+extern int debug_level;
+// 1 at start; 0 silences every library message of the normal path.
+extern int library_echo_enabled;
+// Level bits removed from every message before the echo test; 0 at start.
+extern int library_echo_mask;
+// 1 while the sink writes one message; tested and set atomically.
+extern std::atomic<int> library_notify_busy;

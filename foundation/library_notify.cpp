@@ -1,0 +1,144 @@
+#include "foundation/library_notify.h"
+
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <locale.h>
+
+#include <new>
+
+#include "foundation/delayed_event.h"
+#include "foundation/logfile.h"
+#include "foundation/string_buffer.h"
+
+int debug_level = 1;
+int library_echo_enabled = 1;
+int library_echo_mask = 0;
+std::atomic<int> library_notify_busy{0};
+
+namespace {
+
+constexpr int DEBUG_PRINTF_BUFFER = 10240;
+constexpr int BULK_POOL_FAILURE_BITS = NOTIFY_HARDFAIL | NOTIFY_SOFTFAIL | NOTIFY_SANITY;
+
+const char *module_name(int module_id) {
+  switch (module_id) {
+    case NOTIFY_MODULE_VESK_CORE: return "vesk_core";
+    case NOTIFY_MODULE_VESK_SOCKET: return "vesk_socket";
+    case NOTIFY_MODULE_VESK_HTTP: return "vesk_http";
+    case NOTIFY_MODULE_VESK_SSL: return "vesk_ssl";
+    case NOTIFY_MODULE_VESK_XML: return "vesk_xml";
+    case NOTIFY_MODULE_VESK_THREADS: return "vesk_threads";
+    case NOTIFY_MODULE_VESK_OGGDEC: return "vesk_oggdec";
+    case NOTIFY_MODULE_VESK_BULK_ALLOCATE: return "vesk_bulk_allocate";
+    case NOTIFY_MODULE_VESK_SIGSAFE_LOGFILE: return "vesk_sigsafe_logfile";
+    case NOTIFY_MODULE_VESK_HTTP_DOWNLOAD: return "vesk_http_download";
+    case NOTIFY_MODULE_VESK_UPDATER: return "vesk_updater";
+    case NOTIFY_MODULE_VESK_RPC_BASIC_FRAMER: return "vesk_rpc_basic_framer";
+    case NOTIFY_MODULE_VESK_RPC_PROTO_FRAMER: return "vesk_rpc_proto_framer";
+    case NOTIFY_MODULE_VESK_RPC_AUTH_CHANNEL: return "vesk_rpc_auth_channel";
+    case NOTIFY_MODULE_VESK_RPC_CHANNEL_INTERFACE: return "vesk_rpc_channel_interface";
+    case NOTIFY_MODULE_VESK_SERVER_MAIN: return "vesk_server_main";
+    case NOTIFY_MODULE_VESK_SERVER_SOCKET: return "vesk_server_socket";
+    case NOTIFY_MODULE_VESK_SERVER_RPC_SOCKET: return "vesk_server_rpc_socket";
+    case NOTIFY_MODULE_VESK_CLIENT_CONFIGDIR: return "vesk_client_configdir";
+    case NOTIFY_MODULE_VESK_CLIENT_AUDIO_PLAYOUT: return "vesk_client_audio_playout";
+    case NOTIFY_MODULE_VESK_RSALIB: return "vesk_rsalib";
+    default: return "vesk_unknown";
+  }
+}
+
+const char *const level_names[] = {"hardfail", "softfail", "sanity", "perf", "ferr",
+                                   "fwarn",    "perr",     "pwarn",  "info", "debug"};
+
+// The GUI toolkit switches the process to the user's locale; the log stays in the C locale so
+// that "3.012" never turns into "3,012".
+locale_t c_locale() {
+  static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+void write_names_and_echo(const char *text, int level, int module_id) {
+  vesk_fixed_string names;
+  append_module_level_names(names, level, module_id);
+  library_code_echo(names.data(), text, level, module_id);
+}
+
+}  // namespace
+
+void append_module_level_names(vesk_string_buffer &buffer, int level, int module_id) {
+  buffer.append(module_name(module_id));
+  for (int bit = 0; bit < 10; bit++) {
+    if (!(level & (1 << bit))) continue;
+    buffer.append_char('.');
+    buffer.append(level_names[bit]);
+  }
+}
+
+void library_code_echo(const char *names, const char *text, int level, int module_id) {
+  if (!library_echo_enabled) return;
+  int remaining = level & ~library_echo_mask;
+  if (!remaining) return;
+  if (remaining & NOTIFY_INFO) {
+    if (debug_level <= 2) return;
+  } else if (debug_level <= 0) {
+    return;
+  }
+  debug_printf("%s %s\n", names ? names : "(null)", text ? text : "(null)");
+}
+
+void library_code_notify(const char *text, int level, int module_id) {
+  if (library_notify_busy.exchange(1)) {
+    logfile_write_line("Warning in library_code_notify(), reentry lock violated.  String was:  ");
+    logfile_write_line(text ? text : "(null)");
+    return;
+  }
+  if (module_id == NOTIFY_MODULE_VESK_BULK_ALLOCATE) {
+    if (level & BULK_POOL_FAILURE_BITS) {
+      logfile_write_tagged_line("bulk_alloc", text ? text : "(null)");
+      logfile_write_line("library_code_notify - Error in bulk allocator, system is probably going down.");
+    }
+    // The pools may be used from any thread: their note is written on the main-loop thread.
+    vesk_event_base *event = new (std::nothrow)
+        vesk_event_c1_i1_i2(library_code_notify_callback, text, level, NOTIFY_MODULE_VESK_BULK_ALLOCATE);
+    if (event) vesk_post_delayed_event(event, 0);
+    library_notify_busy.store(0);
+    return;
+  }
+  write_names_and_echo(text, level, module_id);
+  library_notify_busy.store(0);
+}
+
+void library_code_notify_callback(const char *text, int level, int module_id) {
+  // Runs on the main-loop thread; a message another thread is writing at this moment keeps its
+  // flag, so only the caller that set it clears it.
+  int was_busy = library_notify_busy.exchange(1);
+  write_names_and_echo(text, level, module_id);
+  if (!was_busy) library_notify_busy.store(0);
+}
+
+void debug_printf(const char *format, ...) {
+  char buffer[DEBUG_PRINTF_BUFFER];
+  locale_t previous = uselocale(c_locale());
+  va_list args;
+  va_start(args, format);
+  vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  uselocale(previous);
+  logfile_write(buffer);
+}
+
+int debug_dump_bytes(const unsigned char *data, int length) {
+  for (int i = 0; data && i < length; i++) {
+    if (debug_level <= 1) continue;
+    unsigned char c = data[i];
+    if (c != '\n' && (c < 32 || c > 126)) c = '.';
+    debug_printf("%c", c);
+  }
+  return fflush(nullptr);
+}
+
+void library_echo_on() { library_echo_enabled = 1; }
+void library_echo_off() { library_echo_enabled = 0; }
+void set_library_echo_mask(int mask) { library_echo_mask = mask; }
+void library_debug_break() {}

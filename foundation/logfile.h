@@ -1,0 +1,107 @@
+// The process's log file. Writes are plain write(2) calls on a descriptor and numbers are
+// formatted without stdio or locale, so the crash handlers may use logfile_write,
+// logfile_write_int and vesk_log_backtrace inside signal handlers.
+//
+// All log output goes to global_logfile. It appends to a named file across runs, or writes to a
+// duplicate of standard output, and opens itself on standard output (with a notice) when written
+// to while closed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "foundation/string_buffer.h"
+
+// The descriptor level: one text, one write request (continued across short writes and EINTR,
+// so a text is never cut). Any thread; counters are atomic.
+class vesk_signal_safe_logfile {
+ public:
+  // Most writes that may nest on one file (a failing write reports, the report writes...).
+  static constexpr int MAX_WRITE_DEPTH = 25;
+
+  // Closes an open descriptor, then opens name for appending (mode 0644). 1 opened, 0 failed;
+  // a null name is reported (sanity, module 109).
+  int open(const char *name);
+  // Closes an open descriptor and writes to a duplicate of standard output. 1 or 0.
+  int open_stdout();
+  void close();
+  // Writes the whole text ("(null)" for null). 1 written, 0 not. The first failure of a run of
+  // failures is reported (softfail, module 109); a success ends the run.
+  int write(const char *text);
+  int write_int(int value);
+  int write_hex(uint64_t value);
+
+  int descriptor() const { return descriptor_; }
+  int is_open() const { return descriptor_ >= 0; }
+  int is_stdout() const { return is_stdout_; }
+
+ private:
+  int descriptor_ = -1;
+  std::atomic<int> depth_{0};
+  std::atomic<int> write_failed_{0};
+  int is_stdout_ = 0;
+};
+
+class vesk_logfile {
+ public:
+  vesk_logfile() = default;
+  // Ends both names and closes the descriptor.
+  ~vesk_logfile();
+  vesk_logfile(const vesk_logfile &) = delete;
+  vesk_logfile &operator=(const vesk_logfile &) = delete;
+
+  // Opens name (standard output for null), closing a file already open with notices in both
+  // files. 1 opened; 0 failed, the log then stays closed and no name is kept.
+  int open(const char *name);
+  // 0 when not open; otherwise closes, forgets the name and returns 1.
+  int close();
+  // Each opens the log first when it is closed (auto_open); 0 when even that fails.
+  int write(const char *text);
+  int write_int(int value);
+  int write_hex(uint64_t value);
+  // Opens the auto-open name, else standard output, with a notice. 1 or 0.
+  int auto_open();
+
+  // The current name, or null for standard output or closed.
+  const char *name() const;
+  const char *auto_open_name() const;
+  void set_auto_open_name(const char *text);
+  int is_open() const { return file_.is_open(); }
+  // -1 when closed. For writers that need the raw descriptor (backtrace_symbols_fd).
+  int descriptor() const { return file_.descriptor(); }
+
+ private:
+  int notices_ = 1;
+  vesk_signal_safe_logfile file_;
+  vesk_fixed_string name_;
+  vesk_fixed_string auto_open_name_;
+};
+
+extern vesk_logfile global_logfile;
+
+// Free functions on global_logfile; a null text writes "(null)". Results: 1 written, 0 not.
+int logfile_write(const char *text);
+// Time stamp (local time, "YYYYMMDDhhmmss"), ": ", text, "\n".
+int logfile_write_line(const char *text);
+// Time stamp, ": ", tag, " ", text, "\n".
+int logfile_write_tagged_line(const char *tag, const char *text);
+int logfile_write_int(int value);
+int logfile_write_hex(uint64_t value);
+// Opens name, then writes "Opening logfile."; returns the result of the open.
+int open_logfile(const char *name);
+// Writes "Closing logfile.", then closes.
+void close_logfile();
+int logfile_is_open();
+const char *logfile_name();
+
+// The 14-digit local time stamp of the given time into out (at least 15 bytes), C locale.
+void vesk_format_log_time_stamp(char *out, int64_t seconds_since_epoch);
+
+// Writes up to 256 raw frame addresses of the calling thread, then the symbolic lines, into the
+// log. Async-signal-safe once vesk_backtrace_prepare has run.
+void vesk_log_backtrace();
+// backtrace() loads its unwinder on first use, which is not safe inside a signal handler:
+// programs call this once at start-up.
+void vesk_backtrace_prepare();
+// With flag 1 writes the backtrace first; then exits with code 1.
+[[noreturn]] void exit_with_backtrace(int flag);

@@ -1,0 +1,139 @@
+#include "foundation/library_notify.h"
+
+#include <string>
+
+#include "foundation/delayed_event.h"
+#include "foundation/string_buffer.h"
+#include "tests/foundation/log_file_fixture.h"
+
+namespace {
+
+using library_notify_test = log_file_fixture;
+
+TEST(module_level_names, Table) {
+  struct {
+    int level, module;
+    const char *names;
+  } cases[] = {
+      {NOTIFY_SOFTFAIL | NOTIFY_INFO, NOTIFY_MODULE_VESK_SOCKET, "vesk_socket.softfail.info"},
+      {NOTIFY_SOFTFAIL, 999, "vesk_unknown.softfail"},
+      {0x3ff, NOTIFY_MODULE_VESK_CORE,
+       "vesk_core.hardfail.softfail.sanity.perf.ferr.fwarn.perr.pwarn.info.debug"},
+      {0x400, NOTIFY_MODULE_VESK_RSALIB, "vesk_rsalib"},
+      {NOTIFY_SANITY, NOTIFY_MODULE_VESK_RPC_CHANNEL_INTERFACE, "vesk_rpc_channel_interface.sanity"},
+      {NOTIFY_HARDFAIL, NOTIFY_MODULE_VESK_CLIENT_AUDIO_PLAYOUT, "vesk_client_audio_playout.hardfail"},
+      {NOTIFY_DEBUG, NOTIFY_MODULE_VESK_SIGSAFE_LOGFILE, "vesk_sigsafe_logfile.debug"},
+  };
+  for (const auto &c : cases) {
+    vesk_fixed_string names;
+    append_module_level_names(names, c.level, c.module);
+    EXPECT_STREQ(names.data(), c.names);
+  }
+}
+
+TEST_F(library_notify_test, LineFormatAndGating) {
+  struct {
+    int debug_level, echo_enabled, mask, level, module;
+    const char *written;
+  } cases[] = {
+      {1, 1, 0, NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_CORE, "vesk_core.softfail msg\n"},
+      {1, 1, 0, 0, NOTIFY_MODULE_VESK_CORE, ""},
+      {1, 1, NOTIFY_SOFTFAIL, NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_CORE, ""},
+      {1, 1, 0, NOTIFY_INFO, NOTIFY_MODULE_VESK_CORE, ""},
+      {2, 1, 0, NOTIFY_INFO, NOTIFY_MODULE_VESK_CORE, ""},
+      {3, 1, 0, NOTIFY_INFO, NOTIFY_MODULE_VESK_CORE, "vesk_core.info msg\n"},
+      {1, 1, 0, NOTIFY_SOFTFAIL | NOTIFY_INFO, NOTIFY_MODULE_VESK_CORE, ""},
+      {1, 1, NOTIFY_INFO, NOTIFY_SOFTFAIL | NOTIFY_INFO, NOTIFY_MODULE_VESK_CORE,
+       "vesk_core.softfail.info msg\n"},
+      {0, 1, 0, NOTIFY_HARDFAIL, NOTIFY_MODULE_VESK_CORE, ""},
+      {1, 0, 0, NOTIFY_HARDFAIL, NOTIFY_MODULE_VESK_CORE, ""},
+      {1, 1, 0, NOTIFY_SOFTFAIL, 999, "vesk_unknown.softfail msg\n"},
+  };
+  for (const auto &c : cases) {
+    global_logfile.open(path_.c_str());
+    truncate(path_.c_str(), 0);
+    debug_level = c.debug_level;
+    library_echo_enabled = c.echo_enabled;
+    library_echo_mask = c.mask;
+    library_code_notify("msg", c.level, c.module);
+    EXPECT_EQ(read_log(), c.written) << c.debug_level << " " << c.level << " " << c.mask;
+  }
+  EXPECT_EQ(library_notify_busy.load(), 0);
+}
+
+TEST_F(library_notify_test, NullTextPrintsNullMarker) {
+  library_code_notify(nullptr, NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_CORE);
+  EXPECT_EQ(read_log(), "vesk_core.softfail (null)\n");
+}
+
+TEST_F(library_notify_test, ReentryWritesTwoStampedLinesAndKeepsFlag) {
+  debug_level = 0;  // the re-entry lines ignore every switch
+  library_notify_busy = 1;
+  library_code_notify("inner", NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_CORE);
+  EXPECT_EQ(library_notify_busy.load(), 1);
+  library_notify_busy = 0;
+  EXPECT_EQ(read_log_unstamped(),
+            "<stamp>: Warning in library_code_notify(), reentry lock violated.  String was:  \n"
+            "<stamp>: inner\n");
+}
+
+TEST_F(library_notify_test, DiagnosticRaisedInsideSinkTakesReentryPath) {
+  // A failing log write inside the sink reports; forwarded to the sink, that report re-enters.
+  notify_capture_forward(1);
+  ASSERT_EQ(global_logfile.open("/dev/full"), 1);
+  library_code_notify("outer", NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_CORE);
+  EXPECT_EQ(library_notify_busy.load(), 0);
+  EXPECT_TRUE(notify_capture_contains("Error in vesk_signal_safe_logfile::write(), write failed."));
+}
+
+TEST_F(library_notify_test, BulkPoolInfoIsDeferredToNextPass) {
+  debug_level = 3;
+  vesk_run_events_and_timers();
+  library_code_notify("pool note", NOTIFY_INFO, NOTIFY_MODULE_VESK_BULK_ALLOCATE);
+  EXPECT_EQ(read_log(), "");
+  vesk_run_events_and_timers();
+  EXPECT_EQ(read_log(), "vesk_bulk_allocate.info pool note\n");
+}
+
+TEST_F(library_notify_test, BulkPoolFailureWritesAtOnceWhateverTheSwitches) {
+  debug_level = 0;
+  vesk_run_events_and_timers();
+  library_code_notify("no memory", NOTIFY_HARDFAIL, NOTIFY_MODULE_VESK_BULK_ALLOCATE);
+  EXPECT_EQ(read_log_unstamped(),
+            "<stamp>: bulk_alloc no memory\n"
+            "<stamp>: library_code_notify - Error in bulk allocator, system is probably going down.\n");
+  debug_level = 1;
+  vesk_run_events_and_timers();
+  EXPECT_NE(read_log().find("vesk_bulk_allocate.hardfail no memory\n"), std::string::npos);
+}
+
+TEST_F(library_notify_test, DebugPrintfKeepsCLocaleNumbers) {
+  const char *candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
+  const char *chosen = nullptr;
+  for (const char *name : candidates)
+    if (setlocale(LC_ALL, name)) {
+      chosen = name;
+      break;
+    }
+  debug_printf("%.3f", 3.012);
+  setlocale(LC_ALL, "C");
+  EXPECT_EQ(read_log(), "3.012");
+  if (!chosen) GTEST_SKIP() << "no comma-decimal locale installed to prove the point";
+}
+
+TEST_F(library_notify_test, DebugPrintfCutsLongOutput) {
+  std::string big(20000, 'z');
+  debug_printf("%s", big.c_str());
+  EXPECT_EQ(read_log(), std::string(10239, 'z'));
+}
+
+TEST_F(library_notify_test, DebugDumpBytes) {
+  const unsigned char bytes[] = {'a', '\n', 1, 200, 'b'};
+  debug_dump_bytes(bytes, 5);
+  EXPECT_EQ(read_log(), "");
+  debug_level = 2;
+  debug_dump_bytes(bytes, 5);
+  EXPECT_EQ(read_log(), "a\n..b");
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+#include "foundation/logfile.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "foundation/number_format.h"
+#include "tests/foundation/log_file_fixture.h"
+
+namespace {
+
+using logfile_test = log_file_fixture;
+
+TEST(number_format, Table) {
+  char out[VESK_NUMBER_TEXT_SIZE];
+  struct {
+    int64_t value;
+    const char *text;
+  } signed_cases[] = {{0, "0"}, {-7, "-7"}, {123456789, "123456789"}, {INT32_MIN, "-2147483648"},
+                      {INT64_MIN, "-9223372036854775808"}};
+  for (const auto &c : signed_cases) {
+    EXPECT_EQ(vesk_format_signed(out, c.value), static_cast<int>(strlen(c.text)));
+    EXPECT_STREQ(out, c.text);
+  }
+  struct {
+    uint64_t value;
+    const char *text;
+  } hex_cases[] = {{0, "0x0"}, {255, "0xff"}, {0x1000, "0x1000"},
+                   {UINT64_MAX, "0xffffffffffffffff"}};
+  for (const auto &c : hex_cases) {
+    vesk_format_hex(out, c.value);
+    EXPECT_STREQ(out, c.text);
+  }
+  vesk_format_unsigned(out, UINT64_MAX);
+  EXPECT_STREQ(out, "18446744073709551615");
+}
+
+TEST_F(logfile_test, WriteIntAndHex) {
+  logfile_write_int(-7);
+  logfile_write(" ");
+  logfile_write_int(0);
+  logfile_write(" ");
+  logfile_write_hex(0);
+  logfile_write(" ");
+  logfile_write_hex(255);
+  logfile_write(" ");
+  logfile_write(nullptr);
+  EXPECT_EQ(read_log(), "-7 0 0x0 0xff (null)");
+}
+
+TEST_F(logfile_test, LineFormats) {
+  logfile_write_line("hello");
+  logfile_write_tagged_line("bulk_alloc", "text");
+  EXPECT_EQ(read_log_unstamped(), "<stamp>: hello\n<stamp>: bulk_alloc text\n");
+}
+
+TEST(logfile_time_stamp, FourteenDigitsLocalTime) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  char out[16];
+  vesk_format_log_time_stamp(out, 1700000000);  // 2023-11-14 22:13:20 UTC
+  EXPECT_STREQ(out, "20231114221320");
+}
+
+TEST_F(logfile_test, OpenSecondFileWritesBothNotices) {
+  std::string second = path_ + ".2";
+  ASSERT_EQ(global_logfile.open(second.c_str()), 1);
+  EXPECT_STREQ(logfile_name(), second.c_str());
+  logfile_write("x");
+  global_logfile.close();
+  EXPECT_EQ(read_log(), "(warning - opening new logfile '" + second + "', automatically closing this one)\n");
+  std::string first = path_;
+  path_ = second;
+  EXPECT_EQ(read_log(), "(warning - output redirected from previous logfile '" + first + "')\nx");
+  unlink(second.c_str());
+  path_ = first;
+}
+
+TEST_F(logfile_test, FailedOpenClearsNameAndClosesLog) {
+  EXPECT_STREQ(logfile_name(), path_.c_str());
+  EXPECT_EQ(global_logfile.open("/nonexistent-dir/x/log.txt"), 0);
+  EXPECT_EQ(logfile_name(), nullptr);
+  EXPECT_EQ(logfile_is_open(), 0);
+}
+
+TEST_F(logfile_test, CloseThenWriteAutoOpensStdout) {
+  close_logfile();
+  EXPECT_EQ(read_log_unstamped(), "<stamp>: Closing logfile.\n");
+  EXPECT_EQ(logfile_is_open(), 0);
+  testing::internal::CaptureStdout();
+  logfile_write("after\n");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "(warning - auto open of stdout for logging)\nafter\n");
+  EXPECT_EQ(logfile_is_open(), 1);
+  EXPECT_EQ(logfile_name(), nullptr);
+  // Redirecting from stdout to a file names the old one in the new file.
+  ASSERT_EQ(global_logfile.open(path_.c_str()), 1);
+  EXPECT_EQ(read_log_unstamped(),
+            "<stamp>: Closing logfile.\n(warning - output redirected from previously opened stdout)\n");
+}
+
+TEST_F(logfile_test, OpenLogfileWritesOpeningLine) {
+  global_logfile.close();
+  unlink(path_.c_str());
+  EXPECT_EQ(open_logfile(path_.c_str()), 1);
+  EXPECT_EQ(read_log_unstamped(), "<stamp>: Opening logfile.\n");
+}
+
+TEST_F(logfile_test, DescriptorZeroIsValid) {
+  // A process started with standard input closed gets descriptor 0 for its log.
+  global_logfile.close();
+  int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  close(0);
+  vesk_signal_safe_logfile file;
+  ASSERT_EQ(file.open(path_.c_str()), 1);
+  EXPECT_EQ(file.descriptor(), 0);
+  EXPECT_EQ(file.write("zero"), 1);
+  file.close();
+  dup2(saved, 0);
+  close(saved);
+  EXPECT_EQ(read_log(), "zero");
+}
+
+TEST_F(logfile_test, NullNameIsReported) {
+  vesk_signal_safe_logfile file;
+  EXPECT_EQ(file.open(nullptr), 0);
+  auto log = notify_captured();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].text, "Error in vesk_signal_safe_logfile::open(), NULL filename.");
+  EXPECT_EQ(log[0].level, NOTIFY_SANITY);
+  EXPECT_EQ(log[0].module_id, NOTIFY_MODULE_VESK_SIGSAFE_LOGFILE);
+}
+
+TEST_F(logfile_test, FailingWritesReportOncePerRun) {
+  vesk_signal_safe_logfile file;
+  ASSERT_EQ(file.open("/dev/full"), 1);
+  EXPECT_EQ(file.write("a"), 0);
+  EXPECT_EQ(file.write("b"), 0);
+  auto log = notify_captured();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].text, "Error in vesk_signal_safe_logfile::write(), write failed.");
+  EXPECT_EQ(log[0].level, NOTIFY_SOFTFAIL);
+  EXPECT_EQ(log[0].module_id, NOTIFY_MODULE_VESK_SIGSAFE_LOGFILE);
+  // A success ends the run; the next failure is reported again.
+  ASSERT_EQ(file.open(path_.c_str()), 1);
+  EXPECT_EQ(file.write("ok"), 1);
+  ASSERT_EQ(file.open("/dev/full"), 1);
+  EXPECT_EQ(file.write("c"), 0);
+  EXPECT_EQ(notify_captured().size(), 2u);
+}
+
+std::string drain(int fd) {
+  std::string got;
+  char buf[1024];
+  for (;;) {
+    ssize_t r = read(fd, buf, sizeof buf);
+    if (r > 0) got.append(buf, static_cast<size_t>(r));
+    else if (r < 0 && errno == EINTR) continue;
+    else break;
+  }
+  return got;
+}
+
+std::string long_text(size_t n) {
+  std::string text(n, ' ');
+  for (size_t i = 0; i < n; i++) text[i] = static_cast<char>('a' + i % 26);
+  return text;
+}
+
+TEST_F(logfile_test, ShortWritesAreContinued) {
+  // A non-blocking pipe with little room takes a long text in pieces.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  fcntl(fds[0], F_SETPIPE_SZ, 4096);
+  fcntl(fds[1], F_SETPIPE_SZ, 4096);
+  fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  std::string text = long_text(200000);
+  std::string got;
+  std::thread reader([&] { got = drain(fds[0]); });
+  vesk_signal_safe_logfile file;
+  int wfd = fds[1];
+  // Hand the pipe's write end to the file through the stdout path's duplicate.
+  int saved_stdout = dup(1);
+  dup2(wfd, 1);
+  ASSERT_EQ(file.open_stdout(), 1);
+  dup2(saved_stdout, 1);
+  close(saved_stdout);
+  close(wfd);
+  EXPECT_EQ(file.write(text.c_str()), 1);
+  file.close();
+  reader.join();
+  close(fds[0]);
+  EXPECT_EQ(got.size(), text.size());
+  EXPECT_TRUE(got == text);
+}
+
+std::atomic<int> interrupts{0};
+void count_interrupt(int) { interrupts++; }
+
+TEST_F(logfile_test, InterruptedWritesAreContinued) {
+  struct sigaction sa = {};
+  sa.sa_handler = count_interrupt;  // no SA_RESTART: the write returns early
+  sigemptyset(&sa.sa_mask);
+  struct sigaction old;
+  sigaction(SIGUSR1, &sa, &old);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  fcntl(fds[1], F_SETPIPE_SZ, 4096);
+  int saved_stdout = dup(1);
+  dup2(fds[1], 1);
+  vesk_signal_safe_logfile file;
+  ASSERT_EQ(file.open_stdout(), 1);
+  dup2(saved_stdout, 1);
+  close(saved_stdout);
+  close(fds[1]);
+  std::string text = long_text(300000);
+  std::atomic<int> done{0};
+  int result = -1;
+  std::thread writer([&] {
+    result = file.write(text.c_str());
+    done = 1;
+  });
+  pthread_t target = writer.native_handle();
+  // Interrupt the blocked writer a number of times before anything is read.
+  for (int i = 0; i < 20; i++) {
+    pthread_kill(target, SIGUSR1);
+    usleep(1000);
+  }
+  std::string got;
+  std::thread reader([&] { got = drain(fds[0]); });
+  while (!done) {
+    pthread_kill(target, SIGUSR1);
+    usleep(200);
+  }
+  writer.join();
+  file.close();
+  reader.join();
+  close(fds[0]);
+  sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_EQ(result, 1);
+  EXPECT_GT(interrupts.load(), 0);
+  EXPECT_TRUE(got == text) << got.size();
+}
+
+TEST_F(logfile_test, BacktraceNamesFrames) {
+  vesk_backtrace_prepare();
+  vesk_log_backtrace();
+  std::string log = read_log();
+  EXPECT_EQ(log.rfind("Stack backtrace raw addresses:\nFrame: 0x", 0), 0u) << log;
+  EXPECT_NE(log.find("Attempting symbol print:\n"), std::string::npos);
+  // Linked with -rdynamic, the symbolic lines name our own functions.
+  EXPECT_NE(log.find("vesk_log_backtrace"), std::string::npos) << log;
+}
+
+TEST_F(logfile_test, ExitWithBacktrace) {
+  EXPECT_EXIT(exit_with_backtrace(0), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(read_log(), "");
+  EXPECT_EXIT(exit_with_backtrace(1), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(read_log().rfind("Stack backtrace raw addresses:\n", 0), 0u);
+}
+
+}  // namespace
