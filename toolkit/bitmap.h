@@ -11,7 +11,7 @@
 #include <wx/bitmap.h>
 #include <wx/image.h>
 
-#include "foundation/zz_standin_issue7.h"
+#include "foundation/library_notify.h"
 
 struct vesk_rgb;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/clock.h"
 #include "toolkit/embedded_window.h"
 #include "toolkit/gl_window.h"
 #include "toolkit/gui_timer.h"
@@ -165,3 +166,27 @@ void resize_debug_window(const char *name, int is_end, wxWindow *window) {
 }
 
 int resize_debug_get_depth() { return resize_debug_depth; }
+
+// GTK, GLib, D-Bus, fontconfig and the GL drivers keep allocations for the life of the process
+// that the leak checker of the sanitizer build would report at exit; none of them is ours.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n"
+         "leak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\n"
+         "leak:libgio-2.0.so\n"
+         "leak:libgtk-3.so\n"
+         "leak:libgdk-3.so\n"
+         "leak:libatk-1.0.so\n"
+         "leak:libatk-bridge-2.0.so\n"
+         "leak:libatspi.so\n"
+         "leak:libfontconfig.so\n"
+         "leak:libpango-1.0.so\n"
+         "leak:libpangoft2-1.0.so\n"
+         "leak:libpangocairo-1.0.so\n"
+         "leak:libcairo.so\n"
+         "leak:libGLX_mesa.so\n"
+         "leak:libGLX.so\n"
+         "leak:libGL.so\n"
+         "leak:swrast_dri.so\n"
+         "leak:libX11.so\n";
+}

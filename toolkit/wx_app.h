@@ -13,7 +13,7 @@
 #include <wx/iconbndl.h>
 #include <wx/timer.h>
 
-#include "foundation/zz_standin_issue7.h"
+#include "foundation/library_notify.h"
 
 // Defined by the program: the boot sequence, which returns only when the client is up (any
 // failure ends the process itself), and the banner written after the toolkit's loop ended.

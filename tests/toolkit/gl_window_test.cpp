@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/library_notify.h"
+#include "tests/toolkit/log_capture.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/wx_app.h"
 
@@ -36,11 +38,53 @@ bool everything_supported(const int *list) {
 class GlCheck : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_level = debug_level;
     asked.clear();
     std::fill(gl_attributes, gl_attributes + kGlAttributeCount, 0);
   }
-  void TearDown() override { set_gl_display_query(nullptr); }
+  void TearDown() override {
+    set_gl_display_query(nullptr);
+    debug_level = saved_level;
+  }
+  int saved_level = 1;
 };
+
+bool rows_eleven_and_twelve(const int *list) {
+  std::vector<int> v = as_vector(list);
+  return v == std::vector<int>{1, 4, 11, 24} || v == std::vector<int>{1, 4, 11, 16};
+}
+
+TEST_F(GlCheck, TraceAboveLevelTwoMarksThePreferredRow) {
+  debug_level = 3;
+  log_capture log;
+  set_gl_display_query(rows_eleven_and_twelve);
+  autodetect_gl_config();
+  std::string text = log.text();
+  EXPECT_NE(text.find("autodetect_gl_config() - failure for sample buffers 1, supersample count 9, "
+                      "depth buffer 32.\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("autodetect_gl_config() - success for sample buffers 0, supersample count 0, "
+                      "depth buffer 24. (preferred)\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("autodetect_gl_config() - success for sample buffers 0, supersample count 0, "
+                      "depth buffer 16.\n"),
+            std::string::npos);
+  EXPECT_EQ(as_vector(gl_attributes), (std::vector<int>{1, 4, 11, 24}));
+}
+
+TEST_F(GlCheck, NoRowWritesOneErrorLineAtLevelOne) {
+  set_gl_display_query(nothing_supported);
+  {
+    debug_level = 1;
+    log_capture log;
+    autodetect_gl_config();
+    EXPECT_EQ(log.text(), "Error in autodetect_gl_config() - no valid configurations found.\n");
+  }
+  debug_level = 0;
+  log_capture quiet;
+  autodetect_gl_config();
+  EXPECT_EQ(quiet.text(), "");
+}
 
 TEST_F(GlCheck, TriesAllThirteenRowsInOrder) {
   set_gl_display_query(everything_supported);

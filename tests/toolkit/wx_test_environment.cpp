@@ -4,6 +4,7 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
+#include "tests/support/notify_capture.h"
 #include "toolkit/wx_app.h"
 
 namespace {
@@ -17,6 +18,7 @@ class wx_environment : public ::testing::Environment {
     static char program[] = "toolkit_tests";
     static char *argv[] = {program, nullptr};
     int argc = 1;
+    notify_capture_clear();
     wxApp::SetInstance(new vesk_wx);
     ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the toolkit tests";
   }
