@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include <vector>
+
+#include "tests/toolkit/wx_test_environment.h"
+#include "toolkit/embedded_window.h"
+#include "toolkit/frame.h"
+#include "toolkit/transparent_window.h"
+#include "toolkit/wx_app.h"
+
+namespace {
+
+struct hook_log {
+  std::vector<bool> geometry;
+  int renders = 0;
+  int button_fonts = 0;
+  int themes = 0;
+  int main_fonts = 0;
+  int colors = 0;
+};
+
+class test_panel : public vesk_embedded_window {
+ public:
+  test_panel(wxWindow *parent, hook_log *log, const wxSize &size = wxDefaultSize)
+      : vesk_embedded_window(parent, wxID_ANY, wxDefaultPosition, size), log(log) {}
+  void geometry_changed(bool size_changed) override { log->geometry.push_back(size_changed); }
+  void render(vesk_bitmap &backing) override {
+    log->renders++;
+    backing.Clear(10, 20, 30);
+  }
+  void button_font_changed() override { log->button_fonts++; }
+  void button_theme_changed() override { log->themes++; }
+  void main_font_changed() override { log->main_fonts++; }
+  void colors_changed() override { log->colors++; }
+  hook_log *log;
+};
+
+// Destroys another panel from inside a broadcast.
+class destroying_panel : public test_panel {
+ public:
+  using test_panel::test_panel;
+  void colors_changed() override {
+    test_panel::colors_changed();
+    delete victim;
+    victim = nullptr;
+  }
+  test_panel *victim = nullptr;
+};
+
+class BaseWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    top = new wxFrame(nullptr, wxID_ANY, "base windows", wxDefaultPosition, wxSize(300, 200));
+    set_tooltips_enabled(1);
+  }
+  void TearDown() override {
+    top->Destroy();
+    pump_gui_events();
+    set_tooltips_enabled(1);
+  }
+  wxFrame *top = nullptr;
+};
+
+TEST_F(BaseWindows, DefaultSizeGivesOneByOneBacking) {
+  hook_log log;
+  auto *panel = new test_panel(top, &log);
+  EXPECT_EQ(panel->get_backing().GetWidth(), 1);
+  EXPECT_EQ(panel->get_backing().GetHeight(), 1);
+  panel->SetSize(1, 1);
+  panel->set_position_and_size(0, 0, 0, -5);
+  EXPECT_EQ(panel->GetSize(), wxSize(1, 1));
+  EXPECT_EQ(log.geometry, (std::vector<bool>{false}));
+}
+
+TEST_F(BaseWindows, PlacementReplacesBackingOnlyWhenSizeChanges) {
+  hook_log log;
+  auto *panel = new test_panel(top, &log, wxSize(10, 10));
+  panel->set_position_and_size(5, 6, 40, 30);
+  vesk_bitmap *first = &panel->get_backing();
+  EXPECT_EQ(first->GetWidth(), 40);
+  EXPECT_EQ(first->GetHeight(), 30);
+  EXPECT_EQ(panel->GetPosition(), wxPoint(5, 6));
+  panel->set_position_and_size(20, 21, 40, 30);  // moved only
+  EXPECT_EQ(&panel->get_backing(), first);
+  EXPECT_EQ(panel->GetPosition(), wxPoint(20, 21));
+  panel->set_size(50, 30);  // keeps the position
+  EXPECT_EQ(panel->GetPosition(), wxPoint(20, 21));
+  EXPECT_EQ(panel->get_backing().GetWidth(), 50);
+  panel->redraw_all();
+  EXPECT_EQ(log.geometry, (std::vector<bool>{true, false, true, true}));
+}
+
+TEST_F(BaseWindows, PaintRendersTheBackingOnlyWhenShown) {
+  hook_log log;
+  auto *panel = new test_panel(top, &log, wxSize(20, 20));
+  top->Show();
+  panel->set_position_and_size(0, 0, 20, 20);
+  // The X server maps the frame asynchronously: wait for the first paint (bounded).
+  for (int i = 0; i < 500 && log.renders == 0; i++) {
+    panel->refresh();
+    pump_gui_events();
+    wxMilliSleep(10);
+  }
+  EXPECT_GE(log.renders, 1);
+  EXPECT_EQ(panel->get_backing().GetPixelRGB(3, 3), 0x0A141EL);
+  int before = log.renders;
+  panel->Hide();
+  panel->refresh();
+  pump_gui_events();
+  EXPECT_EQ(log.renders, before);
+}
+
+TEST_F(BaseWindows, BroadcastReachesEveryLiveWindowOnceAndNeverADestroyedOne) {
+  hook_log a_log, b_log, killer_log;
+  int live_before = vesk_embedded_window::live_count();
+  auto *a = new test_panel(top, &a_log);
+  auto *b = new test_panel(top, &b_log);
+  EXPECT_EQ(vesk_embedded_window::live_count(), live_before + 2);
+  vesk_embedded_window::broadcast_button_font_changed();
+  vesk_embedded_window::broadcast_button_theme_changed();
+  vesk_embedded_window::broadcast_main_font_changed();
+  EXPECT_EQ(a_log.button_fonts + a_log.themes + a_log.main_fonts, 3);
+  EXPECT_EQ(b_log.button_fonts + b_log.themes + b_log.main_fonts, 3);
+
+  auto *killer = new destroying_panel(top, &killer_log);
+  killer->victim = b;
+  vesk_embedded_window::broadcast_colors_changed();
+  EXPECT_EQ(killer_log.colors, 1);
+  EXPECT_EQ(a_log.colors, 1);
+  EXPECT_LE(b_log.colors, 1);  // reached only when it came before the killer
+  EXPECT_EQ(vesk_embedded_window::live_count(), live_before + 2);
+  delete a;
+  EXPECT_EQ(vesk_embedded_window::live_count(), live_before + 1);
+}
+
+TEST_F(BaseWindows, TooltipsFollowTheGlobalSwitch) {
+  hook_log log;
+  auto *panel = new test_panel(top, &log);
+  set_tooltips_enabled(0);
+  panel->set_tooltip("x");
+  EXPECT_EQ(panel->get_tooltip_text(), "x");
+  EXPECT_EQ(panel->GetToolTip(), nullptr);
+  tooltips_enabled = 1;
+  vesk_embedded_window::apply_tooltips_to_all();
+  ASSERT_NE(panel->GetToolTip(), nullptr);
+  EXPECT_EQ(panel->GetToolTipText(), "x");
+  set_tooltips_enabled(0);  // removes the tooltips of windows alive now
+  EXPECT_EQ(panel->GetToolTip(), nullptr);
+  set_tooltips_enabled(1);
+  EXPECT_NE(panel->GetToolTip(), nullptr);
+  panel->set_tooltip_enabled(0);
+  EXPECT_EQ(panel->GetToolTip(), nullptr);
+  panel->set_tooltip_enabled(1);
+  panel->set_tooltip(nullptr);
+  EXPECT_EQ(panel->GetToolTip(), nullptr);
+  EXPECT_TRUE(panel->get_tooltip_text().empty());
+}
+
+class test_frame : public vesk_frame {
+ public:
+  using vesk_frame::vesk_frame;
+  void notify_of_resize(wxSizeEvent &event) override {
+    resizes++;
+    last = event.GetSize();
+  }
+  int resizes = 0;
+  wxSize last;
+};
+
+TEST_F(BaseWindows, FrameNameAndResizeHook) {
+  auto *frame = new test_frame(nullptr, wxID_ANY, "Automap");
+  EXPECT_EQ(frame->GetName(), "vesk frame Automap");
+  wxSizeEvent event(wxSize(123, 45), frame->GetId());
+  event.SetEventObject(frame);
+  frame->GetEventHandler()->ProcessEvent(event);
+  EXPECT_GE(frame->resizes, 1);
+  EXPECT_EQ(frame->last, wxSize(123, 45));
+  frame->Destroy();
+}
+
+class test_group : public vesk_transparent_window {
+ public:
+  using vesk_transparent_window::vesk_transparent_window;
+  void show(bool value) override { shows.push_back(value); }
+  void layout(int lx, int ly, int lw, int lh) override {
+    layouts.push_back({lx, ly, lw, lh});
+  }
+  int get_x() const { return x; }
+  int get_w() const { return w; }
+  int get_h() const { return h; }
+  int get_shown() const { return shown; }
+  std::vector<bool> shows;
+  std::vector<std::vector<int>> layouts;
+};
+
+TEST_F(BaseWindows, LayoutGroupStoresAndForwards) {
+  test_group group(top);
+  EXPECT_EQ(group.get_w(), 10);
+  EXPECT_EQ(group.get_h(), 10);
+  EXPECT_EQ(group.get_shown(), 1);
+  group.set_position_and_size(1, 2, 3, 4);
+  EXPECT_EQ(group.layouts, (std::vector<std::vector<int>>{{1, 2, 3, 4}}));
+  EXPECT_EQ(group.get_x(), 1);
+  group.set_shown(0);
+  group.set_shown(0);
+  EXPECT_EQ(group.shows, (std::vector<bool>{false, false}));
+  EXPECT_EQ(group.get_shown(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "toolkit/gl_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/library_notify.h"
+#include "tests/support/log_capture.h"
+#include "tests/toolkit/wx_test_environment.h"
+#include "toolkit/wx_app.h"
+
+namespace {
+
+std::vector<std::vector<int>> asked;
+
+std::vector<int> as_vector(const int *list) {
+  std::vector<int> v;
+  while (*list) v.push_back(*list++);
+  return v;
+}
+
+bool only_24_bit_depth(const int *list) {
+  asked.push_back(as_vector(list));
+  return as_vector(list) == std::vector<int>{WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 24};
+}
+
+bool nothing_supported(const int *list) {
+  asked.push_back(as_vector(list));
+  return false;
+}
+
+bool everything_supported(const int *list) {
+  asked.push_back(as_vector(list));
+  return true;
+}
+
+class GlCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_level = debug_level;
+    asked.clear();
+    std::fill(gl_attributes, gl_attributes + kGlAttributeCount, 0);
+  }
+  void TearDown() override {
+    set_gl_display_query(nullptr);
+    debug_level = saved_level;
+  }
+  int saved_level = 1;
+};
+
+bool rows_eleven_and_twelve(const int *list) {
+  std::vector<int> v = as_vector(list);
+  return v == std::vector<int>{1, 4, 11, 24} || v == std::vector<int>{1, 4, 11, 16};
+}
+
+TEST_F(GlCheck, TraceAboveLevelTwoMarksThePreferredRow) {
+  debug_level = 3;
+  log_capture log;
+  set_gl_display_query(rows_eleven_and_twelve);
+  autodetect_gl_config();
+  std::string text = log.text();
+  EXPECT_NE(text.find("autodetect_gl_config() - failure for sample buffers 1, supersample count 9, "
+                      "depth buffer 32.\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("autodetect_gl_config() - success for sample buffers 0, supersample count 0, "
+                      "depth buffer 24. (preferred)\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("autodetect_gl_config() - success for sample buffers 0, supersample count 0, "
+                      "depth buffer 16.\n"),
+            std::string::npos);
+  EXPECT_EQ(as_vector(gl_attributes), (std::vector<int>{1, 4, 11, 24}));
+}
+
+TEST_F(GlCheck, NoRowWritesOneErrorLineAtLevelOne) {
+  set_gl_display_query(nothing_supported);
+  {
+    debug_level = 1;
+    log_capture log;
+    autodetect_gl_config();
+    EXPECT_EQ(log.text(), "Error in autodetect_gl_config() - no valid configurations found.\n");
+  }
+  debug_level = 0;
+  log_capture quiet;
+  autodetect_gl_config();
+  EXPECT_EQ(quiet.text(), "");
+}
+
+TEST_F(GlCheck, TriesAllThirteenRowsInOrder) {
+  set_gl_display_query(everything_supported);
+  autodetect_gl_config();
+  ASSERT_EQ(asked.size(), 13u);
+  EXPECT_EQ(asked[0], (std::vector<int>{1, 4, 17, 1, 18, 9, 11, 32}));
+  EXPECT_EQ(asked[6], (std::vector<int>{1, 4, 17, 1, 11, 32}));
+  EXPECT_EQ(asked[9], (std::vector<int>{1, 4, 11, 32}));
+  EXPECT_EQ(asked[12], (std::vector<int>{1, 4}));
+  // The first supported row wins; later ones are only reported.
+  EXPECT_EQ(as_vector(gl_attributes), asked[0]);
+}
+
+TEST_F(GlCheck, OnlyTwentyFourBitDepthChoosesRowEleven) {
+  set_gl_display_query(only_24_bit_depth);
+  autodetect_gl_config();
+  EXPECT_EQ(asked.size(), 13u);
+  EXPECT_EQ(as_vector(gl_attributes), (std::vector<int>{1, 4, 11, 24}));
+  EXPECT_EQ(gl_attributes[4], 0);
+}
+
+TEST_F(GlCheck, NothingSupportedLeavesAttributesAlone) {
+  gl_attributes[0] = 77;
+  set_gl_display_query(nothing_supported);
+  autodetect_gl_config();
+  EXPECT_EQ(asked.size(), 13u);
+  EXPECT_EQ(gl_attributes[0], 77);
+}
+
+TEST_F(GlCheck, RealDisplayIsAskedWithoutCrashing) {
+  autodetect_gl_config();  // under Xvfb: a row is chosen, or the error line is written
+  if (gl_attributes[0]) {
+    EXPECT_EQ(gl_attributes[0], WX_GL_RGBA);
+    EXPECT_EQ(gl_attributes[1], WX_GL_DOUBLEBUFFER);
+  }
+}
+
+TEST(GlWindow, BroadcastsWithNoWindowDoNothing) {
+  EXPECT_EQ(vesk_gl_window::live_count(), 0);
+  vesk_gl_window::broadcast_button_font_changed();
+  vesk_gl_window::broadcast_button_theme_changed();
+  vesk_gl_window::broadcast_main_font_changed();
+  vesk_gl_window::broadcast_colors_changed();
+  vesk_gl_window::apply_tooltips_to_all();
+  set_tooltips_enabled(0);
+  set_tooltips_enabled(1);
+  EXPECT_EQ(vesk_gl_window::live_count(), 0);
+}
+
+TEST(GlWindow, AspectRatioTable) {
+  struct row {
+    int x1, y1, x2, y2;
+    double ratio;
+  };
+  const row rows[] = {
+      {0, 0, 0, 0, 1.0}, {0, 0, 200, 100, 2.0}, {10, 10, 110, 60, 2.0},
+      {0, 0, 50, 0, 50.0}, {0, 0, 0, 10, 0.1},
+  };
+  for (const row &r : rows)
+    EXPECT_DOUBLE_EQ(vesk_gl_window::aspect_ratio(r.x1, r.y1, r.x2, r.y2), r.ratio);
+}
+
+}  // namespace

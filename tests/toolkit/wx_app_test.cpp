@@ -1,0 +1,173 @@
+#include "toolkit/wx_app.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <string>
+
+#include "tests/toolkit/wx_test_environment.h"
+#include "toolkit/gui_timer.h"
+
+namespace {
+
+class WxApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app = vesk_wx_instance;
+    ASSERT_NE(app, nullptr);
+    app->set_timer_interval(0);
+  }
+  void TearDown() override {
+    app->set_timer_interval(0);
+    set_test_boot(nullptr);
+  }
+  void tick() {
+    wxTimerEvent event(const_cast<wxTimer &>(app->get_tick_timer()));
+    app->timer_handler(event);
+  }
+  vesk_wx *app = nullptr;
+};
+
+TEST_F(WxApp, OnInitWithoutIntervalLeavesTimerStopped) {
+  int boots = 0;
+  set_test_boot([&] { boots++; });
+  EXPECT_TRUE(app->OnInit());
+  EXPECT_EQ(boots, 1);
+  EXPECT_FALSE(app->get_tick_timer().IsRunning());
+  EXPECT_EQ(app->get_tick_timer().GetId(), kVeskWxTickTimerId);
+  EXPECT_EQ(app->get_tick_timer().GetOwner(), app);
+}
+
+TEST_F(WxApp, OnInitKeepsTheIntervalThatTheBootAskedFor) {
+  set_test_boot([] { vesk_wx_set_timer_interval(20); });
+  EXPECT_TRUE(app->OnInit());
+  EXPECT_TRUE(app->get_tick_timer().IsRunning());
+  EXPECT_EQ(app->get_tick_timer().GetInterval(), 20);
+  EXPECT_EQ(app->get_running_interval(), 20);
+}
+
+TEST_F(WxApp, OnInitKeepsCLocaleForNumbersAndTimes) {
+  setlocale(LC_NUMERIC, "");
+  EXPECT_TRUE(app->OnInit());
+  EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C");
+  EXPECT_STREQ(setlocale(LC_TIME, nullptr), "C");
+  char text[32];
+  snprintf(text, sizeof text, "%.3f", 3.012);
+  EXPECT_STREQ(text, "3.012");
+}
+
+TEST_F(WxApp, OnExitWritesTheExitBanner) {
+  int before = test_program_exit_count();
+  EXPECT_EQ(app->OnExit(), 0);
+  EXPECT_EQ(test_program_exit_count(), before + 1);
+}
+
+TEST_F(WxApp, SetTimerIntervalTable) {
+  struct row {
+    int ms;
+    bool result;
+    bool running;
+    int interval;  // of the wxTimer when running
+    int running_interval;
+  };
+  const row rows[] = {
+      {20, true, true, 20, 20},
+      {20, false, true, 20, 20},   // same value: left alone
+      {50, true, true, 50, 50},    // new value: restarted with the new period
+      {0, false, false, 0, 0},     // stops at once
+      {0, false, false, 0, 0},
+      {30, true, true, 30, 30},
+  };
+  for (const row &r : rows) {
+    EXPECT_EQ(app->set_timer_interval(r.ms), r.result) << r.ms;
+    EXPECT_EQ(app->get_tick_interval(), r.ms);
+    EXPECT_EQ(app->get_tick_timer().IsRunning(), r.running) << r.ms;
+    if (r.running) {
+      EXPECT_EQ(app->get_tick_timer().GetInterval(), r.interval);
+    }
+    EXPECT_EQ(app->get_running_interval(), r.running_interval);
+  }
+}
+
+struct interval_changer {
+  int calls = 0;
+  int ticks_seen = 0;
+};
+
+void change_interval(void *context, vesk_gui_timer *) {
+  auto *c = static_cast<interval_changer *>(context);
+  c->calls++;
+  vesk_wx_set_timer_interval(40);
+}
+
+TEST_F(WxApp, CallbackChangingIntervalTakesEffectAtEndOfSameTick) {
+  app->set_timer_interval(20);
+  interval_changer changer;
+  vesk_gui_timer *timer = gui_timer_create();
+  timer->context = &changer;
+  timer->callback = change_interval;
+  gui_timer_start(timer, 1, 20);
+  tick();
+  EXPECT_EQ(changer.calls, 1);
+  EXPECT_EQ(app->get_tick_interval(), 40);
+  EXPECT_EQ(app->get_running_interval(), 40);
+  EXPECT_EQ(app->get_tick_timer().GetInterval(), 40);
+  EXPECT_TRUE(app->get_tick_timer().IsRunning());
+  gui_timer_free(timer);
+  tick();
+}
+
+void count_call(void *context, vesk_gui_timer *) { (*static_cast<int *>(context))++; }
+
+TEST_F(WxApp, TickAdvancesSoftwareTimersByNominalInterval) {
+  app->set_timer_interval(50);
+  int calls = 0;
+  vesk_gui_timer *timer = gui_timer_create();
+  timer->context = &calls;
+  timer->callback = count_call;
+  gui_timer_start_forever(timer, 100);
+  for (int i = 0; i < 5; i++) tick();  // 50 ms per tick: calls at ticks 1, 3, 5
+  EXPECT_EQ(calls, 3);
+  gui_timer_free(timer);
+  tick();
+}
+
+TEST_F(WxApp, TickWithZeroIntervalStopsTimerAndAdvancesNothing) {
+  int calls = 0;
+  vesk_gui_timer *timer = gui_timer_create();
+  timer->context = &calls;
+  timer->callback = count_call;
+  gui_timer_start_forever(timer, 20);
+  tick();
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(app->get_tick_timer().IsRunning());
+  gui_timer_free(timer);
+  gui_timer_tick_all(20);
+}
+
+TEST_F(WxApp, ArgumentsComeBackWithHighBytesMasked) {
+  static char a0[] = "/usr/bin/quellmoor";
+  static char a1[] = "-l";
+  static char a2[] = "1.2\xc3\xa9x";
+  static char a3[] = "\xff";
+  static char *argv[] = {a0, a1, a2, a3, nullptr};
+  vesk_wx_set_program_args(4, argv);
+  EXPECT_EQ(vesk_wx_get_argc(), 4);
+  char **got = vesk_wx_get_argv();
+  ASSERT_NE(got, nullptr);
+  EXPECT_STREQ(got[0], "/usr/bin/quellmoor");
+  EXPECT_STREQ(got[1], "-l");
+  EXPECT_STREQ(got[2], "1.2__x");
+  EXPECT_STREQ(got[3], "_");
+  EXPECT_EQ(got[4], nullptr);
+  EXPECT_EQ(vesk_wx_get_argv(), got);
+  EXPECT_STREQ(argv[2], "1.2\xc3\xa9x");  // the caller's strings are not touched
+}
+
+TEST_F(WxApp, IconsAreNullUntilOneIsAdded) {
+  EXPECT_EQ(vesk_wx_get_app_icons(), nullptr);
+  EXPECT_EQ(vesk_wx_get_app(), app);
+}
+
+}  // namespace

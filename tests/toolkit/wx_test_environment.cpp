@@ -1,0 +1,49 @@
+#include "tests/toolkit/wx_test_environment.h"
+
+#include <gtest/gtest.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include "tests/support/notify_capture.h"
+#include "toolkit/wx_app.h"
+
+namespace {
+
+std::function<void()> test_boot;
+int exit_count;
+
+class wx_environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static char program[] = "toolkit_tests";
+    static char *argv[] = {program, nullptr};
+    int argc = 1;
+    notify_capture_clear();
+    wxApp::SetInstance(new vesk_wx);
+    ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the toolkit tests";
+  }
+  void TearDown() override { wxEntryCleanup(); }
+};
+
+const auto *registered = ::testing::AddGlobalTestEnvironment(new wx_environment);
+
+}  // namespace
+
+void set_test_boot(std::function<void()> boot) { test_boot = std::move(boot); }
+
+int test_program_exit_count() { return exit_count; }
+
+void pump_gui_events() {
+  if (!wxTheApp) return;
+  // Outside a running loop the toolkit dispatches nothing: lend it one for the duration.
+  wxEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  while (loop.Pending()) loop.Dispatch();
+  wxTheApp->ProcessIdle();
+}
+
+void wendle_boot() {
+  if (test_boot) test_boot();
+}
+
+void wendle_program_exit() { exit_count++; }

@@ -1,0 +1,26 @@
+// A top-level frame whose size events become one hook; the main window, the popup windows and
+// the automap frame derive from it. GUI thread only.
+#pragma once
+
+#include <wx/frame.h>
+
+class wxDC;
+
+class vesk_frame : public wxFrame {
+ public:
+  // The window name becomes "vesk frame " followed by the title; the frame takes the
+  // application's icons when any were added.
+  vesk_frame(wxWindow *parent, wxWindowID id, const wxString &title,
+             const wxPoint &position = wxDefaultPosition, const wxSize &size = wxDefaultSize,
+             long style = wxDEFAULT_FRAME_STYLE);
+
+  // Every size event of the frame arrives here.
+  virtual void notify_of_resize(wxSizeEvent &event) = 0;
+  // Called last by a subclass's paint handler; does nothing here.
+  void paint_hook(wxDC &dc);
+
+ private:
+  void on_size(wxSizeEvent &event);
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,192 @@
+#include "toolkit/wx_app.h"
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "foundation/clock.h"
+#include "toolkit/embedded_window.h"
+#include "toolkit/gl_window.h"
+#include "toolkit/gui_timer.h"
+
+vesk_wx *vesk_wx_instance = nullptr;
+int tooltips_enabled = 1;
+
+namespace {
+
+wxIconBundle app_icons;
+int app_icons_set = 0;
+int resize_debug_depth = 0;
+
+int program_argc = 0;
+char **program_argv = nullptr;
+
+// The argument strings handed out by vesk_wx_get_argv; kept until the process ends.
+struct kept_arguments {
+  std::vector<std::string> strings;
+  std::vector<char *> pointers;
+};
+kept_arguments *kept_argv = nullptr;
+
+std::string mask_high_bytes(std::string text) {
+  for (char &c : text)
+    if (static_cast<unsigned char>(c) > 127) c = '_';
+  return text;
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(vesk_wx, wxApp)
+  EVT_TIMER(kVeskWxTickTimerId, vesk_wx::timer_handler)
+wxEND_EVENT_TABLE()
+
+vesk_wx::vesk_wx() { vesk_wx_instance = this; }
+
+bool vesk_wx::OnInit() {
+  // GTK has set the user's locale by now; numbers and time texts in logs and settings files
+  // must keep the C forms ("3.012", never "3,012").
+  setlocale(LC_NUMERIC, "C");
+  setlocale(LC_TIME, "C");
+
+  tick_interval = 0;
+  running_interval = 0;
+  wendle_boot();
+  tick_timer.SetOwner(this, kVeskWxTickTimerId);
+  if (tick_interval > 0) tick_timer.Start(tick_interval, wxTIMER_CONTINUOUS);
+  return true;
+}
+
+int vesk_wx::OnExit() {
+  wendle_program_exit();
+  return 0;
+}
+
+bool vesk_wx::set_timer_interval(int ms) {
+  tick_interval = ms;
+  if (ms == 0) {
+    running_interval = 0;
+    tick_timer.Stop();
+    return false;
+  }
+  if (ms == running_interval) return false;
+  running_interval = ms;
+  return tick_timer.Start(ms, wxTIMER_CONTINUOUS);
+}
+
+void vesk_wx::timer_handler(wxTimerEvent &) {
+  int interval = tick_interval;
+  if (interval <= 0) {
+    running_interval = interval;
+    tick_timer.Stop();
+    return;
+  }
+  gui_timer_tick_all(interval);
+  interval = tick_interval;
+  if (interval != running_interval) {
+    // A callback may have stopped the ticks altogether.
+    if (interval > 0)
+      tick_timer.Start(interval, wxTIMER_CONTINUOUS);
+    else
+      tick_timer.Stop();
+    running_interval = interval;
+  }
+}
+
+void vesk_wx_set_timer_interval(int ms) {
+  if (vesk_wx_instance) vesk_wx_instance->set_timer_interval(ms);
+}
+
+void vesk_wx_set_program_args(int argc, char **argv) {
+  program_argc = argc;
+  program_argv = argv;
+}
+
+int vesk_wx_get_argc() {
+  if (program_argv) return program_argc;
+  return wxTheApp ? wxTheApp->argc : 0;
+}
+
+char **vesk_wx_get_argv() {
+  if (kept_argv) return kept_argv->pointers.data();
+  kept_argv = new kept_arguments;
+  if (program_argv) {
+    for (int i = 0; i < program_argc && program_argv[i]; i++)
+      kept_argv->strings.push_back(mask_high_bytes(program_argv[i]));
+  } else if (wxTheApp) {
+    for (int i = 0; i < wxTheApp->argc; i++)
+      kept_argv->strings.push_back(mask_high_bytes(wxTheApp->argv[i].utf8_string()));
+  }
+  for (std::string &s : kept_argv->strings) kept_argv->pointers.push_back(&s[0]);
+  kept_argv->pointers.push_back(nullptr);
+  return kept_argv->pointers.data();
+}
+
+void vesk_wx_set_top_window(wxWindow *window) {
+  if (wxTheApp) wxTheApp->SetTopWindow(window);
+}
+
+wxApp *vesk_wx_get_app() { return wxTheApp; }
+
+void vesk_wx_autodetect_gl_config() { autodetect_gl_config(); }
+
+void set_tooltips_enabled(int flag) {
+  tooltips_enabled = flag;
+  vesk_embedded_window::apply_tooltips_to_all();
+  vesk_gl_window::apply_tooltips_to_all();
+}
+
+void vesk_wx_add_app_icon(const wxIcon &icon) {
+  app_icons.AddIcon(icon);
+  app_icons_set = 1;
+}
+
+const wxIconBundle *vesk_wx_get_app_icons() { return app_icons_set ? &app_icons : nullptr; }
+
+void resize_debug_function(const char *name, int is_end, int a, int b) {
+  int t = static_cast<int>(vesk_gettimeofday_mseconds() % 1000);
+  if (!is_end) {
+    for (int i = 0; i < resize_debug_depth; i++)
+      if (debug_level > 2) debug_printf(" ");
+    if (debug_level > 2) debug_printf("%s - start [%3d] %4d, %4d\n", name, t, a, b);
+    resize_debug_depth += 3;
+  } else {
+    resize_debug_depth -= 3;
+    for (int i = 0; i < resize_debug_depth; i++)
+      if (debug_level > 2) debug_printf(" ");
+    if (debug_level > 2) debug_printf("%s - end   [%3d] %4d, %4d\n", name, t, a, b);
+  }
+  if (resize_debug_depth < 0 && debug_level > 0)
+    debug_printf("Error in resize_debug_function(), negative depth %d?\n", resize_debug_depth);
+}
+
+void resize_debug_window(const char *name, int is_end, wxWindow *window) {
+  int w = 0, h = 0;
+  if (window) window->GetSize(&w, &h);
+  resize_debug_function(name, is_end, w, h);
+}
+
+int resize_debug_get_depth() { return resize_debug_depth; }
+
+// GTK, GLib, D-Bus, fontconfig and the GL drivers keep allocations for the life of the process
+// that the leak checker of the sanitizer build would report at exit; none of them is ours.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n"
+         "leak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\n"
+         "leak:libgio-2.0.so\n"
+         "leak:libgtk-3.so\n"
+         "leak:libgdk-3.so\n"
+         "leak:libatk-1.0.so\n"
+         "leak:libatk-bridge-2.0.so\n"
+         "leak:libatspi.so\n"
+         "leak:libfontconfig.so\n"
+         "leak:libpango-1.0.so\n"
+         "leak:libpangoft2-1.0.so\n"
+         "leak:libpangocairo-1.0.so\n"
+         "leak:libcairo.so\n"
+         "leak:libGLX_mesa.so\n"
+         "leak:libGLX.so\n"
+         "leak:libGL.so\n"
+         "leak:swrast_dri.so\n"
+         "leak:libX11.so\n";
+}

@@ -1,0 +1,74 @@
+// The one wxWidgets application object of the program, and the program-wide services that go
+// with it: the software-timer tick, the command-line arguments, the top window, the start-up GL
+// check, the tooltip switch, the application icons and the resize trace.
+//
+// The program defines wendle_boot and wendle_program_exit (the boot sequence and its exit
+// banner); the application object calls them from OnInit and OnExit. Its main() records the
+// raw arguments with vesk_wx_set_program_args and then hands control to wxEntry.
+//
+// Threads: GUI thread only; the globals here take no lock.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/iconbndl.h>
+#include <wx/timer.h>
+
+#include "foundation/library_notify.h"
+
+// Defined by the program: the boot sequence, which returns only when the client is up (any
+// failure ends the process itself), and the banner written after the toolkit's loop ended.
+void wendle_boot();
+void wendle_program_exit();
+
+class vesk_wx : public wxApp {
+ public:
+  vesk_wx();
+  bool OnInit() override;
+  int OnExit() override;
+
+  // Stores ms as the tick interval; 0 stops the tick timer; the running period is left alone;
+  // any other value restarts the timer continuously with that period. True when it was started.
+  bool set_timer_interval(int ms);
+  void timer_handler(wxTimerEvent &event);
+
+  int get_tick_interval() const { return tick_interval; }
+  int get_running_interval() const { return running_interval; }
+  const wxTimer &get_tick_timer() const { return tick_timer; }
+
+ private:
+  int tick_interval = 0;
+  int running_interval = 0;
+  wxTimer tick_timer;
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+// Id of the tick timer once the application object owns it.
+constexpr int kVeskWxTickTimerId = 1;
+
+extern vesk_wx *vesk_wx_instance;
+// 1 at program start; every embedded and GL window reads it when it sets its tooltip.
+extern int tooltips_enabled;
+
+void vesk_wx_set_timer_interval(int ms);
+// Keeps the program's own argument vector (the bytes as the system passed them), before
+// wxWidgets converts them; vesk_wx_get_argv is made from it.
+void vesk_wx_set_program_args(int argc, char **argv);
+int vesk_wx_get_argc();
+// The arguments as a null-terminated array of byte strings, every byte above 127 replaced by
+// '_'. Made on the first call and kept for the life of the process; later calls return the same
+// array.
+char **vesk_wx_get_argv();
+void vesk_wx_set_top_window(wxWindow *window);
+wxApp *vesk_wx_get_app();
+void vesk_wx_autodetect_gl_config();
+// Stores the flag, then re-applies the tooltips of every live embedded window and GL window.
+void set_tooltips_enabled(int flag);
+void vesk_wx_add_app_icon(const wxIcon &icon);
+// The icon bundle once an icon was added, else null.
+const wxIconBundle *vesk_wx_get_app_icons();
+// One line of the nested resize trace (written above debug level 2; the depth is always kept).
+void resize_debug_function(const char *name, int is_end, int a, int b);
+void resize_debug_window(const char *name, int is_end, wxWindow *window);
+// The current indentation of the resize trace (for checks).
+int resize_debug_get_depth();
