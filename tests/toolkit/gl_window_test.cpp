@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/library_notify.h"
-#include "tests/toolkit/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/wx_app.h"
 

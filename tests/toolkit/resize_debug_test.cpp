@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/library_notify.h"
-#include "tests/toolkit/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "toolkit/wx_app.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/toolkit/log_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include "foundation/logfile.h"
 
 log_capture::log_capture() {
-  char pattern[] = "/tmp/qm_toolkit_log_XXXXXX";
+  char pattern[] = "/tmp/qm_test_log_XXXXXX";
   int fd = mkstemp(pattern);
   if (fd >= 0) close(fd);
   path = pattern;

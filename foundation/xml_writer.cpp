@@ -1,0 +1,131 @@
+#include "foundation/xml_writer.h"
+
+#include <cstring>
+
+#include "foundation/library_notify.h"
+
+namespace {
+
+void xml_notify(const char *text, int level) { app_hook_library_notify(text, level, NOTIFY_MODULE_VESK_XML); }
+
+}  // namespace
+
+int vesk_xml_writer::write_header() {
+  write_text(HEADER);
+  write_text("\n");
+  return int(strlen(HEADER)) + 1;
+}
+
+void vesk_xml_writer::indent() {
+  for (int i = 0; i < depth_; i++) write_text("  ");
+}
+
+void vesk_xml_writer::write_string(const char *text) {
+  if (!text) {
+    xml_notify("Error in vesk_xml_writer::write_string(), NULL data.\n", NOTIFY_SANITY);
+    return;
+  }
+  // Plain runs go out in pieces rather than a call per character.
+  char run[256];
+  size_t n = 0;
+  for (const char *p = text; *p; p++) {
+    const char *entity = *p == '<' ? "&lt;" : *p == '>' ? "&gt;" : *p == '&' ? "&amp;" : nullptr;
+    if (entity || n == sizeof run - 1) {
+      run[n] = 0;
+      if (n) write_text(run);
+      n = 0;
+    }
+    if (entity)
+      write_text(entity);
+    else
+      run[n++] = *p;
+  }
+  run[n] = 0;
+  if (n) write_text(run);
+}
+
+void vesk_xml_writer::write_tag(const char *name, int has_children, const char *attributes) {
+  if (!name) {
+    xml_notify("Error in vesk_xml_writer::write_tag(), NULL tag.\n", NOTIFY_SANITY);
+    return;
+  }
+  indent();
+  write_text("<");
+  write_string(name);
+  if (attributes) {
+    write_text(" ");
+    write_text(attributes);
+  }
+  write_text(has_children ? ">\n" : ">");
+  tag_stack_.emplace_back(name, strnlen(name, MAX_STACK_TAG));
+  depth_++;
+}
+
+void vesk_xml_writer::end_tag(const char *name, int indent_flag) {
+  if (depth_ > 0) depth_--;
+  if (indent_flag && depth_ > 0) indent();
+  std::string popped;
+  if (tag_stack_.empty()) {
+    xml_notify("Error in vesk_xml_writer::end_tag(), tag stack empty.\n", NOTIFY_SANITY);
+    popped = BOGUS_ENDING_TAG;
+  } else {
+    popped = std::move(tag_stack_.back());
+    tag_stack_.pop_back();
+    if (name && popped != name)
+      xml_notify("Warning in vesk_xml_writer::end_tag(), tried to close wrong tag.\n", NOTIFY_PERR);
+  }
+  write_text("</");
+  write_string(popped.c_str());
+  write_text(">\n");
+}
+
+void vesk_xml_writer::newline() { write_text("\n"); }
+
+void vesk_xml_writer::write_empty_tag(const char *name, const char *attributes) {
+  if (!name) {
+    xml_notify("Error in vesk_xml_writer::write_tag(), NULL tag.\n", NOTIFY_SANITY);
+    return;
+  }
+  indent();
+  write_text("<");
+  write_string(name);
+  if (attributes) {
+    write_text(" ");
+    write_text(attributes);
+  }
+  write_text(" />\n");
+}
+
+void vesk_xml_writer::write_cdata(const unsigned char *bytes, int count) {
+  static const char digits[] = "0123456789abcdef";
+  write_text("<![CDATA[\n");
+  if (bytes && count > 0) {
+    char line[2 * 32 + 2];
+    int at = 0;
+    for (int i = 0; i < count; i++) {
+      line[at++] = digits[bytes[i] >> 4];
+      line[at++] = digits[bytes[i] & 15];
+      if ((i + 1) % 32 == 0) {
+        line[at++] = '\n';
+        line[at] = 0;
+        write_text(line);
+        at = 0;
+      }
+    }
+    if (count % 32) {
+      line[at++] = '\n';
+      line[at] = 0;
+      write_text(line);
+    }
+  }
+  write_text("]]>\n");
+}
+
+vesk_xml_file_writer::vesk_xml_file_writer(FILE *file) : file_(file) {
+  if (!file_)
+    xml_notify("Error in vesk_xml_file_writer::vesk_xml_file_writer(), NULL file handle.\n", NOTIFY_HARDFAIL);
+}
+
+void vesk_xml_file_writer::write_text(const char *text) {
+  if (file_ && text) fprintf(file_, "%s", text);
+}

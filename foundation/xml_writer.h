@@ -1,0 +1,79 @@
+// Writes the library's XML settings files in the layout that vesk_xml_reader reads back:
+//
+//   <?xml version="1.0" encoding="ISO-8859-1"?>
+//   <outer>
+//     <leaf>text with &lt; &gt; &amp;</leaf>
+//   </outer>
+//
+// An element with children has its opening and closing tags on lines of their own, indented
+// two blanks per nesting level; a leaf is one line. Only '<', '>' and '&' are escaped; other
+// characters are written as they are (quotes, tabs and bytes above 126 then fail to read back).
+// A writer belongs to one thread.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class vesk_xml_writer {
+ public:
+  // The header line, without its line feed.
+  static constexpr const char *HEADER = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+  // Written as the name of a closing tag when nothing is open.
+  static constexpr const char *BOGUS_ENDING_TAG = "_BOGUS_ENDING_TAG_";
+  static constexpr int MAX_STACK_TAG = 999;
+
+  vesk_xml_writer() = default;
+  virtual ~vesk_xml_writer() = default;
+  vesk_xml_writer(const vesk_xml_writer &) = delete;
+  vesk_xml_writer &operator=(const vesk_xml_writer &) = delete;
+
+  // Writes a text exactly as it is.
+  virtual void write_text(const char *text) = 0;
+
+  // The header line and a line feed; gives the number of characters written.
+  int write_header();
+  // Indentation, "<", the escaped name, with attributes a blank and the attribute text as it
+  // is, then ">" and a line feed when has_children is set, or ">" alone for a leaf. Pushes the
+  // name and raises the depth. A null name writes nothing.
+  void write_tag(const char *name, int has_children, const char *attributes);
+  // The text with '<', '>' and '&' escaped. A null text writes nothing.
+  void write_string(const char *text);
+  // Lowers the depth; with indent set and a remaining depth above 0, two blanks per level; then
+  // "</", the popped name (escaped), ">" and a line feed. name only serves as a check (a
+  // mismatch warns); close a leaf with indent 0 and an element with children with indent 1.
+  void end_tag(const char *name, int indent);
+  void newline();
+  // Two blanks per level of the current depth.
+  void indent();
+  // Indentation, "<", the escaped name, attributes, " />" and a line feed; the depth stays.
+  void write_empty_tag(const char *name, const char *attributes);
+  // "<![CDATA[", the bytes as lowercase hex pairs, 32 bytes a line, then "]]>".
+  void write_cdata(const unsigned char *bytes, int count);
+
+  int depth() const { return depth_; }
+
+ private:
+  int depth_ = 0;
+  std::vector<std::string> tag_stack_;  // newest last
+};
+
+// Writes to an open file ("%s"); the writer neither owns nor closes it.
+class vesk_xml_file_writer : public vesk_xml_writer {
+ public:
+  explicit vesk_xml_file_writer(FILE *file);
+  void write_text(const char *text) override;
+
+ private:
+  FILE *file_;
+};
+
+// Collects the text in memory.
+class vesk_xml_string_writer : public vesk_xml_writer {
+ public:
+  void write_text(const char *text) override { text_ += text; }
+  const std::string &text() const { return text_; }
+
+ private:
+  std::string text_;
+};

@@ -1,0 +1,126 @@
+#include "foundation/utf8_to_ascii.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/string_buffer.h"
+
+namespace {
+
+std::string convert(const std::string &text) {
+  vesk_fixed_string out;
+  utf8_to_ascii(text.c_str(), out);
+  return out.data();
+}
+
+struct conversion_case {
+  const char *name;
+  std::string input;
+  std::string output;
+};
+
+TEST(utf8_to_ascii, Table) {
+  const conversion_case cases[] = {
+      {"plain", "hello, world", "hello, world"},
+      {"german", "Stra\xc3\x9f" "e \xc3\x84rger", "Strasse Aerger"},
+      {"sharp s, a and O umlaut", "\xc3\x9f\xc3\xa4\xc3\x96", "ssaeOe"},
+      {"one half", "\xc2\xbd", "1/2"},
+      {"euro", "\xe2\x82\xac", "EU"},
+      {"ellipsis", "\xe2\x80\xa6", "..."},
+      {"trade mark", "\xe2\x84\xa2", "TM"},
+      {"mixed line", "Stra\xc3\x9f" "e \xc3\x84rger \xc2\xbd \xe2\x82\xac \xe2\x80\xa6 \xe2\x84\xa2",
+       "Strasse Aerger 1/2 EU ... TM"},
+      {"windows-1252 quote byte", "say \x93hi", "say \"hi"},
+      {"lone 0x80 ends the text", "ab\x80" "cd", "ab"},
+      {"greek alpha", "\xce\xb1", "."},
+      {"cyrillic zhe", "\xd0\xb6", "."},
+      {"emoji", "a\xf0\x9f\x98\x80" "b", "a.b"},
+      {"truncated two-byte sequence", "\xc3" "a", "a"},
+      {"truncated three-byte sequence at the end", "x\xe2\x82", "x,"},
+      {"tab, line feed, carriage return stay", "a\tb\nc\rd", "a\tb\nc\rd"},
+      {"bell and DEL vanish", "a\x07" "b\x7f" "c", "abc"},
+      {"control replacements", "\x11\x12\x13\x14\x15", "-\"\"''"},
+      {"byte 0xF8 and up", "\xf8\xff", ".."},
+      {"overlong slash", "\xc0\xaf", "/"},
+      {"overlong NUL ends the text", "a\xc0\x80" "b", "a"},
+      {"Latin A from decomposition", "\xc4\x80\xc4\x87\xc5\x9a", "AcS"},
+      {"Latin A exceptions", "\xc4\xb2\xc5\x93\xc5\xbf\xc4\xb1", "IJoef" "i"},
+      {"yen", "\xc2\xa5", "YEN"},
+      {"no-break space", "a\xc2\xa0" "b", "a b"},
+      {"inf", "\xcd\x9a", "(inf)"},
+      {"beyond the table", "\xe2\x84\xa3", "."},
+  };
+  for (const auto &c : cases) EXPECT_EQ(convert(c.input), c.output) << c.name;
+}
+
+TEST(utf8_to_ascii, DecodeReportsBytesUsed) {
+  int cp = -1;
+  const char *text = "\xe2\x82\xac!";
+  const char *next = utf8_decode(text, &cp);
+  EXPECT_EQ(next, text + 3);
+  EXPECT_EQ(cp, 0x20AC);
+  cp = -1;
+  EXPECT_EQ(utf8_decode("", &cp), nullptr);
+  EXPECT_EQ(cp, -1);
+  const char *stray = "\x93x";
+  EXPECT_EQ(utf8_decode(stray, &cp), stray + 1);
+  EXPECT_EQ(cp, 0x13);
+  const char *four = "\xf0\x9f\x98\x80";
+  EXPECT_EQ(utf8_decode(four, &cp), four + 4);
+  EXPECT_EQ(cp, 0x1F600);
+}
+
+TEST(utf8_to_ascii, BufferFormCutsAtSize) {
+  char dest[8];
+  EXPECT_EQ(utf8_to_ascii_buffer("\xc2\xbd rest", dest, 3), 2);
+  EXPECT_STREQ(dest, "1/");
+  EXPECT_EQ(utf8_to_ascii_buffer("abc", dest, 1), 0);
+  EXPECT_STREQ(dest, "");
+  EXPECT_EQ(utf8_to_ascii_buffer("Stra\xc3\x9f" "e", dest, sizeof dest), 7);
+  EXPECT_STREQ(dest, "Strasse");
+  EXPECT_EQ(utf8_to_ascii_buffer("abc", nullptr, 5), 0);
+  dest[0] = 'q';
+  EXPECT_EQ(utf8_to_ascii_buffer("abc", dest, 0), 0);
+  EXPECT_EQ(dest[0], 'q');
+  EXPECT_EQ(utf8_to_ascii_buffer(nullptr, dest, 5), 0);
+  EXPECT_STREQ(dest, "");
+}
+
+TEST(utf8_to_ascii, StringBufferFormStopsAtCapacity) {
+  vesk_string_buffer small(4);
+  small.set_no_overflow_warning(1);
+  utf8_to_ascii("ab\xc2\xbd" "cd", small);
+  EXPECT_STREQ(small.data(), "ab1/");
+  EXPECT_EQ(small.length(), 4);
+
+  // Long texts are converted in chunks; nothing may be lost or cut at a chunk boundary.
+  std::string in, expected;
+  for (int i = 0; i < 3000; i++) {
+    in += "x\xc2\xbd";
+    expected += "x1/2";
+  }
+  vesk_string_buffer big(20000);
+  utf8_to_ascii(in.c_str(), big);
+  EXPECT_EQ(std::string(big.data()), expected);
+  utf8_to_ascii(nullptr, big);
+  EXPECT_EQ(big.length(), int(expected.size()));
+}
+
+TEST(utf8_to_ascii, MapsGiveDocumentedValues) {
+  EXPECT_EQ(ascii_control_replacement(9), 9);
+  EXPECT_EQ(ascii_control_replacement(0), 0);
+  EXPECT_EQ(ascii_control_replacement(127), 0);
+  EXPECT_STREQ(code_point_ascii_text(0x80), "EU");
+  EXPECT_STREQ(code_point_ascii_text(0x93), "\"");
+  EXPECT_STREQ(code_point_ascii_text(0x4E7), "o");
+  EXPECT_EQ(code_point_ascii_text(0x4E8), nullptr);
+  EXPECT_EQ(code_point_ascii_text(0x03B1), nullptr);
+  EXPECT_EQ(code_point_ascii_text(0x0250), nullptr);
+  EXPECT_STREQ(code_point_ascii_text(0x2122), "TM");
+  EXPECT_EQ(code_point_ascii_text(0x2123), nullptr);
+  EXPECT_EQ(code_point_ascii_text(0x7F), nullptr);
+  EXPECT_EQ(code_point_ascii_text(-5), nullptr);
+}
+
+}  // namespace
