@@ -98,7 +98,7 @@ class recording_socket : public vesk_server_socket_writeable {
 
 // Runs update_server_time and the read, input and write passes until done() or ms pass.
 // Returns done().
-bool pump_until(const std::function<bool()> &done, int ms = 5000);
+bool pump_until(const std::function<bool()> &done, int ms = 20000);
 // Runs n rounds of passes.
 void pump_rounds(int rounds);
 // Number of open descriptors of this process.

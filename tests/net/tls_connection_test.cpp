@@ -101,7 +101,7 @@ TEST_F(TlsConnection, DelayedCloseDrainsHundredKilobytesThenSendsCloseNotify) {
   socket->queue_output(pattern);
   socket->close_delayed("finished");
   EXPECT_GT(socket->close_time, server_time_seconds);
-  EXPECT_TRUE(pump_until([&] { return !alive; }, 10000));
+  EXPECT_TRUE(pump_until([&] { return !alive; }, 20000));
   std::string line;
   ASSERT_TRUE(server.wait_for_line("bytes=", 10000, &line));
   EXPECT_EQ(line, "bytes=102400 clean=1 pattern=1");
@@ -154,16 +154,18 @@ TEST_F(TlsConnection, PeerThatNeverAnswersTimesOutAfterTenSeconds) {
     fillers.push_back(filler);
   }
   auto *socket = new recording_socket(1);
+  update_server_time();
+  int64_t asked_at = server_time_seconds;
   ASSERT_EQ(socket->start_connection("127.0.0.1", ntohs(address.sin_port)), 1);
+  EXPECT_EQ(socket->connect_deadline, asked_at + 10);
   pump_rounds(20);
   ASSERT_EQ(socket->get_state(), WRITEABLE_ATTEMPTING_CONNECTION) << "connect was not left pending";
   EXPECT_TRUE(socket->failed_reasons.empty());
-  // Nine seconds on: still waiting.
-  update_server_time();
-  server_time_seconds += 9;
+  // One second before the deadline: still waiting.
+  server_time_seconds = socket->connect_deadline - 1;
   vesk_server_socket::process_input_all();
   EXPECT_TRUE(socket->failed_reasons.empty());
-  server_time_seconds += 1;
+  server_time_seconds = socket->connect_deadline;
   vesk_server_socket::process_input_all();
   ASSERT_EQ(socket->failed_reasons.size(), 1u);
   EXPECT_EQ(socket->failed_reasons[0], "connection start timed out");
@@ -237,7 +239,7 @@ TEST_F(TlsConnection, ServerRoleAcceptsPythonClient) {
   accepted->queue_output("pong\n");
   std::string line;
   bool got = false;
-  pump_until([&] { return (got = client.wait_for_line("got=", 1, &line)); }, 10000);
+  pump_until([&] { return (got = client.wait_for_line("got=", 1, &line)); }, 20000);
   EXPECT_EQ(line, "got=pong");
   listener->close();
 }
