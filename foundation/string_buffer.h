@@ -65,8 +65,14 @@ class vesk_string_buffer {
   void append_int(int value);
   // Appends up to, not including, the first line feed; returns the new length (0 for null).
   int append_line(const char *text);
-  // Appends the base64 encoding of length bytes (defined with the codec in base64.cpp).
-  void append_base64(const unsigned char *bytes, int length);
+  // Base64 (defined with the codec in base64.cpp). Each gives 1 when the length is still below
+  // the capacity afterwards, 0 when the buffer filled (characters without room are dropped).
+  // Null bytes append nothing and give 0; a length of 0 or less appends nothing.
+  int append_base64(const unsigned char *bytes, int length);
+  // The text's characters encoded; text must not be null.
+  int append_base64(const char *text);
+  // Appends the decoded bytes as far as the capacity allows; null text gives 0.
+  int append_base64_decoded(const char *text);
   // Tilde codes removed: "~~" gives '~', '~' and the next character are dropped, a final
   // lone '~' is dropped. Returns the new length (0 for null).
   int append_without_tilde_codes(const char *text);
