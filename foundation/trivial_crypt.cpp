@@ -70,7 +70,7 @@ bool open_in_place(unsigned char *envelope, int size, const char *key) {
 std::vector<unsigned char> decode_exact(const char *base64) {
   const int length = base64_decoded_length(base64);
   if (length <= 0) return {};
-  std::vector<unsigned char> bytes(size_t(length));
+  std::vector<unsigned char> bytes(static_cast<size_t>(length));
   if (base64_decode(bytes.data(), length, base64) != length) return {};
   return bytes;
 }
@@ -118,7 +118,7 @@ int vesk_trivial_crypt_block(unsigned char *dest, int dest_size, const unsigned 
 
 int vesk_trivial_encrypt_to_base64(vesk_string_buffer &out, const unsigned char *bytes, int size, const char *key) {
   if (!bytes || size < 1) return 0;
-  std::vector<unsigned char> scrambled(size_t(size));
+  std::vector<unsigned char> scrambled(static_cast<size_t>(size));
   if (!vesk_trivial_crypt_block(scrambled.data(), size, bytes, size, key)) {
     crypt_notify("Error in vesk_trivial_encrypt_to_base64(), encrypt failed?");
     return 0;

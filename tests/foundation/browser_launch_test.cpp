@@ -58,7 +58,9 @@ class browser_launch_test : public ::testing::Test {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     // Still running: the launch returned without waiting for the browser to end.
-    if (!lines.empty()) EXPECT_EQ(kill(pid_t(std::stoi(lines[0])), 0), 0) << address;
+    if (!lines.empty()) {
+      EXPECT_EQ(kill(pid_t(std::stoi(lines[0])), 0), 0) << address;
+    }
     std::ofstream(release.c_str()) << "go";
     return lines;
   }
