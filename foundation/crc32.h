@@ -9,3 +9,6 @@
 uint32_t vesk_crc32(const void *bytes, int length);
 // 0 for a null or empty text.
 uint32_t vesk_crc32_string(const char *text);
+// The table-driven form with the same values, used where the processor lacks carry-less
+// multiplication; exposed so both forms can be checked against each other.
+uint32_t vesk_crc32_portable(const void *bytes, int length);

@@ -12,7 +12,7 @@ packages=(
   zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils
-  libxml2-utils python3
+  libxml2-utils python3 locales
   clang libclang-rt-14-dev
 )
 

@@ -50,7 +50,7 @@ void vesk_bitmap::GetSize(int *width, int *height) const {
   if (height) *height = GetHeight();
 }
 
-void vesk_bitmap::Clear(int red, int green, int blue) {
+void vesk_bitmap::Clear(const vesk_rgb &color) {
   wxAlphaPixelData data(*this);
   if (!data) {
     if (debug_level > 1) debug_printf("Error in vesk_bitmap::Clear(), pixel data failed?\n");
@@ -60,9 +60,9 @@ void vesk_bitmap::Clear(int red, int green, int blue) {
   for (int y = 0; y < data.GetHeight(); y++) {
     wxAlphaPixelData::Iterator p = row;
     for (int x = 0; x < data.GetWidth(); x++, ++p) {
-      p.Red() = static_cast<uint8_t>(red);
-      p.Green() = static_cast<uint8_t>(green);
-      p.Blue() = static_cast<uint8_t>(blue);
+      p.Red() = static_cast<uint8_t>(color.red);
+      p.Green() = static_cast<uint8_t>(color.green);
+      p.Blue() = static_cast<uint8_t>(color.blue);
       p.Alpha() = 255;
     }
     row.OffsetY(data, 1);

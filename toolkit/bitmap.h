@@ -12,8 +12,7 @@
 #include <wx/image.h>
 
 #include "foundation/library_notify.h"
-
-struct vesk_rgb;
+#include "foundation/named_colours.h"
 
 class vesk_bitmap : public wxBitmap {
  public:
@@ -35,7 +34,7 @@ class vesk_bitmap : public wxBitmap {
   void GetSize(int *width, int *height) const;
 
   // Every pixel := the colour, alpha 255.
-  void Clear(int red, int green, int blue);
+  void Clear(const vesk_rgb &color);
   // Alpha of every pixel := 255, colours kept.
   void ClearAlpha();
   // The colour of one pixel as 0x00RRGGBB, or -1 outside the bitmap (for checks and tests).

@@ -29,6 +29,7 @@ TEST(crc32, MatchesZlibForEveryLengthUpTo5000) {
     int offset = len % 16;
     uLong expected = crc32(0L, data.data() + offset, static_cast<uInt>(len));
     ASSERT_EQ(vesk_crc32(data.data() + offset, len), len ? expected : 0u) << "length " << len;
+    ASSERT_EQ(vesk_crc32_portable(data.data() + offset, len), len ? expected : 0u) << "length " << len;
   }
 }
 

@@ -1,9 +1,13 @@
 #include "foundation/library_notify.h"
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "foundation/delayed_event.h"
 #include "foundation/string_buffer.h"
+#include "tests/foundation/german_locale.h"
 #include "tests/foundation/log_file_fixture.h"
 
 namespace {
@@ -108,17 +112,15 @@ TEST_F(library_notify_test, BulkPoolFailureWritesAtOnceWhateverTheSwitches) {
 }
 
 TEST_F(library_notify_test, DebugPrintfKeepsCLocaleNumbers) {
-  const char *candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
-  const char *chosen = nullptr;
-  for (const char *name : candidates)
-    if (setlocale(LC_ALL, name)) {
-      chosen = name;
-      break;
-    }
-  debug_printf("%.3f", 3.012);
-  setlocale(LC_ALL, "C");
+  char plain[32];
+  {
+    german_locale german;
+    snprintf(plain, sizeof plain, "%.3f", 3.012);
+    debug_printf("%.3f", 3.012);
+    if (!german.active()) GTEST_SKIP() << "no comma-decimal locale could be built (package locales missing)";
+  }
   EXPECT_EQ(read_log(), "3.012");
-  if (!chosen) GTEST_SKIP() << "no comma-decimal locale installed to prove the point";
+  EXPECT_STREQ(plain, "3,012");  // the locale really was in force
 }
 
 TEST_F(library_notify_test, DebugPrintfCutsLongOutput) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/foundation/german_locale.h"
+
 namespace {
 
 class time_text_test : public ::testing::Test {
@@ -49,6 +51,16 @@ TEST_F(time_text_test, LongDateAndShortTable) {
   s.clear();
   vesk_long_date_to_short("Sunday,", s);
   EXPECT_STREQ(s.data(), "");
+}
+
+TEST_F(time_text_test, LongDateStaysEnglishUnderGermanLocale) {
+  vesk_fixed_string b;
+  {
+    german_locale german;
+    vesk_long_date_text(1772375405, b);
+    if (!german.active()) GTEST_SKIP() << "no German locale could be built";
+  }
+  EXPECT_STREQ(b.data(), "Sunday, March 1st, 2026 at 02:30:05 pm");
 }
 
 TEST_F(time_text_test, ParseDurationTable) {

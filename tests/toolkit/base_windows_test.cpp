@@ -27,7 +27,7 @@ class test_panel : public vesk_embedded_window {
   void geometry_changed(bool size_changed) override { log->geometry.push_back(size_changed); }
   void render(vesk_bitmap &backing) override {
     log->renders++;
-    backing.Clear(10, 20, 30);
+    backing.Clear(vesk_rgb(10, 20, 30));
   }
   void button_font_changed() override { log->button_fonts++; }
   void button_theme_changed() override { log->themes++; }

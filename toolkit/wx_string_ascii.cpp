@@ -1,0 +1,28 @@
+#include "toolkit/wx_string_ascii.h"
+
+#include <wx/strconv.h>
+
+#include "foundation/string_buffer.h"
+#include "foundation/utf8_to_ascii.h"
+
+namespace {
+
+// A string that cannot be converted counts as empty.
+wxCharBuffer to_utf8(const wxString &text) {
+  wxMBConvUTF8 converter;
+  wxCharBuffer bytes = text.mb_str(converter);
+  if (!bytes.data()) return wxCharBuffer("");
+  return bytes;
+}
+
+}  // namespace
+
+void wxstring_to_ascii(const wxString &text, vesk_string_buffer &out) {
+  wxCharBuffer bytes = to_utf8(text);
+  utf8_to_ascii(bytes.data(), out);
+}
+
+int wxstring_to_ascii_buffer(const wxString &text, char *out, int size) {
+  wxCharBuffer bytes = to_utf8(text);
+  return utf8_to_ascii_buffer(bytes.data(), out, size);
+}

@@ -1,0 +1,14 @@
+// Text taken from the GUI library enters the client as plain ASCII: the wide string is
+// converted to UTF-8 and then transliterated (characters above 127 become short ASCII forms,
+// control characters other than tab, line feed and carriage return are dropped).
+#pragma once
+
+#include <wx/string.h>
+
+class vesk_string_buffer;
+
+// Appends the converted text to the buffer (cut at its capacity).
+void wxstring_to_ascii(const wxString &text, vesk_string_buffer &out);
+// Converts into a char array of size bytes (at most size - 1 characters and a NUL); the number
+// of characters written, 0 for a missing array or a size below 1.
+int wxstring_to_ascii_buffer(const wxString &text, char *out, int size);
