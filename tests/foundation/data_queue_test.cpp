@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/library_notify.h"
@@ -204,6 +206,24 @@ TEST_F(data_queue_test, CopyTextWithoutRemove) {
   EXPECT_EQ(r.copy_text_without_remove(small), 0);  // exactly filled counts as full
   EXPECT_TRUE(notify_capture_contains("Warning in vesk_data_queue::copy_text_without_remove(), dest buffer full."));
   notify_capture_clear();
+}
+
+TEST_F(data_queue_test, QueuesOnSeveralThreadsShareTheFreeList) {
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([t, &mismatches] {
+      vesk_data_queue q;
+      auto data = pattern(3 * B + 17, t);
+      std::vector<unsigned char> out(data.size());
+      for (int round = 0; round < 50; round++) {
+        q.write_bytes(data.data(), static_cast<int>(data.size()));
+        int got = q.read_block(out.data(), static_cast<int>(out.size()));
+        if (got != static_cast<int>(data.size()) || out != data) mismatches++;
+      }
+    });
+  for (auto &t : threads) t.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+#include "net/server_main.h"
+
+#include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "foundation/delayed_event.h"
+#include "foundation/library_notify.h"
+#include "foundation/logfile.h"
+#include "net/fatal_signals.h"
+#include "net/forked_process.h"
+#include "net/server_main_app_hooks.h"
+#include "net/server_socket.h"
+#include "net/server_time.h"
+#include "net/tls_context.h"
+
+std::atomic<int> server_main_watchdog_counter{0};
+
+namespace {
+
+// File-creation mask of the process: no write for the group, nothing for others.
+constexpr mode_t SERVER_UMASK = 037;
+constexpr double NO_SHORTEST_YET = 1e15;
+
+struct loop_window {
+  int count = 0;
+  double sum = 0;
+  double longest = 0;
+  double shortest = NO_SHORTEST_YET;
+  double lag = 0;
+
+  void reset() { *this = loop_window(); }
+  void add(double interval, double lag_threshold) {
+    if (interval < shortest) shortest = interval;
+    if (interval > longest) longest = interval;
+    sum += interval;
+    if (interval > lag_threshold) lag += interval - lag_threshold;
+    count++;
+  }
+  void read(double *shortest_out, double *longest_out, double *average_out, double *lag_out) {
+    *shortest_out = shortest < longest ? shortest : longest;
+    *longest_out = longest;
+    *average_out = count ? sum / count : 0;
+    *lag_out = lag;
+    reset();
+  }
+};
+
+long long boot_time = 0;
+char boot_time_text[SERVER_TIME_TEXT_SIZE];
+char last_pass_time_text[SERVER_TIME_TEXT_SIZE];
+long long last_processed_second = 0;
+int running = 0;
+double last_pass_start = 0;
+double stall_threshold = 1.0;
+double lag_threshold = 1.0;
+loop_window window_1, window_2;
+
+void notify_main(const char *text, int level) { app_hook_library_notify(text, level, NOTIFY_MODULE_VESK_SERVER_MAIN); }
+
+double cached_seconds_as_double() { return static_cast<double>(server_time_useconds) / 1000000.0; }
+
+}  // namespace
+
+int server_main_startup(int argc, char **argv) {
+  umask(SERVER_UMASK);
+  update_server_time();
+  boot_time = server_time_seconds;
+  server_time_text(boot_time_text);
+  server_time_text(last_pass_time_text);
+  app_hook_pre_startup(argc, argv);
+  if (!init_ssl()) {
+    notify_main("Boot failed, SSL startup is broken.", NOTIFY_HARDFAIL);
+    return 0;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  // The crash reports take a backtrace inside a signal handler; load the unwinder now.
+  vesk_backtrace_prepare();
+  install_fatal_signal_handlers();
+  app_hook_startup();
+  update_server_time();
+  reset_loop_statistics();
+  arm_watchdog();
+  notify_main("Boot complete.  Entering main loop.", NOTIFY_INFO);
+  running = 1;
+  last_processed_second = server_time_seconds;
+  return 1;
+}
+
+void server_main_loop_pass() {
+  update_server_time();
+  server_time_text(last_pass_time_text);
+  update_loop_statistics();
+  server_main_watchdog_counter.store(0);
+  app_hook_main_loop_start();
+  vesk_server_socket::read_sockets();
+  vesk_server_socket::process_input_all();
+  app_hook_after_command_parsing();
+  if (last_processed_second != server_time_seconds) {
+    long long before = last_processed_second;
+    vesk_server_socket::per_second_update_all();
+    app_hook_per_second();
+    last_processed_second++;
+    if (last_processed_second != server_time_seconds) {
+      char text[1024];
+      std::snprintf(text, sizeof text, "Server main loop lag detect - time skip of %d seconds.",
+                    static_cast<int>(server_time_seconds - before));
+      notify_main(text, NOTIFY_INFO);
+      last_processed_second = server_time_seconds;
+    }
+  }
+  vesk_run_events_and_timers();
+  vesk_server_socket::write_sockets();
+  app_hook_stall_select();
+  server_reap_children();
+}
+
+int server_main_shutdown() {
+  std::fflush(nullptr);
+  return app_hook_exit_code();
+}
+
+int server_main(int argc, char **argv) {
+  if (!server_main_startup(argc, argv)) return 1;
+  while (running) server_main_loop_pass();
+  std::fflush(nullptr);
+  return app_hook_exit_code();
+}
+
+void server_main_stop() { running = 0; }
+int server_main_running() { return running; }
+
+void server_main_destroy_all_sockets() { vesk_server_socket::destroy_all_sockets(); }
+void server_main_destroy_listening_sockets() { vesk_server_socket::destroy_listening_sockets(); }
+
+const char *server_main_boot_time_text() { return boot_time_text; }
+const char *server_main_last_pass_time_text() { return last_pass_time_text; }
+long long server_main_boot_time() { return boot_time; }
+
+void reset_loop_statistics() {
+  window_1.reset();
+  window_2.reset();
+  last_pass_start = cached_seconds_as_double();
+}
+
+void update_loop_statistics() {
+  double now = cached_seconds_as_double();
+  double interval = now - last_pass_start;
+  if (interval > stall_threshold || interval < -stall_threshold) app_hook_stall_report(interval);
+  window_1.add(interval, lag_threshold);
+  window_2.add(interval, lag_threshold);
+  last_pass_start = now;
+}
+
+void server_main_set_stall_threshold(double seconds) { stall_threshold = seconds; }
+void server_main_set_lag_threshold(double seconds) { lag_threshold = seconds; }
+
+void read_loop_statistics_1(double *shortest, double *longest, double *average, double *lag) {
+  window_1.read(shortest, longest, average, lag);
+}
+void read_loop_statistics_2(double *shortest, double *longest, double *average, double *lag) {
+  window_2.read(shortest, longest, average, lag);
+}

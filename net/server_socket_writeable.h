@@ -1,0 +1,121 @@
+// The socket of one TCP connection, optionally with TLS, driven by the passes of the socket world:
+// a non-blocking IPv4 connect with a 10-second deadline, the TLS handshake (client side, or server
+// side after an accept), raw reads, the write path over pooled socket buffers, and two ways of
+// closing: an orderly delayed close that lets queued output drain and then sends close_notify,
+// and a transport-failed close that ends the connection at the next read pass.
+//
+// The content of the connection belongs to a derived class (the RPC socket) through the virtual
+// operations below. Only the main-loop thread touches a socket.
+//
+// Guarantees kept beyond the plain protocol:
+// - A socket made TLS-capable never talks in clear: when its TLS object cannot be made the
+//   connection fails with "no ssl context?".
+// - Output is sent only once the connection is up (after the handshake), never on a half-made
+//   connection; a delayed close before that simply closes.
+// - A socket that is already closing is not closed a second time: a later failure only brings
+//   its close time forward to now.
+#pragma once
+
+#include <cstdint>
+
+#include "net/server_socket.h"
+#include "net/socket_buffer.h"
+
+class vesk_data_queue;
+
+// Seconds a pending TCP connect may take.
+constexpr int CONNECT_TIMEOUT_SECONDS = 10;
+// Seconds a delayed close may spend draining its output.
+constexpr int DELAYED_CLOSE_SECONDS = 10;
+// Most bytes read_into_queue takes in one read.
+constexpr int READ_INTO_QUEUE_LIMIT = 65536;
+
+enum vesk_writeable_state {
+  WRITEABLE_NOT_CONNECTED = 0,
+  WRITEABLE_ATTEMPTING_CONNECTION = 1,
+  WRITEABLE_SSL_CONNECTING = 3,
+  WRITEABLE_SSL_ACCEPTING = 4,
+  WRITEABLE_CONNECTED = 9,
+};
+
+// Totals of all connection sockets of the process.
+extern int64_t writeable_total_buffers_written;
+extern int64_t writeable_total_bytes_written;
+
+class vesk_server_socket_writeable : public vesk_server_socket {
+ public:
+  // Joins the world as a connection-level socket; with the TLS-capable flag it makes its TLS
+  // object at once (and, should that fail, refuses to connect rather than connect in clear).
+  vesk_server_socket_writeable(int port, int ssl_capable);
+  ~vesk_server_socket_writeable() override;
+
+  void read_fd() override;
+
+  // ---- operations of the content layer (derived class) ----
+  // Called by the input pass in every state but "attempting connection".
+  virtual void process_input() = 0;
+  // Once per second.
+  virtual void per_second_update() = 0;
+  // Send a text (the RPC socket refuses it).
+  virtual int write(const char *text) = 0;
+  // The close operations; derived classes call these base implementations.
+  virtual void do_delayed_close(const char *reason) = 0;
+  virtual void do_transport_failed_close(const char *reason) = 0;
+  virtual void report_connection_accepted();
+  virtual void start_connection_success();
+  virtual void start_connection_failed(const char *reason);
+  // Round-trip figures in ms; each pointer may be null. 1 when valid. Base: all 0, result 0.
+  virtual int get_latency_stats(int *own_rtt, int *own_smoothed, int *peer_rtt, int *peer_smoothed);
+  // A pending failure of the content layer, or null.
+  virtual const char *get_fail_reason() = 0;
+  // The next filled buffer to send (ownership passes to the socket), or null.
+  virtual vesk_socket_buffer *get_next_outgoing_frame() = 0;
+  // Read in the connected state, through read_fd_raw.
+  virtual void read_fd_connected() = 0;
+  // The write step, called by the write pass when the descriptor is writable.
+  virtual void write_fd();
+
+  // ---- operations for anyone holding the socket ----
+  int make_ssl_capable();
+  int remove_ssl_capable();
+  // Starts a connect to a dotted-quad address: 1 under way or done, 0 failed.
+  int start_connection(const char *address, int port);
+  void check_connection();
+  void close_delayed(const char *reason);
+  void transport_failed(const char *reason);
+  // One raw read: the bytes read (> 0), or 0 when nothing was read (the transport may then have
+  // been failed).
+  int read_fd_raw(char *buffer, int size);
+  // Reads at most the queue's free space (never more than READ_INTO_QUEUE_LIMIT) into the queue.
+  int read_into_queue(vesk_data_queue *queue);
+  void requeue_outgoing_frame(vesk_socket_buffer *buffer);
+  vesk_socket_buffer *next_outgoing_frame();
+  // Reports the text (when given) and the oldest TLS library error, module vesk_ssl.
+  void report_ssl_error(int code, const char *text, int level);
+  const char *state_name() const;
+  int get_state() const { return state; }
+  // 1 once the connection has been established (handshake done).
+  int is_established() const { return established; }
+
+  // Server role: after vesk_server_socket::accept_connection.
+  void accept_fd_completed();
+  void ssl_try_accept();
+
+  int read_count = 0;
+  int read_bytes = 0;
+  int write_count = 0;
+  int write_bytes = 0;
+
+ protected:
+  void start_ssl_connect();
+  void ssl_try_connect();
+  void connection_established();
+  void mark_outqueue_empty();
+
+  int state = WRITEABLE_NOT_CONNECTED;
+  int close_guard = 0;
+  vesk_socket_buffer *requeued_buffer = nullptr;
+  // The socket was asked to use TLS; it then never connects without a TLS object.
+  int ssl_wanted = 0;
+  int established = 0;
+};

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "foundation/string_buffer.h"
+#include "net/dns_cache.h"
+#include "tests/support/notify_capture.h"
+
+namespace {
+
+struct quad_case {
+  const char *text;
+  int expected;
+};
+
+const quad_case quad_cases[] = {
+    {"10.1.2.3", 1},        {"0.0.0.0", 1},       {"255.255.255.255", 1}, {"010.1.2.3", 1},
+    {"127.000.000.001", 1}, {"10.1.2", 0},        {"256.1.1.1", 0},       {"1.2.3.4.", 0},
+    {".1.2.3.4", 0},        {"a.b.c.d", 0},       {"1..2.3", 0},          {"1.2.3.4.5", 0},
+    {"+1.2.3.4", 0},        {"-1.2.3.4", 0},      {"1.2.3.4 ", 0},        {"", 0},
+    {"0001.2.3.4", 1},      {"1.2.3.0x4", 0},     {"localhost", 0},
+};
+
+TEST(DottedQuad, Table) {
+  for (const quad_case &c : quad_cases) EXPECT_EQ(is_dotted_quad(c.text), c.expected) << c.text;
+  EXPECT_EQ(is_dotted_quad(nullptr), 0);
+}
+
+TEST(DottedQuad, GroupsAreDecimal) {
+  struct in_addr address {};
+  ASSERT_EQ(parse_dotted_quad("010.1.2.3", &address), 1);
+  char text[INET_ADDRSTRLEN];
+  inet_ntop(AF_INET, &address, text, sizeof text);
+  EXPECT_STREQ(text, "10.1.2.3");
+  struct sockaddr_in resolved {};
+  ASSERT_EQ(vesk_dns_resolve("010.001.002.003", &resolved), 1);
+  inet_ntop(AF_INET, &resolved.sin_addr, text, sizeof text);
+  EXPECT_STREQ(text, "10.1.2.3");
+}
+
+// A resolver that never leaves the machine: knows one name, counts its calls.
+std::atomic<int> resolver_calls{0};
+std::atomic<int> resolver_fails{0};
+int fake_resolver(const char *name, struct sockaddr_in *address) {
+  resolver_calls++;
+  if (resolver_fails.load() || std::strncmp(name, "known", 5) != 0) return 0;
+  std::memset(address, 0, sizeof *address);
+  address->sin_family = AF_INET;
+  inet_pton(AF_INET, "192.0.2.7", &address->sin_addr);
+  return 1;
+}
+
+class DnsCache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resolver_calls = 0;
+    resolver_fails = 0;
+    vesk_dns_set_resolver(fake_resolver);
+    notify_capture_clear();
+  }
+  void TearDown() override { vesk_dns_set_resolver(nullptr); }
+  static std::string text_of(const struct sockaddr_in &address) {
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    return text;
+  }
+};
+
+TEST_F(DnsCache, LocalhostResolvesThroughTheSystem) {
+  vesk_dns_set_resolver(nullptr);
+  struct sockaddr_in address {};
+  EXPECT_EQ(vesk_dns_lookup_blocking("localhost", &address), DNS_FOUND);
+  EXPECT_EQ(text_of(address), "127.0.0.1");
+  EXPECT_EQ(address.sin_family, AF_INET);
+  EXPECT_EQ(vesk_dns_cache_lookup("localhost", &address), DNS_FOUND);
+}
+
+TEST_F(DnsCache, UnknownNameHasNoEntry) {
+  struct sockaddr_in address {};
+  EXPECT_EQ(vesk_dns_cache_lookup("never-looked-up.test", &address), DNS_UNKNOWN_HOST);
+  EXPECT_EQ(vesk_dns_cache_lookup(nullptr, &address), DNS_FAILED);
+  EXPECT_EQ(resolver_calls.load(), 0);
+}
+
+TEST_F(DnsCache, DottedQuadNeverTouchesResolverOrCache) {
+  struct sockaddr_in address {};
+  EXPECT_EQ(vesk_dns_lookup_blocking("10.1.2.3", &address), DNS_FOUND);
+  EXPECT_EQ(text_of(address), "10.1.2.3");
+  EXPECT_EQ(resolver_calls.load(), 0);
+}
+
+TEST_F(DnsCache, FirstLookupResolvesThenAnswersFromCacheAndRefreshes) {
+  struct sockaddr_in address {};
+  EXPECT_EQ(vesk_dns_lookup_blocking("known-a.test", &address), DNS_FOUND);
+  EXPECT_EQ(text_of(address), "192.0.2.7");
+  EXPECT_EQ(resolver_calls.load(), 1);
+  EXPECT_EQ(vesk_dns_lookup_blocking("known-a.test", &address), DNS_FOUND);
+  // The second answer came from the cache; a refresh thread runs behind it.
+  for (int i = 0; i < 200 && resolver_calls.load() < 2; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(resolver_calls.load(), 2);
+  vesk_string_buffer text(64);
+  EXPECT_EQ(vesk_dns_lookup_text("known-a.test", &text), DNS_FOUND);
+  EXPECT_STREQ(text.data(), "192.0.2.7");
+}
+
+TEST_F(DnsCache, FailedNameGivesFailedAndKeepsAnOldAddress) {
+  struct sockaddr_in address {};
+  EXPECT_EQ(vesk_dns_lookup_blocking("unknown.test", &address), DNS_FAILED);
+  EXPECT_EQ(vesk_dns_cache_lookup("unknown.test", &address), DNS_FAILED);
+
+  EXPECT_EQ(vesk_dns_lookup_blocking("known-b.test", &address), DNS_FOUND);
+  resolver_fails = 1;
+  vesk_dns_start_lookup("known-b.test", 1);
+  struct sockaddr_in again {};
+  EXPECT_EQ(vesk_dns_cache_lookup("known-b.test", &again), DNS_FOUND);
+  EXPECT_EQ(text_of(again), "192.0.2.7");
+  EXPECT_TRUE(notify_capture_contains("using the cached address"));
+}
+
+TEST_F(DnsCache, OverlongNameFailsCleanlyWithoutEntries) {
+  std::string name(DNS_NAME_SIZE, 'a');
+  name += ".test";
+  struct sockaddr_in address {};
+  for (int i = 0; i < 3; i++) EXPECT_EQ(vesk_dns_lookup_blocking(name.c_str(), &address), DNS_FAILED);
+  EXPECT_EQ(vesk_dns_cache_lookup(name.c_str(), &address), DNS_FAILED);
+  EXPECT_EQ(resolver_calls.load(), 0);
+  EXPECT_TRUE(notify_capture_contains("Error in vesk_dns_start_lookup(), host name longer than 127 characters."));
+  // A name of exactly 127 characters still fits its field.
+  std::string longest(DNS_NAME_SIZE - 1, 'b');
+  EXPECT_EQ(vesk_dns_lookup_blocking(longest.c_str(), &address), DNS_FAILED);
+  EXPECT_EQ(resolver_calls.load(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// Fatal signals, the watchdog and the stall report, each in a process of its own: the
+// main_loop_probe program runs the framework and the test reads its exit code and its log.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "tests/net/net_test_support.h"
+
+namespace {
+
+struct probe_result {
+  int exit_code = -1;
+  std::string log;
+  std::string output;
+};
+
+probe_result run_probe(const std::string &mode, int timeout_ms = 30000) {
+  probe_result result;
+  std::string log_path = test_temp_dir() + "/probe_" + mode + ".log";
+  std::remove(log_path.c_str());
+  peer_process probe;
+  if (!probe.start({std::string(QM_BINARY_DIR) + "/bin/main_loop_probe", mode, log_path})) return result;
+  int status = probe.wait_exit(timeout_ms);
+  result.output = probe.read_rest(100);
+  if (status != -1 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (status != -1 && WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
+  std::ifstream in(log_path);
+  std::stringstream all;
+  all << in.rdbuf();
+  result.log = all.str();
+  return result;
+}
+
+int count_of(const std::string &text, const std::string &fragment) {
+  int count = 0;
+  for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) count++;
+  return count;
+}
+
+void expect_crash_information(const std::string &log) {
+  EXPECT_NE(log.find("\nLast Time: "), std::string::npos);
+  EXPECT_NE(log.find("Stack backtrace raw addresses:\nFrame: 0x"), std::string::npos);
+  EXPECT_NE(log.find("\nSection: boot complete\n"), std::string::npos);
+}
+
+struct fatal_case {
+  const char *mode;
+  int exit_code;
+  const char *report;
+};
+
+const fatal_case fatal_cases[] = {
+    {"term", 6, "\nSignal 15 caught.  Exiting.\n"},
+    {"hup", 6, "\nSignal 1 caught.  Exiting.\n"},
+    {"int", 6, "\nSignal 2 caught.  Exiting.\n"},
+    {"quit", 6, "\nSignal 3 caught.  Exiting.\n"},
+    {"abrt", 6, "\nSignal 6 caught.  Exiting.\n"},
+    {"bus", 6, "\nSignal 7 caught.  Exiting.\n"},
+    {"fpe", 7, "\nFloating point or divide by zero exception trapped.  Strings are:\n"},
+    {"segv", 2, "\nSegmentation Fault...  strings are:\n"},
+};
+
+TEST(MainLoopProbe, FatalSignalsReportAndExitWithTheirCodes) {
+  for (const fatal_case &c : fatal_cases) {
+    SCOPED_TRACE(c.mode);
+    probe_result result = run_probe(c.mode);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_NE(result.log.find(c.report), std::string::npos) << result.log;
+    expect_crash_information(result.log);
+    const char *tail = c.exit_code == 2 ? "\nAttempting to gracefully shut down...\n\n" : "\nShutting down.\n\n";
+    EXPECT_NE(result.log.find(tail), std::string::npos);
+  }
+}
+
+TEST(MainLoopProbe, FaultInsideTheSegvReportExitsThree) {
+  probe_result result = run_probe("segv2");
+  EXPECT_EQ(result.exit_code, 3);
+  EXPECT_NE(result.log.find("\nSegmentation Fault...  strings are:\n"), std::string::npos);
+  EXPECT_NE(result.log.find("\nSecondary segmentation fault occurred...  strings are:\n"), std::string::npos);
+}
+
+TEST(MainLoopProbe, PassBlockedThreeSecondsGivesOneLagReport) {
+  probe_result result = run_probe("stall");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(count_of(result.log, "\nServer lag detected, strings are:\n"), 1) << result.log;
+  EXPECT_TRUE(std::regex_search(result.log,
+                                std::regex("Main loop stall detected - 3\\.[0-9]{3} seconds, section boot complete\\.\n")))
+      << result.log;
+  EXPECT_EQ(result.log.find("Infinite loop"), std::string::npos);
+}
+
+TEST(MainLoopProbe, StallReportKeepsItsDecimalPointUnderACommaLocale) {
+  std::string locale_dir = test_temp_dir() + "/locales";
+  std::string command = "mkdir -p '" + locale_dir + "' && localedef -i de_DE -f UTF-8 '" + locale_dir +
+                        "/de_DE.UTF-8' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "cannot build a de_DE locale here";
+  setenv("LOCPATH", locale_dir.c_str(), 1);
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  probe_result result = run_probe("stall");
+  unsetenv("LC_ALL");
+  unsetenv("LOCPATH");
+  ASSERT_NE(result.output.find("decimal_point=,"), std::string::npos) << result.output;
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(std::regex_search(result.log, std::regex("Main loop stall detected - 3\\.[0-9]{3} seconds")))
+      << result.log;
+}
+
+TEST(MainLoopProbe, StalledLoopEndsWithInfiniteLoopReport) {
+  probe_result result = run_probe("hang");
+  EXPECT_EQ(result.exit_code, 4);
+  EXPECT_EQ(count_of(result.log, "\nServer lag detected, strings are:\n"), 1);
+  EXPECT_NE(result.log.find("\nInfinite loop detected, strings are:\n"), std::string::npos);
+  EXPECT_NE(result.log.find("\nAttempting to gracefully shut down...\n\n"), std::string::npos);
+  expect_crash_information(result.log);
+}
+
+TEST(MainLoopProbe, HangingFinalExitReachesTheSecondaryWatchdog) {
+  probe_result result = run_probe("hang2");
+  EXPECT_EQ(result.exit_code, 5);
+  EXPECT_NE(result.log.find("\nInfinite loop detected, strings are:\n"), std::string::npos);
+  EXPECT_NE(result.log.find("\nSecondary infinite loop detected, strings are:\n"), std::string::npos);
+}
+
+TEST(MainLoopProbe, BlockingReadWaitsItsWholeTimeoutDespiteTheWatchdog) {
+  probe_result result = run_probe("eintr");
+  EXPECT_EQ(result.exit_code, 0);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(result.output, match, std::regex("read=(-?[0-9]+) elapsed_ms=([0-9]+)")))
+      << result.output;
+  EXPECT_EQ(match[1], "0");
+  EXPECT_GE(std::stoi(match[2]), 2400);
+}
+
+}  // namespace
