@@ -120,6 +120,21 @@ TEST_F(EdgeCases, DelayedCloseKeepsAnEarlierCloseTime) {
   EXPECT_EQ(other->close_time, server_time_seconds + DELAYED_CLOSE_SECONDS);
 }
 
+TEST_F(EdgeCases, ConnectDeadlineAfter2038) {
+  plain_listener listener;
+  // 2100-01-01: beyond a 32-bit seconds count.
+  server_time_seconds = 4102444800LL;
+  auto *socket = new recording_socket(0);
+  ASSERT_EQ(socket->start_connection("127.0.0.1", listener.port), 1);
+  if (socket->get_state() == WRITEABLE_ATTEMPTING_CONNECTION) {
+    EXPECT_EQ(socket->connect_deadline, 4102444810LL);
+    vesk_server_socket::process_input_all();
+    EXPECT_TRUE(socket->failed_reasons.empty());
+    EXPECT_EQ(socket->connected, 1);
+  }
+  socket->transport_failed("done");
+}
+
 TEST_F(EdgeCases, InvalidPortOrAddressIsRefused) {
   auto *socket = new recording_socket(0);
   EXPECT_EQ(socket->start_connection("127.0.0.1", 0), 0);
