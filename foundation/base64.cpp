@@ -46,7 +46,9 @@ int base64_decoded_length(const char *text) {
 
 int vesk_string_buffer::append_base64(const unsigned char *bytes, int length) {
   if (!bytes) return 0;
-  for (int i = 0; i < length; i += 3) {
+  // Once the buffer is full nothing more can be written: stop reading the input there, so an
+  // oversized length neither walks past the caller's bytes nor overflows the index.
+  for (int i = 0; i < length && length_ < capacity_; i += 3) {
     unsigned b0 = bytes[i];
     int left = length - i;
     unsigned b1 = left > 1 ? bytes[i + 1] : 0;
@@ -60,6 +62,7 @@ int vesk_string_buffer::append_base64(const unsigned char *bytes, int length) {
 }
 
 int vesk_string_buffer::append_base64(const char *text) {
+  if (!text) return 0;
   return append_base64(reinterpret_cast<const unsigned char *>(text), static_cast<int>(strlen(text)));
 }
 

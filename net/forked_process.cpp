@@ -98,47 +98,68 @@ int start_forked_process(const char *name) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
   sigaction(SIGCHLD, &action, nullptr);
+  // A child that ends at once must find its process id already in the slot.
+  sigset_t child_signal, previous;
+  sigemptyset(&child_signal);
+  sigaddset(&child_signal, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &child_signal, &previous);
   pid_t child = fork();
+  if (child > 0) slot->process_id = child;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (child < 0) {
     slot->name[0] = 0;
     notify_core("Error in start_forked_process(), fork failed?  Process name was:", NOTIFY_HARDFAIL);
     notify_core(name, NOTIFY_HARDFAIL);
     return -1;
   }
-  slot->process_id = child;
   return child > 0 ? 1 : 0;
 }
 
-void child_handler(int) {
-  int saved_errno = errno;
-  int status = 0;
-  pid_t reaped = waitpid(-1, &status, WNOHANG);
-  int wait_errno = errno;
-  if (reaped < 1) {
-    if (in_system_call() && wait_errno == ECHILD) {
-      logfile_write("\nInfo in child_handler() - ignoring probable system() call child signal.");
-    } else {
-      logfile_write("\nError in child_handler(), waitpid call returned ");
-      logfile_write_int(reaped);
-      write_error_tail(wait_errno, status);
-    }
-    errno = saved_errno;
-    return;
-  }
-  children_changed.store(1);
+namespace {
+
+// Stores one reaped child's status in its slot; 1 when the child was ours.
+int record_child(pid_t reaped, int status) {
   for (forked_process &slot : table) {
     if (slot.process_id != reaped || !slot.name[0]) continue;
     slot.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
     slot.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    errno = saved_errno;
-    return;
+    return 1;
   }
-  if (in_system_call() && wait_errno == EINTR) {
-    logfile_write("\nInfo in child_handler() 2 - ignoring probable system() call child signal.");
-  } else {
-    logfile_write("\nError in child_handler(), waitpid call got bad process id ");
-    logfile_write_int(reaped);
-    write_error_tail(wait_errno, status);
+  return 0;
+}
+
+}  // namespace
+
+// Signals of several children that end together arrive as one SIGCHLD, so every finished child
+// is reaped here, not just one per signal.
+void child_handler(int) {
+  int saved_errno = errno;
+  int reaped_any = 0;
+  for (;;) {
+    int status = 0;
+    pid_t reaped = waitpid(-1, &status, WNOHANG);
+    int wait_errno = errno;
+    if (reaped < 1) {
+      if (reaped_any) break;
+      if (in_system_call() && wait_errno == ECHILD) {
+        logfile_write("\nInfo in child_handler() - ignoring probable system() call child signal.");
+      } else {
+        logfile_write("\nError in child_handler(), waitpid call returned ");
+        logfile_write_int(reaped);
+        write_error_tail(wait_errno, status);
+      }
+      break;
+    }
+    reaped_any = 1;
+    children_changed.store(1);
+    if (record_child(reaped, status)) continue;
+    if (in_system_call() && wait_errno == EINTR) {
+      logfile_write("\nInfo in child_handler() 2 - ignoring probable system() call child signal.");
+    } else {
+      logfile_write("\nError in child_handler(), waitpid call got bad process id ");
+      logfile_write_int(reaped);
+      write_error_tail(wait_errno, status);
+    }
   }
   errno = saved_errno;
 }

@@ -15,7 +15,7 @@ struct forked_process {
 
 // Starts a child in a free slot: 1 in the parent, 0 in the child, -1 on failure (reported).
 int start_forked_process(const char *name);
-// The SIGCHLD handler; reaps one child per signal.
+// The SIGCHLD handler; reaps every finished child (signals of children that end together merge).
 void child_handler(int signal_number);
 // Reports and frees the finished slots (every pass).
 void server_reap_children();

@@ -26,7 +26,7 @@ class vesk_listening_socket : public vesk_server_socket {
   // to leave the connection waiting.
   virtual vesk_server_socket_writeable *make_connection_socket() = 0;
   // The socket accepted and set up (its TLS handshake, if any, still to come).
-  virtual void connection_accepted(vesk_server_socket_writeable *socket) {}
+  virtual void connection_accepted(vesk_server_socket_writeable *) {}
 
   const char *get_description() override { return "listening socket"; }
   const char *get_type_name() override { return "vesk_listening_socket"; }

@@ -56,6 +56,7 @@ class peer_process {
 //   rst           reset the TCP connection right after the handshake
 //   sink          read until the end, then print "bytes=N clean=C" (C 1 for close_notify)
 //   stream N      send N bytes of the pattern, then close_notify
+//   hangup        close the TCP connection before the handshake
 //   client PORT   connect to PORT as a TLS client, send "ping\n", print what comes back
 // Prints "port=P" once it listens. Returns 1 on success and the port.
 int start_python_peer(peer_process &peer, const std::vector<std::string> &mode, int *port);

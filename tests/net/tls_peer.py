@@ -15,6 +15,10 @@ def serve(cert, key, mode, args):
     listener.listen(4)
     print("port=%d" % listener.getsockname()[1], flush=True)
     raw, _ = listener.accept()
+    if mode == "hangup":
+        raw.close()
+        print("done", flush=True)
+        return
     try:
         conn = context.wrap_socket(raw, server_side=True, suppress_ragged_eofs=False)
     except (ssl.SSLError, OSError):

@@ -1,0 +1,63 @@
+// Failure-reporting wrappers over the file system that the rest of the system uses instead of
+// calling the platform directly: working directory, recursive directory creation, a check that
+// makes a directory and proves it private and writable, lock files and file information.
+//
+// Every helper reports failure by its result; directory helpers append the path that failed
+// to the caller's reason buffer when one is given (and leave it alone on success). Any thread
+// may call them; only the process lock keeps state.
+#pragma once
+
+#include <cstdint>
+
+class vesk_string_buffer;
+
+// Filled by vesk_filename_get_file_info. At most one flag is 1; both are 0 for devices,
+// sockets and pipes.
+struct vesk_file_info {
+  int is_directory;
+  int is_regular_file;
+  int64_t size;
+  int64_t modification_time;  // seconds since the epoch
+};
+
+// The platform calls, results and errno passed through.
+char *vesk_getcwd(char *buffer, int size);
+int vesk_chdir(const char *path);
+int vesk_unlink(const char *path);
+int vesk_rmdir(const char *path);
+
+// Creates with the mode every directory of path that is followed by '/' or '\' (both separate;
+// the text after the last separator is taken as a file name and not created); existing
+// directories are fine. 1 when all of them exist afterwards as directories. 0 when one cannot
+// be made, or exists but is not a directory, or the path is too long to build (over 5999
+// characters): the path that failed is appended to reason. A null path gives 0 and a sanity
+// report.
+int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason);
+
+// Makes the directory (parents too) with the mode and proves it usable: it must be a real
+// directory, not a symbolic link, owned by this user, without group or other write permission
+// (a fallback under /tmp could otherwise be a directory another user planted), and a probe file
+// "xx" + 6 random characters + ".qqq" must be creatable in it (created exclusively, never
+// through a link, mode 0600, then deleted). 1 when all holds; 0 otherwise with the directory or
+// the probe path appended to reason. An empty path probes the current directory as it is.
+int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_string_buffer *reason);
+
+// Opens (creating with mode 0600) and locks the whole file with lockf's test-and-lock: the
+// descriptor, which holds the lock until vesk_unlock_file, or -1 when the file cannot be
+// opened or another process holds the lock. lockf locks are per process.
+int vesk_lock_file(const char *path);
+// Releases and closes: 1 when the release succeeded; 0 for a negative descriptor (left alone).
+int vesk_unlock_file(int descriptor);
+
+// The process lock: 1 held, 0 not (the lock file is taken with vesk_lock_file).
+int vesk_process_lock(const char *path);
+// Releases the process lock when it is held; otherwise nothing.
+void vesk_process_unlock();
+
+// stat-based tests; they follow symbolic links.
+int vesk_file_exists(const char *path);
+int vesk_is_directory(const char *path);
+int vesk_is_regular_file(const char *path);
+// 1 and info filled; 0 when stat fails (info untouched). A null info gives 0 and a sanity
+// report.
+int vesk_filename_get_file_info(const char *path, vesk_file_info *info);

@@ -1,0 +1,31 @@
+// Starting other programs: the external web browser for the client, and the image check,
+// fork-and-exec and exec-in-place of the server role (which the client never calls).
+#pragma once
+
+// The program started for web pages, looked up on PATH.
+constexpr const char *VESK_BROWSER_COMMAND = "chromium-browser";
+
+// 1 exactly while vesk_http_fork is starting the browser. A SIGCHLD handler that reaps any
+// child reads it: a failed waitpid meanwhile concerns the browser, not one of its own children.
+extern volatile int system_call_running;
+
+// Opens the address in the external browser. The address comes from text the server sent, so
+// no shell ever sees it: the browser is started directly (posix_spawnp) with the address as its
+// one argument. An address without an "http://", "https://" or "ftp://" scheme gets "http://"
+// in front; one beginning with '-' (which the browser would take as an option), an empty one
+// and a null one are refused. Returns as soon as the browser has been started (a background
+// thread reaps it when it ends), so the caller's loop never stalls on the browser: 1 started;
+// 0 refused or not started (the failure is reported, softfail, module 100).
+int vesk_http_fork(const char *address);
+
+// 1 when the executable image cannot be opened or is 99 bytes or smaller; 0 when it looks
+// usable.
+int vesk_is_boot_file_bad(const char *path);
+
+// Makes the image executable (0700) and starts it as a child in a new session with the
+// argument vector (null-terminated). 1 in the parent (the child is not waited for); 0 on
+// failure, reported.
+int vesk_fork_exec(const char *path, char *const argv[]);
+
+// Makes the image executable and replaces this process with it; returns only on failure.
+void vesk_boot_exec(const char *path, char *const argv[]);

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/library_notify.h"
+#include "foundation/process_helpers.h"
+#include "tests/support/notify_capture.h"
+
+namespace {
+
+// A stand-in "chromium-browser" first on PATH: it records its process id and arguments, then
+// stays alive until the test lets it go, so the test can see that the launch did not wait.
+class browser_launch_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    notify_capture_clear();
+    char templ[] = "/tmp/qm_browser_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    ASSERT_EQ(mkdir((dir_ + "/bin").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir_ + "/empty").c_str(), 0700), 0);
+    const std::string stub = dir_ + "/bin/chromium-browser";
+    std::ofstream f(stub);
+    f << "#!/bin/sh\n"
+         "{ echo $$; echo $#; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$QM_STUB_OUT.tmp\"\n"
+         "mv \"$QM_STUB_OUT.tmp\" \"$QM_STUB_OUT\"\n"
+         "n=0; while [ ! -e \"$QM_STUB_RELEASE\" ] && [ $n -lt 2400 ]; do sleep 0.05; n=$((n+1)); done\n";
+    f.close();
+    ASSERT_EQ(chmod(stub.c_str(), 0700), 0);
+    old_path_ = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (dir_ + "/bin:" + old_path_).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", old_path_.c_str(), 1);
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+  }
+
+  // Launches and gives what the stub recorded: its pid, then its arguments, one a line.
+  std::vector<std::string> launch(const char *address, int run) {
+    const std::string out = dir_ + "/out" + std::to_string(run);
+    const std::string release = dir_ + "/release" + std::to_string(run);
+    setenv("QM_STUB_OUT", out.c_str(), 1);
+    setenv("QM_STUB_RELEASE", release.c_str(), 1);
+    EXPECT_EQ(vesk_http_fork(address), 1) << address;
+    // The stub runs on its own now; wait until it has written what it was given.
+    for (int i = 0; i < 6000 && access(out.c_str(), F_OK) != 0; i++) usleep(10000);
+    std::ifstream in(out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // Still running: the launch returned without waiting for the browser to end.
+    if (!lines.empty()) {
+      EXPECT_EQ(kill(pid_t(std::stoi(lines[0])), 0), 0) << address;
+    }
+    std::ofstream(release.c_str()) << "go";
+    return lines;
+  }
+
+  std::string dir_;
+  std::string old_path_;
+};
+
+TEST_F(browser_launch_test, AddressReachesTheBrowserAsOneArgument) {
+  const std::string marker = dir_ + "/pwned";
+  const std::string hostile = "http://example.com/$(touch " + marker + ");`touch " + marker + "`|x&y \"'*";
+  struct {
+    std::string address;
+    std::string argument;
+  } cases[] = {
+      {"http://example.com/a?b=c&d=e", "http://example.com/a?b=c&d=e"},
+      {"HTTPS://example.com/", "HTTPS://example.com/"},
+      {"ftp://files.example.org/x", "ftp://files.example.org/x"},
+      {"www.example.com", "http://www.example.com"},
+      {"example.com:8080/x", "http://example.com:8080/x"},
+      {"file:///etc/passwd", "http://file:///etc/passwd"},
+      {hostile, hostile},
+  };
+  int run = 0;
+  for (const auto &c : cases) {
+    auto lines = launch(c.address.c_str(), run++);
+    ASSERT_EQ(lines.size(), 3u) << c.address;
+    EXPECT_EQ(lines[1], "1") << c.address;
+    EXPECT_EQ(lines[2], c.argument);
+  }
+  EXPECT_NE(access(marker.c_str(), F_OK), 0) << "a shell acted on the address";
+  EXPECT_TRUE(notify_captured().empty());
+}
+
+TEST_F(browser_launch_test, RefusedAddresses) {
+  struct {
+    const char *address;
+    const char *message;
+  } cases[] = {
+      {"-incognito", "vesk_http_fork() refused address beginning with '-': -incognito"},
+      {"--user-data-dir=/tmp/x", "vesk_http_fork() refused address beginning with '-': --user-data-dir=/tmp/x"},
+      {"", "vesk_http_fork() refused an empty address."},
+      {nullptr, "vesk_http_fork() refused an empty address."},
+  };
+  for (const auto &c : cases) {
+    notify_capture_clear();
+    EXPECT_EQ(vesk_http_fork(c.address), 0);
+    auto log = notify_captured();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].text, c.message);
+    EXPECT_EQ(log[0].level, NOTIFY_SOFTFAIL);
+    EXPECT_EQ(log[0].module_id, NOTIFY_MODULE_VESK_CORE);
+  }
+}
+
+TEST_F(browser_launch_test, NoBrowserOnPathIsAFailure) {
+  setenv("PATH", (dir_ + "/empty").c_str(), 1);
+  EXPECT_EQ(vesk_http_fork("http://example.com/"), 0);
+  auto log = notify_captured();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].text, "vesk_http_fork() failed with errno 2.");
+  EXPECT_EQ(log[0].level, NOTIFY_SOFTFAIL);
+  EXPECT_EQ(system_call_running, 0);
+}
+
+}  // namespace

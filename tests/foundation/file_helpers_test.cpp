@@ -1,0 +1,300 @@
+#include "foundation/file_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "foundation/library_notify.h"
+#include "foundation/string_buffer.h"
+#include "tests/support/notify_capture.h"
+
+namespace {
+
+class file_helpers_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    notify_capture_clear();
+    char templ[] = "/tmp/qm_files_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+  }
+  void TearDown() override {
+    std::string cmd = "chmod -R u+rwx '" + root_ + "' && rm -rf '" + root_ + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+  }
+  std::string path(const std::string &relative) const { return root_ + "/" + relative; }
+  static bool is_dir(const std::string &p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  static int mode_of(const std::string &p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  }
+  void make_file(const std::string &relative, const std::string &content = "x") const {
+    FILE *f = fopen(path(relative).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(content.c_str(), f);
+    fclose(f);
+  }
+  // Names in a directory other than . and ..
+  static int entries(const std::string &dir) {
+    DIR *d = opendir(dir.c_str());
+    if (!d) return -1;
+    int n = 0;
+    while (dirent *e = readdir(d))
+      if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) n++;
+    closedir(d);
+    return n;
+  }
+  std::string root_;
+};
+
+TEST_F(file_helpers_test, RecursiveMkdirMakesDirectoriesBeforeTheLastSeparator) {
+  struct {
+    const char *path;
+    const char *made;      // directories that must exist afterwards, blank-separated
+    const char *not_made;  // names that must not exist
+  } cases[] = {
+      {"a/b/c/", "a a/b a/b/c", ""},
+      {"d/e/f", "d d/e", "d/e/f"},
+      {"g//h/", "g g/h", ""},
+      {"i\\j\\", "i i/j", ""},
+      {"a/b/c/", "a/b/c", ""},  // all exist already
+  };
+  for (const auto &c : cases) {
+    vesk_fixed_string reason;
+    EXPECT_EQ(vesk_recursive_mkdir(path(c.path).c_str(), 0700, &reason), 1) << c.path;
+    EXPECT_STREQ(reason.data(), "") << c.path;
+    char list[100];
+    strcpy(list, c.made);
+    for (char *t = strtok(list, " "); t; t = strtok(nullptr, " ")) EXPECT_TRUE(is_dir(path(t))) << t;
+    strcpy(list, c.not_made);
+    for (char *t = strtok(list, " "); t; t = strtok(nullptr, " ")) EXPECT_FALSE(vesk_file_exists(path(t).c_str())) << t;
+  }
+  EXPECT_EQ(mode_of(path("a/b")), 0700);
+}
+
+TEST_F(file_helpers_test, RecursiveMkdirFromTheRoot) {
+  vesk_fixed_string reason;
+  ASSERT_EQ(root_[0], '/');
+  EXPECT_EQ(vesk_recursive_mkdir((root_ + "/abs/x/").c_str(), 0755, &reason), 1);
+  EXPECT_TRUE(is_dir(path("abs/x")));
+}
+
+TEST_F(file_helpers_test, RecursiveMkdirFailsOnAFileInThePath) {
+  make_file("f");
+  vesk_fixed_string reason;
+  EXPECT_EQ(vesk_recursive_mkdir(path("f/x/").c_str(), 0700, &reason), 0);
+  EXPECT_EQ(std::string(reason.data()), path("f"));
+  reason.clear();
+  // The last directory named exists, but as a file.
+  EXPECT_EQ(vesk_recursive_mkdir(path("f/").c_str(), 0700, &reason), 0);
+  EXPECT_EQ(std::string(reason.data()), path("f"));
+  EXPECT_EQ(vesk_recursive_mkdir(path("f/").c_str(), 0700, nullptr), 0);
+}
+
+TEST_F(file_helpers_test, RecursiveMkdirFailsOnAnOverlongPath) {
+  std::string longpath = root_;
+  for (int i = 0; i < 40; i++) longpath += "/" + std::string(180, char('a' + i % 26));
+  longpath += "/";
+  vesk_string_buffer reason(10000);
+  EXPECT_EQ(vesk_recursive_mkdir(longpath.c_str(), 0700, &reason), 0);
+  EXPECT_GT(reason.length(), 0);
+}
+
+TEST_F(file_helpers_test, RecursiveMkdirNullPath) {
+  EXPECT_EQ(vesk_recursive_mkdir(nullptr, 0700, nullptr), 0);
+  auto log = notify_captured();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].text, "Error in vesk_recursive_mkdir(), NULL path.");
+  EXPECT_EQ(log[0].level, NOTIFY_SANITY);
+  EXPECT_EQ(log[0].module_id, NOTIFY_MODULE_VESK_CORE);
+}
+
+TEST_F(file_helpers_test, WriteableDirectoryIsMadeWithTheModeAndLeftClean) {
+  vesk_fixed_string reason;
+  EXPECT_EQ(vesk_create_and_check_writeable_directory(path("cfg/sub").c_str(), 0700, &reason), 1);
+  EXPECT_STREQ(reason.data(), "");
+  EXPECT_EQ(mode_of(path("cfg/sub")), 0700);
+  EXPECT_EQ(entries(path("cfg/sub")), 0);
+  EXPECT_EQ(vesk_create_and_check_writeable_directory(path("cfg/sub/").c_str(), 0700, &reason), 1);
+  EXPECT_EQ(vesk_create_and_check_writeable_directory(path("m750").c_str(), 0750, &reason), 1);
+  EXPECT_EQ(mode_of(path("m750")), 0750);
+  EXPECT_EQ(vesk_create_and_check_writeable_directory(nullptr, 0700, &reason), 0);
+  EXPECT_TRUE(notify_capture_contains("Error in vesk_create_and_check_writeable_directory(), NULL path."));
+}
+
+TEST_F(file_helpers_test, SharedOrForeignDirectoriesAreRefused) {
+  ASSERT_EQ(mkdir(path("shared").c_str(), 0700), 0);
+  ASSERT_EQ(chmod(path("shared").c_str(), 0770), 0);
+  vesk_fixed_string reason;
+  EXPECT_EQ(vesk_create_and_check_writeable_directory(path("shared").c_str(), 0700, &reason), 0);
+  EXPECT_EQ(std::string(reason.data()), path("shared"));
+
+  ASSERT_EQ(chmod(path("shared").c_str(), 0702), 0);
+  reason.clear();
+  EXPECT_EQ(vesk_create_and_check_writeable_directory(path("shared").c_str(), 0700, &reason), 0);
+
+  // A link to a good directory is not accepted in its place, with or without a trailing slash.
+  ASSERT_EQ(mkdir(path("good").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(path("good").c_str(), path("link").c_str()), 0);
+  for (const char *name : {"link", "link/"}) {
+    reason.clear();
+    EXPECT_EQ(vesk_create_and_check_writeable_directory(path(name).c_str(), 0700, &reason), 0) << name;
+    EXPECT_EQ(std::string(reason.data()), path("link"));
+  }
+  EXPECT_EQ(entries(path("good")), 0);
+
+  if (geteuid() == 0) {
+    ASSERT_EQ(mkdir(path("foreign").c_str(), 0700), 0);
+    ASSERT_EQ(chown(path("foreign").c_str(), 65534, 65534), 0);
+    reason.clear();
+    EXPECT_EQ(vesk_create_and_check_writeable_directory(path("foreign").c_str(), 0700, &reason), 0);
+    EXPECT_EQ(std::string(reason.data()), path("foreign"));
+  }
+}
+
+// Runs the check as an unprivileged user when the tests run as root, since root may write
+// into read-only directories. Gives the result and the reason text.
+std::pair<int, std::string> check_as_ordinary_user(const std::string &dir, const std::string &owned) {
+  if (geteuid() != 0) {
+    vesk_fixed_string reason;
+    int r = vesk_create_and_check_writeable_directory(dir.c_str(), 0700, &reason);
+    return {r, reason.data()};
+  }
+  if (chown(owned.c_str(), 65534, 65534) != 0) return {-1, "chown"};
+  int fds[2];
+  if (pipe(fds) != 0) return {-1, "pipe"};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    vesk_fixed_string reason;
+    int r = vesk_create_and_check_writeable_directory(dir.c_str(), 0700, &reason);
+    std::string msg = std::to_string(r) + reason.data();
+    if (write(fds[1], msg.data(), msg.size()) < 0) _exit(4);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string msg;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) msg.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (msg.empty()) return {-1, "child status " + std::to_string(status)};
+  return {msg[0] - '0', msg.substr(1)};
+}
+
+TEST_F(file_helpers_test, ReadOnlyDirectoryFailsAtTheProbe) {
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(path("ro").c_str(), 0500), 0);
+  auto [result, reason] = check_as_ordinary_user(path("ro"), path("ro"));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(reason.rfind(path("ro") + "/xx", 0), 0u) << reason;
+  EXPECT_EQ(reason.size(), path("ro/xx").size() + 6 + 4) << reason;
+  EXPECT_EQ(reason.substr(reason.size() - 4), ".qqq");
+  EXPECT_EQ(entries(path("ro")), 0);
+}
+
+TEST_F(file_helpers_test, UnwritableParentFailsWithTheDirectory) {
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(path("parent").c_str(), 0500), 0);
+  auto [result, reason] = check_as_ordinary_user(path("parent/child"), path("parent"));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(reason, path("parent/child"));
+}
+
+TEST_F(file_helpers_test, LockHeldByAnotherProcess) {
+  const std::string lock = path("download.lck");
+  const std::string release = path("release");
+  const std::string cmd = "python3 -c \"import fcntl, os, sys, time\n"
+                          "f = open('" + lock + "', 'w')\n"
+                          "fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+                          "print('locked', flush=True)\n"
+                          "deadline = time.time() + 120\n"
+                          "while not os.path.exists('" + release + "') and time.time() < deadline: time.sleep(0.01)\n\"";
+  FILE *p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char line[64] = {0};
+  ASSERT_NE(fgets(line, sizeof line, p), nullptr);
+  EXPECT_STREQ(line, "locked\n");
+  EXPECT_EQ(vesk_lock_file(lock.c_str()), -1);
+  make_file("release");
+  EXPECT_EQ(pclose(p), 0);
+  const int fd = vesk_lock_file(lock.c_str());
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(vesk_unlock_file(fd), 1);
+  EXPECT_EQ(vesk_unlock_file(-1), 0);
+
+  const int fresh = vesk_lock_file(path("new.lck").c_str());
+  ASSERT_GE(fresh, 0);
+  EXPECT_EQ(mode_of(path("new.lck")), 0600);
+  EXPECT_EQ(vesk_unlock_file(fresh), 1);
+  EXPECT_EQ(vesk_lock_file(path("missing/x.lck").c_str()), -1);
+}
+
+TEST_F(file_helpers_test, ProcessLock) {
+  vesk_process_unlock();  // nothing held: nothing happens
+  EXPECT_EQ(vesk_process_lock(path("proc.lck").c_str()), 1);
+  vesk_process_unlock();
+  vesk_process_unlock();
+  EXPECT_EQ(vesk_process_lock(path("missing/proc.lck").c_str()), 0);
+  vesk_process_unlock();
+}
+
+TEST_F(file_helpers_test, FileInfo) {
+  make_file("data", "12345");
+  vesk_file_info info{7, 7, 7, 7};
+  ASSERT_EQ(vesk_filename_get_file_info(path("data").c_str(), &info), 1);
+  EXPECT_EQ(info.is_regular_file, 1);
+  EXPECT_EQ(info.is_directory, 0);
+  EXPECT_EQ(info.size, 5);
+  struct stat st;
+  stat(path("data").c_str(), &st);
+  EXPECT_EQ(info.modification_time, int64_t(st.st_mtime));
+  ASSERT_EQ(vesk_filename_get_file_info(root_.c_str(), &info), 1);
+  EXPECT_EQ(info.is_regular_file, 0);
+  EXPECT_EQ(info.is_directory, 1);
+  vesk_file_info untouched{3, 4, 5, 6};
+  EXPECT_EQ(vesk_filename_get_file_info(path("missing").c_str(), &untouched), 0);
+  EXPECT_EQ(untouched.is_directory, 3);
+  EXPECT_EQ(untouched.size, 5);
+  EXPECT_EQ(vesk_filename_get_file_info(path("data").c_str(), nullptr), 0);
+  EXPECT_TRUE(notify_capture_contains("Error in vesk_filename_get_file_info(), NULL dest."));
+  EXPECT_EQ(vesk_is_regular_file(path("data").c_str()), 1);
+  EXPECT_EQ(vesk_is_regular_file(root_.c_str()), 0);
+  EXPECT_EQ(vesk_is_directory(root_.c_str()), 1);
+  EXPECT_EQ(vesk_file_exists(path("data").c_str()), 1);
+  EXPECT_EQ(vesk_file_exists(path("nope").c_str()), 0);
+}
+
+TEST_F(file_helpers_test, PlatformWrappers) {
+  make_file("gone");
+  EXPECT_EQ(vesk_unlink(path("gone").c_str()), 0);
+  EXPECT_EQ(vesk_unlink(path("gone").c_str()), -1);
+  EXPECT_EQ(errno, ENOENT);
+  ASSERT_EQ(mkdir(path("d").c_str(), 0700), 0);
+  EXPECT_EQ(vesk_rmdir(path("d").c_str()), 0);
+  char here[4096];
+  ASSERT_NE(vesk_getcwd(here, sizeof here), nullptr);
+  EXPECT_EQ(vesk_chdir(root_.c_str()), 0);
+  char now[4096];
+  EXPECT_EQ(std::string(vesk_getcwd(now, sizeof now)), root_);
+  EXPECT_EQ(vesk_chdir(here), 0);
+  EXPECT_EQ(vesk_chdir(path("nope").c_str()), -1);
+}
+
+}  // namespace
