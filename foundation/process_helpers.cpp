@@ -88,12 +88,17 @@ int vesk_http_fork(const char *address) {
     core_notify("vesk_http_fork() failed with errno " + std::to_string(error) + ".", NOTIFY_SOFTFAIL);
     return 0;
   }
-  // Reap the browser whenever it ends, without holding up the caller.
-  std::thread([pid] {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  // Reap the browser whenever it ends, without holding up the caller. Should no thread be
+  // available, the browser still runs; it only stays a zombie after it ends.
+  try {
+    std::thread([pid] {
+      int status;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (...) {
+    core_notify("vesk_http_fork() could not start the thread that waits for the browser.", NOTIFY_SOFTFAIL);
+  }
   return 1;
 }
 

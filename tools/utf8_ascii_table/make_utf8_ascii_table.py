@@ -9,8 +9,10 @@ and the ligatures, get the hand-picked texts in LATIN_A_EXCEPTIONS. Every other 
 text (for U+0080-U+009F the Windows-1252 meaning of the byte, as texts pasted from old Windows
 programs carry it), listed in EXPLICIT_ROWS.
 
-Run from the top of the tree:  python3 tools/utf8_ascii_table/make_utf8_ascii_table.py
-The output is committed; run the script again only when a row changes.
+Run from anywhere:  python3 tools/utf8_ascii_table/make_utf8_ascii_table.py [output path]
+(default output: foundation/utf8_ascii_table.cpp of this tree). The output is committed; run the
+script again only when a row changes. The test tests/programs/utf8_ascii_table.sh checks that the
+committed file is what the script makes.
 """
 import os
 import sys
@@ -204,7 +206,7 @@ def main():
     out.append("}")
     out.append("")
     out.append("const char *code_point_ascii_text(int code_point) { return code_point_ascii_text(code_point, nullptr); }")
-    path = os.path.join(root, "foundation", "utf8_ascii_table.cpp")
+    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "foundation", "utf8_ascii_table.cpp")
     with open(path, "w") as f:
         f.write("\n".join(out) + "\n")
     print("wrote %s (%d code points with a text)" % (path, len(table)))
