@@ -1,17 +1,30 @@
-// Program entry of the client.
+// Program entry of the client: records the raw arguments and hands control to wxWidgets, whose
+// application object runs the boot sequence.
+#include <wx/app.h>
+
+#include "client/boot.h"
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
+#include "toolkit/wx_app.h"
 
 // The client routes every library diagnostic to its log sink unchanged.
 void app_hook_library_notify(const char *text, int level, int module_id) {
   library_code_notify(text, level, module_id);
 }
 
+wxIMPLEMENT_APP_NO_MAIN(vesk_wx);
+
+namespace {
+constexpr const char *kEarlyLogName = "/dev/stderr";
+}  // namespace
+
 int main(int argc, char **argv) {
   // Load the unwinder now, while it is still safe to, so a crash report can name frames.
   vesk_backtrace_prepare();
-  if (!open_logfile("wendle_log.txt")) return 1;
-  app_hook_library_notify("Client started.", NOTIFY_DEBUG, NOTIFY_MODULE_VESK_CORE);
-  close_logfile();
-  return 0;
+  // Diagnostics that arrive before the boot has opened the log file go to standard error:
+  // standard output carries only the messages meant for the player.
+  global_logfile.set_auto_open_name(kEarlyLogName);
+  vesk_wx_set_program_hooks(wendle_boot, wendle_program_exit);
+  vesk_wx_set_program_args(argc, argv);
+  return wxEntry(argc, argv);
 }

@@ -3,15 +3,15 @@
 #include <wx/dcclient.h>
 
 #include <algorithm>
-#include <unordered_set>
-#include <vector>
 
+#include "foundation/pointer_array.h"
+#include "foundation/pointer_container.h"
 #include "toolkit/wx_app.h"
 
 namespace {
 
-std::unordered_set<vesk_embedded_window *> &live_windows() {
-  static auto *set = new std::unordered_set<vesk_embedded_window *>;
+vesk_void_pointer_container &live_windows() {
+  static auto *set = new vesk_void_pointer_container;
   return *set;
 }
 const auto &live_windows_at_load = live_windows();
@@ -20,9 +20,10 @@ const auto &live_windows_at_load = live_windows();
 // call of the same walk.
 template <typename Operation>
 void for_each_live(Operation operation) {
-  std::vector<vesk_embedded_window *> snapshot(live_windows().begin(), live_windows().end());
-  for (vesk_embedded_window *window : snapshot)
-    if (live_windows().count(window)) operation(window);
+  vesk_pointer_array snapshot;
+  live_windows().copy_to_array(snapshot);
+  for (int i = 0; i < snapshot.count(); i++)
+    if (live_windows().contains(snapshot[i])) operation(static_cast<vesk_embedded_window *>(snapshot[i]));
 }
 
 }  // namespace
@@ -40,11 +41,11 @@ vesk_embedded_window::vesk_embedded_window(wxWindow *parent, wxWindowID id, cons
                                             std::max(size.GetHeight(), 1))) {
   // The whole content is painted from the backing bitmap; GTK must not clear it first.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  live_windows().insert(this);
+  live_windows().store(this);
 }
 
 vesk_embedded_window::~vesk_embedded_window() {
-  live_windows().erase(this);
+  live_windows().remove(this);
   backing.reset();
 }
 
@@ -124,7 +125,7 @@ void vesk_embedded_window::broadcast_colors_changed() {
   for_each_live([](vesk_embedded_window *w) { w->colors_changed(); });
 }
 
-int vesk_embedded_window::live_count() { return static_cast<int>(live_windows().size()); }
+int vesk_embedded_window::live_count() { return live_windows().count(); }
 
 void vesk_embedded_window::on_paint(wxPaintEvent &) {
   if (IsShown() && IsShownOnScreen()) {

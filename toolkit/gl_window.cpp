@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
-#include <vector>
 
+#include "foundation/pointer_array.h"
+#include "foundation/pointer_container.h"
 #include "toolkit/wx_app.h"
 
 // The attribute codes of the wxWidgets GL encoding that the candidates use.
@@ -51,17 +51,18 @@ int build_attribute_list(const vesk_gl_configuration &row, int *list) {
   return n;
 }
 
-std::unordered_set<vesk_gl_window *> &live_gl_windows() {
-  static auto *set = new std::unordered_set<vesk_gl_window *>;
+vesk_void_pointer_container &live_gl_windows() {
+  static auto *set = new vesk_void_pointer_container;
   return *set;
 }
 const auto &live_gl_windows_at_load = live_gl_windows();
 
 template <typename Operation>
 void for_each_live(Operation operation) {
-  std::vector<vesk_gl_window *> snapshot(live_gl_windows().begin(), live_gl_windows().end());
-  for (vesk_gl_window *window : snapshot)
-    if (live_gl_windows().count(window)) operation(window);
+  vesk_pointer_array snapshot;
+  live_gl_windows().copy_to_array(snapshot);
+  for (int i = 0; i < snapshot.count(); i++)
+    if (live_gl_windows().contains(snapshot[i])) operation(static_cast<vesk_gl_window *>(snapshot[i]));
 }
 
 }  // namespace
@@ -109,12 +110,12 @@ vesk_gl_window::vesk_gl_window(wxWindow *parent, wxWindowID id, const wxPoint &p
                                const wxSize &size, long style, const wxString &name)
     : wxGLCanvas(parent, id, gl_attributes[0] ? gl_attributes : nullptr, position, size, style,
                  name) {
-  live_gl_windows().insert(this);
+  live_gl_windows().store(this);
   context = new wxGLContext(this);
 }
 
 vesk_gl_window::~vesk_gl_window() {
-  live_gl_windows().erase(this);
+  live_gl_windows().remove(this);
   delete context;
 }
 
@@ -262,7 +263,7 @@ void vesk_gl_window::broadcast_colors_changed() {
   for_each_live([](vesk_gl_window *w) { w->colors_changed(); });
 }
 
-int vesk_gl_window::live_count() { return static_cast<int>(live_gl_windows().size()); }
+int vesk_gl_window::live_count() { return live_gl_windows().count(); }
 
 void vesk_gl_window::on_paint(wxPaintEvent &) {
   wxPaintDC dc(this);

@@ -1,13 +1,13 @@
 #include "toolkit/gui_timer.h"
 
-#include <unordered_set>
+#include "foundation/pointer_container.h"
 
 namespace {
 
 // The three homes of a timer. The set is never destroyed so that owners with static lifetime
 // may still free their timers during process exit.
 struct timer_lists {
-  std::unordered_set<vesk_gui_timer *> idle;
+  vesk_void_pointer_container idle;
   vesk_gui_timer *pending = nullptr;  // newest first
   vesk_gui_timer *running = nullptr;
 };
@@ -57,14 +57,14 @@ void gui_timer_init(vesk_gui_timer *timer) {
 vesk_gui_timer *gui_timer_create() {
   vesk_gui_timer *timer = new vesk_gui_timer;
   gui_timer_init(timer);
-  lists().idle.insert(timer);
+  lists().idle.store(timer);
   return timer;
 }
 
 void gui_timer_activate(vesk_gui_timer *timer) {
   timer->finished = 0;
   timer_lists &all = lists();
-  if (all.idle.erase(timer)) {
+  if (all.idle.remove(timer)) {
     timer->next = all.pending;
     all.pending = timer;
   }
@@ -88,7 +88,7 @@ void gui_timer_stop(vesk_gui_timer *timer) { timer->finished = 1; }
 
 void gui_timer_free(vesk_gui_timer *timer) {
   if (!timer) return;
-  if (lists().idle.erase(timer))
+  if (lists().idle.remove(timer))
     delete timer;
   else
     timer->deleted = 1;
@@ -103,7 +103,7 @@ void gui_timer_tick_all(int ms) {
     if (timer->deleted) {
       delete timer;
     } else if (timer->finished) {
-      all.idle.insert(timer);
+      all.idle.store(timer);
     } else {
       timer->next = all.running;
       all.running = timer;
@@ -118,7 +118,7 @@ void gui_timer_tick_all(int ms) {
     } else if (timer->finished) {
       *link = timer->next;
       timer->next = nullptr;
-      all.idle.insert(timer);
+      all.idle.store(timer);
     } else {
       gui_timer_tick(timer, ms);
       link = &timer->next;
@@ -129,7 +129,7 @@ void gui_timer_tick_all(int ms) {
 void gui_timer_get_stats(vesk_gui_timer_stats *stats) {
   if (!stats) return;
   timer_lists &all = lists();
-  *stats = {0, 0, 0, static_cast<int>(all.idle.size())};
+  *stats = {0, 0, 0, all.idle.count()};
   for (int list = 0; list < 2; list++) {
     for (vesk_gui_timer *timer = list == 0 ? all.pending : all.running; timer; timer = timer->next) {
       if (timer->deleted)

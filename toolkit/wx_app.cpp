@@ -18,6 +18,9 @@ wxIconBundle app_icons;
 int app_icons_set = 0;
 int resize_debug_depth = 0;
 
+vesk_wx_program_hook program_boot = nullptr;
+vesk_wx_program_hook program_exit = nullptr;
+
 int program_argc = 0;
 char **program_argv = nullptr;
 
@@ -50,14 +53,14 @@ bool vesk_wx::OnInit() {
 
   tick_interval = 0;
   running_interval = 0;
-  wendle_boot();
+  if (program_boot) program_boot();
   tick_timer.SetOwner(this, kVeskWxTickTimerId);
   if (tick_interval > 0) tick_timer.Start(tick_interval, wxTIMER_CONTINUOUS);
   return true;
 }
 
 int vesk_wx::OnExit() {
-  wendle_program_exit();
+  if (program_exit) program_exit();
   return 0;
 }
 
@@ -90,6 +93,11 @@ void vesk_wx::timer_handler(wxTimerEvent &) {
       tick_timer.Stop();
     running_interval = interval;
   }
+}
+
+void vesk_wx_set_program_hooks(vesk_wx_program_hook boot, vesk_wx_program_hook exit_banner) {
+  program_boot = boot;
+  program_exit = exit_banner;
 }
 
 void vesk_wx_set_timer_interval(int ms) {

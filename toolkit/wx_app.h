@@ -2,9 +2,10 @@
 // with it: the software-timer tick, the command-line arguments, the top window, the start-up GL
 // check, the tooltip switch, the application icons and the resize trace.
 //
-// The program defines wendle_boot and wendle_program_exit (the boot sequence and its exit
-// banner); the application object calls them from OnInit and OnExit. Its main() records the
-// raw arguments with vesk_wx_set_program_args and then hands control to wxEntry.
+// The program's main() hands the application object its boot sequence and exit banner
+// (vesk_wx_set_program_hooks; the client's wendle_boot and wendle_program_exit), records the raw
+// arguments with vesk_wx_set_program_args, and then hands control to wxEntry. The toolkit so
+// never names a symbol of the program that links it.
 //
 // Threads: GUI thread only; the globals here take no lock.
 #pragma once
@@ -15,10 +16,10 @@
 
 #include "foundation/library_notify.h"
 
-// Defined by the program: the boot sequence, which returns only when the client is up (any
-// failure ends the process itself), and the banner written after the toolkit's loop ended.
-void wendle_boot();
-void wendle_program_exit();
+// The boot sequence, which returns only when the program is up (any failure ends the process
+// itself), and the banner written after the toolkit's loop has ended. Either may be null.
+typedef void (*vesk_wx_program_hook)();
+void vesk_wx_set_program_hooks(vesk_wx_program_hook boot, vesk_wx_program_hook program_exit);
 
 class vesk_wx : public wxApp {
  public:

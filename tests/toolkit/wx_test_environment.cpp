@@ -12,6 +12,12 @@ namespace {
 std::function<void()> test_boot;
 int exit_count;
 
+void run_test_boot() {
+  if (test_boot) test_boot();
+}
+
+void count_program_exit() { exit_count++; }
+
 class wx_environment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -19,6 +25,7 @@ class wx_environment : public ::testing::Environment {
     static char *argv[] = {program, nullptr};
     int argc = 1;
     notify_capture_clear();
+    vesk_wx_set_program_hooks(run_test_boot, count_program_exit);
     wxApp::SetInstance(new vesk_wx);
     ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the toolkit tests";
   }
@@ -41,9 +48,3 @@ void pump_gui_events() {
   while (loop.Pending()) loop.Dispatch();
   wxTheApp->ProcessIdle();
 }
-
-void wendle_boot() {
-  if (test_boot) test_boot();
-}
-
-void wendle_program_exit() { exit_count++; }

@@ -1,5 +1,5 @@
 // The toolkit tests run inside one live application object (a vesk_wx on the test display).
-// wendle_boot is the test's own: it runs whatever the current test installed.
+// Its boot hook runs whatever the current test installed.
 #pragma once
 
 #include <functional>

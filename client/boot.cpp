@@ -1,0 +1,117 @@
+#include "client/boot.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include <wx/image.h>
+
+#include "client/config_directory.h"
+#include "client/empty_main_frame.h"
+#include "client/system_config.h"
+#include "foundation/file_helpers.h"
+#include "foundation/library_notify.h"
+#include "foundation/logfile.h"
+#include "foundation/string_buffer.h"
+#include "foundation/text_copy.h"
+#include "foundation/words.h"
+#include "net/server_main.h"
+#include "net/tls_context.h"
+#include "toolkit/wx_app.h"
+#include "toolkit/wx_string_ascii.h"
+
+char launcher_version[kLauncherVersionSize];
+
+namespace {
+
+int file_is_missing(const char *path) {
+  struct stat info;
+  return stat(path, &info) != 0 && errno == ENOENT;
+}
+
+}  // namespace
+
+void wendle_boot_read_command_line(int argc, char **argv) {
+  vesk_fixed_string argument;
+  int expect_version = 0;
+  for (int i = 0; i < argc && argv[i]; i++) {
+    argument.clear();
+    wxstring_to_ascii(wxString::FromUTF8(argv[i]), argument);
+    const char *text = argument.data();
+    if (i == 0) {
+      if (debug_level > 1) debug_printf("DEBUG - Command line executable name:  %s\n", text);
+    } else if (same_word(text, "-l")) {
+      expect_version = 1;
+      if (debug_level > 1) debug_printf("DEBUG - Command line launcher flag:    %s\n", text);
+    } else if (expect_version) {
+      if (debug_level > 1) debug_printf("DEBUG - Command line launcher version: %s\n", text);
+      safe_strcpy(launcher_version, text, sizeof launcher_version);
+      expect_version = 0;
+    } else if (same_word(text, "-n")) {
+      if (debug_level > 1) debug_printf("DEBUG - Command line old launcher:     %s\n", text);
+      safe_strcpy(launcher_version, kOldLauncherVersion, sizeof launcher_version);
+    } else {
+      if (debug_level > 1) debug_printf("DEBUG - Unknown command line arg:      %s\n", text);
+    }
+  }
+}
+
+void wendle_boot() {
+  vesk_fixed_string work;
+
+  if (!vesk_client_cd_to_config_directory(kConfigBaseName, work)) {
+    printf("Sorry, unable to set up or get access to the configuration/data directory.\n");
+    printf("Reason:  %s\n", work.data());
+    fflush(stdout);
+    exit(1);
+  }
+
+  open_logfile(kLogFileName);
+
+  vesk_client_system_config *config = vesk_client_get_system_config();
+  if (!config->load_system_config_file(kSystemConfigFileName)) {
+    printf("Unable to load initial config.  Starting from scratch.\n");
+    fflush(stdout);
+    // A first start leaves the installation's file behind, with its default id; a file that
+    // exists but cannot be read is left for the player and rewritten by the next change.
+    if (file_is_missing(kSystemConfigFileName)) {
+      config->get_uuid();
+      config->save_system_config_file();
+    }
+  }
+
+  if (debug_level > 1)
+    debug_printf("--------------------------- BOOT START --------------------------\n");
+
+  if (!init_ssl()) {
+    if (debug_level > 0) debug_printf("Boot failed, SSL startup is broken.\n");
+    exit(1);
+  }
+
+  wxImage::AddHandler(new wxPNGHandler);
+  vesk_wx_autodetect_gl_config();
+
+  wendle_boot_read_command_line(vesk_wx_get_argc(), vesk_wx_get_argv());
+
+  work.clear();
+  const char *directory = vesk_client_get_config_directory();
+  work.append(directory ? directory : "(null)");
+  work.append("/");
+  work.append(kBootNameFileName);
+  vesk_unlink(work.data());
+
+  if (!server_main_startup(0, nullptr)) {
+    if (debug_level > 0) debug_printf("Unable to start main server loop.  Exiting.\n");
+    exit(1);
+  }
+
+  empty_main_frame *frame = new empty_main_frame(
+      "Quellmoor", wxDefaultPosition, wxSize(kMainWindowWidth, kMainWindowHeight));
+  frame->Show(true);
+  vesk_wx_set_top_window(frame);
+}
+
+void wendle_program_exit() {
+  if (debug_level > 1)
+    debug_printf("--------------------------- PROGRAM EXIT --------------------------\n");
+}

@@ -1,0 +1,33 @@
+// The client's side of the main-loop framework's application hooks. The crash and stall reports
+// name the client's section ("boot complete" once the framework is up); the other fixed points
+// need nothing yet. print_crash_info and watchdog_tick run inside signal handlers: the report
+// helpers they call only copy a pointer or write through the signal-safe log writer.
+#include "net/crash_report.h"
+#include "net/server_main_app_hooks.h"
+
+namespace {
+constexpr const char *kBootCompleteSection = "boot complete";
+constexpr int kClientExitCode = 1;
+}  // namespace
+
+void app_hook_pre_startup(int, char **) {}
+
+void app_hook_startup() { crash_report_set_section(kBootCompleteSection); }
+
+void app_hook_main_loop_start() {}
+
+void app_hook_after_command_parsing() {}
+
+void app_hook_per_second() {}
+
+void app_hook_stall_select() {}
+
+int app_hook_exit_code() { return kClientExitCode; }
+
+void app_hook_print_crash_info() { crash_report_write_info(); }
+
+void app_hook_crash_dump(int) {}
+
+void app_hook_watchdog_tick() { crash_report_watchdog_tick(); }
+
+void app_hook_stall_report(double seconds) { crash_report_stall_report(seconds); }

@@ -1,0 +1,71 @@
+// The installation's own settings, kept in "quellmoor.cfg" in the configuration directory: the
+// install id and when the server gave it, the last character's name and the two audio switches.
+// One instance exists for the whole process (vesk_client_get_system_config). Every change is
+// saved at once; loading never writes.
+//
+// File format (exactly these bytes):
+//   <?xml version="1.0" encoding="ISO-8859-1"?>
+//   <system_config_list>
+//     <uuid>ID</uuid>
+//     <uuid_create_time>SECONDS</uuid_create_time>
+//     <curr_config>NAME</curr_config>            (left out while the name is empty)
+//     <system_audio_enable>N</system_audio_enable>
+//     <system_music_enable>N</system_music_enable>
+//   </system_config_list>
+//   (an empty line)
+//
+// Threads: GUI thread only. Reads and writes block for their duration.
+#pragma once
+
+class vesk_xml_reader;
+class vesk_xml_writer;
+
+constexpr int kSystemConfigNameSize = 256;  // curr_config: at most 255 characters
+constexpr int kSystemConfigUuidSize = 34;   // uuid: at most 33 characters
+// A default install id: this prefix and 20 characters of the random id alphabet.
+constexpr const char *kDefaultUuidPrefix = "DFLT";
+constexpr int kDefaultUuidLength = 24;
+
+class vesk_client_system_config {
+ public:
+  vesk_client_system_config();
+  ~vesk_client_system_config();
+  vesk_client_system_config(const vesk_client_system_config &) = delete;
+  vesk_client_system_config &operator=(const vesk_client_system_config &) = delete;
+
+  // Reads the named file (relative to the configuration directory). 1 when a file with a valid
+  // header was read; fields the file lacks keep their values. The name is kept for later saves
+  // even when the file cannot be opened.
+  int load_system_config_file(const char *name);
+  // Reads the elements inside system_config_list up to the list's end tag.
+  void load_xml_system_config(vesk_xml_reader &reader);
+  // Rewrites the whole file; failures are logged only.
+  void save_system_config_file();
+  // Writes the list (everything after the header line).
+  void save_xml_system_config(vesk_xml_writer &writer);
+
+  void create_default_uuid();
+  // Both create a default id first while none is set.
+  const char *get_uuid();
+  int get_uuid_create_time();
+  // The server's id (an empty one gives a default id); saves.
+  void set_uuid(const char *text);
+  // The last character's name; saves when it changed.
+  void set_session_name(const char *name);
+  // Store and save only when the value differs.
+  void set_system_audio_enable(int value);
+  void set_system_music_enable(int value);
+
+  const char *get_file_name() const { return file_name; }
+
+  char curr_config[kSystemConfigNameSize];
+  int system_audio_enable = 1;
+  int system_music_enable = 1;
+  char uuid[kSystemConfigUuidSize];
+  int uuid_create_time = 0;
+
+ private:
+  char *file_name = nullptr;
+};
+
+vesk_client_system_config *vesk_client_get_system_config();

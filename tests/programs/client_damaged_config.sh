@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# A damaged or unreadable quellmoor.cfg: the scratch message, default values, and the client
+# still comes up. A damaged file is left as it is for the player.
+set -uo pipefail
+source "$(dirname "$0")/lib/client_run.bash"
+
+# Damaged: no XML declaration.
+new_home 1
+mkdir -m 700 "$HOME/.Quellmoor"
+printf 'garbage\n<system_config_list>\n' >"$HOME/.Quellmoor/quellmoor.cfg"
+start_client
+wait_for_window
+[ "$(cat "$scratch/stdout")" = "Unable to load initial config.  Starting from scratch." ] || fail "stdout: $(cat "$scratch/stdout")"
+[ "$(cat "$HOME/.Quellmoor/quellmoor.cfg")" = $'garbage\n<system_config_list>' ] || fail "damaged file was changed"
+terminate_client
+[ "$exit_code" = 6 ] || fail "SIGTERM gave exit code $exit_code"
+
+# Unreadable: the name is a directory.
+new_home 2
+mkdir -m 700 "$HOME/.Quellmoor"
+mkdir "$HOME/.Quellmoor/quellmoor.cfg"
+start_client
+wait_for_window
+[ "$(cat "$scratch/stdout")" = "Unable to load initial config.  Starting from scratch." ] || fail "stdout: $(cat "$scratch/stdout")"
+terminate_client
+[ "$exit_code" = 6 ] || fail "SIGTERM gave exit code $exit_code"
+echo "ok"

@@ -1,0 +1,61 @@
+# Shared helpers of the client's program tests (sourced, not run by CTest).
+# Each test gets a fresh HOME under a scratch directory that is removed at exit; the client is
+# started on the display that CTest runs under (DISPLAY is set by xvfb-run).
+
+build_dir=$1
+source_dir=$2
+client="$build_dir/bin/quellmoor"
+scratch=$(mktemp -d /tmp/qm_program_test.XXXXXX)
+client_pid=
+trap 'stop_client_quietly; rm -rf "$scratch"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${HOME:-}" ] && [ -f "$HOME/.Quellmoor/wendle_log.txt" ]; then
+    echo "--- log:" >&2
+    cat "$HOME/.Quellmoor/wendle_log.txt" >&2
+  fi
+  exit 1
+}
+
+new_home() {
+  export HOME="$scratch/home$1"
+  mkdir -p "$HOME"
+}
+
+# Starts the client in the background in $scratch/run (standard output to $scratch/stdout).
+start_client() {
+  mkdir -p "$scratch/run"
+  (cd "$scratch/run" && exec "$client" "$@" >"$scratch/stdout" 2>"$scratch/stderr") &
+  client_pid=$!
+}
+
+# Waits (bounded) until the client shows its main frame (GTK makes a hidden leader window with
+# the same process id earlier); fails when it exits first.
+wait_for_window() {
+  for _ in $(seq 1 600); do
+    if ! kill -0 "$client_pid" 2>/dev/null; then
+      wait "$client_pid"
+      fail "client exited with $? before showing its window; stdout: $(cat "$scratch/stdout")"
+    fi
+    if xdotool search --all --onlyvisible --pid "$client_pid" --name '^Quellmoor$' >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  fail "no window within a minute"
+}
+
+# Sends SIGTERM and gives back the exit code in $exit_code.
+terminate_client() {
+  kill -TERM "$client_pid"
+  wait "$client_pid"
+  exit_code=$?
+  client_pid=
+}
+
+stop_client_quietly() {
+  if [ -n "$client_pid" ] && kill -0 "$client_pid" 2>/dev/null; then
+    kill -KILL "$client_pid" 2>/dev/null
+    wait "$client_pid" 2>/dev/null
+  fi
+  client_pid=
+}
