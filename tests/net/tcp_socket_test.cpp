@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -110,6 +111,24 @@ TEST(TcpSocket, DestroyingAnOpenSocketReportsAndCloses) {
   }
   EXPECT_TRUE(notify_capture_contains("Error in ~vesk_tcp_socket(), socket not closed."));
   EXPECT_EQ(vesk_open_socket_count.load(), before);
+}
+
+TEST(TcpSocket, SilentTlsPeerEndsTheConnectAtItsTimeout) {
+  ASSERT_EQ(test_tls_ready(), 1);
+  // A listener that takes the TCP connection (in the kernel) but never answers the handshake.
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_in address = loopback();
+  ASSERT_EQ(bind(listener, reinterpret_cast<struct sockaddr *>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<struct sockaddr *>(&address), &length);
+  ASSERT_EQ(listen(listener, 4), 0);
+  vesk_tcp_socket socket;
+  socket.enable_ssl();
+  EXPECT_EQ(socket.blocking_connect(&address, ntohs(address.sin_port), 300), -1);
+  EXPECT_EQ(socket.last_write_error, VESK_NET_TIMEOUT);
+  EXPECT_EQ(socket.net_socket.fd, -1);
+  EXPECT_EQ(socket.state, TCP_SOCKET_UNCONNECTED);
+  close(listener);
 }
 
 TEST(TcpSocket, SecondConnectWhilePendingIsInProgress) {
