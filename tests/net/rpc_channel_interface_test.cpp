@@ -207,6 +207,36 @@ TEST_F(ChannelInterface, FirstPingAtTick30WithTheNextIdAndTimeout) {
   free(p);
 }
 
+// The documented bytes of a ping request and of its answer (ids below 128 take one byte).
+TEST_F(ChannelInterface, PingRequestAndAnswerBytes) {
+  ASSERT_EQ(30, tick_until_ping());
+  vesk_proto_framer_frameinfo *h;
+  unsigned char *p;
+  uint32_t n;
+  ASSERT_EQ(1, client.get_next_outgoing(&h, &p, &n));
+  uint32_t id = h->transaction_id();
+  std::string wire = h->SerializeAsString();
+  if (id < 128) {
+    std::string expected = std::string("\x0A\x1E") + "vesk_server_rpc.keepalive_info" +
+                           "\x52\x08" + "rpc/ping" + std::string("\xA0\x01\x02\xF0\x01", 5) +
+                           char(id) + std::string("\xF8\x01\x98\x75", 4);
+    EXPECT_EQ(52u, expected.size());
+    EXPECT_EQ(expected, wire);
+  }
+  server.rx_store_block(h, p, n);
+  delete h;
+  free(p);
+  ASSERT_EQ(1, server.get_next_outgoing(&h, &p, &n));
+  EXPECT_EQ(0u, n);  // the server's own figure is 0: an empty payload
+  if (id < 128) {
+    std::string expected = std::string("\x0A\x1E") + "vesk_server_rpc.keepalive_info" +
+                           std::string("\xA0\x01\x03\xF0\x01", 5) + char(id);
+    EXPECT_EQ(expected, h->SerializeAsString());
+  }
+  delete h;
+  free(p);
+}
+
 TEST_F(ChannelInterface, UnansweredPingFailsAtTheFifteenthTick) {
   ASSERT_EQ(30, tick_until_ping());
   vesk_proto_framer_frameinfo *h;

@@ -1,0 +1,157 @@
+#include "net/keys/key_dir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "foundation/base64.h"
+#include "net/keys/tolm.h"
+
+namespace {
+bool is_directory(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string program_directory() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  if (n <= 0) return std::string();
+  path[n] = 0;
+  char *slash = strrchr(path, '/');
+  if (!slash) return std::string();
+  *slash = 0;
+  return path;
+}
+
+bool read_file(const std::string &path, std::string &out) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char chunk[4096];
+  size_t n;
+  out.clear();
+  while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
+    out.append(chunk, n);
+    if (out.size() > (1u << 20)) break;  // no key file is anywhere near this
+  }
+  fclose(f);
+  return true;
+}
+}  // namespace
+
+int vesk_key_dir(vesk_string_buffer &out, vesk_string_buffer &error) {
+  const char *env = getenv(VESK_KEY_DIR_ENV);
+  if (env && *env) {
+    if (!is_directory(env)) {
+      error.set("key directory named by QUELLMOOR_KEY_DIR does not exist: ");
+      error.append(env);
+      return 0;
+    }
+    out.set(env);
+    return 1;
+  }
+  std::string base = program_directory();
+  if (base.empty()) {
+    error.set("unable to find the program's directory");
+    return 0;
+  }
+  static const char *const candidates[] = {"data/keys", "../data/keys", "../../data/keys",
+                                           "../share/quellmoor/keys"};
+  for (const char *candidate : candidates) {
+    std::string path = base + "/" + candidate;
+    if (is_directory(path)) {
+      out.set(path.c_str());
+      return 1;
+    }
+  }
+  error.set("no key directory found near the program in ");
+  error.append(base.c_str());
+  return 0;
+}
+
+int vesk_key_dir_path(const char *file_name, vesk_string_buffer &out, vesk_string_buffer &error) {
+  if (!vesk_key_dir(out, error)) return 0;
+  out.append("/");
+  out.append(file_name);
+  return 1;
+}
+
+int vesk_key_dir_read_line(const char *file_name, vesk_string_buffer &out,
+                           vesk_string_buffer &error) {
+  vesk_string_buffer path(4096);
+  if (!vesk_key_dir_path(file_name, path, error)) return 0;
+  std::string text;
+  if (!read_file(path.data(), text)) {
+    error.set("unable to read key file ");
+    error.append(path.data());
+    return 0;
+  }
+  size_t end = text.find_first_of("\r\n");
+  if (end != std::string::npos) text.resize(end);
+  out.set(text.c_str());
+  return 1;
+}
+
+int vesk_key_dir_read_envelope(const char *file_name, unsigned char **out,
+                               vesk_string_buffer &error) {
+  *out = nullptr;
+  vesk_string_buffer path(4096);
+  if (!vesk_key_dir_path(file_name, path, error)) return 0;
+  std::string text;
+  if (!read_file(path.data(), text)) {
+    error.set("unable to read key file ");
+    error.append(path.data());
+    return 0;
+  }
+  size_t end = text.find_first_of("\r\n");
+  if (end != std::string::npos) text.resize(end);
+  int length = base64_decoded_length(text.c_str());
+  unsigned char *bytes = length > 0 ? static_cast<unsigned char *>(malloc(size_t(length))) : nullptr;
+  int decoded = bytes ? base64_decode(bytes, length, text.c_str()) : 0;
+  if (decoded <= 0) {
+    free(bytes);
+    error.set("key file is not a base64 envelope: ");
+    error.append(path.data());
+    return 0;
+  }
+  *out = bytes;
+  return decoded;
+}
+
+tolm *vesk_key_dir_load_private_key(const char *key_file, const char *pass_file,
+                                    vesk_string_buffer &error) {
+  vesk_fixed_string pass;
+  if (!vesk_key_dir_read_line(pass_file, pass, error)) return nullptr;
+  unsigned char *envelope = nullptr;
+  int length = vesk_key_dir_read_envelope(key_file, &envelope, error);
+  if (!length) return nullptr;
+  std::unique_ptr<tolm> key(new tolm());
+  int ok = key->importv2(envelope, length, pass.data());
+  free(envelope);
+  if (!ok) {
+    error.set("unable to open or import the key in ");
+    error.append(key_file);
+    return nullptr;
+  }
+  return key.release();
+}
+
+tolm *vesk_load_client_identity_key(vesk_string_buffer &error) {
+  return vesk_key_dir_load_private_key(VESK_CLIENT_KEY_FILE, VESK_CLIENT_PASS_FILE, error);
+}
+
+tolm *vesk_load_server_key(vesk_string_buffer &error) {
+  return vesk_key_dir_load_private_key(VESK_SERVER_KEY_FILE, VESK_SERVER_PASS_FILE, error);
+}
+
+void vesk_expected_server_name(vesk_string_buffer &out) {
+  vesk_string_buffer error(4096);
+  error.set_no_overflow_warning(1);
+  if (vesk_key_dir_read_line(VESK_SERVER_NAME_FILE, out, error) && out.length()) return;
+  out.set(VESK_DEFAULT_SERVER_KEY_NAME);
+}

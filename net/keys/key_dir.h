@@ -1,0 +1,49 @@
+// Where the program's keys live. Keys and their pass phrases are not compiled into the program:
+// they are read from files in the key directory, which is QUELLMOOR_KEY_DIR when that is set,
+// else the first of "data/keys", "../data/keys", "../../data/keys" and "../share/quellmoor/keys"
+// (relative to the directory of the running program) that exists.
+//
+// Files of the key directory (the key tool writes them):
+//   authority.uk1, authority.pass   base64 ":uk1:" envelope of the authority's public key text
+//                                   (with its NUL), and the envelope's pass phrase
+//   client.uk1, client.pass         the same for the client identity key's private key text
+//   server.uk1, server.pass         the same for the server key (test server and demos)
+//   server_name                     the key name a client accepts for the server; without the
+//                                   file, VESK_DEFAULT_SERVER_KEY_NAME
+// A pass phrase file holds one line; a trailing line feed or carriage return is not part of it.
+#pragma once
+
+#include "foundation/string_buffer.h"
+
+class tolm;
+
+constexpr const char *VESK_KEY_DIR_ENV = "QUELLMOOR_KEY_DIR";
+constexpr const char *VESK_DEFAULT_SERVER_KEY_NAME = "quellmoor-dev-server";
+constexpr const char *VESK_AUTHORITY_KEY_FILE = "authority.uk1";
+constexpr const char *VESK_AUTHORITY_PASS_FILE = "authority.pass";
+constexpr const char *VESK_CLIENT_KEY_FILE = "client.uk1";
+constexpr const char *VESK_CLIENT_PASS_FILE = "client.pass";
+constexpr const char *VESK_SERVER_KEY_FILE = "server.uk1";
+constexpr const char *VESK_SERVER_PASS_FILE = "server.pass";
+constexpr const char *VESK_SERVER_NAME_FILE = "server_name";
+
+// The key directory, without a trailing '/'. 1 found, 0 with the reason in error.
+int vesk_key_dir(vesk_string_buffer &out, vesk_string_buffer &error);
+// Full path of a file in the key directory. 1, or 0 with the reason in error.
+int vesk_key_dir_path(const char *file_name, vesk_string_buffer &out, vesk_string_buffer &error);
+// The first line of a file of the key directory (no line end). 1 read, 0 with the reason.
+int vesk_key_dir_read_line(const char *file_name, vesk_string_buffer &out,
+                           vesk_string_buffer &error);
+// Decodes a base64 envelope file of the key directory. Gives the envelope's length (the size
+// actually decoded) and its bytes in out (malloc memory, the caller frees), or 0 with the reason.
+int vesk_key_dir_read_envelope(const char *file_name, unsigned char **out,
+                               vesk_string_buffer &error);
+// Opens an envelope file with the pass phrase of its pass file and imports the private key
+// text it holds: a new key object the caller owns, or null with the reason in error.
+tolm *vesk_key_dir_load_private_key(const char *key_file, const char *pass_file,
+                                    vesk_string_buffer &error);
+// The client identity key and the server key of the key directory.
+tolm *vesk_load_client_identity_key(vesk_string_buffer &error);
+tolm *vesk_load_server_key(vesk_string_buffer &error);
+// The server key name a client accepts: the server_name file, else the default.
+void vesk_expected_server_name(vesk_string_buffer &out);

@@ -1,0 +1,182 @@
+#include "net/rpc/rpc_socket.h"
+
+#include "foundation/library_notify.h"
+#include "net/rpc/rpc_log.h"
+#include "net/socket_buffer.h"
+
+namespace {
+constexpr int kModule = NOTIFY_MODULE_VESK_SERVER_RPC_SOCKET;
+// One read buffer for every RPC socket: reads run on the main-loop thread only, one at a time.
+unsigned char read_buffer[RPC_SOCKET_READ_SIZE];
+
+const char *or_null(const char *text) { return text ? text : "(null)"; }
+}  // namespace
+
+vesk_server_rpc_socket::vesk_server_rpc_socket(int port, tolm *own_key, int mode,
+                                               vesk_rpc_socket_status_callback callback)
+    : vesk_server_socket_writeable(port, 1), channel(own_key, mode), status_callback(callback) {
+  channel.set_status_callback(&channel_status_callback, this);
+  ci.set_keepalive_result_callback(&keepalive_result_callback, this);
+}
+
+vesk_server_rpc_socket::~vesk_server_rpc_socket() {}
+
+const char *vesk_server_rpc_socket::get_description() { return channel.get_peer_key_name(); }
+
+int vesk_server_rpc_socket::start_connection(const char *address, int port_in) {
+  status_reported = 0;
+  return vesk_server_socket_writeable::start_connection(address, port_in);
+}
+
+void vesk_server_rpc_socket::channel_status_callback(vesk_rpc_channel_authenticated *channel,
+                                                     void *context, const char *text) {
+  auto *socket = static_cast<vesk_server_rpc_socket *>(context);
+  const char *peer = channel ? channel->get_peer_key_name() : nullptr;
+  char shown_peer[512];
+  rpc_escape_peer_text(shown_peer, sizeof(shown_peer), peer);
+  if (socket->status_reported) {
+    rpc_notify(NOTIFY_SANITY, kModule,
+               "Error in vesk_server_rpc_socket, reentry of status callback, fail string '%s', "
+               "last fail string '%s', peer '%s'.",
+               or_null(text), socket->has_fail_text ? socket->fail_text.c_str() : "(null)",
+               shown_peer);
+    return;
+  }
+  socket->status_reported = 1;
+  if (text && !socket->has_fail_text) {
+    socket->fail_text = text;
+    socket->has_fail_text = true;
+  }
+  if (socket->status_callback) {
+    socket->status_callback(socket, peer, text);
+    return;
+  }
+  if (socket->has_fail_text) {
+    rpc_notify(NOTIFY_SOFTFAIL, kModule,
+               "Warning in vesk_server_rpc_socket, connect failed, reason '%s', no handler "
+               "specified so closing socket.",
+               socket->fail_text.c_str());
+    socket->transport_failed(socket->fail_text.c_str());
+  } else {
+    rpc_notify(NOTIFY_SOFTFAIL, kModule,
+               "Warning in vesk_server_rpc_socket, connect success, peer '%s', but no handler "
+               "specified so closing socket.",
+               shown_peer);
+    socket->close_delayed("no handler specified");
+  }
+}
+
+void vesk_server_rpc_socket::process_input() {
+  if (channel.get_state() != vesk_rpc_channel_authenticated::AUTH_STATE_DATA) return;
+  vesk_proto_framer_frameinfo *header = nullptr;
+  unsigned char *payload = nullptr;
+  uint32_t length = 0;
+  while (channel.rx_get_block_available()) {
+    if (!channel.rx_get_block(&header, &payload, &length)) break;
+    ci.rx_store_block(header, payload, length);
+    delete header;
+    free(payload);
+  }
+  // A failure met while taking frames (an ABORT, corrupt data) leaves the state; queued pairs
+  // then have nowhere to go and are dropped by the channel's refusal below.
+  while (ci.has_outgoing()) {
+    if (!ci.get_next_outgoing(&header, &payload, &length)) break;
+    channel.tx_send_block(header, payload, int(length));
+    delete header;
+    free(payload);
+  }
+}
+
+void vesk_server_rpc_socket::per_second_update() {
+  if (close_time) return;
+  ci.per_second_update();
+}
+
+int vesk_server_rpc_socket::write(const char *text) {
+  rpc_notify(NOTIFY_SANITY, kModule,
+             "Error in vesk_server_rpc_socket, write() should never be called.  String '%s'.",
+             or_null(text));
+  return 0;
+}
+
+void vesk_server_rpc_socket::do_transport_failed_close(const char *reason) {
+  if (!close_started) {
+    close_started = true;
+    ci.abort();
+  }
+  vesk_server_socket_writeable::do_transport_failed_close(reason);
+}
+
+void vesk_server_rpc_socket::do_delayed_close(const char *reason) {
+  if (!close_started) {
+    close_started = true;
+    ci.abort();
+  }
+  vesk_server_socket_writeable::do_delayed_close(reason);
+}
+
+void vesk_server_rpc_socket::start_connection_success() {}
+
+void vesk_server_rpc_socket::start_connection_failed(const char *reason) {
+  channel_status_callback(&channel, this, reason ? reason : "(unknown from start_connection_failed)");
+}
+
+int vesk_server_rpc_socket::get_latency_stats(int *own_rtt, int *own_smoothed, int *peer_rtt,
+                                              int *peer_smoothed) {
+  return ci.get_latency_stats(own_rtt, own_smoothed, peer_rtt, peer_smoothed);
+}
+
+const char *vesk_server_rpc_socket::get_fail_reason() {
+  if (has_fail_text) return fail_text.c_str();
+  const char *text = channel.get_fail_reason();
+  if (!text) {
+    // A closing socket still drains what it queued (a delayed close); only an empty one is
+    // finished.
+    if (ci.is_disabled() && !ci.has_outgoing() && !channel.tx_has_data()) return "channel closed";
+    return nullptr;
+  }
+  // Adopting the failure may have reported it to the owner already; keep the first text.
+  if (!has_fail_text) {
+    fail_text = text;
+    has_fail_text = true;
+  }
+  rpc_notify(NOTIFY_SOFTFAIL, kModule, "Warning in vesk_server_rpc_socket, connect failed, reason '%s'.",
+             fail_text.c_str());
+  return fail_text.c_str();
+}
+
+vesk_socket_buffer *vesk_server_rpc_socket::get_next_outgoing_frame() {
+  vesk_socket_buffer *buffer = vesk_socket_buffer::get();
+  buffer->reset();
+  int n = channel.tx_get_bytes(reinterpret_cast<unsigned char *>(buffer->data), SOCKET_BUFFER_MAX_DATA);
+  if (n <= 0) {
+    vesk_socket_buffer::release(buffer);
+    return nullptr;
+  }
+  buffer->length = int16_t(buffer->length + n);
+  return buffer;
+}
+
+void vesk_server_rpc_socket::read_fd_connected() {
+  int free_space = channel.get_rx_free_space();
+  // A channel that takes no more bytes (failed negotiation) gets no read at all: a zero-length
+  // TLS read would only look like a closed connection.
+  if (free_space == 0) return;
+  unsigned size = unsigned(free_space) < unsigned(RPC_SOCKET_READ_SIZE) ? unsigned(free_space)
+                                                                         : unsigned(RPC_SOCKET_READ_SIZE);
+  int n = read_fd_raw(reinterpret_cast<char *>(read_buffer), int(size));
+  if (n > 0) channel.rx_store_bytes(read_buffer, n);
+}
+
+void vesk_server_rpc_socket::keepalive_result_callback(void *context, int failed, int own_rtt,
+                                                       int own_smoothed, int peer_rtt,
+                                                       int peer_smoothed) {
+  auto *socket = static_cast<vesk_server_rpc_socket *>(context);
+  // Once closing, a keepalive result says nothing about the connection any more.
+  if (socket->close_time || socket->close_started) return;
+  socket->keepalive_result(failed, own_rtt, own_smoothed, peer_rtt, peer_smoothed);
+}
+
+void vesk_server_rpc_socket::keepalive_result(int failed, int, int, int, int) {
+  if (failed) transport_failed("rpc keepalive timeout");
+}

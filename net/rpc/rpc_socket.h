@@ -1,0 +1,84 @@
+// The connection socket that carries one RPC channel: TCP and TLS below (the connection-level
+// socket), the authenticated channel (negotiation, handshake, framing) and the channel
+// interface (packets, transactions, keepalive) above. The socket moves bytes between the network
+// and the channel in the read and write passes, pairs between the channel and the interface in
+// the input pass, ticks the interface once a second, and turns the channel's one status report,
+// a failed keepalive or a channel failure into the owner's callback or a close.
+//
+// Works in client mode (RPC_CHANNEL_CLIENT) and server mode (RPC_CHANNEL_SERVER). The own key
+// is held by the channel, not owned, and must outlive the socket. Main-loop thread only.
+#pragma once
+
+#include <string>
+
+#include "net/rpc/channel_authenticated.h"
+#include "net/rpc/channel_interface.h"
+#include "net/server_socket_writeable.h"
+
+class tolm;
+class vesk_server_rpc_socket;
+
+// socket, the peer's key name or null, the failure text or null for an authenticated channel.
+// Called at most once per connection attempt.
+typedef void (*vesk_rpc_socket_status_callback)(vesk_server_rpc_socket *socket,
+                                                const char *peer_key_name,
+                                                const char *fail_text);
+
+constexpr int RPC_SOCKET_READ_SIZE = 262144;
+
+class vesk_server_rpc_socket : public vesk_server_socket_writeable {
+ public:
+  vesk_server_rpc_socket(int port, tolm *own_key, int mode,
+                         vesk_rpc_socket_status_callback status_callback);
+  ~vesk_server_rpc_socket() override;
+
+  // The peer's key name, null until the peer's key is known.
+  const char *get_description() override;
+  const char *get_type_name() override { return "rpc"; }
+
+  void process_input() override;
+  void per_second_update() override;
+  // The RPC socket carries no plain text: logs and sends nothing.
+  int write(const char *text) override;
+  void do_delayed_close(const char *reason) override;
+  void do_transport_failed_close(const char *reason) override;
+  void start_connection_success() override;
+  void start_connection_failed(const char *reason) override;
+  int get_latency_stats(int *own_rtt, int *own_smoothed, int *peer_rtt,
+                        int *peer_smoothed) override;
+  // The first failure seen (stored), or the channel's, or "channel closed" once the socket is
+  // closing and has nothing left to send; null otherwise.
+  const char *get_fail_reason() override;
+  vesk_socket_buffer *get_next_outgoing_frame() override;
+  void read_fd_connected() override;
+
+  // The keepalive's outcome; this class closes the transport with "rpc keepalive timeout" on a
+  // failure. Results that arrive once the socket is closing are not delivered.
+  virtual void keepalive_result(int failed, int own_rtt, int own_smoothed, int peer_rtt,
+                                int peer_smoothed);
+
+  // Clears the status-reported flag and starts the connect.
+  int start_connection(const char *address, int port);
+  int register_packet_handler(vesk_rpc_channel_packet_handler_base *handler) {
+    return ci.register_packet_handler(handler);
+  }
+  int register_transaction_handler(vesk_rpc_channel_transaction_handler_base *handler) {
+    return ci.register_transaction_handler(handler);
+  }
+
+  static void channel_status_callback(vesk_rpc_channel_authenticated *channel, void *context,
+                                      const char *fail_text);
+  static void keepalive_result_callback(void *context, int failed, int own_rtt, int own_smoothed,
+                                        int peer_rtt, int peer_smoothed);
+
+  // The owner reaches the interface directly to send packets.
+  vesk_rpc_channel_interface ci;
+  vesk_rpc_channel_authenticated channel;
+
+ protected:
+  int status_reported = 0;
+  bool has_fail_text = false;
+  std::string fail_text;
+  vesk_rpc_socket_status_callback status_callback;
+  bool close_started = false;
+};

@@ -1,0 +1,284 @@
+// The key object, its key texts and signatures, the authority check and the key directory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "foundation/base64.h"
+#include "foundation/library_notify.h"
+#include "net/keys/authority_key.h"
+#include "net/keys/key_dir.h"
+#include "net/keys/key_maker.h"
+#include "net/keys/tolm.h"
+#include "tests/net/rpc_test_keys.h"
+#include "tests/support/notify_capture.h"
+
+namespace {
+using namespace rpc_test;
+
+std::string b64(const std::string &der) {
+  vesk_string_buffer out(int(der.size()) * 2 + 8);
+  out.append_base64(reinterpret_cast<const unsigned char *>(der.data()), int(der.size()));
+  return out.data();
+}
+
+class Keys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    notify_capture_clear();
+    keys = &test_keys();
+  }
+  key_world *keys;
+};
+
+TEST_F(Keys, PublicKeyTextRoundTrip) {
+  std::unique_ptr<tolm> key = make_test_key("srv", nullptr);
+  key->set_fprint("ab12");
+  vesk_fixed_string text;
+  ASSERT_EQ(1, key->epkt(text));
+  EXPECT_EQ("0:srv:ab12:" + b64(key->public_der()) + ":", std::string(text.data()));
+  tolm copy;
+  ASSERT_EQ(1, copy.ipkt(text.data()));
+  EXPECT_STREQ("srv", copy.get_name());
+  EXPECT_STREQ("ab12", copy.get_fprint());
+  EXPECT_EQ(key->public_der(), copy.public_der());
+  EXPECT_TRUE(copy.public_signatures.empty());
+  EXPECT_EQ(1, copy.get_has_public());
+  EXPECT_EQ(0, copy.get_has_private());
+}
+
+TEST_F(Keys, SignatureEntriesInTextOrder) {
+  std::string der = b64(keys->server->public_der());
+  tolm two;
+  ASSERT_EQ(1, two.ipkt(("0:n:f:" + der + ":aa 0 x:bb 0 y:").c_str()));
+  ASSERT_EQ(2u, two.public_signatures.size());
+  EXPECT_EQ("aa 0 x", two.public_signatures[0]);
+  EXPECT_EQ("bb 0 y", two.public_signatures[1]);
+  tolm none;
+  ASSERT_EQ(1, none.ipkt(("0:n:f:" + der).c_str()));
+  EXPECT_TRUE(none.public_signatures.empty());
+}
+
+struct bad_text_case {
+  const char *text;
+  const char *message;
+};
+
+TEST_F(Keys, BadPublicKeyTexts) {
+  const bad_text_case cases[] = {
+      {"1:n:f:AAAA:", "tolm::ipkt, bad version?"},
+      {"x:n:f:AAAA:", "tolm::ipkt, no version?"},
+      {"0", "tolm::ipkt, null string 1?"},
+      {"0:name", "tolm::ipkt, null string 2?"},
+      {"0:name:fp", "tolm::ipkt, null string 3?"},
+      {"0:n:f::", "tolm::ipkt, bad b4 tag?"},
+      {"0:n:f:QUJDRA==:", "tolm::ipkt, bad b4 data?"},
+  };
+  for (const auto &c : cases) {
+    notify_capture_clear();
+    tolm key;
+    EXPECT_EQ(0, key.ipkt(c.text)) << c.text;
+    auto captured = notify_captured();
+    ASSERT_FALSE(captured.empty()) << c.text;
+    EXPECT_EQ(c.message, captured.back().text) << c.text;
+    EXPECT_EQ(NOTIFY_PERR, captured.back().level) << c.text;
+    EXPECT_EQ(NOTIFY_MODULE_VESK_RSALIB, captured.back().module_id) << c.text;
+  }
+  tolm key;
+  EXPECT_EQ(0, key.ipkt(nullptr));
+  EXPECT_TRUE(notify_capture_contains("tolm::ipkt, null string 0?"));
+}
+
+TEST_F(Keys, SecondImportIsRefused) {
+  std::string der = keys->client->public_der();
+  tolm key;
+  ASSERT_EQ(1, key.import(reinterpret_cast<const unsigned char *>(der.data()), int(der.size())));
+  std::string other = keys->server->public_der();
+  EXPECT_EQ(0, key.import(reinterpret_cast<const unsigned char *>(other.data()), int(other.size())));
+  EXPECT_TRUE(notify_capture_contains("tolm::import, no rk"));
+  EXPECT_EQ(der, key.public_der());
+}
+
+TEST_F(Keys, DerWithTrailingBytesIsRefused) {
+  std::string der = keys->client->public_der() + "x";
+  tolm key;
+  EXPECT_EQ(0, key.import(reinterpret_cast<const unsigned char *>(der.data()), int(der.size())));
+  EXPECT_TRUE(notify_capture_contains("tolm::import, fail"));
+}
+
+TEST_F(Keys, PrivateKeyTextRoundTripWithBothSignatureLists) {
+  vesk_string_buffer text(TOLM_MAX_TEXT_FIELD);
+  ASSERT_EQ(1, keys->client->evkt(text));
+  tolm copy;
+  ASSERT_EQ(1, copy.ivkt(text.data()));
+  EXPECT_EQ(1, copy.get_has_private());
+  EXPECT_EQ(keys->client->public_signatures, copy.public_signatures);
+  EXPECT_EQ(keys->client->private_signatures, copy.private_signatures);
+  EXPECT_EQ(1, copy.vxks(keys->authority.get()));
+  EXPECT_EQ(1, copy.vpks(keys->authority.get()));
+}
+
+TEST_F(Keys, SignAndVerify) {
+  vesk_fixed_string empty_sig;
+  ASSERT_EQ(1, keys->client->ss(empty_sig, ""));
+  EXPECT_EQ(1, keys->client->vss("", empty_sig.data()));
+  EXPECT_EQ(0, keys->client->vss("x", empty_sig.data()));
+  notify_capture_clear();
+  EXPECT_EQ(0, keys->client->vss("", "AAAA"));  // wrong length
+  EXPECT_EQ(0, keys->server->vss("", empty_sig.data()));  // another key
+  EXPECT_TRUE(notify_captured().empty());
+  tolm public_only;
+  public_only.ipkt(public_text(keys->client.get()).c_str());
+  vesk_fixed_string sig;
+  EXPECT_EQ(0, public_only.ss(sig, "x"));
+  EXPECT_TRUE(notify_capture_contains("tolm::ss, pk was null?"));
+}
+
+TEST_F(Keys, KeySignatureLookup) {
+  std::unique_ptr<tolm> key = make_test_key("k", nullptr);
+  vesk_key_sign(keys->authority.get(), key.get(), 0);
+  std::string good = key->public_signatures.front();
+  std::string upper = good;
+  for (size_t i = 0; i < upper.find(' '); i++) upper[i] = char(toupper(upper[i]));
+  key->public_signatures = {upper};
+  EXPECT_EQ(1, key->vpks(keys->authority.get()));
+  // Only the first entry naming the signer counts.
+  key->public_signatures = {std::string(keys->authority->get_fprint()) + " 0 AAAA", good};
+  EXPECT_EQ(0, key->vpks(keys->authority.get()));
+  key->public_signatures = {std::string(keys->authority->get_fprint()) + " 1 AAAA"};
+  EXPECT_EQ(0, key->vpks(keys->authority.get()));
+  EXPECT_TRUE(notify_capture_contains("tolm::vpks, bad version?"));
+  key->public_signatures = {std::string(keys->authority->get_fprint()) + " 0"};
+  EXPECT_EQ(0, key->vpks(keys->authority.get()));
+  EXPECT_TRUE(notify_capture_contains("tolm::vpks, null string?"));
+  key->public_signatures = {"someoneelse 0 AAAA"};
+  EXPECT_EQ(0, key->vpks(keys->authority.get()));
+}
+
+TEST_F(Keys, KeyTextThatWouldBeCutIsRefused) {
+  std::unique_ptr<tolm> key = make_test_key(std::string(5900, 'n').c_str(), nullptr);
+  vesk_fixed_string text;
+  EXPECT_EQ(0, key->epkt(text));
+  EXPECT_TRUE(notify_capture_contains("tolm::epkt, out of space?"));
+}
+
+TEST_F(Keys, EnvelopesOpenWithTheirPassPhraseOnly) {
+  std::string envelope;
+  ASSERT_EQ(1, vesk_key_make_envelope(keys->client.get(), 1, "secret12", envelope));
+  std::vector<unsigned char> bytes(envelope.size());
+  int n = base64_decode(bytes.data(), int(bytes.size()), envelope.c_str());
+  tolm wrong;
+  EXPECT_EQ(0, wrong.importv2(bytes.data(), n, "secret13"));
+  EXPECT_TRUE(notify_capture_contains("tolm::importv2, ki failed"));
+  tolm right;
+  ASSERT_EQ(1, right.importv2(bytes.data(), n, "secret12"));
+  EXPECT_EQ(keys->client->private_der(), right.private_der());
+}
+
+TEST_F(Keys, OpensslVerifiesOurSignature) {
+  char dir[] = "/tmp/qm_rpc_dgst_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  std::string d = dir;
+  const std::string data = "challenge text\n";
+  vesk_fixed_string sig;
+  ASSERT_EQ(1, keys->server->ss(sig, data.c_str()));
+  std::vector<unsigned char> raw(1024);
+  int n = base64_decode(raw.data(), int(raw.size()), sig.data());
+  ASSERT_GT(n, 0);
+  std::string der = keys->server->public_der();
+  auto write = [](const std::string &path, const void *p, size_t size) {
+    FILE *f = fopen(path.c_str(), "wb");
+    fwrite(p, 1, size, f);
+    fclose(f);
+  };
+  write(d + "/pk1.der", der.data(), der.size());
+  write(d + "/sig.bin", raw.data(), size_t(n));
+  write(d + "/data.txt", data.data(), data.size());
+  std::string cmd = "cd " + d +
+                    " && openssl rsa -RSAPublicKey_in -inform DER -in pk1.der -pubout -out pub.pem "
+                    "2>/dev/null && openssl dgst -sha256 -verify pub.pem -signature sig.bin "
+                    "data.txt";
+  FILE *p = popen(cmd.c_str(), "r");
+  ASSERT_NE(nullptr, p);
+  char out[256] = {};
+  size_t got = fread(out, 1, sizeof(out) - 1, p);
+  out[got] = 0;
+  pclose(p);  // the output is the verdict; a reaping SIGCHLD handler may take the status
+  EXPECT_STREQ("Verified OK\n", out);
+  system(("rm -rf " + d).c_str());
+}
+
+TEST_F(Keys, AuthorityIsImportedOnceAndChecksSignatures) {
+  free_authority_key();
+  tolm *first = get_authority_key();
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(first, get_authority_key());
+  EXPECT_EQ(keys->authority->public_der(), first->public_der());
+  EXPECT_EQ(1, check_authority_public_signature(keys->server.get()));
+  EXPECT_EQ(0, check_authority_public_signature(nullptr));
+  // One character of the key changed: the signed text changes with it.
+  std::string text = public_text(keys->server.get());
+  size_t at = text.find(':', text.find(':', text.find(':') + 1) + 1) + 20;
+  text[at] = text[at] == 'A' ? 'B' : 'A';
+  tolm changed;
+  if (changed.ipkt(text.c_str())) {
+    EXPECT_EQ(0, check_authority_public_signature(&changed));
+  }
+  std::unique_ptr<tolm> foreign = make_test_key("x", keys->client.get());
+  EXPECT_EQ(0, check_authority_public_signature(foreign.get()));
+}
+
+TEST_F(Keys, DamagedAuthorityEnvelopeFailsEveryCheck) {
+  char dir[] = "/tmp/qm_rpc_badauth_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  std::string d = dir;
+  vesk_key_write_text_file((d + "/" + VESK_AUTHORITY_KEY_FILE).c_str(), "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=", 0600);
+  vesk_key_write_text_file((d + "/" + VESK_AUTHORITY_PASS_FILE).c_str(), "authpass", 0600);
+  setenv(VESK_KEY_DIR_ENV, d.c_str(), 1);
+  free_authority_key();
+  EXPECT_EQ(0, check_authority_public_signature(keys->server.get()));
+  notify_capture_clear();
+  EXPECT_EQ(0, check_authority_public_signature(keys->server.get()));
+  EXPECT_TRUE(notify_capture_contains("tolm::import2, ki failed"));
+  setenv(VESK_KEY_DIR_ENV, keys->dir.c_str(), 1);
+  free_authority_key();
+  system(("rm -rf " + d).c_str());
+}
+
+TEST_F(Keys, KeyDirectoryFilesLoad) {
+  vesk_fixed_string error;
+  std::unique_ptr<tolm> client(vesk_load_client_identity_key(error));
+  ASSERT_NE(nullptr, client) << error.data();
+  EXPECT_EQ(keys->client->private_der(), client->private_der());
+  vesk_fixed_string name;
+  vesk_expected_server_name(name);
+  EXPECT_STREQ(kTestServerName, name.data());
+}
+
+// The development keys shipped with the project: found next to the program, authority-signed.
+TEST_F(Keys, ShippedDevelopmentKeysAreSigned) {
+  unsetenv(VESK_KEY_DIR_ENV);
+  free_authority_key();
+  vesk_fixed_string dir, error;
+  bool found = vesk_key_dir(dir, error);
+  std::unique_ptr<tolm> client(found ? vesk_load_client_identity_key(error) : nullptr);
+  std::unique_ptr<tolm> server(found ? vesk_load_server_key(error) : nullptr);
+  int client_signed = client ? check_authority_public_signature(client.get()) : 0;
+  int server_signed = server ? check_authority_public_signature(server.get()) : 0;
+  vesk_fixed_string name;
+  vesk_expected_server_name(name);
+  setenv(VESK_KEY_DIR_ENV, keys->dir.c_str(), 1);
+  free_authority_key();
+  ASSERT_TRUE(found) << error.data();
+  ASSERT_NE(nullptr, client) << error.data();
+  ASSERT_NE(nullptr, server) << error.data();
+  EXPECT_EQ(1, client_signed);
+  EXPECT_EQ(1, server_signed);
+  EXPECT_STREQ(server->get_name(), name.data());
+  // No authority private half is shipped.
+  EXPECT_NE(0, access((std::string(dir.data()) + "/authority_private.uk1").c_str(), F_OK));
+}
+}  // namespace

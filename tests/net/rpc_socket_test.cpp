@@ -1,0 +1,295 @@
+// Two ends of the whole RPC stack over loopback TLS: the negotiation against a bare TLS peer,
+// the handshake, packets on several services, transactions and the keepalive.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/listening_socket.h"
+#include "net/rpc/rpc_socket.h"
+#include "net/rpc/transactions.h"
+#include "net/rpc/vesk_rpc/vesk_rpc_channel_auth.pb.h"
+#include "net/server_time.h"
+#include "tests/net/net_test_support.h"
+#include "tests/net/rpc_test_keys.h"
+#include "tests/support/notify_capture.h"
+
+namespace {
+using namespace rpc_test;
+using auth_message = vesk_rpc::vesk_rpc_channel_auth;
+
+std::map<vesk_server_rpc_socket *, std::vector<std::string>> status_events;
+
+void record_status(vesk_server_rpc_socket *socket, const char *peer, const char *fail) {
+  status_events[socket].push_back(fail ? std::string("fail:") + fail
+                                       : std::string("ok:") + (peer ? peer : "(null)"));
+}
+
+// An RPC socket that records its keepalive results and closes.
+struct test_rpc_socket : vesk_server_rpc_socket {
+  test_rpc_socket(tolm *key, int mode)
+      : vesk_server_rpc_socket(0, key, mode, &record_status) {}
+  ~test_rpc_socket() override {
+    if (alive) *alive = false;
+    status_events.erase(this);
+  }
+  void keepalive_result(int failed, int own, int own_s, int peer, int peer_s) override {
+    keepalive.push_back(std::to_string(failed) + " " + std::to_string(own) + " " +
+                        std::to_string(own_s) + " " + std::to_string(peer) + " " +
+                        std::to_string(peer_s));
+    vesk_server_rpc_socket::keepalive_result(failed, own, own_s, peer, peer_s);
+  }
+  void do_transport_failed_close(const char *reason) override {
+    closes.push_back(std::string("failed:") + (reason ? reason : "(null)"));
+    vesk_server_rpc_socket::do_transport_failed_close(reason);
+  }
+  void do_delayed_close(const char *reason) override {
+    closes.push_back(std::string("delayed:") + (reason ? reason : "(null)"));
+    vesk_server_rpc_socket::do_delayed_close(reason);
+  }
+  std::vector<std::string> keepalive, closes;
+  bool *alive = nullptr;
+};
+
+struct rpc_listener : vesk_listening_socket {
+  vesk_server_socket_writeable *make_connection_socket() override {
+    last = new test_rpc_socket(key, RPC_CHANNEL_SERVER);
+    return last;
+  }
+  tolm *key = nullptr;
+  test_rpc_socket *last = nullptr;
+};
+
+struct raw_listener : vesk_listening_socket {
+  vesk_server_socket_writeable *make_connection_socket() override {
+    last = new recording_socket(1);
+    return last;
+  }
+  recording_socket *last = nullptr;
+};
+
+struct packet_log : vesk_rpc_channel_packet_handler<auth_message> {
+  packet_log(const char *service, std::vector<std::string> *seen_in)
+      : vesk_rpc_channel_packet_handler<auth_message>(service), seen(seen_in) {}
+  void do_packet_handler(vesk_rpc_channel_interface *, const vesk_proto_framer_frameinfo *h,
+                         auth_message *m) override {
+    seen->push_back(h->rpc_service_name() + ":" + m->client_nonce());
+  }
+  std::vector<std::string> *seen;
+};
+
+// Answers with the request's nonce reversed.
+struct reverse_service : vesk_rpc_channel_transaction_handler<auth_message, auth_message> {
+  reverse_service() : vesk_rpc_channel_transaction_handler<auth_message, auth_message>("reverse") {}
+  void process_request(vesk_rpc_channel_interface *, const vesk_proto_framer_frameinfo *,
+                       auth_message *request, auth_message *response, int *,
+                       vesk_string_buffer *) override {
+    response->set_client_nonce(std::string(request->client_nonce().rbegin(), request->client_nonce().rend()));
+  }
+};
+
+struct reverse_request : vesk_rpc_channel_transaction_base<auth_message, auth_message> {
+  reverse_request(const char *service, const char *text, std::string *out_in)
+      : vesk_rpc_channel_transaction_base(service, new auth_message(), new auth_message()), out(out_in) {
+    request->set_client_nonce(text);
+  }
+  void complete() override {
+    *out = error.is_error() ? "error " + std::to_string(error.get_failure_code()) + " " +
+                                  (error.get_message() ? error.get_message() : "(null)")
+                            : "answer " + response->client_nonce();
+  }
+  std::string *out;
+};
+
+int64_t fake_ms = 5000000;
+int64_t fake_clock(void *) { return fake_ms; }
+
+class RpcSocket : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(test_tls_ready(), 1);
+    keys = &test_keys();
+    update_server_time();
+    notify_capture_clear();
+  }
+  void TearDown() override {
+    if (listener) listener->close();
+    if (raw) raw->close();
+    server_time_seconds += 100;
+    vesk_server_socket::read_sockets();
+    vesk_server_socket::run_destruct_chain();
+  }
+  // A client and a server socket with an authenticated channel between them.
+  void connect_pair() {
+    listener = new rpc_listener;
+    listener->key = keys->server.get();
+    char reason[128];
+    ASSERT_EQ(1, listener->open("127.0.0.1", 0, reason, sizeof reason)) << reason;
+    client = new test_rpc_socket(keys->client.get(), RPC_CHANNEL_CLIENT);
+    ASSERT_EQ(1, client->start_connection("127.0.0.1", listener->port));
+    ASSERT_TRUE(pump_until([&] {
+      return listener->last && !status_events[client].empty() && !status_events[listener->last].empty();
+    }));
+    server = listener->last;
+    ASSERT_EQ(std::vector<std::string>{"ok:test-server"}, status_events[client]);
+    ASSERT_EQ(std::vector<std::string>{"ok:test-client"}, status_events[server]);
+  }
+  // A client against a bare TLS peer that records what it gets.
+  recording_socket *connect_raw() {
+    raw = new raw_listener;
+    char reason[128];
+    EXPECT_EQ(1, raw->open("127.0.0.1", 0, reason, sizeof reason)) << reason;
+    client = new test_rpc_socket(keys->client.get(), RPC_CHANNEL_CLIENT);
+    EXPECT_EQ(1, client->start_connection("127.0.0.1", raw->port));
+    EXPECT_TRUE(pump_until([&] { return raw->last && !raw->last->received.empty(); }));
+    return raw->last;
+  }
+
+  key_world *keys = nullptr;
+  rpc_listener *listener = nullptr;
+  raw_listener *raw = nullptr;
+  test_rpc_socket *client = nullptr, *server = nullptr;
+};
+
+TEST_F(RpcSocket, RequestLineIsExactly27BytesAndANackEndsTheClient) {
+  recording_socket *peer = connect_raw();
+  EXPECT_EQ("REQUEST vesk_proto_rpc_1.0\n", peer->received);
+  peer->queue_output("NACK no valid protocols\n");
+  ASSERT_TRUE(pump_until([&] { return !status_events[client].empty(); }));
+  EXPECT_EQ(std::vector<std::string>{"fail:server had no matching protocols: no valid protocols"},
+            status_events[client]);
+  bool alive = true;
+  client->alive = &alive;
+  EXPECT_TRUE(pump_until([&] { return !alive; }));
+}
+
+TEST_F(RpcSocket, CarriageReturnBeforeTheLineFeedIsRefused) {
+  recording_socket *peer = connect_raw();
+  peer->queue_output("ACK vesk_proto_rpc_1.0\r\n");
+  ASSERT_TRUE(pump_until([&] { return !status_events[client].empty(); }));
+  EXPECT_EQ(std::vector<std::string>{"fail:bad server protocol - all request types invalid or unknown"},
+            status_events[client]);
+}
+
+TEST_F(RpcSocket, HandshakeThenPacketsOnSeveralServicesBothWays) {
+  connect_pair();
+  EXPECT_STREQ("test-server", client->get_description());
+  EXPECT_STREQ("rpc", client->get_type_name());
+  std::vector<std::string> at_server, at_client;
+  ASSERT_EQ(1, server->register_packet_handler(new packet_log("kvp", &at_server)));
+  ASSERT_EQ(1, server->register_packet_handler(new packet_log("text_block", &at_server)));
+  ASSERT_EQ(1, client->register_packet_handler(new packet_log("hint", &at_client)));
+  auth_message m;
+  m.set_client_nonce("one");
+  ASSERT_EQ(1, client->ci.tx_send_packet("text_block", &m));
+  m.set_client_nonce("two");
+  ASSERT_EQ(1, client->ci.tx_send_packet("kvp", &m));
+  m.set_client_nonce(std::string(100000, 'z'));
+  ASSERT_EQ(1, client->ci.tx_send_packet("text_block", &m));
+  m.set_client_nonce("back");
+  ASSERT_EQ(1, server->ci.tx_send_packet("hint", &m));
+  ASSERT_TRUE(pump_until([&] { return at_server.size() == 3 && at_client.size() == 1; }));
+  EXPECT_EQ("text_block:one", at_server[0]);
+  EXPECT_EQ("kvp:two", at_server[1]);
+  EXPECT_EQ(std::string("text_block:") + std::string(100000, 'z'), at_server[2]);
+  EXPECT_EQ("hint:back", at_client[0]);
+}
+
+TEST_F(RpcSocket, TransactionWithAnswerAndWithTimeout) {
+  connect_pair();
+  ASSERT_EQ(1, server->register_transaction_handler(new reverse_service()));
+  std::string answer, unknown, silent;
+  ASSERT_EQ(1, client->ci.tx_own_and_send_transaction_ci(new reverse_request("reverse", "abc", &answer)));
+  ASSERT_EQ(1, client->ci.tx_own_and_send_transaction_ci(new reverse_request("nosuch", "x", &unknown)));
+  ASSERT_TRUE(pump_until([&] { return !answer.empty() && !unknown.empty(); }));
+  EXPECT_EQ("answer cba", answer);
+  EXPECT_EQ("error 50 Unknown transaction service name", unknown);
+  // A request of the wrong type is never answered: the requester times out on its 15th tick.
+  auto *wrong = new vesk_rpc_channel_transaction_cb_1arg<keepalive_info, keepalive_info, std::string>(
+      "reverse", new keepalive_info(), new keepalive_info(),
+      [](vesk_rpc_channel_transaction_private_base *t, std::string *out) {
+        *out = std::to_string(t->error.get_failure_code()) + " " + t->error.get_message();
+      },
+      &silent);
+  ASSERT_EQ(1, client->ci.tx_own_and_send_transaction_ci(wrong));
+  pump_rounds(20);
+  for (int i = 0; i < 14; i++) client->ci.per_second_update();
+  EXPECT_TRUE(silent.empty());
+  client->ci.per_second_update();
+  EXPECT_EQ("30 transaction timeout", silent);
+}
+
+TEST_F(RpcSocket, KeepaliveFirstPingAtTick30AndSmoothing) {
+  connect_pair();
+  client->ci.set_time_source(&fake_clock, nullptr);
+  for (int i = 0; i < 29; i++) client->per_second_update();
+  pump_rounds(5);
+  EXPECT_TRUE(client->keepalive.empty());
+  client->per_second_update();  // the 30th tick sends the ping
+  fake_ms += 40;
+  ASSERT_TRUE(pump_until([&] { return !client->keepalive.empty(); }));
+  EXPECT_EQ("0 40 40 0 0", client->keepalive[0]);
+  int own = 0;
+  EXPECT_EQ(1, client->get_latency_stats(&own, nullptr, nullptr, nullptr));
+  EXPECT_EQ(40, own);
+}
+
+TEST_F(RpcSocket, UnansweredKeepaliveClosesAfterFifteenTicks) {
+  connect_pair();
+  // The ping is queued but never moved: no input pass runs between the ticks.
+  for (int i = 0; i < 30; i++) client->per_second_update();
+  for (int i = 0; i < 14; i++) client->per_second_update();
+  EXPECT_TRUE(client->keepalive.empty());
+  client->per_second_update();
+  ASSERT_EQ(1u, client->keepalive.size());
+  EXPECT_EQ('1', client->keepalive[0][0]);
+  ASSERT_FALSE(client->closes.empty());
+  EXPECT_EQ("failed:rpc keepalive timeout", client->closes[0]);
+  // Once closing, no more ticks reach the interface and no result is reported again.
+  for (int i = 0; i < 60; i++) client->per_second_update();
+  EXPECT_EQ(1u, client->keepalive.size());
+  EXPECT_EQ(1u, client->closes.size());
+}
+
+TEST_F(RpcSocket, DelayedCloseDrainsQueuedPacketsAndReportsChannelClosedOnlyWhenEmpty) {
+  connect_pair();
+  std::vector<std::string> at_server;
+  server->register_packet_handler(new packet_log("kvp", &at_server));
+  auth_message m;
+  m.set_client_nonce(std::string(200000, 'q'));
+  for (int i = 0; i < 5; i++) ASSERT_EQ(1, client->ci.tx_send_packet("kvp", &m));
+  client->process_input();  // into the channel
+  client->close_delayed("bye");
+  EXPECT_EQ(nullptr, client->get_fail_reason());
+  EXPECT_EQ(0, client->ci.tx_send_packet("kvp", &m));
+  ASSERT_TRUE(pump_until([&] { return at_server.size() == 5; }));
+  ASSERT_TRUE(pump_until([&] { return !server->closes.empty(); }));
+}
+
+TEST_F(RpcSocket, WriteIsRefusedAndStatusIsReportedOnce) {
+  connect_pair();
+  EXPECT_EQ(0, client->write("hello"));
+  EXPECT_TRUE(notify_capture_contains(
+      "Error in vesk_server_rpc_socket, write() should never be called.  String 'hello'."));
+  vesk_server_rpc_socket::channel_status_callback(&client->channel, client, "again");
+  EXPECT_EQ(1u, status_events[client].size());
+  EXPECT_TRUE(notify_capture_contains(
+      "Error in vesk_server_rpc_socket, reentry of status callback, fail string 'again', last "
+      "fail string '(null)', peer 'test-server'."));
+}
+
+TEST_F(RpcSocket, SocketWithoutCallbackClosesAfterSuccess) {
+  listener = new rpc_listener;
+  listener->key = keys->server.get();
+  char reason[128];
+  ASSERT_EQ(1, listener->open("127.0.0.1", 0, reason, sizeof reason)) << reason;
+  auto *bare = new vesk_server_rpc_socket(0, keys->client.get(), RPC_CHANNEL_CLIENT, nullptr);
+  ASSERT_EQ(1, bare->start_connection("127.0.0.1", listener->port));
+  ASSERT_TRUE(pump_until([&] {
+    return notify_capture_contains("Warning in vesk_server_rpc_socket, connect success, peer 'test-server', "
+                                   "but no handler specified so closing socket.");
+  }));
+}
+}  // namespace

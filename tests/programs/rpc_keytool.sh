@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The key tool end to end: a throwaway authority, a key it signs, the key texts and envelopes.
+set -euo pipefail
+build=$1
+tool=$build/bin/quellmoor-keytool
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+"$tool" make-authority "$dir/auth" test-authority 1024 >/dev/null
+test -s "$dir/auth/authority.uk1"
+test -s "$dir/auth/authority_private.uk1"
+test "$(stat -c %a "$dir/auth/authority_private.pass")" = 600
+test "$(wc -c < "$dir/auth/authority.pass")" = 9   # eight characters and a line feed
+
+"$tool" make-key "$dir/keys" server test-server "$dir/auth" 1024 >/dev/null
+text=$("$tool" public-text "$dir/keys/server.uk1" "$dir/keys/server.pass")
+auth_fprint=$("$tool" public-text "$dir/auth/authority.uk1" "$dir/auth/authority.pass" | cut -d: -f3)
+# 0:name:fingerprint:key:signature:  with the signature naming the authority
+case "$text" in
+  "0:test-server:"*":$auth_fprint 0 "*":") ;;
+  *) echo "unexpected public key text: $text"; exit 1 ;;
+esac
+
+# A key opened with a wrong pass phrase is refused.
+echo wrongpass > "$dir/wrong.pass"
+if "$tool" public-text "$dir/keys/server.uk1" "$dir/wrong.pass" 2>/dev/null; then
+  echo "wrong pass phrase accepted"; exit 1
+fi
+
+# An envelope of stdin is written as one base64 line.
+printf 'hello key\n' | "$tool" envelope "$dir/auth/authority.pass" > "$dir/env.b64"
+test -s "$dir/env.b64"
+
+# The key files of the server role.
+"$tool" key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/server.key"
+head -1 "$dir/server.key" | grep -qx 'Vesk Private Key File'
+"$tool" key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/server.pub" public
+head -1 "$dir/server.pub" | grep -qx 'Vesk Public Key File'
+echo ok
