@@ -21,7 +21,15 @@ vesk_server_rpc_socket::vesk_server_rpc_socket(int port, tolm *own_key, int mode
 
 vesk_server_rpc_socket::~vesk_server_rpc_socket() {}
 
-const char *vesk_server_rpc_socket::get_description() { return channel.get_peer_key_name(); }
+const char *vesk_server_rpc_socket::get_description() {
+  const char *peer = channel.get_peer_key_name();
+  if (!peer) return nullptr;
+  // The name is the peer's own text and names the socket in log lines: escape it.
+  char shown[512];
+  rpc_escape_peer_text(shown, sizeof(shown), peer);
+  description = shown;
+  return description.c_str();
+}
 
 int vesk_server_rpc_socket::start_connection(const char *address, int port_in) {
   status_reported = 0;
@@ -100,6 +108,9 @@ int vesk_server_rpc_socket::write(const char *text) {
 }
 
 void vesk_server_rpc_socket::do_transport_failed_close(const char *reason) {
+  std::string trace = std::string("vesk_server_rpc_socket::do_transport_failed_close(), reason '") +
+                      or_null(reason) + "'.";
+  socket_debug(this, trace.c_str());
   if (!close_started) {
     close_started = true;
     ci.abort();
@@ -108,6 +119,9 @@ void vesk_server_rpc_socket::do_transport_failed_close(const char *reason) {
 }
 
 void vesk_server_rpc_socket::do_delayed_close(const char *reason) {
+  std::string trace =
+      std::string("vesk_server_rpc_socket::do_delayed_close(), reason '") + or_null(reason) + "'.";
+  socket_debug(this, trace.c_str());
   if (!close_started) {
     close_started = true;
     ci.abort();

@@ -19,7 +19,8 @@ class tolm;
 class vesk_server_rpc_socket;
 
 // socket, the peer's key name or null, the failure text or null for an authenticated channel.
-// Called at most once per connection attempt.
+// Called at most once per connection attempt. The key name is the peer's text: a client only
+// accepts the expected server name, but a server sees whatever a client calls its key.
 typedef void (*vesk_rpc_socket_status_callback)(vesk_server_rpc_socket *socket,
                                                 const char *peer_key_name,
                                                 const char *fail_text);
@@ -32,7 +33,7 @@ class vesk_server_rpc_socket : public vesk_server_socket_writeable {
                          vesk_rpc_socket_status_callback status_callback);
   ~vesk_server_rpc_socket() override;
 
-  // The peer's key name, null until the peer's key is known.
+  // The peer's key name with control characters escaped, null until the peer's key is known.
   const char *get_description() override;
   const char *get_type_name() override { return "rpc"; }
 
@@ -81,4 +82,5 @@ class vesk_server_rpc_socket : public vesk_server_socket_writeable {
   std::string fail_text;
   vesk_rpc_socket_status_callback status_callback;
   bool close_started = false;
+  std::string description;
 };

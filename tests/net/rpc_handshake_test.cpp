@@ -373,7 +373,10 @@ TEST_F(HandshakeFaults, ServerFaultTable) {
   hash.set_client_hash("AAAA");
   auth_message empty_key = client_nonce(keys->client.get(), nonce16);
   empty_key.clear_client_public_key();
+  auth_message abort_message;
+  abort_message.set_auth_message_type(vesk_rpc::MESSAGE_TYPE_ABORT);
   const fault_case cases[] = {
+      {"abort", abort_message, "Peer Requested Close", nullptr},
       {"hash while waiting for the nonce", hash, "Protocol Error",
        "Error in vesk_rpc_channel_authenticated::handle_auth_packet(), not in hash wait state."},
       {"unsigned client key", client_nonce(unsigned_client.get(), nonce16), "Bad Client Public Key",
@@ -391,6 +394,45 @@ TEST_F(HandshakeFaults, ServerFaultTable) {
     if (c.log) {
       EXPECT_TRUE(notify_capture_contains(c.log));
     }
+  }
+}
+
+// Every handshake message in a state that does not wait for it.
+TEST_F(HandshakeFaults, EachMessageInTheWrongState) {
+  struct wrong_state_case {
+    bool client_side;
+    bool after_client_hash;  // client: after it sent CLIENT_HASH (waiting for the verdict)
+    int type;
+    const char *log;
+  };
+  const wrong_state_case cases[] = {
+      {true, false, vesk_rpc::CLIENT_HASH, "not in hash wait state."},
+      {true, false, vesk_rpc::SERVER_RESPONSE, "not in verdict wait state."},
+      {true, true, vesk_rpc::SERVER_NONCE_HASH, "not in snonce wait state."},
+      {true, true, vesk_rpc::CLIENT_NONCE, "not in cnonce wait state."},
+      {false, false, vesk_rpc::SERVER_NONCE_HASH, "not in snonce wait state."},
+      {false, false, vesk_rpc::SERVER_RESPONSE, "not in verdict wait state."},
+      {false, false, vesk_rpc::CLIENT_HASH, "not in hash wait state."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + (c.client_side ? " to the client" : " to the server"));
+    log.reports.clear();
+    notify_capture_clear();
+    if (c.client_side) {
+      start_client(keys->client.get());
+      if (c.after_client_hash) {
+        send(server_nonce_hash(keys->server.get(), nonce16));
+        ASSERT_EQ(vesk_rpc::CLIENT_HASH, receive().auth_message_type());
+      }
+    } else {
+      start_server(keys->server.get());
+    }
+    auth_message m;
+    m.set_auth_message_type(static_cast<vesk_rpc::AUTH_MESSAGE_TYPE>(c.type));
+    send(m);
+    expect_failure("Protocol Error");
+    EXPECT_TRUE(notify_capture_contains(
+        (std::string("Error in vesk_rpc_channel_authenticated::handle_auth_packet(), ") + c.log).c_str()));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,19 +123,21 @@ class RpcSocket : public ::testing::Test {
     vesk_server_socket::run_destruct_chain();
   }
   // A client and a server socket with an authenticated channel between them.
-  void connect_pair() {
+  void connect_pair(tolm *client_key = nullptr) {
     listener = new rpc_listener;
     listener->key = keys->server.get();
     char reason[128];
     ASSERT_EQ(1, listener->open("127.0.0.1", 0, reason, sizeof reason)) << reason;
-    client = new test_rpc_socket(keys->client.get(), RPC_CHANNEL_CLIENT);
+    client = new test_rpc_socket(client_key ? client_key : keys->client.get(), RPC_CHANNEL_CLIENT);
     ASSERT_EQ(1, client->start_connection("127.0.0.1", listener->port));
     ASSERT_TRUE(pump_until([&] {
       return listener->last && !status_events[client].empty() && !status_events[listener->last].empty();
     }));
     server = listener->last;
     ASSERT_EQ(std::vector<std::string>{"ok:test-server"}, status_events[client]);
-    ASSERT_EQ(std::vector<std::string>{"ok:test-client"}, status_events[server]);
+    if (!client_key) {
+      ASSERT_EQ(std::vector<std::string>{"ok:test-client"}, status_events[server]);
+    }
   }
   // A client against a bare TLS peer that records what it gets.
   recording_socket *connect_raw() {
@@ -148,6 +151,7 @@ class RpcSocket : public ::testing::Test {
   }
 
   key_world *keys = nullptr;
+  std::unique_ptr<tolm> extra_key;  // outlives the sockets that use it
   rpc_listener *listener = nullptr;
   raw_listener *raw = nullptr;
   test_rpc_socket *client = nullptr, *server = nullptr;
@@ -266,6 +270,12 @@ TEST_F(RpcSocket, DelayedCloseDrainsQueuedPacketsAndReportsChannelClosedOnlyWhen
   EXPECT_EQ(0, client->ci.tx_send_packet("kvp", &m));
   ASSERT_TRUE(pump_until([&] { return at_server.size() == 5; }));
   ASSERT_TRUE(pump_until([&] { return !server->closes.empty(); }));
+}
+
+TEST_F(RpcSocket, ServerNamesTheClientByItsKeyNameEscaped) {
+  extra_key = make_test_key("odd\x1b[2Jclient", keys->authority.get());
+  connect_pair(extra_key.get());
+  EXPECT_STREQ("odd\\x1b[2Jclient", server->get_description());
 }
 
 TEST_F(RpcSocket, WriteIsRefusedAndStatusIsReportedOnce) {
