@@ -16,7 +16,7 @@
 
 extern char **environ;
 
-volatile int system_call_running = 0;
+int system_call_running = 0;
 
 namespace {
 

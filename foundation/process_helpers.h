@@ -7,7 +7,7 @@ constexpr const char *VESK_BROWSER_COMMAND = "chromium-browser";
 
 // 1 exactly while vesk_http_fork is starting the browser. A SIGCHLD handler that reaps any
 // child reads it: a failed waitpid meanwhile concerns the browser, not one of its own children.
-extern volatile int system_call_running;
+extern int system_call_running;
 
 // Opens the address in the external browser. The address comes from text the server sent, so
 // no shell ever sees it: the browser is started directly (posix_spawnp) with the address as its

@@ -135,6 +135,16 @@ TEST_F(file_helpers_test, WriteableDirectoryIsMadeWithTheModeAndLeftClean) {
   EXPECT_TRUE(notify_capture_contains("Error in vesk_create_and_check_writeable_directory(), NULL path."));
 }
 
+TEST_F(file_helpers_test, EmptyPathProbesTheCurrentDirectory) {
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(root_.c_str()), 0);
+  vesk_fixed_string reason;
+  EXPECT_EQ(vesk_create_and_check_writeable_directory("", 0700, &reason), 1);
+  EXPECT_EQ(entries(root_), 0);
+  ASSERT_EQ(chdir(here), 0);
+}
+
 TEST_F(file_helpers_test, SharedOrForeignDirectoriesAreRefused) {
   ASSERT_EQ(mkdir(path("shared").c_str(), 0700), 0);
   ASSERT_EQ(chmod(path("shared").c_str(), 0770), 0);
