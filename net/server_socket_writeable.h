@@ -58,7 +58,10 @@ class vesk_server_socket_writeable : public vesk_server_socket {
   virtual void per_second_update() = 0;
   // Send a text (the RPC socket refuses it).
   virtual int write(const char *text) = 0;
-  // The close operations; derived classes call these base implementations.
+  // The close operations; derived classes call these base implementations. The reason is never
+  // null; a failure that has no words of its own gives the empty text. Each is called at most
+  // once per close: a close asked for from inside one is dropped, and a failure of a socket that
+  // is already closing only brings its close time forward.
   virtual void do_delayed_close(const char *reason) = 0;
   virtual void do_transport_failed_close(const char *reason) = 0;
   virtual void report_connection_accepted();

@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "net/rpc/line_framer.h"
+#include "tests/support/notify_capture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  notify_capture_clear();  // the capturing hook would otherwise keep every message of the run
   vesk_line_framer_basic framer;
   size_t at = 0;
   while (at < size) {

@@ -4,6 +4,7 @@
 
 #include "foundation/library_notify.h"
 #include "net/rpc/channel_base.h"
+#include "tests/support/notify_capture.h"
 
 namespace {
 void run(int mode, int preference, const uint8_t *data, size_t size) {
@@ -33,6 +34,7 @@ void run(int mode, int preference, const uint8_t *data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  notify_capture_clear();  // the capturing hook would otherwise keep every message of the run
   if (!size) return 0;
   int preference = 1 + data[0] % 3;
   run(RPC_CHANNEL_CLIENT, preference, data + 1, size - 1);

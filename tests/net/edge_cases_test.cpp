@@ -122,9 +122,9 @@ TEST_F(EdgeCases, DelayedCloseKeepsAnEarlierCloseTime) {
 
 TEST_F(EdgeCases, ConnectDeadlineAfter2038) {
   plain_listener listener;
+  auto *socket = new recording_socket(0);
   // 2100-01-01: beyond a 32-bit seconds count.
   server_time_seconds = 4102444800LL;
-  auto *socket = new recording_socket(0);
   ASSERT_EQ(socket->start_connection("127.0.0.1", listener.port), 1);
   if (socket->get_state() == WRITEABLE_ATTEMPTING_CONNECTION) {
     EXPECT_EQ(socket->connect_deadline, 4102444810LL);

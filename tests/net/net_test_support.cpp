@@ -207,6 +207,10 @@ int start_openssl_rev_server(peer_process &peer, int *port) {
   return 0;
 }
 
+recording_socket::recording_socket(int ssl_capable) : vesk_server_socket_writeable(0, ssl_capable) {
+  update_server_time();
+}
+
 recording_socket::~recording_socket() {
   for (vesk_socket_buffer *buffer : outgoing) vesk_socket_buffer::release(buffer);
   if (alive_flag) *alive_flag = false;

@@ -66,7 +66,9 @@ int start_openssl_rev_server(peer_process &peer, int *port);
 // Test connection: records every event of the socket.
 class recording_socket : public vesk_server_socket_writeable {
  public:
-  explicit recording_socket(int ssl_capable = 1) : vesk_server_socket_writeable(0, ssl_capable) {}
+  // Refreshes the cached clock first, as a pass would: a peer may have taken seconds to start,
+  // and a connect deadline taken from a stale clock would already have passed.
+  explicit recording_socket(int ssl_capable = 1);
   ~recording_socket() override;
   const char *get_description() override { return "recording socket"; }
   const char *get_type_name() override { return "recording_socket"; }
