@@ -1,6 +1,7 @@
 #include "toolkit/gl_window.h"
 
 #include <gtest/gtest.h>
+#include <wx/frame.h>
 
 #include <algorithm>
 #include <vector>
@@ -145,6 +146,64 @@ TEST(GlWindow, AspectRatioTable) {
   };
   for (const row &r : rows)
     EXPECT_DOUBLE_EQ(vesk_gl_window::aspect_ratio(r.x1, r.y1, r.x2, r.y2), r.ratio);
+}
+
+}  // namespace
+
+namespace {
+
+struct gl_hooks {
+  std::vector<bool> geometry;
+  int colors = 0;
+  int fonts = 0;
+};
+
+class test_gl_window : public vesk_gl_window {
+ public:
+  test_gl_window(wxWindow *parent, gl_hooks *log) : vesk_gl_window(parent, wxID_ANY), log(log) {}
+  void geometry_changed(bool size_changed) override { log->geometry.push_back(size_changed); }
+  void render(wxPaintDC &) override {}
+  void colors_changed() override { log->colors++; }
+  void main_font_changed() override { log->fonts++; }
+  gl_hooks *log;
+};
+
+TEST(GlWindow, LiveCanvasTakesPlacementBroadcastsAndTooltips) {
+  auto *top = new wxFrame(nullptr, wxID_ANY, "gl", wxDefaultPosition, wxSize(200, 200));
+  gl_hooks log;
+  auto *canvas = new test_gl_window(top, &log);
+  EXPECT_EQ(vesk_gl_window::live_count(), 1);
+  canvas->set_position_and_size(0, 0, 0, -3);
+  EXPECT_EQ(canvas->GetSize(), wxSize(1, 1));
+  canvas->set_position_and_size(5, 5, 1, 1);  // moved only
+  canvas->set_size(40, 20);
+  EXPECT_EQ(canvas->GetPosition(), wxPoint(5, 5));
+  canvas->redraw_all();
+  ASSERT_EQ(log.geometry.size(), 4u);
+  EXPECT_FALSE(log.geometry[1]);
+  EXPECT_TRUE(log.geometry[2]);
+  EXPECT_TRUE(log.geometry[3]);
+
+  vesk_gl_window::broadcast_colors_changed();
+  vesk_gl_window::broadcast_main_font_changed();
+  vesk_gl_window::broadcast_button_font_changed();
+  EXPECT_EQ(log.colors, 1);
+  EXPECT_EQ(log.fonts, 1);
+
+  canvas->set_tooltip("map");
+  EXPECT_EQ(canvas->GetToolTipText(), "map");
+  set_tooltips_enabled(0);
+  EXPECT_EQ(canvas->GetToolTip(), nullptr);
+  set_tooltips_enabled(1);
+  EXPECT_EQ(canvas->GetToolTipText(), "map");
+
+  // An object of size 1 at distance 2 (the default eye) on a 40 pixel wide canvas.
+  EXPECT_NEAR(canvas->projected_size({0, 0, 0}, 1.0), 40 * (57.3 / 2) / 45.0, 1e-9);
+  EXPECT_NEAR(canvas->aspect_ratio(), 2.0, 1e-9);
+
+  top->Destroy();
+  pump_gui_events();
+  EXPECT_EQ(vesk_gl_window::live_count(), 0);
 }
 
 }  // namespace

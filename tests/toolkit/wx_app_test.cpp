@@ -4,8 +4,10 @@
 
 #include <clocale>
 #include <cstring>
+#include <ctime>
 #include <string>
 
+#include "tests/foundation/german_locale.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/gui_timer.h"
 
@@ -48,13 +50,21 @@ TEST_F(WxApp, OnInitKeepsTheIntervalThatTheBootAskedFor) {
 }
 
 TEST_F(WxApp, OnInitKeepsCLocaleForNumbersAndTimes) {
-  setlocale(LC_NUMERIC, "");
+  german_locale german;  // as GTK sets it from the user's environment
+  if (!german.active()) GTEST_SKIP() << "cannot build a de_DE locale here";
+  char text[64];
+  snprintf(text, sizeof text, "%.3f", 3.012);
+  ASSERT_STREQ(text, "3,012");
   EXPECT_TRUE(app->OnInit());
-  EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C");
-  EXPECT_STREQ(setlocale(LC_TIME, nullptr), "C");
-  char text[32];
   snprintf(text, sizeof text, "%.3f", 3.012);
   EXPECT_STREQ(text, "3.012");
+  struct tm monday = {};
+  monday.tm_year = 126;
+  monday.tm_mon = 11;
+  monday.tm_mday = 14;
+  monday.tm_wday = 1;
+  strftime(text, sizeof text, "%A", &monday);
+  EXPECT_STREQ(text, "Monday");
 }
 
 TEST_F(WxApp, OnExitWritesTheExitBanner) {
