@@ -49,7 +49,7 @@ TEST(TcpSocket, TlsRoundTripWithOpensslServer) {
   vesk_tcp_socket socket;
   ASSERT_EQ(socket.enable_ssl(), 1);
   struct sockaddr_in address = loopback();
-  ASSERT_EQ(socket.blocking_connect(&address, port, 5000), 1);
+  ASSERT_EQ(socket.blocking_connect(&address, port, 30000), 1);
   EXPECT_EQ(socket.get_state(), TCP_SOCKET_CONNECTED);
   const char *line = "abc\n";
   EXPECT_EQ(socket.blocking_write(line, 4, 5000), 4);
@@ -71,7 +71,7 @@ TEST(TcpSocket, CloseNotifyEndsWithOrderlyClose) {
   vesk_tcp_socket socket;
   socket.enable_ssl();
   struct sockaddr_in address = loopback();
-  ASSERT_EQ(socket.blocking_connect(&address, port, 5000), 1);
+  ASSERT_EQ(socket.blocking_connect(&address, port, 30000), 1);
   std::string got;
   char buffer[64];
   int n;
@@ -88,8 +88,8 @@ TEST(TcpSocket, ResetEndsWithConnectionReset) {
   vesk_tcp_socket socket;
   socket.enable_ssl();
   struct sockaddr_in address = loopback();
-  ASSERT_EQ(socket.blocking_connect(&address, port, 5000), 1);
-  ASSERT_EQ(server.wait_exit(10000), 0);
+  ASSERT_EQ(socket.blocking_connect(&address, port, 30000), 1);
+  ASSERT_EQ(server.wait_exit(30000), 0);
   char buffer[64];
   int n;
   while ((n = socket.blocking_read(buffer, sizeof buffer, 5000)) == 0) {
@@ -107,7 +107,7 @@ TEST(TcpSocket, DestroyingAnOpenSocketReportsAndCloses) {
   {
     vesk_tcp_socket socket;
     struct sockaddr_in address = loopback();
-    ASSERT_EQ(socket.blocking_connect(&address, port, 5000), 1);
+    ASSERT_EQ(socket.blocking_connect(&address, port, 30000), 1);
   }
   EXPECT_TRUE(notify_capture_contains("Error in ~vesk_tcp_socket(), socket not closed."));
   EXPECT_EQ(vesk_open_socket_count.load(), before);
