@@ -81,18 +81,28 @@ int vesk_key_dir_path(const char *file_name, vesk_string_buffer &out, vesk_strin
   return 1;
 }
 
-int vesk_key_dir_read_line(const char *file_name, vesk_string_buffer &out,
-                           vesk_string_buffer &error) {
-  vesk_string_buffer path(4096);
-  if (!vesk_key_dir_path(file_name, path, error)) return 0;
-  std::string text;
+namespace {
+// The first line of a file in the key directory, without its line ending; `path` receives the
+// full path for later error texts.
+bool read_key_file_line(const char *file_name, vesk_string_buffer &path, std::string &text,
+                        vesk_string_buffer &error) {
+  if (!vesk_key_dir_path(file_name, path, error)) return false;
   if (!read_file(path.data(), text)) {
     error.set("unable to read key file ");
     error.append(path.data());
-    return 0;
+    return false;
   }
   size_t end = text.find_first_of("\r\n");
   if (end != std::string::npos) text.resize(end);
+  return true;
+}
+}  // namespace
+
+int vesk_key_dir_read_line(const char *file_name, vesk_string_buffer &out,
+                           vesk_string_buffer &error) {
+  vesk_string_buffer path(4096);
+  std::string text;
+  if (!read_key_file_line(file_name, path, text, error)) return 0;
   out.set(text.c_str());
   return 1;
 }
@@ -101,15 +111,8 @@ int vesk_key_dir_read_envelope(const char *file_name, unsigned char **out,
                                vesk_string_buffer &error) {
   *out = nullptr;
   vesk_string_buffer path(4096);
-  if (!vesk_key_dir_path(file_name, path, error)) return 0;
   std::string text;
-  if (!read_file(path.data(), text)) {
-    error.set("unable to read key file ");
-    error.append(path.data());
-    return 0;
-  }
-  size_t end = text.find_first_of("\r\n");
-  if (end != std::string::npos) text.resize(end);
+  if (!read_key_file_line(file_name, path, text, error)) return 0;
   int length = base64_decoded_length(text.c_str());
   unsigned char *bytes = length > 0 ? static_cast<unsigned char *>(malloc(size_t(length))) : nullptr;
   int decoded = bytes ? base64_decode(bytes, length, text.c_str()) : 0;
