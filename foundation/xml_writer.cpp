@@ -44,10 +44,10 @@ void vesk_xml_writer::write_string(const char *text) {
   if (n) write_text(run);
 }
 
-void vesk_xml_writer::write_tag(const char *name, int has_children, const char *attributes) {
+int vesk_xml_writer::open_tag(const char *name, const char *attributes) {
   if (!name) {
     xml_notify("Error in vesk_xml_writer::write_tag(), NULL tag.\n", NOTIFY_SANITY);
-    return;
+    return 0;
   }
   indent();
   write_text("<");
@@ -56,6 +56,11 @@ void vesk_xml_writer::write_tag(const char *name, int has_children, const char *
     write_text(" ");
     write_text(attributes);
   }
+  return 1;
+}
+
+void vesk_xml_writer::write_tag(const char *name, int has_children, const char *attributes) {
+  if (!open_tag(name, attributes)) return;
   write_text(has_children ? ">\n" : ">");
   tag_stack_.emplace_back(name, strnlen(name, MAX_STACK_TAG));
   depth_++;
@@ -82,17 +87,7 @@ void vesk_xml_writer::end_tag(const char *name, int indent_flag) {
 void vesk_xml_writer::newline() { write_text("\n"); }
 
 void vesk_xml_writer::write_empty_tag(const char *name, const char *attributes) {
-  if (!name) {
-    xml_notify("Error in vesk_xml_writer::write_tag(), NULL tag.\n", NOTIFY_SANITY);
-    return;
-  }
-  indent();
-  write_text("<");
-  write_string(name);
-  if (attributes) {
-    write_text(" ");
-    write_text(attributes);
-  }
+  if (!open_tag(name, attributes)) return;
   write_text(" />\n");
 }
 

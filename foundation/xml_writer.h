@@ -54,6 +54,10 @@ class vesk_xml_writer {
   int depth() const { return depth_; }
 
  private:
+  // Indentation, "<", the escaped name and the attributes, without the closing bracket; a null
+  // name reports and gives 0.
+  int open_tag(const char *name, const char *attributes);
+
   int depth_ = 0;
   std::vector<std::string> tag_stack_;  // newest last
 };
