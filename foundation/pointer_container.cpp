@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/library_notify.h"
+#include "foundation/open_address_table.h"
 #include "foundation/pointer_array.h"
 #include "foundation/small_hash.h"
 
@@ -14,13 +15,6 @@ void container_notify(const char *text, int level) { app_hook_library_notify(tex
 int pointer_hash(void *pointer) {
   // The pointer value's bytes as they lie in memory.
   return int(vesk_bytes_hash(&pointer, sizeof pointer));
-}
-
-// With the hole at i and j after it, whether home h lies outside the cyclic range (i, j]: an
-// entry whose home is outside may move back into the hole.
-bool home_outside(unsigned h, unsigned i, unsigned j) {
-  if (i < j) return h <= i || h > j;
-  return h <= i && h > j;
 }
 
 }  // namespace
@@ -40,29 +34,14 @@ vesk_void_pointer_container::vesk_void_pointer_container()
 vesk_void_pointer_container::~vesk_void_pointer_container() { free(table_); }
 
 void vesk_void_pointer_container::grow() {
-  const unsigned new_size = size_ ? size_ * 2 : INITIAL_SIZE;
-  slot *fresh = static_cast<slot *>(calloc(new_size, sizeof(slot)));
-  if (!fresh) return;  // keep the old table; a full one refuses stores with a report
-  slot *old = table_;
-  const unsigned old_size = size_;
-  table_ = fresh;
-  size_ = new_size;
-  mask_ = new_size - 1;
-  for (unsigned i = 0; i < old_size; i++)
-    if (old[i].pointer) move_insert(old[i]);
-  free(old);
+  // Without memory the old table stays; a full one refuses stores with a report.
+  open_address_grow(table_, size_, mask_, INITIAL_SIZE, slot_used,
+                    [this](const slot &entry) { move_insert(entry); });
 }
 
 void vesk_void_pointer_container::move_insert(const slot &entry) {
-  const unsigned home = unsigned(entry.hash) & mask_;
-  for (unsigned n = 0; n < size_; n++) {
-    slot &s = table_[(home + n) & mask_];
-    if (!s.pointer) {
-      s = entry;
-      return;
-    }
-  }
-  container_notify("Error in vesk_void_pointer_container::move_insert(), table full?", NOTIFY_SANITY);
+  if (!open_address_place(table_, size_, mask_, entry, slot_used))
+    container_notify("Error in vesk_void_pointer_container::move_insert(), table full?", NOTIFY_SANITY);
 }
 
 int vesk_void_pointer_container::store(void *pointer) {
@@ -114,20 +93,8 @@ int vesk_void_pointer_container::remove(void *pointer) {
 }
 
 void vesk_void_pointer_container::compact_after_remove(unsigned hole) {
-  for (unsigned j = (hole + 1) & mask_;; j = (j + 1) & mask_) {
-    if (j == hole) {
-      container_notify("Error in vesk_void_pointer_container::compact_after_remove(), table full?", NOTIFY_SANITY);
-      return;
-    }
-    slot &s = table_[j];
-    if (!s.pointer) return;
-    if (home_outside(unsigned(s.hash) & mask_, hole, j)) {
-      table_[hole] = s;
-      s.pointer = nullptr;
-      s.hash = 0;
-      hole = j;
-    }
-  }
+  if (!open_address_close_hole(table_, mask_, hole, slot_used))
+    container_notify("Error in vesk_void_pointer_container::compact_after_remove(), table full?", NOTIFY_SANITY);
 }
 
 void *vesk_void_pointer_container::lookup(void *pointer) const {

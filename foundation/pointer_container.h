@@ -41,6 +41,7 @@ class vesk_void_pointer_container {
     void *pointer;
     int hash;
   };
+  static bool slot_used(const slot &s) { return s.pointer != nullptr; }
   void grow();
   void move_insert(const slot &entry);
   void compact_after_remove(unsigned hole);

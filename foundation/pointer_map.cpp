@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/library_notify.h"
+#include "foundation/open_address_table.h"
 #include "foundation/pointer_array.h"
 #include "foundation/small_hash.h"
 
@@ -12,10 +13,6 @@ namespace {
 
 void map_notify(const char *text, int level) { app_hook_library_notify(text, level, NOTIFY_MODULE_VESK_CORE); }
 
-bool home_outside(unsigned h, unsigned i, unsigned j) {
-  if (i < j) return h <= i || h > j;
-  return h <= i && h > j;
-}
 
 }  // namespace
 
@@ -37,28 +34,12 @@ vesk_void_pointer_map::~vesk_void_pointer_map() {
 }
 
 void vesk_void_pointer_map::grow() {
-  const unsigned new_size = size_ ? size_ * 2 : INITIAL_SIZE;
-  slot *fresh = static_cast<slot *>(calloc(new_size, sizeof(slot)));
-  if (!fresh) return;
-  slot *old = table_;
-  const unsigned old_size = size_;
-  table_ = fresh;
-  size_ = new_size;
-  mask_ = new_size - 1;
-  for (unsigned i = 0; i < old_size; i++)
-    if (old[i].value) move_insert(old[i]);
-  free(old);
+  open_address_grow(table_, size_, mask_, INITIAL_SIZE, slot_used,
+                    [this](const slot &entry) { move_insert(entry); });
 }
 
 void vesk_void_pointer_map::move_insert(const slot &entry) {
-  const unsigned home = unsigned(entry.hash) & mask_;
-  for (unsigned n = 0; n < size_; n++) {
-    slot &s = table_[(home + n) & mask_];
-    if (!s.value) {
-      s = entry;
-      return;
-    }
-  }
+  if (open_address_place(table_, size_, mask_, entry, slot_used)) return;
   map_notify("Error in vesk_void_pointer_map::move_insert(), table full?", NOTIFY_SANITY);
   free(entry.key);
 }
@@ -132,19 +113,8 @@ void *vesk_void_pointer_map::remove(const char *key) {
 }
 
 void vesk_void_pointer_map::compact_after_remove(unsigned hole) {
-  for (unsigned j = (hole + 1) & mask_;; j = (j + 1) & mask_) {
-    if (j == hole) {
-      map_notify("Error in vesk_void_pointer_map::compact_after_remove(), table full?", NOTIFY_SANITY);
-      return;
-    }
-    slot &s = table_[j];
-    if (!s.value) return;
-    if (home_outside(unsigned(s.hash) & mask_, hole, j)) {
-      table_[hole] = s;
-      s = slot{nullptr, nullptr, 0};
-      hole = j;
-    }
-  }
+  if (!open_address_close_hole(table_, mask_, hole, slot_used))
+    map_notify("Error in vesk_void_pointer_map::compact_after_remove(), table full?", NOTIFY_SANITY);
 }
 
 void vesk_void_pointer_map::copy_to_array(vesk_pointer_array &array) const {

@@ -38,6 +38,7 @@ class vesk_void_pointer_map {
     char *key;
     int hash;
   };
+  static bool slot_used(const slot &s) { return s.value != nullptr; }
   void grow();
   void move_insert(const slot &entry);
   void compact_after_remove(unsigned hole);
