@@ -50,26 +50,24 @@ void vesk_rpc_set_timeout_error(vesk_rpc_error &error) {
 
 // ---- handler bases
 
-vesk_rpc_channel_packet_handler_base::vesk_rpc_channel_packet_handler_base(const char *name)
+vesk_rpc_handler_names::vesk_rpc_handler_names(const char *name)
     : service_name(name ? name : ""), has_service(name != nullptr) {}
+
+void vesk_rpc_handler_names::set_expected_proto_name(const char *name) {
+  has_expected = name != nullptr;
+  expected_proto_name = name ? name : "";
+}
+
+vesk_rpc_channel_packet_handler_base::vesk_rpc_channel_packet_handler_base(const char *name)
+    : vesk_rpc_handler_names(name) {}
 
 vesk_rpc_channel_packet_handler_base::~vesk_rpc_channel_packet_handler_base() {}
 
-void vesk_rpc_channel_packet_handler_base::set_expected_proto_name(const char *name) {
-  has_expected = name != nullptr;
-  expected_proto_name = name ? name : "";
-}
-
 vesk_rpc_channel_transaction_handler_base::vesk_rpc_channel_transaction_handler_base(
     const char *name)
-    : service_name(name ? name : ""), has_service(name != nullptr) {}
+    : vesk_rpc_handler_names(name) {}
 
 vesk_rpc_channel_transaction_handler_base::~vesk_rpc_channel_transaction_handler_base() {}
-
-void vesk_rpc_channel_transaction_handler_base::set_expected_proto_name(const char *name) {
-  has_expected = name != nullptr;
-  expected_proto_name = name ? name : "";
-}
 
 vesk_rpc_channel_transaction_private_base::vesk_rpc_channel_transaction_private_base(
     const char *name)

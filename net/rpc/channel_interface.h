@@ -38,15 +38,11 @@ int vesk_rpc_check_proto_name(const char *who, const char *expected,
                               const vesk_proto_framer_frameinfo *header);
 void vesk_rpc_report_parse_failure(const char *who, const char *expected);
 
-// Base of every packet handler: the service it serves and the payload type it expects.
-class vesk_rpc_channel_packet_handler_base {
+// The names a handler is registered under: the service it serves (null when constructed with
+// null, which registration refuses) and the payload type it expects (null until set).
+class vesk_rpc_handler_names {
  public:
-  explicit vesk_rpc_channel_packet_handler_base(const char *service_name);
-  virtual ~vesk_rpc_channel_packet_handler_base();
-  // Handles one received packet; the result is informational only.
-  virtual int handle_packet(vesk_rpc_channel_interface *ci,
-                            const vesk_proto_framer_frameinfo *header,
-                            const unsigned char *payload, uint32_t length) = 0;
+  explicit vesk_rpc_handler_names(const char *service_name);
 
   void set_expected_proto_name(const char *name);
   const char *get_service_name() const { return has_service ? service_name.c_str() : nullptr; }
@@ -55,11 +51,24 @@ class vesk_rpc_channel_packet_handler_base {
   }
 
  private:
-  friend class vesk_rpc_channel_interface;
   std::string service_name;
   bool has_service = false;
   std::string expected_proto_name;
   bool has_expected = false;
+};
+
+// Base of every packet handler: the service it serves and the payload type it expects.
+class vesk_rpc_channel_packet_handler_base : public vesk_rpc_handler_names {
+ public:
+  explicit vesk_rpc_channel_packet_handler_base(const char *service_name);
+  virtual ~vesk_rpc_channel_packet_handler_base();
+  // Handles one received packet; the result is informational only.
+  virtual int handle_packet(vesk_rpc_channel_interface *ci,
+                            const vesk_proto_framer_frameinfo *header,
+                            const unsigned char *payload, uint32_t length) = 0;
+
+ private:
+  friend class vesk_rpc_channel_interface;
   vesk_rpc_channel_packet_handler_base *next = nullptr;
 };
 

@@ -118,7 +118,7 @@ class vesk_rpc_channel_transaction_cb_1arg : public vesk_rpc_channel_transaction
 };
 
 // Base of every service that answers received requests.
-class vesk_rpc_channel_transaction_handler_base {
+class vesk_rpc_channel_transaction_handler_base : public vesk_rpc_handler_names {
  public:
   explicit vesk_rpc_channel_transaction_handler_base(const char *service_name);
   virtual ~vesk_rpc_channel_transaction_handler_base();
@@ -126,18 +126,8 @@ class vesk_rpc_channel_transaction_handler_base {
                              const vesk_proto_framer_frameinfo *header,
                              const unsigned char *payload, uint32_t length) = 0;
 
-  void set_expected_proto_name(const char *name);
-  const char *get_service_name() const { return has_service ? service_name.c_str() : nullptr; }
-  const char *get_expected_proto_name() const {
-    return has_expected ? expected_proto_name.c_str() : nullptr;
-  }
-
  private:
   friend class vesk_rpc_channel_interface;
-  std::string service_name;
-  bool has_service = false;
-  std::string expected_proto_name;
-  bool has_expected = false;
   vesk_rpc_channel_transaction_handler_base *next = nullptr;
 };
 
