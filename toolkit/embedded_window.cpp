@@ -4,26 +4,20 @@
 
 #include <algorithm>
 
-#include "foundation/pointer_array.h"
-#include "foundation/pointer_container.h"
+#include "toolkit/live_window_set.h"
 #include "toolkit/wx_app.h"
 
 namespace {
 
-vesk_void_pointer_container &live_windows() {
-  static auto *set = new vesk_void_pointer_container;
+vesk_live_window_set<vesk_embedded_window> &live_windows() {
+  static auto *set = new vesk_live_window_set<vesk_embedded_window>;
   return *set;
 }
 const auto &live_windows_at_load = live_windows();
 
-// Calls the operation on a snapshot of the set, skipping any window destroyed by an earlier
-// call of the same walk.
 template <typename Operation>
 void for_each_live(Operation operation) {
-  vesk_pointer_array snapshot;
-  live_windows().copy_to_array(snapshot);
-  for (int i = 0; i < snapshot.count(); i++)
-    if (live_windows().contains(snapshot[i])) operation(static_cast<vesk_embedded_window *>(snapshot[i]));
+  live_windows().for_each(operation);
 }
 
 }  // namespace
@@ -41,7 +35,7 @@ vesk_embedded_window::vesk_embedded_window(wxWindow *parent, wxWindowID id, cons
                                             std::max(size.GetHeight(), 1))) {
   // The whole content is painted from the backing bitmap; GTK must not clear it first.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  live_windows().store(this);
+  live_windows().add(this);
 }
 
 vesk_embedded_window::~vesk_embedded_window() {

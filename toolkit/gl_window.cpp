@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/pointer_array.h"
-#include "foundation/pointer_container.h"
+#include "toolkit/live_window_set.h"
 #include "toolkit/wx_app.h"
 
 // The attribute codes of the wxWidgets GL encoding that the candidates use.
@@ -51,18 +50,15 @@ int build_attribute_list(const vesk_gl_configuration &row, int *list) {
   return n;
 }
 
-vesk_void_pointer_container &live_gl_windows() {
-  static auto *set = new vesk_void_pointer_container;
+vesk_live_window_set<vesk_gl_window> &live_gl_windows() {
+  static auto *set = new vesk_live_window_set<vesk_gl_window>;
   return *set;
 }
 const auto &live_gl_windows_at_load = live_gl_windows();
 
 template <typename Operation>
 void for_each_live(Operation operation) {
-  vesk_pointer_array snapshot;
-  live_gl_windows().copy_to_array(snapshot);
-  for (int i = 0; i < snapshot.count(); i++)
-    if (live_gl_windows().contains(snapshot[i])) operation(static_cast<vesk_gl_window *>(snapshot[i]));
+  live_gl_windows().for_each(operation);
 }
 
 }  // namespace
@@ -110,7 +106,7 @@ vesk_gl_window::vesk_gl_window(wxWindow *parent, wxWindowID id, const wxPoint &p
                                const wxSize &size, long style, const wxString &name)
     : wxGLCanvas(parent, id, gl_attributes[0] ? gl_attributes : nullptr, position, size, style,
                  name) {
-  live_gl_windows().store(this);
+  live_gl_windows().add(this);
   context = new wxGLContext(this);
 }
 
