@@ -92,12 +92,7 @@ void vesk_embedded_window::set_tooltip_enabled(int value) {
   apply_tooltip();
 }
 
-void vesk_embedded_window::apply_tooltip() {
-  if (tooltips_enabled && tooltip_enabled && !tooltip_text.empty())
-    SetToolTip(tooltip_text);
-  else
-    UnsetToolTip();
-}
+void vesk_embedded_window::apply_tooltip() { vesk_wx_apply_tooltip(this, tooltip_enabled, tooltip_text); }
 
 void vesk_embedded_window::apply_tooltips_to_all() {
   for_each_live([](vesk_embedded_window *w) { w->apply_tooltip(); });

@@ -158,12 +158,7 @@ void vesk_gl_window::set_tooltip_enabled(int value) {
   apply_tooltip();
 }
 
-void vesk_gl_window::apply_tooltip() {
-  if (tooltips_enabled && tooltip_enabled && !tooltip_text.empty())
-    SetToolTip(tooltip_text);
-  else
-    UnsetToolTip();
-}
+void vesk_gl_window::apply_tooltip() { vesk_wx_apply_tooltip(this, tooltip_enabled, tooltip_text); }
 
 void vesk_gl_window::set_eye(const vesk_gl_point &point) {
   eye = point;

@@ -143,6 +143,13 @@ void set_tooltips_enabled(int flag) {
   vesk_gl_window::apply_tooltips_to_all();
 }
 
+void vesk_wx_apply_tooltip(wxWindow *window, int window_enabled, const wxString &text) {
+  if (tooltips_enabled && window_enabled && !text.empty())
+    window->SetToolTip(text);
+  else
+    window->UnsetToolTip();
+}
+
 void vesk_wx_add_app_icon(const wxIcon &icon) {
   app_icons.AddIcon(icon);
   app_icons_set = 1;
