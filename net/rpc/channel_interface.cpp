@@ -186,49 +186,34 @@ int vesk_rpc_channel_interface::get_next_outgoing(vesk_proto_framer_frameinfo **
   return 1;
 }
 
-int vesk_rpc_channel_interface::register_packet_handler(
-    vesk_rpc_channel_packet_handler_base *handler) {
+template <typename Handler>
+int vesk_rpc_channel_interface::add_handler(Handler *&list, Handler *handler, const char *caller) {
   if (!handler || !handler->get_service_name()) {
-    app_hook_library_notify(
-        "Error in vesk_rpc_channel_interface::register_packet_handler(), null service name?",
-        NOTIFY_SANITY, kModule);
+    rpc_notify(NOTIFY_SANITY, kModule,
+               "Error in vesk_rpc_channel_interface::%s(), null service name?", caller);
     return 0;
   }
-  for (auto *h = packet_handlers; h; h = h->next) {
+  for (Handler *h = list; h; h = h->next) {
     if (same_word(h->get_service_name(), handler->get_service_name())) {
       rpc_notify(NOTIFY_SANITY, kModule,
-                 "Error in vesk_rpc_channel_interface::register_packet_handler(), duplicate "
-                 "service name '%s'.",
+                 "Error in vesk_rpc_channel_interface::%s(), duplicate service name '%s'.", caller,
                  h->get_service_name());
       return 0;
     }
   }
-  handler->next = packet_handlers;
-  packet_handlers = handler;
+  handler->next = list;
+  list = handler;
   return 1;
+}
+
+int vesk_rpc_channel_interface::register_packet_handler(
+    vesk_rpc_channel_packet_handler_base *handler) {
+  return add_handler(packet_handlers, handler, "register_packet_handler");
 }
 
 int vesk_rpc_channel_interface::register_transaction_handler(
     vesk_rpc_channel_transaction_handler_base *handler) {
-  if (!handler || !handler->get_service_name()) {
-    app_hook_library_notify(
-        "Error in vesk_rpc_channel_interface::register_transaction_handler(), null service "
-        "name?",
-        NOTIFY_SANITY, kModule);
-    return 0;
-  }
-  for (auto *h = transaction_handlers; h; h = h->next) {
-    if (same_word(h->get_service_name(), handler->get_service_name())) {
-      rpc_notify(NOTIFY_SANITY, kModule,
-                 "Error in vesk_rpc_channel_interface::register_transaction_handler(), duplicate "
-                 "service name '%s'.",
-                 h->get_service_name());
-      return 0;
-    }
-  }
-  handler->next = transaction_handlers;
-  transaction_handlers = handler;
-  return 1;
+  return add_handler(transaction_handlers, handler, "register_transaction_handler");
 }
 
 int vesk_rpc_channel_interface::rx_store_block(const vesk_proto_framer_frameinfo *header,

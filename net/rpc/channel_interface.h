@@ -192,6 +192,10 @@ class vesk_rpc_channel_interface {
   };
   int64_t now_ms();
   void queue_pair(vesk_proto_framer_frameinfo *header, unsigned char *payload, uint32_t length);
+  // Links handler at the head of list unless it has no service name or the name is taken;
+  // caller names the registering method in the report.
+  template <typename Handler>
+  static int add_handler(Handler *&list, Handler *handler, const char *caller);
 
   std::deque<outgoing_node> outgoing;
   vesk_rpc_channel_transaction_private_base *pending = nullptr;
