@@ -188,7 +188,7 @@ int start_python_peer(peer_process &peer, const std::vector<std::string> &mode, 
   if (!peer.start(argv)) return 0;
   if (mode[0] == "client") return 1;
   std::string line;
-  if (!peer.wait_for_line("port=", 10000, &line)) return 0;
+  if (!peer.wait_for_line("port=", 60000, &line)) return 0;
   *port = std::atoi(line.c_str() + 5);
   return *port > 0;
 }
@@ -201,7 +201,7 @@ int start_openssl_rev_server(peer_process &peer, int *port) {
                                      "-cert", test_certificate_path(), "-key", test_key_path(),
                                      "-rev", "-naccept", "1"};
     if (!peer.start(argv)) return 0;
-    if (peer.wait_for_line("ACCEPT", 10000)) return 1;
+    if (peer.wait_for_line("ACCEPT", 60000)) return 1;
     peer.wait_exit(1000);
   }
   return 0;

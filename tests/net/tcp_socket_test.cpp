@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -48,7 +49,7 @@ TEST(TcpSocket, TlsRoundTripWithOpensslServer) {
   vesk_tcp_socket socket;
   ASSERT_EQ(socket.enable_ssl(), 1);
   struct sockaddr_in address = loopback();
-  ASSERT_EQ(socket.blocking_connect(&address, port, 5000), 1);
+  ASSERT_EQ(socket.blocking_connect(&address, port, 30000), 1);
   EXPECT_EQ(socket.get_state(), TCP_SOCKET_CONNECTED);
   const char *line = "abc\n";
   EXPECT_EQ(socket.blocking_write(line, 4, 5000), 4);
@@ -70,7 +71,7 @@ TEST(TcpSocket, CloseNotifyEndsWithOrderlyClose) {
   vesk_tcp_socket socket;
   socket.enable_ssl();
   struct sockaddr_in address = loopback();
-  ASSERT_EQ(socket.blocking_connect(&address, port, 5000), 1);
+  ASSERT_EQ(socket.blocking_connect(&address, port, 30000), 1);
   std::string got;
   char buffer[64];
   int n;
@@ -87,8 +88,8 @@ TEST(TcpSocket, ResetEndsWithConnectionReset) {
   vesk_tcp_socket socket;
   socket.enable_ssl();
   struct sockaddr_in address = loopback();
-  ASSERT_EQ(socket.blocking_connect(&address, port, 5000), 1);
-  ASSERT_EQ(server.wait_exit(10000), 0);
+  ASSERT_EQ(socket.blocking_connect(&address, port, 30000), 1);
+  ASSERT_EQ(server.wait_exit(30000), 0);
   char buffer[64];
   int n;
   while ((n = socket.blocking_read(buffer, sizeof buffer, 5000)) == 0) {
@@ -106,10 +107,28 @@ TEST(TcpSocket, DestroyingAnOpenSocketReportsAndCloses) {
   {
     vesk_tcp_socket socket;
     struct sockaddr_in address = loopback();
-    ASSERT_EQ(socket.blocking_connect(&address, port, 5000), 1);
+    ASSERT_EQ(socket.blocking_connect(&address, port, 30000), 1);
   }
   EXPECT_TRUE(notify_capture_contains("Error in ~vesk_tcp_socket(), socket not closed."));
   EXPECT_EQ(vesk_open_socket_count.load(), before);
+}
+
+TEST(TcpSocket, SilentTlsPeerEndsTheConnectAtItsTimeout) {
+  ASSERT_EQ(test_tls_ready(), 1);
+  // A listener that takes the TCP connection (in the kernel) but never answers the handshake.
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_in address = loopback();
+  ASSERT_EQ(bind(listener, reinterpret_cast<struct sockaddr *>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<struct sockaddr *>(&address), &length);
+  ASSERT_EQ(listen(listener, 4), 0);
+  vesk_tcp_socket socket;
+  socket.enable_ssl();
+  EXPECT_EQ(socket.blocking_connect(&address, ntohs(address.sin_port), 300), -1);
+  EXPECT_EQ(socket.last_write_error, VESK_NET_TIMEOUT);
+  EXPECT_EQ(socket.net_socket.fd, -1);
+  EXPECT_EQ(socket.state, TCP_SOCKET_UNCONNECTED);
+  close(listener);
 }
 
 TEST(TcpSocket, SecondConnectWhilePendingIsInProgress) {

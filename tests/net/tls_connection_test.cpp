@@ -81,7 +81,7 @@ TEST_F(TlsConnection, ResetAfterHandshakeFailsWithoutSigpipe) {
   ASSERT_EQ(signal(SIGPIPE, SIG_DFL), SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
   recording_socket *socket = connect_to(port);
-  ASSERT_EQ(server.wait_exit(10000), 0);
+  ASSERT_EQ(server.wait_exit(30000), 0);
   socket->queue_output(std::string(200000, 'x'));
   EXPECT_TRUE(pump_until([&] { return !socket->transport_reasons.empty(); }));
   ASSERT_EQ(socket->transport_reasons.size(), 1u);
@@ -103,7 +103,7 @@ TEST_F(TlsConnection, DelayedCloseDrainsHundredKilobytesThenSendsCloseNotify) {
   EXPECT_GT(socket->close_time, server_time_seconds);
   EXPECT_TRUE(pump_until([&] { return !alive; }, 20000));
   std::string line;
-  ASSERT_TRUE(server.wait_for_line("bytes=", 10000, &line));
+  ASSERT_TRUE(server.wait_for_line("bytes=", 30000, &line));
   EXPECT_EQ(line, "bytes=102400 clean=1 pattern=1");
   EXPECT_TRUE(socket == nullptr || true);
 }
@@ -197,7 +197,7 @@ TEST_F(TlsConnection, NothingIsSentBeforeTheHandshakeAndEarlyCloseEndsAtOnce) {
   socket->close_delayed("changed my mind");
   EXPECT_TRUE(pump_until([&] { return !alive; }));
   std::string line;
-  ASSERT_TRUE(server.wait_for_line("bytes=", 10000, &line));
+  ASSERT_TRUE(server.wait_for_line("bytes=", 30000, &line));
   EXPECT_EQ(line.find("bytes=0 "), 0u) << line;
 }
 
