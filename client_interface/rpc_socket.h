@@ -44,9 +44,6 @@ class rpc_socket : public vesk_server_rpc_socket {
   int get_lag_warning_count() const { return lag_warning_count_; }
   // 1 once a close of this connection has run (and been reported to its holder).
   int is_closing() const { return close_reported_; }
-  // Stops this connection from reporting to its holder; for a holder that lets go of a
-  // connection it never started.
-  void detach_from_holder() { holder_ = nullptr; }
 
   void do_delayed_close(const char *reason) override;
   void do_transport_failed_close(const char *reason) override;
