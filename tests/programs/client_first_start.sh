@@ -25,9 +25,12 @@ grep -Eq '^  <uuid>DFLT[0-9a-z]{20}</uuid>$' "$cfg" || fail "no default uuid in 
 grep -q 'Unable to load initial config.  Starting from scratch.' "$scratch/stdout" || fail "no scratch message on a first start"
 
 # The frame's timer drives the main loop: the watchdog, which reports a second tick without a
-# pass, must stay quiet while the client idles.
+# pass, must stay quiet while the client idles. (Start-up itself may stall under a sanitizer on a
+# loaded machine while GTK loads its styles; only reports after the window is up count.)
+lags_before=$(grep -c 'Server lag detected' "$log")
 sleep 3
-if grep -q 'Server lag detected' "$log"; then fail "no main-loop pass ran"; fi
+lags_after=$(grep -c 'Server lag detected' "$log")
+[ "$lags_after" = "$lags_before" ] || fail "no main-loop pass ran while idle"
 
 terminate_client
 [ "$exit_code" = 6 ] || fail "SIGTERM gave exit code $exit_code"

@@ -1,0 +1,152 @@
+// The session operations of a receiver: connecting, reacting to status codes, sending, the
+// disconnected screen and the latency report. Written against the receiver's hooks only.
+#include <cstdio>
+
+#include "client_interface/game_receiver.h"
+#include "foundation/library_notify.h"
+
+namespace {
+
+constexpr const char *LOOKUP_FAILED = "Unable to look up address for game server.";
+// SGR pairs of the disconnected screen's text.
+constexpr int SGR_PLAIN = 0, SGR_WHITE = 0x37;
+constexpr int SGR_BRIGHT = 1, SGR_YELLOW = 0x33;
+
+}  // namespace
+
+void vesk_game_receiver::connect_to_server(int port) {
+  char host[256];
+  int default_port = GAME_PORT_DEFAULT;
+  game_host_from_environment(host, sizeof host, &default_port);
+  if (port <= 0) port = default_port;
+  // A port the socket layer would truncate connects somewhere else: refuse it instead.
+  if (port > GAME_PORT_MAX) {
+    char text[128];
+    snprintf(text, sizeof text, "Sorry, %d is not a port number (they run from 1 to %d).\n", port,
+             GAME_PORT_MAX);
+    begin_main_message();
+    add_main_text(text);
+    refresh_main_display();
+    return;
+  }
+  hint_buttons_reset_all();
+  begin_main_message();
+  add_main_text("\n");
+  add_main_text("Connecting to server...\n");
+  if (!start_rpc_connect(&holder_, host, port)) {
+    disconnect(LOOKUP_FAILED);
+    refresh_main_display();
+  }
+}
+
+void vesk_game_receiver::socket_update_start_connection_status(socket_helper *holder, int status) {
+  if (debug_level > 1)
+    debug_printf("vesk_mw::socket_update_start_connection_status() got status %d.\n", status);
+  // A new connection never inherits half a tag from the previous one.
+  parser_.reset();
+  switch (status) {
+    case CONNECTION_STATUS_FAILED:
+      if (debug_level > 1) debug_printf("connect status failed\n");
+      add_main_text("Unable to connect to remote server.\n");
+      add_main_text("Please check your network connection.\n");
+      break;
+    case CONNECTION_STATUS_TRANSPORT_UP:
+      if (debug_level > 1) debug_printf("connect status success\n");
+      break;
+    case CONNECTION_STATUS_SERVER_BROKEN:
+      if (debug_level > 1) debug_printf("connect status auth failed\n");
+      add_main_text("Sorry, remote server appears to be broken.\n");
+      add_main_text("Please try again later.\n");
+      break;
+    case CONNECTION_STATUS_AUTHENTICATED:
+      if (debug_level > 1) debug_printf("connect status auth success\n");
+      send_version_info(holder);
+      refresh_main_display();
+      select_command_history("connected");
+      break;
+    default:
+      break;
+  }
+}
+
+int vesk_game_receiver::is_connected() { return socket_helper_is_connected(&holder_); }
+
+void vesk_game_receiver::send_command(const char *text) { ::send_command(&holder_, text); }
+
+void vesk_game_receiver::write_raw_data(const char *bytes, int length) {
+  ::write_raw_data(&holder_, bytes, length);
+}
+
+void vesk_game_receiver::disconnect(const char *reason) {
+  // A live connection's close comes back through socket_disconnect, with its own reason.
+  if (is_connected())
+    close_connection(&holder_);
+  else
+    show_disconnected_screen(reason);
+}
+
+void vesk_game_receiver::show_disconnected_screen(const char *reason) {
+  select_command_history("disconnected");
+  // A password prompt must not outlive the connection that asked for it.
+  end_hidden_input();
+  set_login_state(LOGIN_STATE_NONE);
+  apply_cmd_pushthrough();
+  set_window_title("Quellmoor");
+  apply_automap_visibility();
+  fkey_set_logged_in(0);
+  status_bar_reset();
+  status_display_reset();
+  status_display_refresh();
+  group_display_clear();
+
+  apply_main_ansi_codes(SGR_PLAIN, SGR_WHITE);
+  add_main_text("\n");
+  add_main_text("\n");
+  add_main_text(reason);
+  add_main_text("\n");
+  add_main_text("\n");
+  add_main_text("To log in again, type '");
+  apply_main_ansi_codes(SGR_BRIGHT, SGR_YELLOW);
+  add_main_text("connect");
+  apply_main_ansi_codes(SGR_PLAIN, SGR_WHITE);
+  add_main_text("' or use the ");
+  apply_main_ansi_codes(SGR_BRIGHT, SGR_YELLOW);
+  add_main_text("File / Connect");
+  apply_main_ansi_codes(SGR_PLAIN, SGR_WHITE);
+  add_main_text(" menu option.\n");
+  add_main_text("\n");
+  refresh_main_display();
+
+  direction_buttons_disable_all();
+  hint_buttons_reset_all();
+  hint_buttons_set_disconnected_state();
+  automap_reset();
+  popup_destroy_all_windows();
+  audio_mixer_stop();
+  relayout();
+}
+
+void vesk_game_receiver::print_lag_report() {
+  if (!socket_helper_is_connected(&holder_)) {
+    add_main_text("\n");
+    add_main_text("Sorry, you're not connected to any server.\n");
+    refresh_main_display();
+    return;
+  }
+  int own = 0, own_smoothed = 0, peer = 0, peer_smoothed = 0;
+  if (!socket_helper_get_latency_stats(&holder_, &own, &own_smoothed, &peer, &peer_smoothed)) {
+    add_main_text("\n");
+    add_main_text("Sorry, connection latency data not yet available.\n");
+    refresh_main_display();
+    return;
+  }
+  char text[1024];
+  add_main_text("\n");
+  snprintf(text, sizeof text, "Observed latency: %7d ms     Recent average: %7d ms\n", own,
+           own_smoothed);
+  add_main_text(text);
+  snprintf(text, sizeof text, "Peer latency:     %7d ms     Recent average: %7d ms\n", peer,
+           peer_smoothed);
+  add_main_text(text);
+  refresh_main_display();
+}

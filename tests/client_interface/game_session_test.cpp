@@ -1,0 +1,427 @@
+// The game connection end to end: the client stack with a recording receiver against
+// quellmoor-testserver on loopback.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "client_interface/ambo_rpc_base.pb.h"
+#include "client_interface/rpc_socket.h"
+#include "client_interface/socket_helper.h"
+#include "client_interface/vesk_soundpack_rpc.pb.h"
+#include "client_interface/wendle_rpc_messages.pb.h"
+#include "tests/client_interface/game_session_fixture.h"
+#include "tests/support/notify_capture.h"
+
+namespace {
+
+const char *const CLOSED_SCREEN = "\n\nConnection to server closed.\n\n\nTo log in again, type '";
+const char *const LAG_WARNING = "Warning - network lag, unable contact server.  Retrying.";
+
+class game_session_test : public game_session_fixture {
+ protected:
+  rpc_socket *socket() { return rx.connection_holder()->socket; }
+};
+
+std::string decode_raw(const std::string &payload, const std::string &dir) {
+  const std::string path = dir + "/payload.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << payload;
+  }
+  std::string command = "protoc --decode_raw < " + path;
+  FILE *p = popen(command.c_str(), "r");
+  std::string text;
+  char buffer[256];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+  pclose(p);
+  return text;
+}
+
+std::string payload_of(const std::string &packet_line) {
+  size_t at = packet_line.rfind(" payload=");
+  return at == std::string::npos ? std::string() : from_hex(packet_line.substr(at + 9));
+}
+
+TEST_F(game_session_test, version_report_is_the_first_packet) {
+  ASSERT_TRUE(start_server(""));
+  ASSERT_TRUE(connect_and_authenticate());
+  ASSERT_TRUE(wait_for_packets(1));
+  const std::string first = server_packets()[0];
+  EXPECT_EQ(first.compare(0, 72,
+                          "packet service=versioninfo type=vesk_client_rpc.version_info "
+                          "client_vers"),
+            0)
+      << first;
+  const std::string decoded = decode_raw(payload_of(first), work_dir);
+  EXPECT_NE(decoded.find("1: \"1.105-g64-rc2\""), std::string::npos) << decoded;
+  EXPECT_NE(decoded.find("2: \"" + rx.install_id + "\""), std::string::npos) << decoded;
+  EXPECT_NE(decoded.find("3: \"wEndle\""), std::string::npos) << decoded;
+  // The connected state as the window sees it.
+  EXPECT_EQ(rx.main_text, "\n\nConnecting to server...\n");
+  EXPECT_EQ(rx.count("refresh_main_display"), 1);
+  EXPECT_EQ(rx.count("hint_buttons_reset_all"), 1);
+}
+
+TEST_F(game_session_test, typed_lines_reach_the_server_with_a_line_feed) {
+  ASSERT_TRUE(start_server(""));
+  ASSERT_TRUE(connect_and_authenticate());
+  rx.send_command("look north");
+  rx.send_command("");
+  ASSERT_TRUE(wait_for_packets(3));
+  auto packets = server_packets();
+  EXPECT_EQ(packets[1].substr(0, packets[1].find(" payload=")),
+            "packet service=text_block type=vesk_client_rpc.text_block text=\"look north\\n\"");
+  EXPECT_EQ(payload_of(packets[1]), std::string("\x0a\x0blook north\n"));
+  EXPECT_EQ(packets[2].substr(0, packets[2].find(" payload=")),
+            "packet service=text_block type=vesk_client_rpc.text_block text=\"\\n\"");
+}
+
+TEST_F(game_session_test, a_line_too_long_keeps_its_line_feed) {
+  ASSERT_TRUE(start_server(""));
+  ASSERT_TRUE(connect_and_authenticate());
+  rx.send_command(std::string(5998, 'a').c_str());
+  rx.send_command(std::string(7000, 'b').c_str());
+  rx.write_raw_data("x\0y", 3);
+  rx.write_raw_data("z", 0);
+  ASSERT_TRUE(wait_for_packets(4));
+  auto packets = server_packets();
+  ASSERT_EQ(packets.size(), 4u);
+  vesk_client_rpc::generic_kv_event unused;
+  (void)unused;
+  EXPECT_EQ(payload_of(packets[1]).substr(3), std::string(5998, 'a') + "\n");
+  EXPECT_EQ(payload_of(packets[2]).substr(3), std::string(5998, 'b') + "\n");
+  EXPECT_EQ(payload_of(packets[3]), std::string("\x0a\x03x\0y", 5));
+}
+
+// Every service's documented example, sent by the server, reaches the receiver's hook with its
+// fields.
+TEST_F(game_session_test, every_service_reaches_the_receiver) {
+  const std::string script =
+      "text Hello;;world\\e[1;33m;smap;ROOMDATA;emap;\\xff\\xfe\\x01\n"
+      "raw kvp vesk_client_rpc.generic_kv_event 0A0464697273 1805\n"
+      "raw skystate wendle_rpc.sky_and_time 08011001 28EE05\n"
+      "send popup_window_create name=inv display_name=Inventory\n"
+      "raw hint wendle_rpc.button_configuration 0803 1A056E6F727468\n"
+      "raw fkey wendle_rpc.button_configuration 0803 1A056E6F727468\n"
+      "raw hpbar wendle_rpc.hpbar_data 0839 1064 2850 3050\n"
+      "raw xp2l wendle_rpc.exp_to_level 0A04E807FA01\n"
+      "raw enemyhp wendle_rpc.enemy_hp_data 1028\n"
+      "send iconbar icon_asleep=1 icon_6=1\n"
+      "send sound short_clip_filename=bell\n"
+      "raw music vesk_soundpack_rpc.music_playout_data 0A07616D6269656E74 100B 5206666F72657374\n"
+      "send channelsend channel_name=gossip sent_message=\"hi there\"\n"
+      "raw room_terrain_metadata wendle_rpc.room_terrain_metadata 0A0780FE03FFFFFF07\n";
+  ASSERT_TRUE(start_server(script));
+  ASSERT_TRUE(connect_and_authenticate());
+  ASSERT_TRUE(run_until([this] { return rx.count("process_rx_room_terrain_metadata") == 1; }));
+
+  EXPECT_EQ(rx.rx_text, "Hello;world\x1b[1;33m");
+  auto tags = rx.named("process_tagged_data");
+  ASSERT_EQ(tags.size(), 1u);
+  EXPECT_EQ(tags[0].text, "map");
+  EXPECT_EQ(tags[0].text2, "ROOMDATA");
+  EXPECT_EQ(rx.hidden_input, 1);
+
+  auto kv = rx.named("process_rx_kv_pair");
+  ASSERT_EQ(kv.size(), 1u);
+  EXPECT_EQ(kv[0].text, "dirs");
+  EXPECT_TRUE(kv[0].text2_null);
+  EXPECT_EQ(kv[0].a, 5);
+
+  wendle_rpc::sky_and_time sky;
+  ASSERT_TRUE(sky.ParseFromString(rx.named("process_rx_skystate").at(0).text));
+  EXPECT_EQ(sky.outdoors(), 1);
+  EXPECT_EQ(sky.sky_visible(), 1);
+  EXPECT_EQ(sky.minute_of_day(), 750);
+
+  wendle_rpc::popup_window popup;
+  ASSERT_TRUE(popup.ParseFromString(rx.named("process_rx_popup_window_create").at(0).text));
+  EXPECT_EQ(popup.name(), "inv");
+  EXPECT_EQ(popup.display_name(), "Inventory");
+  EXPECT_EQ(popup.columns(), 0);
+
+  for (const char *hook : {"process_rx_hint_button_data", "process_rx_fkey_data"}) {
+    wendle_rpc::button_configuration button;
+    ASSERT_TRUE(button.ParseFromString(rx.named(hook).at(0).text)) << hook;
+    EXPECT_EQ(button.button_number(), 3);
+    EXPECT_EQ(button.action_string(), "north");
+    EXPECT_EQ(button.display_string(), "");
+  }
+
+  wendle_rpc::hpbar_data hp;
+  ASSERT_TRUE(hp.ParseFromString(rx.named("process_rx_hpbar_data").at(0).text));
+  EXPECT_EQ(hp.hp(), 57);
+  EXPECT_EQ(hp.max_hp(), 100);
+  EXPECT_EQ(hp.mana(), 0);
+  EXPECT_EQ(hp.move(), 80);
+  EXPECT_EQ(hp.max_move(), 80);
+
+  wendle_rpc::exp_to_level xp;
+  ASSERT_TRUE(xp.ParseFromString(rx.named("process_rx_xp2l").at(0).text));
+  ASSERT_EQ(xp.exp_permille_size(), 2);
+  EXPECT_EQ(xp.exp_permille(0), 1000u);
+  EXPECT_EQ(xp.exp_permille(1), 250u);
+
+  wendle_rpc::enemy_hp_data enemy;
+  ASSERT_TRUE(enemy.ParseFromString(rx.named("process_rx_enemy_hp_data").at(0).text));
+  EXPECT_EQ(enemy.enemy_name(), "");
+  EXPECT_EQ(enemy.enemy_hp_percent(), 40);
+
+  wendle_rpc::icon_bar_data icons;
+  ASSERT_TRUE(icons.ParseFromString(rx.named("process_rx_icon_bar_data").at(0).text));
+  EXPECT_EQ(icons.icon_asleep(), 1);
+  EXPECT_EQ(icons.icon_not_wielding(), 0);
+  EXPECT_EQ(icons.icon_6(), 1);
+
+  vesk_client_rpc::audio_playout_data sound;
+  ASSERT_TRUE(sound.ParseFromString(rx.named("process_rx_audio_playout_data").at(0).text));
+  EXPECT_EQ(sound.short_clip_filename(), "bell");
+
+  vesk_soundpack_rpc::music_playout_data music;
+  ASSERT_TRUE(music.ParseFromString(rx.named("process_rx_music_playout_data").at(0).text));
+  EXPECT_EQ(music.channel_name(), "ambient");
+  EXPECT_EQ(music.op(), vesk_soundpack_rpc::HARD_START_PLAYOUT);
+  EXPECT_EQ(music.filename(), "forest");
+
+  vesk_client_rpc::channel_send_data channel;
+  ASSERT_TRUE(channel.ParseFromString(rx.named("process_rx_channel_send_data").at(0).text));
+  EXPECT_EQ(channel.channel_name(), "gossip");
+  EXPECT_EQ(channel.sent_message(), "hi there");
+
+  wendle_rpc::room_terrain_metadata terrain;
+  ASSERT_TRUE(terrain.ParseFromString(rx.named("process_rx_room_terrain_metadata").at(0).text));
+  ASSERT_EQ(terrain.base_color_size(), 2);
+  EXPECT_EQ(terrain.base_color(0), 0x00FF00u);
+  EXPECT_EQ(terrain.base_color(1), 0xFFFFFFu);
+}
+
+TEST_F(game_session_test, wrong_type_name_is_logged_and_the_connection_stays_up) {
+  ASSERT_TRUE(start_server("", "wrong-type"));
+  ASSERT_TRUE(connect_and_authenticate());
+  ASSERT_TRUE(run_until([] {
+    return notify_capture_contains("Error in vesk_rpc_channel_packet_handler::try_extract_proto()");
+  }));
+  EXPECT_TRUE(notify_capture_contains(
+      "Error in vesk_rpc_channel_packet_handler::try_extract_proto(), expected proto type "
+      "'wendle_rpc.sky_and_time', got type 'wendle_rpc.popup_window'."));
+  EXPECT_EQ(rx.count("process_rx_skystate"), 0);
+  rx.send_command("still here");
+  ASSERT_TRUE(wait_for_packets(2));
+  EXPECT_NE(server_packets()[1].find("text=\"still here\\n\""), std::string::npos);
+  EXPECT_EQ(rx.count("select_command_history"), 1);
+}
+
+TEST_F(game_session_test, unknown_service_is_logged_and_the_connection_stays_up) {
+  ASSERT_TRUE(start_server("", "unknown-service"));
+  ASSERT_TRUE(connect_and_authenticate());
+  ASSERT_TRUE(run_until([] {
+    return notify_capture_contains(
+        "Warning in vesk_rpc_channel_interface::handle_received_packet(), unknown packet service "
+        "name 'weather'.");
+  }));
+  rx.send_command("still here");
+  ASSERT_TRUE(wait_for_packets(2));
+  EXPECT_TRUE(rx.is_connected());
+}
+
+// Failed, failed, ok, failed, failed keeps the connection; the third failure in a row closes it,
+// and the holder shows the time-out once, with no second screen after it.
+TEST_F(game_session_test, keepalive_failures) {
+  ASSERT_TRUE(start_server(""));
+  ASSERT_TRUE(connect_and_authenticate());
+  rpc_socket *s = socket();
+  s->keepalive_result(1, 0, 0, 0, 0);
+  s->keepalive_result(1, 0, 0, 0, 0);
+  EXPECT_EQ(count_of(rx.main_text, std::string("\n\n") + LAG_WARNING + "\n"), 2);
+  s->keepalive_result(0, 42, 40, 17, 15);
+  EXPECT_EQ(rx.ping_time, 42);
+  s->keepalive_result(1, 0, 0, 0, 0);
+  s->keepalive_result(1, 0, 0, 0, 0);
+  EXPECT_EQ(count_of(rx.main_text, LAG_WARNING), 4);
+  EXPECT_TRUE(rx.is_connected());
+  rx.main_text.clear();
+  s->keepalive_result(1, 0, 0, 0, 0);
+  EXPECT_EQ(count_of(rx.main_text, LAG_WARNING), 0);
+  EXPECT_EQ(rx.connection_holder()->socket, nullptr);
+  run_passes(50);
+  EXPECT_EQ(rx.main_text,
+            "\n\nNetwork connection timed out.\n\nTo log in again, type 'connect' or use the "
+            "File / Connect menu option.\n\n");
+  EXPECT_EQ(count_of(rx.main_text, "To log in again"), 1);
+}
+
+TEST_F(game_session_test, keepalive_time_out_against_a_server_that_ignores_pings) {
+  ASSERT_TRUE(start_server("", "ignore-pings"));
+  ASSERT_TRUE(connect_and_authenticate());
+  // The channel's clock is its per-second tick; drive it faster than the framework would.
+  ASSERT_TRUE(run_until(
+      [this] {
+        if (socket()) socket()->per_second_update();
+        return socket() == nullptr;
+      },
+      60));
+  run_passes(20);
+  EXPECT_EQ(count_of(rx.main_text, LAG_WARNING), 2);
+  EXPECT_EQ(count_of(rx.main_text, "Network connection timed out."), 1);
+  EXPECT_EQ(count_of(rx.main_text, "To log in again"), 1);
+  EXPECT_EQ(count_of(rx.main_text, "Connection to server closed."), 0);
+}
+
+TEST_F(game_session_test, disconnect_while_connected_shows_connection_closed) {
+  ASSERT_TRUE(start_server(""));
+  ASSERT_TRUE(connect_and_authenticate());
+  rx.disconnect("Disconnecting.");
+  EXPECT_EQ(rx.connection_holder()->socket, nullptr);
+  EXPECT_NE(rx.main_text.find(CLOSED_SCREEN), std::string::npos) << rx.main_text;
+  EXPECT_EQ(rx.main_text.find("Disconnecting."), std::string::npos);
+  run_passes(50);
+  EXPECT_EQ(count_of(rx.main_text, "To log in again"), 1);
+  // Not connected: the reason given is shown.
+  rx.main_text.clear();
+  rx.disconnect("Disconnecting.");
+  EXPECT_EQ(rx.main_text,
+            "\n\nDisconnecting.\n\nTo log in again, type 'connect' or use the File / Connect menu "
+            "option.\n\n");
+}
+
+TEST_F(game_session_test, disconnected_screen_resets_the_window) {
+  ASSERT_TRUE(start_server("text \\xff\\xfe\\x01Password: \n"));
+  ASSERT_TRUE(connect_and_authenticate());
+  ASSERT_TRUE(run_until([this] { return rx.hidden_input == 1; }));
+  rx.calls.clear();
+  rx.disconnect("Disconnecting.");
+  EXPECT_EQ(rx.hidden_input, 0);
+  std::vector<std::string> names;
+  for (const auto &call : rx.calls)
+    if (call.name != "add_main_text" && call.name != "apply_main_ansi_codes") names.push_back(call.name);
+  const std::vector<std::string> expected = {
+      "select_command_history", "end_hidden_input",      "set_login_state",
+      "apply_cmd_pushthrough",  "set_window_title",      "apply_automap_visibility",
+      "fkey_set_logged_in",     "status_bar_reset",      "status_display_reset",
+      "status_display_refresh", "group_display_clear",   "refresh_main_display",
+      "direction_buttons_disable_all", "hint_buttons_reset_all",
+      "hint_buttons_set_disconnected_state", "automap_reset", "popup_destroy_all_windows",
+      "audio_mixer_stop", "relayout"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(rx.history, "disconnected");
+  EXPECT_EQ(rx.window_title, "Quellmoor");
+  EXPECT_EQ(rx.login_state, LOGIN_STATE_NONE);
+  auto colours = rx.named("apply_main_ansi_codes");
+  ASSERT_EQ(colours.size(), 5u);
+  EXPECT_EQ(colours[0].a, 0);
+  EXPECT_EQ(colours[0].b, 0x37);
+  EXPECT_EQ(colours[1].a, 1);
+  EXPECT_EQ(colours[1].b, 0x33);
+}
+
+TEST_F(game_session_test, lag_report) {
+  rx.print_lag_report();
+  EXPECT_EQ(rx.main_text, "\nSorry, you're not connected to any server.\n");
+  ASSERT_TRUE(start_server(""));
+  ASSERT_TRUE(connect_and_authenticate());
+  rx.main_text.clear();
+  rx.print_lag_report();
+  EXPECT_EQ(rx.main_text, "\nSorry, connection latency data not yet available.\n");
+}
+
+TEST_F(game_session_test, failed_connection_shows_each_text_once) {
+  // A port nobody listens on: the server's own port once it has stopped.
+  ASSERT_TRUE(start_server(""));
+  stop_server();
+  rx.connect_to_server(0);
+  ASSERT_TRUE(run_until([this] { return socket() == nullptr; }));
+  run_passes(20);
+  EXPECT_EQ(rx.main_text,
+            "\n\nConnecting to server...\nUnable to connect to remote server.\nPlease check your "
+            "network connection.\n\n\nConnection to server closed.\n\n\nTo log in again, type "
+            "'connect' or use the File / Connect menu option.\n\n");
+}
+
+TEST_F(game_session_test, ports_above_65535_are_refused) {
+  rx.connect_to_server(70000);
+  EXPECT_EQ(rx.connection_holder()->socket, nullptr);
+  EXPECT_EQ(rx.main_text, "\nSorry, 70000 is not a port number (they run from 1 to 65535).\n");
+  EXPECT_EQ(rx.count("hint_buttons_reset_all"), 0);
+}
+
+TEST_F(game_session_test, lookup_failure_shows_its_reason) {
+  setenv("QUELLMOOR_GAME_HOST", "no-such-host.invalid", 1);
+  rx.connect_to_server(0);
+  EXPECT_EQ(rx.connection_holder()->socket, nullptr);
+  EXPECT_NE(rx.main_text.find("\n\nUnable to look up address for game server.\n\nTo log in again"),
+            std::string::npos)
+      << rx.main_text;
+}
+
+// The socket layer refuses to start (here: a port it will not take): the holder is emptied, one
+// failure is shown, and "connect" works again.
+TEST_F(game_session_test, refused_start_leaves_the_holder_empty) {
+  ASSERT_TRUE(start_server(""));
+  socket_helper *holder = rx.connection_holder();
+  EXPECT_EQ(start_rpc_connect(holder, "127.0.0.1", 0), 1);
+  EXPECT_EQ(holder->socket, nullptr);
+  run_passes(20);
+  EXPECT_EQ(rx.main_text,
+            "Unable to connect to remote server.\nPlease check your network connection.\n\n\n"
+            "Connection to server closed.\n\n\nTo log in again, type 'connect' or use the File / "
+            "Connect menu option.\n\n");
+  EXPECT_TRUE(connect_and_authenticate());
+}
+
+struct refusal_case {
+  const char *fault;
+  const char *reason;
+};
+
+// Each handshake refusal ends in status 1 with its texts, then the closed screen; no version
+// report is sent.
+TEST_F(game_session_test, handshake_refusals) {
+  const refusal_case cases[] = {
+      {"unsigned-key", "Bad Server Public Key"},
+      {"client-key", "Bad Server Public Key"},
+      {"noauth", "bad server protocol - all request types invalid or unknown"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fault);
+    rx.clear();
+    ASSERT_EQ(truncate(path_.c_str(), 0), 0);
+    ASSERT_TRUE(start_server("", c.fault));
+    rx.connect_to_server(0);
+    ASSERT_TRUE(run_until([this] { return socket() == nullptr; }));
+    run_passes(20);
+    EXPECT_EQ(rx.main_text,
+              "\n\nConnecting to server...\nUnable to connect to remote server.\nPlease check your "
+              "network connection.\n\n\nConnection to server closed.\n\n\nTo log in again, type "
+              "'connect' or use the File / Connect menu option.\n\n");
+    EXPECT_EQ(read_log(), std::string("rpc_channel_connected_callback reported connect fail, reason '") +
+                              c.reason + "'\n");
+    EXPECT_EQ(rx.count("select_command_history"), 1);  // only "disconnected"
+    std::string record = stop_server();
+    EXPECT_EQ(record.find("packet service=versioninfo"), std::string::npos) << record;
+    // The server did take the connection before the handshake ended it.
+    EXPECT_NE(record.find("# connection closed: "), std::string::npos) << record;
+  }
+}
+
+TEST_F(game_session_test, corrupt_block_and_abrupt_close_end_the_connection_once) {
+  for (const char *fault : {"corrupt-block", "close-abruptly"}) {
+    SCOPED_TRACE(fault);
+    rx.clear();
+    ASSERT_TRUE(start_server("", fault));
+    rx.connect_to_server(0);
+    ASSERT_TRUE(run_until([this] { return socket() == nullptr; }));
+    // The fault came after the handshake: the session had reached the connected history.
+    auto histories = rx.named("select_command_history");
+    ASSERT_EQ(histories.size(), 2u) << rx.main_text << read_log() << server_record();
+    EXPECT_EQ(histories[0].text, "connected");
+    EXPECT_EQ(histories[1].text, "disconnected");
+    run_passes(20);
+    EXPECT_EQ(count_of(rx.main_text, "To log in again"), 1);
+    EXPECT_EQ(count_of(rx.main_text, "Connection to server closed.\n"), 1);
+    stop_server();
+  }
+}
+
+}  // namespace
