@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/sha256.h"
+#include "bench/support/best_seconds.h"
 
 namespace {
 
@@ -51,23 +52,11 @@ void BM_openssl_sha256(benchmark::State &state) {
 }
 BENCHMARK(BM_openssl_sha256)->Unit(benchmark::kMillisecond);
 
-template <class F>
-double best_seconds(F f) {
-  double best = 1e9;
-  for (int i = 0; i < 10; i++) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  printf("ratio: %.2f (vesk_sha256 / OpenSSL SHA256)\n", best_seconds(ours) / best_seconds(openssl));
+  printf("ratio: %.2f (vesk_sha256 / OpenSSL SHA256)\n", best_seconds(ours, 10) / best_seconds(openssl, 10));
   return 0;
 }

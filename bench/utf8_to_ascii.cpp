@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/utf8_to_ascii.h"
+#include "bench/support/best_seconds.h"
 
 namespace {
 
@@ -75,18 +76,6 @@ void BM_memcpy(benchmark::State &state) {
 }
 BENCHMARK(BM_memcpy)->Unit(benchmark::kMillisecond);
 
-template <class F>
-double best_seconds(F f) {
-  double best = 1e9;
-  for (int i = 0; i < 15; i++) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -96,16 +85,16 @@ int main(int argc, char **argv) {
   const double convert = best_seconds([&] {
     int n = utf8_to_ascii_buffer(text.c_str(), output().data(), int(output().size()));
     benchmark::DoNotOptimize(n);
-  });
+  }, 15);
   const double copy = best_seconds([&] {
     memcpy(output().data(), text.data(), text.size());
     benchmark::ClobberMemory();
-  });
+  }, 15);
   const std::string &dense = dense_text();
   const double dense_convert = best_seconds([&] {
     int n = utf8_to_ascii_buffer(dense.c_str(), output().data(), int(output().size()));
     benchmark::DoNotOptimize(n);
-  });
+  }, 15);
   printf("dense text (a special character every ~8 bytes): %.2f times memcpy\n", dense_convert / copy);
   printf("ratio: %.2f (utf8_to_ascii / memcpy on mixed game text, target below 20)\n", convert / copy);
   return 0;

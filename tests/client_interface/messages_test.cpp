@@ -7,32 +7,9 @@
 #include "client_interface/ambo_rpc_socket_generic.pb.h"
 #include "client_interface/vesk_soundpack_rpc.pb.h"
 #include "client_interface/wendle_rpc_messages.pb.h"
+#include "tests/support/hex_bytes.h"
 
 namespace {
-
-// "08 39 10 64" -> bytes.
-std::string hex(const char *text) {
-  std::string out;
-  int nibble = -1;
-  for (const char *p = text; *p; p++) {
-    int v;
-    if (*p >= '0' && *p <= '9')
-      v = *p - '0';
-    else if (*p >= 'A' && *p <= 'F')
-      v = *p - 'A' + 10;
-    else if (*p >= 'a' && *p <= 'f')
-      v = *p - 'a' + 10;
-    else
-      continue;
-    if (nibble < 0) {
-      nibble = v;
-    } else {
-      out += static_cast<char>(nibble * 16 + v);
-      nibble = -1;
-    }
-  }
-  return out;
-}
 
 TEST(messages, full_type_names) {
   struct row {

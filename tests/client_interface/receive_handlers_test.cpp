@@ -12,29 +12,9 @@
 #include "client_interface/wendle_rpc_messages.pb.h"
 #include "tests/foundation/log_file_fixture.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/hex_bytes.h"
 
 namespace {
-
-std::string hex(const char *text) {
-  std::string out;
-  int nibble = -1;
-  for (const char *p = text; *p; p++) {
-    int v;
-    if (*p >= '0' && *p <= '9')
-      v = *p - '0';
-    else if (*p >= 'A' && *p <= 'F')
-      v = *p - 'A' + 10;
-    else
-      continue;
-    if (nibble < 0) {
-      nibble = v;
-    } else {
-      out += static_cast<char>(nibble * 16 + v);
-      nibble = -1;
-    }
-  }
-  return out;
-}
 
 class handlers_test : public log_file_fixture {
  protected:
