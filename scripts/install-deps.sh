@@ -12,8 +12,10 @@ packages=(
   zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils
-  libxml2-utils python3 locales
+  libxml2-utils python3 locales curl gzip
   clang libclang-rt-14-dev
+  fonts-dejavu-core imagemagick xclip
+  pulseaudio pulseaudio-utils libasound2-plugins alsa-utils vorbis-tools sox
 )
 
 missing=()
