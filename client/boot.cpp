@@ -7,7 +7,7 @@
 #include <wx/image.h>
 
 #include "client/config_directory.h"
-#include "client/empty_main_frame.h"
+#include "client/main_window.h"
 #include "client/system_config.h"
 #include "foundation/file_helpers.h"
 #include "foundation/library_notify.h"
@@ -105,8 +105,8 @@ void wendle_boot() {
     exit(1);
   }
 
-  empty_main_frame *frame = new empty_main_frame(
-      "Quellmoor", wxDefaultPosition, wxSize(kMainWindowWidth, kMainWindowHeight));
+  vesk_mw *frame =
+      new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(kMainWindowWidth, kMainWindowHeight));
   frame->Show(true);
   vesk_wx_set_top_window(frame);
 }
