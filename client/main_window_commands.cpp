@@ -22,7 +22,7 @@ int main_line_wrap = 1;
 int main_updates_suspended = 0;
 
 constexpr int kSeparatorDashes = 73;
-constexpr int kSgrPlain = 0, kSgrBright = 1;
+constexpr int kSgrBright = 1;
 constexpr int kSgrYellow = 0x33, kSgrWhite = 0x37;
 
 // The integer value of text as strtol reads it (0 when it is no number).

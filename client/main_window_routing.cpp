@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char *kTitle = "Quellmoor";
 constexpr const char *kPlayerTitlePrefix = "Quellmoor - Player ";
 
 // The first word of text (up to a blank, TAB, line feed or the end), cut at the buffer.
