@@ -19,6 +19,7 @@
 #include "foundation/words.h"
 #include "net/server_main.h"
 #include "net/tls_context.h"
+#include "panels/builtin_images.h"
 #include "toolkit/wx_app.h"
 #include "toolkit/wx_string_ascii.h"
 
@@ -91,6 +92,7 @@ void wendle_boot() {
   }
 
   wxImage::AddHandler(new wxPNGHandler);
+  load_builtin_images();
   vesk_wx_autodetect_gl_config();
 
   // The last character's settings (or the defaults) become active and their fonts are applied
