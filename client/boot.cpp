@@ -6,9 +6,12 @@
 
 #include <wx/image.h>
 
+#include "client/character_name.h"
 #include "client/config_directory.h"
 #include "client/main_window.h"
 #include "client/system_config.h"
+#include "client/wendle_config.h"
+#include "client/wendle_config_host.h"
 #include "foundation/file_helpers.h"
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
@@ -93,6 +96,20 @@ void wendle_boot() {
   load_builtin_images();
   vesk_wx_autodetect_gl_config();
 
+  // The last character's settings (or the defaults) become active and their fonts are applied
+  // before any window exists.
+  // The name comes from a file the server's login names fill: one that is no safe file name is
+  // logged and the defaults are used.
+  char why[64];
+  const char *last_character = config->curr_config;
+  if (*last_character && !character_name_is_safe(last_character, why, sizeof why)) {
+    if (debug_level > 0)
+      debug_printf("Warning in wendle_boot() - last character name not used for settings (%s).\n",
+                   why);
+    last_character = "";
+  }
+  wendle_config_setup_default(last_character);
+
   wendle_boot_read_command_line(vesk_wx_get_argc(), vesk_wx_get_argv());
 
   work.clear();
@@ -106,6 +123,11 @@ void wendle_boot() {
     if (debug_level > 0) debug_printf("Unable to start main server loop.  Exiting.\n");
     exit(1);
   }
+
+  // The themes of the active settings, before the first window is drawn with them.
+  wendle_config_host *look = wendle_config_get_host();
+  look->apply_background(WendleConfig::GetCurrentBackgroundTheme(), WendleConfig::GetThemeBgSetting());
+  look->apply_button_theme(WendleConfig::GetCurrentTheme());
 
   vesk_mw *frame =
       new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(kMainWindowWidth, kMainWindowHeight));

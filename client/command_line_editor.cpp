@@ -4,7 +4,7 @@
 
 #include <wx/clipbrd.h>
 
-#include "client/interim_settings.h"
+#include "client/wendle_config.h"
 #include "client/main_window.h"
 
 namespace {

@@ -6,17 +6,14 @@
 
 #include "client/client_text_windows.h"
 #include "client/command_line_editor.h"
-#include "client/interim_settings.h"
+#include "client/wendle_config.h"
+#include "client/main_window_config_host.h"
 #include "client/main_window_layout.h"
 #include "foundation/library_notify.h"
 #include "toolkit/wx_app.h"
 
 vesk_mw *main_window = nullptr;
 int main_window_ready = 0;
-
-void interim_wendle_config::relayout() {
-  if (main_window) main_window->relayout_needed = 1;
-}
 
 wxBEGIN_EVENT_TABLE(vesk_mw, vesk_frame)
   EVT_TIMER(kMainPassTimerId, vesk_mw::OnTimer)
@@ -33,6 +30,7 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
       pass_timer(this, kMainPassTimerId),
       autosave_timer(this, kMainAutosaveTimerId) {
   main_window = this;
+  main_window_install_config_host();
 
   // Slot: the soundpack (its owner creates it here, before the parser, as the sound layer
   // needs it from the first message on).
@@ -42,6 +40,7 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   // Slot: input_window ("main input window") holds the command line; until then the
   // command line is a direct child.
   command_line_ = new wendle_command_line_editor(this, wxID_ANY, "main input window", 100);
+  command_line_->keypad_walking = WendleConfig::GetKeypadWalking();
   main_display = new vesk_main_ansi_display(this, wxID_ANY, wxEmptyString);
   output_display = main_display;
   // Slot: menu_bar (the menus' owner builds it in step 8 below).

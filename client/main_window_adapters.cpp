@@ -4,7 +4,7 @@
 // dropped. Every adapter runs inside the main-loop pass and must not paint directly: panels
 // repaint through their own refresh.
 #include "client/client_text_windows.h"
-#include "client/interim_settings.h"
+#include "client/wendle_config.h"
 #include "client/main_window.h"
 #include "client_interface/ambo_rpc_base.pb.h"
 #include "client_interface/vesk_soundpack_rpc.pb.h"

@@ -6,7 +6,8 @@
 
 #include "client/client_text_windows.h"
 #include "client/command_line_editor.h"
-#include "client/interim_settings.h"
+#include "client/system_config.h"
+#include "client/wendle_config.h"
 #include "client/main_window.h"
 #include "foundation/library_notify.h"
 #include "foundation/process_helpers.h"

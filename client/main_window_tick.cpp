@@ -4,7 +4,7 @@
 
 #include "client/client_text_windows.h"
 #include "client/command_line_editor.h"
-#include "client/interim_settings.h"
+#include "client/wendle_config.h"
 #include "client/main_window.h"
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
