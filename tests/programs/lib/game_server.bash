@@ -83,3 +83,8 @@ wait_for_exit() {
   set -e
   client_pid=
 }
+
+# The close box of the client's main window ($window), as a window manager delivers it.
+click_close_box() {
+  python3 "$source_dir/tests/programs/lib/close_window.py" "$window"
+}
