@@ -238,6 +238,7 @@ def main():
     p.add_argument("--lines", type=int, default=200000)
     p.add_argument("--idle-seconds", type=float, default=60.0)
     p.add_argument("--starts", type=int, default=5)
+    p.add_argument("--only", default="start,idle,text", help="comma-separated: start,idle,text")
     args = p.parse_args()
     args.source = source
     args.client = os.path.join(args.build, "bin", "quellmoor")
@@ -246,9 +247,12 @@ def main():
                                sys.executable] + sys.argv)
     work = tempfile.mkdtemp(prefix="qm_bench_client.")
     try:
-        bench_start(args, work)
-        bench_idle(args, work)
-        bench_received_text(args, work)
+        if "start" in args.only:
+            bench_start(args, work)
+        if "idle" in args.only:
+            bench_idle(args, work)
+        if "text" in args.only:
+            bench_received_text(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
