@@ -17,6 +17,7 @@
 #include "foundation/words.h"
 #include "net/server_main.h"
 #include "net/tls_context.h"
+#include "panels/builtin_images.h"
 #include "toolkit/wx_app.h"
 #include "toolkit/wx_string_ascii.h"
 
@@ -89,6 +90,7 @@ void wendle_boot() {
   }
 
   wxImage::AddHandler(new wxPNGHandler);
+  load_builtin_images();
   vesk_wx_autodetect_gl_config();
 
   wendle_boot_read_command_line(vesk_wx_get_argc(), vesk_wx_get_argv());
