@@ -297,9 +297,7 @@ TEST(BitmapLines, HugeCoordinatesDrawTheVisiblePart) {
   EXPECT_EQ(painted(b), rect_pixels(4, 0, 4, 11));
   b = fresh();
   b.DrawGradientLine(-big, 2, big, 2, vesk_color_black, vesk_color_white);
-  EXPECT_EQ(painted(b, vesk_rgb(-1, -1, -1)).size(), 192u);
-  EXPECT_NE(b.GetPixelRGB(0, 2), rgb(kBack));
-  EXPECT_EQ(b.GetPixelRGB(0, 3), rgb(kBack));
+  EXPECT_EQ(painted(b), rect_pixels(0, 2, 15, 2));
 }
 
 TEST(BitmapLines, GradientLineRampsFromTheFirstEnd) {
