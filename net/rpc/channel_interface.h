@@ -197,7 +197,8 @@ class vesk_rpc_channel_interface {
   template <typename Handler>
   static int add_handler(Handler *&list, Handler *handler, const char *caller);
 
-  std::deque<outgoing_node> outgoing;
+  // Entries come from the pool "struct vesk_rpc_channel_interface_node".
+  std::deque<outgoing_node *> outgoing;
   vesk_rpc_channel_transaction_private_base *pending = nullptr;
   vesk_rpc_channel_packet_handler_base *packet_handlers = nullptr;
   vesk_rpc_channel_transaction_handler_base *transaction_handlers = nullptr;
