@@ -111,6 +111,8 @@ class vesk_rpc_channel_packet_handler : public vesk_rpc_channel_packet_handler_b
 };
 
 // (context, failed, own rtt, own smoothed rtt, peer rtt, peer smoothed rtt), milliseconds.
+// Called once per answered or timed-out ping. A ping still pending when abort() ends the
+// interface (the connection is closing) is not reported: a close is no verdict on the network.
 typedef void (*vesk_rpc_keepalive_result_callback)(void *context, int failed, int own_rtt,
                                                    int own_smoothed_rtt, int peer_rtt,
                                                    int peer_smoothed_rtt);
