@@ -6,9 +6,12 @@
 
 #include <wx/image.h>
 
+#include "client/character_name.h"
 #include "client/config_directory.h"
-#include "client/empty_main_frame.h"
+#include "client/main_window.h"
 #include "client/system_config.h"
+#include "client/wendle_config.h"
+#include "client/wendle_config_host.h"
 #include "foundation/file_helpers.h"
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
@@ -17,6 +20,7 @@
 #include "foundation/words.h"
 #include "net/server_main.h"
 #include "net/tls_context.h"
+#include "panels/builtin_images.h"
 #include "toolkit/wx_app.h"
 #include "toolkit/wx_string_ascii.h"
 
@@ -89,7 +93,22 @@ void wendle_boot() {
   }
 
   wxImage::AddHandler(new wxPNGHandler);
+  load_builtin_images();
   vesk_wx_autodetect_gl_config();
+
+  // The last character's settings (or the defaults) become active and their fonts are applied
+  // before any window exists.
+  // The name comes from a file the server's login names fill: one that is no safe file name is
+  // logged and the defaults are used.
+  char why[64];
+  const char *last_character = config->curr_config;
+  if (*last_character && !character_name_is_safe(last_character, why, sizeof why)) {
+    if (debug_level > 0)
+      debug_printf("Warning in wendle_boot() - last character name not used for settings (%s).\n",
+                   why);
+    last_character = "";
+  }
+  wendle_config_setup_default(last_character);
 
   wendle_boot_read_command_line(vesk_wx_get_argc(), vesk_wx_get_argv());
 
@@ -105,8 +124,13 @@ void wendle_boot() {
     exit(1);
   }
 
-  empty_main_frame *frame = new empty_main_frame(
-      "Quellmoor", wxDefaultPosition, wxSize(kMainWindowWidth, kMainWindowHeight));
+  // The themes of the active settings, before the first window is drawn with them.
+  wendle_config_host *look = wendle_config_get_host();
+  look->apply_background(WendleConfig::GetCurrentBackgroundTheme(), WendleConfig::GetThemeBgSetting());
+  look->apply_button_theme(WendleConfig::GetCurrentTheme());
+
+  vesk_mw *frame =
+      new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(kMainWindowWidth, kMainWindowHeight));
   frame->Show(true);
   vesk_wx_set_top_window(frame);
 }
