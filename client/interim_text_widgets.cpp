@@ -103,6 +103,7 @@ void interim_ansi_display::add_text(const char *text) {
       line_buffer += *p;
     }
   }
+  record += text;
   if (suspended) return;
   AppendText(wxString::FromAscii(text));
 }
@@ -129,14 +130,23 @@ void interim_ansi_display::flush_line_hook() {
 
 void interim_ansi_display::suspend_updates() { suspended = 1; }
 
-void interim_ansi_display::resume_updates() { suspended = 0; }
+void interim_ansi_display::resume_updates() {
+  if (!suspended) return;
+  suspended = 0;
+  ChangeValue(wxString::FromAscii(record.c_str()));
+}
 
 void interim_ansi_display::clear_all() {
+  record.clear();
   if (!suspended) Clear();
 }
 
 void interim_ansi_display::stress_test() {
   for (int i = 0; i < 100; i++) display_ansi_text("\x1b[1;31mtest \x1b[0mline\n", 20);
+}
+
+void interim_ansi_display::write_text_log(FILE *file) {
+  fputs(record.c_str(), file);
 }
 
 void interim_ansi_display::unlock_scrollback() {

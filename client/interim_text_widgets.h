@@ -5,6 +5,7 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ class interim_ansi_display : public wxTextCtrl {
   void resume_updates();
   void clear_all();
   void stress_test();
+  // Everything shown, as plain text.
+  void write_text_log(FILE *file);
 
   void set_word_wrap(int) {}
   void parse_colorflash(const char *) {}
@@ -63,6 +66,8 @@ class interim_ansi_display : public wxTextCtrl {
   int csi_value = 0;
   int following = 1;
   std::string line_buffer;
+  // Everything added since the last clear: the log export, and the view after a resume.
+  std::string record;
 };
 
 class interim_command_line : public wxTextCtrl {
