@@ -39,7 +39,7 @@ void vesk_sky_bar::geometry_changed(bool) { refresh(); }
 
 void vesk_sky_bar::render(vesk_bitmap &b) {
   int W = 0, H = 0;
-  GetClientSize(&W, &H);
+  b.GetSize(&W, &H);
   const int m = minute_of_day;
   const int turn = sky_turn(W, m);
   if (!sky_visible) {

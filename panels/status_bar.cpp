@@ -63,7 +63,7 @@ void vesk_status_bar::set_ping_time(int milliseconds) { ping_ms = milliseconds; 
 
 void vesk_status_bar::geometry_changed(bool) {
   int W = 0, H = 0;
-  GetClientSize(&W, &H);
+  get_backing().GetSize(&W, &H);
   const vesk_font &font = get_button_font();
   const vesk_bitmap *lock = builtin_bitmaps[BUILTIN_SCROLL_LOCK];
   lock_right = W;

@@ -91,7 +91,7 @@ void vesk_status_display::clear_enemy() {
 
 void vesk_status_display::geometry_changed(bool) {
   int w = 0, h = 0;
-  GetClientSize(&w, &h);
+  get_backing().GetSize(&w, &h);
   compute_status_display_layout(layout, w, h, show_vitals, show_exp, show_enemy,
                                 measure_button_text);
 }

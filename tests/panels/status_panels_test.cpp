@@ -41,6 +41,9 @@ class StatusPanels : public ::testing::Test {
  protected:
   void SetUp() override {
     top = new wxFrame(nullptr, wxID_ANY, "status panels", wxDefaultPosition, wxSize(900, 200));
+    // A frame stretches a lone child over its client area on every size event; a second child
+    // keeps the panels at the sizes the tests give them.
+    new wxWindow(top, wxID_ANY, wxPoint(0, 190), wxSize(1, 1));
     set_panel_services(&services);
   }
   void TearDown() override {
@@ -124,7 +127,7 @@ TEST_F(StatusPanels, ExperienceSortAndResetState) {
 
 TEST_F(StatusPanels, SkyAtDawnWithItsGlow) {
   vesk_sky_bar *sky = new vesk_sky_bar(top, wxID_ANY, "sky");
-  for (sky_star &star : sky->stars) star.red = star.green = star.blue = 0;  // stars as sky
+  for (sky_star &star : sky->stars) star.y_fraction = 0.99;  // every star below the panel
   sky->set_position_and_size(0, 0, 400, 19);
   sky->set_sky_state(1, 1, 0, 0, 405);
   EXPECT_EQ(sky->get_tooltip_text(), "The sky is clear.");
