@@ -38,7 +38,7 @@ bool pump_until(Condition condition, int ms = 5000) {
 
 struct CommandLine : ::testing::Test {
   void SetUp() override {
-    top = new wxFrame(nullptr, wxID_ANY, "command line", wxPoint(0, 0), wxSize(500, 120));
+    top = new wxFrame(nullptr, wxID_ANY, "command line", wxPoint(700, 420), wxSize(500, 120));
     line = new recording_line(top);
     top->Show();
   }

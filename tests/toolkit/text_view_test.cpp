@@ -90,7 +90,8 @@ struct TextView : ::testing::Test {
   void SetUp() override {
     set_ansi_palette(0);
     set_url_hotlinking(1);
-    top = new wxFrame(nullptr, wxID_ANY, "text view", wxPoint(0, 0), wxSize(700, 500));
+    // Away from the corner where other tests' windows open (they share the display).
+    top = new wxFrame(nullptr, wxID_ANY, "text view", wxPoint(700, 560), wxSize(560, 420));
     view = new test_display(top, wxID_ANY, "display");
     top->Show();
     lh = view->get_line_height();
@@ -263,29 +264,33 @@ TEST_F(TextView, FourPalettesOnScreen) {
     set_ansi_palette(t.type);
     view->clear_all();
     ansi(view, "\x1b[1m\x1b[31m##########\n");
-    view->refresh();
     std::string shot = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") +
                        "/qm_palette_" + std::to_string(getpid()) + ".png";
-    // Let the paint reach the screen, then take the screenshot.
-    for (int i = 0; i < 20; i++) {
-      pump_gui_events();
-      wxMilliSleep(5);
-    }
-    const wxPoint at = view->GetScreenPosition();
-    const wxSize size = view->GetSize();
-    std::ostringstream cmd;
-    cmd << "import -window root -crop " << size.x << "x" << size.y << "+" << at.x << "+" << at.y
-        << " " << shot << " 2>/dev/null";
-    run_while_pumping(cmd.str());
-    wxImage image;
-    ASSERT_TRUE(image.LoadFile(shot, wxBITMAP_TYPE_PNG)) << t.type;
-    std::remove(shot.c_str());
     auto channel = [&](int shift) { return ((((t.bright_red >> shift) & 255) * A) >> 8) & 255; };
     bool found = false;
-    for (int y = 0; y < image.GetHeight() && !found; y++)
-      for (int x = 0; x < image.GetWidth() && !found; x++)
-        found = image.GetRed(x, y) == channel(16) && image.GetGreen(x, y) == channel(8) &&
-                image.GetBlue(x, y) == channel(0);
+    // The paint reaches the screen after a while, and another test's window may pass over
+    // ours on the shared display: look again until the colour shows (bounded).
+    for (int attempt = 0; attempt < 40 && !found; attempt++) {
+      top->Raise();
+      view->refresh();
+      for (int i = 0; i < 10; i++) {
+        pump_gui_events();
+        wxMilliSleep(5);
+      }
+      const wxPoint at = view->GetScreenPosition();
+      const wxSize size = view->GetSize();
+      std::ostringstream cmd;
+      cmd << "import -window root -crop " << size.x << "x" << size.y << "+" << at.x << "+"
+          << at.y << " " << shot << " 2>/dev/null";
+      run_while_pumping(cmd.str());
+      wxImage image;
+      if (!image.LoadFile(shot, wxBITMAP_TYPE_PNG)) continue;
+      for (int y = 0; y < image.GetHeight() && !found; y++)
+        for (int x = 0; x < image.GetWidth() && !found; x++)
+          found = image.GetRed(x, y) == channel(16) && image.GetGreen(x, y) == channel(8) &&
+                  image.GetBlue(x, y) == channel(0);
+    }
+    std::remove(shot.c_str());
     EXPECT_TRUE(found) << "palette " << t.type;
   }
 }
@@ -297,27 +302,36 @@ TEST_F(TextView, DragSelectionGoesToThePrimarySelection) {
   view->refresh();
   pump_gui_events();
   // Rows from the bottom: the empty open line, "second...", "first...".
-  const wxPoint at = view->GetScreenPosition();
-  const int H = view->GetClientSize().GetHeight();
-  const int y_first = at.y + H - lh * 3 + lh / 2;
-  const int y_second = at.y + H - lh * 2 + lh / 2;
   int cw = 0;
   view->get_char_size(&cw, nullptr);
-  // One step at a time, as a hand moves: press, drag over two places, release.
-  const int steps[][2] = {{at.x + cw * 6 + 1, y_first}, {at.x + cw * 3, y_second},
-                          {at.x + cw * 5 + 1, y_second}};
-  for (int i = 0; i < 3; i++) {
-    std::ostringstream cmd;
-    cmd << "xdotool mousemove " << steps[i][0] << " " << steps[i][1];
-    if (i == 0) cmd << " mousedown 1";
-    ASSERT_EQ(system(cmd.str().c_str()), 0);
-    for (int j = 0; j < 10; j++) {
-      pump_gui_events();
-      wxMilliSleep(5);
+  // Another test's window may pass over ours on the shared display: try again (bounded).
+  bool selected = false;
+  for (int attempt = 0; attempt < 3 && !selected; attempt++) {
+    view->unlock_scrollback();
+    view->clear_selection();
+    top->Raise();
+    pump_gui_events();
+    const wxPoint at = view->GetScreenPosition();
+    const int H = view->GetClientSize().GetHeight();
+    const int y_first = at.y + H - lh * 3 + lh / 2;
+    const int y_second = at.y + H - lh * 2 + lh / 2;
+    // One step at a time, as a hand moves: press, drag over two places, release.
+    const int steps[][2] = {{at.x + cw * 6 + 1, y_first}, {at.x + cw * 3, y_second},
+                            {at.x + cw * 5 + 1, y_second}};
+    for (int i = 0; i < 3; i++) {
+      std::ostringstream cmd;
+      cmd << "xdotool mousemove " << steps[i][0] << " " << steps[i][1];
+      if (i == 0) cmd << " mousedown 1";
+      ASSERT_EQ(system(cmd.str().c_str()), 0);
+      for (int j = 0; j < 10; j++) {
+        pump_gui_events();
+        wxMilliSleep(5);
+      }
     }
+    ASSERT_EQ(system("xdotool mouseup 1"), 0);
+    selected = pump_until([&] { return view->has_selection() && !wxWindow::GetCapture(); }, 2000);
   }
-  ASSERT_EQ(system("xdotool mouseup 1"), 0);
-  ASSERT_TRUE(pump_until([&] { return view->has_selection() && !wxWindow::GetCapture(); }));
+  ASSERT_TRUE(selected);
   pump_gui_events();
   EXPECT_EQ(run_while_pumping("xclip -o -selection primary"), "line of text\nsecond");
   EXPECT_TRUE(view->urls.empty());
@@ -332,6 +346,7 @@ TEST_F(TextView, LinkClickIsHandedOnOnce) {
   view->set_position_and_size(0, 0, 500, 5 * lh);
   ASSERT_TRUE(wait_mapped());
   ansi(view, "see http://example.com/path here\n");
+  top->Raise();
   view->refresh();
   pump_gui_events();
   const wxPoint at = view->GetScreenPosition();
