@@ -338,8 +338,17 @@ TEST_F(TextView, DragSelectionGoesToThePrimarySelection) {
   // Dragging locked the view so arriving text cannot move what is selected.
   EXPECT_FALSE(view->is_following_end());
   // A right click returns to the newest line.
-  ASSERT_EQ(system("xdotool click 3"), 0);
-  EXPECT_TRUE(pump_until([&] { return view->is_following_end() != 0; }));
+  bool returned = false;
+  for (int attempt = 0; attempt < 3 && !returned; attempt++) {
+    top->Raise();
+    pump_gui_events();
+    const wxPoint at = view->GetScreenPosition();
+    std::ostringstream cmd;
+    cmd << "xdotool mousemove " << at.x + 20 << " " << at.y + lh << " click 3";
+    ASSERT_EQ(system(cmd.str().c_str()), 0);
+    returned = pump_until([&] { return view->is_following_end() != 0; }, 2000);
+  }
+  EXPECT_TRUE(returned);
 }
 
 TEST_F(TextView, LinkClickIsHandedOnOnce) {
