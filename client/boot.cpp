@@ -9,6 +9,8 @@
 #include "client/config_directory.h"
 #include "client/empty_main_frame.h"
 #include "client/system_config.h"
+#include "client/wendle_config.h"
+#include "client/wendle_config_host.h"
 #include "foundation/file_helpers.h"
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
@@ -17,6 +19,7 @@
 #include "foundation/words.h"
 #include "net/server_main.h"
 #include "net/tls_context.h"
+#include "panels/builtin_images.h"
 #include "toolkit/wx_app.h"
 #include "toolkit/wx_string_ascii.h"
 
@@ -89,7 +92,12 @@ void wendle_boot() {
   }
 
   wxImage::AddHandler(new wxPNGHandler);
+  load_builtin_images();
   vesk_wx_autodetect_gl_config();
+
+  // The last character's settings (or the defaults) become active and their fonts are applied
+  // before any window exists.
+  wendle_config_setup_default(config->curr_config);
 
   wendle_boot_read_command_line(vesk_wx_get_argc(), vesk_wx_get_argv());
 
@@ -104,6 +112,11 @@ void wendle_boot() {
     if (debug_level > 0) debug_printf("Unable to start main server loop.  Exiting.\n");
     exit(1);
   }
+
+  // The themes of the active settings, before the first window is drawn with them.
+  wendle_config_host *look = wendle_config_get_host();
+  look->apply_background(WendleConfig::GetCurrentBackgroundTheme(), WendleConfig::GetThemeBgSetting());
+  look->apply_button_theme(WendleConfig::GetCurrentTheme());
 
   empty_main_frame *frame = new empty_main_frame(
       "Quellmoor", wxDefaultPosition, wxSize(kMainWindowWidth, kMainWindowHeight));

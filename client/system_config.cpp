@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "client/config_directory.h"
+#include "client/safe_file_save.h"
 #include "foundation/clock.h"
 #include "foundation/library_notify.h"
 #include "foundation/random_generator.h"
@@ -179,27 +181,28 @@ void vesk_client_system_config::save_system_config_file() {
   }
   vesk_fixed_string path;
   build_path(path, file_name ? file_name : "(null)");
-  FILE *file = vesk_fopen(path.data(), "wb");
-  if (!file) {
+  // The new file is written beside the old one and renamed over it only once it is complete
+  // and on the disk, so a crash or a full disk never leaves half a file.
+  safe_file_save save;
+  std::string reason;
+  if (!save.open(path.data(), reason)) {
     tell_path("Error in vesk_client_system_config::save_system_config_file() - unable to open "
               "config file '",
               path.data(), nullptr, NOTIFY_FERR);
     return;
   }
   {
-    vesk_xml_file_writer writer(file);
-    if (writer.write_header() <= 0) {
-      tell_path("Error in vesk_client_system_config::save_system_config_file() - unable to write "
-                "to config file '",
-                path.data(), nullptr, NOTIFY_FERR);
-      vesk_fclose(file);
-      return;
-    }
+    vesk_xml_file_writer writer(save.file());
+    writer.write_header();
     tell_path("vesk_client_system_config::save_system_config_file() - writing config file '",
               path.data(), nullptr, NOTIFY_INFO);
     save_xml_system_config(writer);
   }
-  vesk_fclose(file);
+  if (!save.commit(reason)) {
+    tell_path("Error in vesk_client_system_config::save_system_config_file() - unable to write "
+              "to config file '",
+              path.data(), nullptr, NOTIFY_FERR);
+  }
 }
 
 void vesk_client_system_config::save_xml_system_config(vesk_xml_writer &writer) {

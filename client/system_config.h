@@ -39,7 +39,8 @@ class vesk_client_system_config {
   int load_system_config_file(const char *name);
   // Reads the elements inside system_config_list up to the list's end tag.
   void load_xml_system_config(vesk_xml_reader &reader);
-  // Rewrites the whole file; failures are logged only.
+  // Rewrites the whole file through a temporary file renamed into place; a failure (also one
+  // found only when the file is closed) is logged and leaves the old file as it was.
   void save_system_config_file();
   // Writes the list (everything after the header line).
   void save_xml_system_config(vesk_xml_writer &writer);
