@@ -37,9 +37,8 @@ void vesk_audio_mixer_mix_frame(int16_t *left, int16_t *right);
 // The fixed soft limiter: sums up to 16383 pass unchanged, louder sums are compressed in four
 // steps of halving slope and anything above 262143 gives 32767 (the same for negative sums).
 inline int16_t vesk_audio_mixer_soft_limit(int32_t sum) {
-  int32_t m = sum < 0 ? -sum : sum;
-  if (sum == INT32_MIN) m = INT32_MAX;
-  int32_t r;
+  int64_t m = sum < 0 ? -int64_t(sum) : int64_t(sum);
+  int64_t r;
   if (m < 16384)
     r = m;
   else if (m < 32768)

@@ -55,6 +55,8 @@ class Mixer : public ::testing::Test {
     vesk_audio_mixer_counts c = vesk_audio_mixer_count_objects();
     EXPECT_EQ(0, c.pending + c.active + c.finished + c.done);
   }
+  // Objects still in the mixer are released in TearDown, so the count outlives the test body.
+  int released = 0;
 };
 
 TEST(MixerLimiter, CurveValues) {
@@ -70,7 +72,6 @@ TEST(MixerLimiter, CurveValues) {
 }
 
 TEST_F(Mixer, SumsObjectsInOrderAndHandsFinishedOnesBack) {
-  int released = 0;
   new scripted_object({1000, 2000, 3000}, &released);
   new scripted_object({10, 20}, &released);
   new scripted_object({}, &released);  // finishes at its first call, contributes nothing
@@ -85,7 +86,6 @@ TEST_F(Mixer, SumsObjectsInOrderAndHandsFinishedOnesBack) {
 }
 
 TEST_F(Mixer, LoudSumsAreLimited) {
-  int released = 0;
   for (int i = 0; i < 10; i++) new scripted_object({30000}, &released);
   std::vector<int16_t> out = mix(1);
   EXPECT_EQ(32767, out[0]);
@@ -94,7 +94,6 @@ TEST_F(Mixer, LoudSumsAreLimited) {
 
 // A stopped mixer (the disconnected screen) releases everything: queued, playing and done.
 TEST_F(Mixer, StopReleasesEveryObject) {
-  int released = 0;
   new scripted_object(std::vector<int16_t>(100, 5), &released);
   new scripted_object({1}, &released);
   mix(10);
