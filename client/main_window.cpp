@@ -9,9 +9,11 @@
 #include "client/wendle_config.h"
 #include "client/main_window_config_host.h"
 #include "client/main_window_layout.h"
+#include "client/config_directory.h"
 #include "foundation/library_notify.h"
 #include "panels/status_bar.h"
 #include "panels/status_display.h"
+#include "sound/soundpack_updater.h"
 #include "toolkit/wx_app.h"
 
 vesk_mw *main_window = nullptr;
@@ -42,7 +44,7 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   // Slot: input_window ("main input window") holds the command line; until then the
   // command line is a direct child.
   command_line_ = new wendle_command_line_editor(this, wxID_ANY, "main input window", 100);
-  command_line_->keypad_walking = WendleConfig::GetKeypadWalking();
+  command_line_->set_keypad_walking(WendleConfig::GetKeypadWalking());
   main_display = new vesk_main_ansi_display(this, wxID_ANY, wxEmptyString);
   output_display = main_display;
   // Slot: menu_bar (the menus' owner builds it in step 8 below).
@@ -73,7 +75,8 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   connection = connection_holder();
   connect_to_server(0);
 
-  // Slot: the soundpack's base path and the updater thread.
+  // Slot: the soundpack's base path.
+  start_client_soundpack_updater(vesk_client_get_config_directory());
 }
 
 vesk_mw::~vesk_mw() {

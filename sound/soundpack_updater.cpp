@@ -9,6 +9,7 @@
 #include "foundation/text_copy.h"
 #include "foundation/thread.h"
 #include "sound/updater.h"
+#include "sound/web_host.h"
 
 namespace {
 
@@ -217,4 +218,18 @@ int start_soundpack_updater(const char *soundpack_path, int verbose, const char 
     return 0;
   }
   return 1;
+}
+
+int start_client_soundpack_updater(const char *base_path) {
+  if (!base_path) {
+    if (debug_level > 0)
+      debug_printf("Error in vesk_soundpack::start_updater() - no soundpack path set yet.\n");
+    return 0;
+  }
+  char server[256];
+  web_authority_from_environment(server, sizeof server);
+  vesk_fixed_string path(base_path);
+  path.append("/soundpack");
+  return start_soundpack_updater(path.data(), 0, server, SOUNDPACK_REMOTE_ROOT,
+                                 SOUNDPACK_REMOTE_LIST);
 }

@@ -63,3 +63,12 @@ class vesk_soundpack_updater {
 // name, then start. 1 started; 0 when it could not be (the object is then freed).
 int start_soundpack_updater(const char *soundpack_path, int verbose, const char *server,
                             const char *remote_root, const char *remote_manifest_name);
+
+// Remote root and list name of the game's soundpack on its web host.
+constexpr const char *SOUNDPACK_REMOTE_ROOT = "soundpack";
+constexpr const char *SOUNDPACK_REMOTE_LIST = "file_manifest_audio.txt.gz";
+
+// The client's updater: base_path + "/soundpack" kept in step with the web host
+// (QUELLMOOR_WEB_HOST or the built-in one, web_host.h), verbose 0. 0 without a base path or
+// when it could not be started.
+int start_client_soundpack_updater(const char *base_path);
