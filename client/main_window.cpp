@@ -42,7 +42,7 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   // Slot: input_window ("main input window") holds the command line; until then the
   // command line is a direct child.
   command_line_ = new wendle_command_line_editor(this, wxID_ANY, "main input window", 100);
-  command_line_->keypad_walking = WendleConfig::GetKeypadWalking();
+  command_line_->set_keypad_walking(WendleConfig::GetKeypadWalking());
   main_display = new vesk_main_ansi_display(this, wxID_ANY, wxEmptyString);
   output_display = main_display;
   // Slot: menu_bar (the menus' owner builds it in step 8 below).

@@ -45,7 +45,8 @@ class main_window_config_host : public wendle_config_host {
     if (main_window) main_window->apply_automap_visibility();
   }
   void set_keypad_walking(int on) override {
-    if (main_window && main_window->command_line()) main_window->command_line()->keypad_walking = on;
+    if (main_window && main_window->command_line())
+      main_window->command_line()->set_keypad_walking(on);
   }
   void set_tooltips_enabled(int on) override { ::set_tooltips_enabled(on); }
   // show_channel_window, show_status_bar, show_sky_bar, set_status_display_parts,
