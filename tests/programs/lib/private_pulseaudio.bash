@@ -37,13 +37,18 @@ start_recording() {
   fail "parec records nothing"
 }
 
+# Recorders first, then the server; whatever does not end within two seconds is killed.
 stop_private_pulseaudio() {
-  local pid
-  for pid in "${pulse_pids[@]}"; do
-    if kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null || true
-    fi
+  local i pid
+  for ((i = ${#pulse_pids[@]} - 1; i >= 0; i--)); do
+    pid=${pulse_pids[i]}
+    kill "$pid" 2>/dev/null || continue
+    for _ in $(seq 1 40); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   done
   pulse_pids=()
 }
