@@ -6,7 +6,8 @@ server="$build_dir/bin/quellmoor-testserver"
 server_pids=()
 xvfb_pid=
 export QUELLMOOR_KEY_DIR="$source_dir/data/keys"
-trap 'stop_client_quietly; stop_game_servers; stop_private_display; rm -rf "$scratch"' EXIT
+# set +e: a cleanup step that fails (wait reports a killed client) must not end the rest.
+trap 'set +e; stop_client_quietly; stop_game_servers; stop_private_display; rm -rf "$scratch"' EXIT
 
 # Keys typed with xdotool go to the focused window of the display: tests that type get an X
 # server of their own, so that tests running side by side never type into each other's client.
