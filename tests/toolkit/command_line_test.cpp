@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/toolkit/wx_test_environment.h"
@@ -34,6 +38,28 @@ bool pump_until(Condition condition, int ms = 5000) {
     wxMilliSleep(5);
   }
   return true;
+}
+
+// A command on a thread while the GUI keeps serving (the selection owner must answer xclip).
+std::string run_while_pumping(const std::string &command) {
+  std::atomic<bool> done{false};
+  std::string output;
+  std::thread worker([&] {
+    if (FILE *p = popen(command.c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+      pclose(p);
+    }
+    done = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < until) {
+    pump_gui_events();
+    wxMilliSleep(5);
+  }
+  worker.join();
+  return output;
 }
 
 struct CommandLine : ::testing::Test {
@@ -186,6 +212,33 @@ TEST_F(CommandLine, TypingIntoTheRealControl) {
   set_clipboard_data(wxString::FromUTF8("Stra\xc3\x9f" "e"));
   line->manual_clipboard_paste();
   EXPECT_EQ(shown(), "Strasse");
+}
+
+TEST_F(CommandLine, HiddenTextNeverBecomesThePrimarySelection) {
+  ASSERT_TRUE(pump_until([&] { return line->IsShownOnScreen(); }));
+  set_clipboard_data("before");
+  line->hide_text();
+  line->SetValue("hunter2");
+  top->Raise();
+  line->SetFocus();
+  ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == line; }));
+  // Select by keyboard and by mouse, as a player might.
+  const wxPoint at = line->GetScreenPosition();
+  std::ostringstream cmd;
+  cmd << "xdotool key ctrl+a key shift+Home mousemove " << at.x + 5 << " " << at.y + 5
+      << " click --repeat 2 1 mousedown 1 mousemove " << at.x + 60 << " " << at.y + 5
+      << " mouseup 1";
+  ASSERT_EQ(system(cmd.str().c_str()), 0);
+  for (int i = 0; i < 40; i++) {
+    pump_gui_events();
+    wxMilliSleep(5);
+  }
+  long from = 0, to = 0;
+  line->GetSelection(&from, &to);
+  EXPECT_EQ(from, to);
+  line->Copy();
+  EXPECT_EQ(run_while_pumping("xclip -o -selection primary"), "before");
+  EXPECT_EQ(run_while_pumping("xclip -o -selection clipboard 2>/dev/null"), "");
 }
 
 }  // namespace
