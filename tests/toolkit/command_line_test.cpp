@@ -241,4 +241,22 @@ TEST_F(CommandLine, HiddenTextNeverBecomesThePrimarySelection) {
   EXPECT_EQ(run_while_pumping("xclip -o -selection clipboard 2>/dev/null"), "");
 }
 
+void send_key(wxWindow *w, wxEventType type, int code, bool ctrl) {
+  wxKeyEvent e(type);
+  e.m_keyCode = code;
+  e.m_controlDown = ctrl;
+  e.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(e);
+}
+
+TEST_F(CommandLine, HeldControlKeysRepeatOnlyWhereTheyMayRepeat) {
+  send_key(line, wxEVT_KEY_DOWN, 'A', true);
+  send_key(line, wxEVT_KEY_DOWN, 'A', true);  // auto-repeat: no key up between
+  send_key(line, wxEVT_KEY_UP, 'A', true);
+  send_key(line, wxEVT_KEY_DOWN, WXK_PAGEUP, true);
+  send_key(line, wxEVT_KEY_DOWN, WXK_PAGEUP, true);
+  send_key(line, wxEVT_KEY_UP, WXK_PAGEUP, true);
+  EXPECT_EQ(line->ctrl_keys, (std::vector<int>{'A', WXK_PAGEUP, WXK_PAGEUP}));
+}
+
 }  // namespace
