@@ -34,6 +34,7 @@ class CharacterConfig : public ::testing::Test {
     std::string command = "xmllint --noout '" + path + "' 2>/dev/null";
     return system(command.c_str()) == 0;
   }
+  log_capture log;  // debug output goes to a scratch file, not to standard output
   scratch_dir home;
   std::string dir;
 };
@@ -109,7 +110,6 @@ TEST_F(CharacterConfig, MissingKeysKeepDefaultsAndFonts) {
 }
 
 TEST_F(CharacterConfig, ElementsOfOtherOrNoCharacterAreRejected) {
-  log_capture log;
   int old_level = debug_level;
   debug_level = 1;
   write_character("Aldric", element("Brenna", "<font_size>12</font_size>") +
