@@ -6,8 +6,9 @@
 
 #include <wx/image.h>
 
+#include "client/character_name.h"
 #include "client/config_directory.h"
-#include "client/empty_main_frame.h"
+#include "client/main_window.h"
 #include "client/system_config.h"
 #include "client/wendle_config.h"
 #include "client/wendle_config_host.h"
@@ -97,7 +98,17 @@ void wendle_boot() {
 
   // The last character's settings (or the defaults) become active and their fonts are applied
   // before any window exists.
-  wendle_config_setup_default(config->curr_config);
+  // The name comes from a file the server's login names fill: one that is no safe file name is
+  // logged and the defaults are used.
+  char why[64];
+  const char *last_character = config->curr_config;
+  if (*last_character && !character_name_is_safe(last_character, why, sizeof why)) {
+    if (debug_level > 0)
+      debug_printf("Warning in wendle_boot() - last character name not used for settings (%s).\n",
+                   why);
+    last_character = "";
+  }
+  wendle_config_setup_default(last_character);
 
   wendle_boot_read_command_line(vesk_wx_get_argc(), vesk_wx_get_argv());
 
@@ -118,8 +129,8 @@ void wendle_boot() {
   look->apply_background(WendleConfig::GetCurrentBackgroundTheme(), WendleConfig::GetThemeBgSetting());
   look->apply_button_theme(WendleConfig::GetCurrentTheme());
 
-  empty_main_frame *frame = new empty_main_frame(
-      "Quellmoor", wxDefaultPosition, wxSize(kMainWindowWidth, kMainWindowHeight));
+  vesk_mw *frame =
+      new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(kMainWindowWidth, kMainWindowHeight));
   frame->Show(true);
   vesk_wx_set_top_window(frame);
 }

@@ -1,0 +1,56 @@
+#include "client/client_text_windows.h"
+
+#include "client/main_window.h"
+
+wendle_ansi_window::wendle_ansi_window(wxWindow *parent, wxWindowID id, const wxString &name)
+    : interim_ansi_display(parent, id, name) {}
+
+wendle_ansi_window::~wendle_ansi_window() = default;
+
+void wendle_ansi_window::handle_url_click(const char *url) {
+  if (url) open_url(url);
+}
+
+void wendle_ansi_window::handle_middle_mouse_click() {
+  if (main_window) main_window->paste_into_command_line();
+}
+
+void wendle_ansi_window::notify_scroll_lock_change() {
+  if (main_window) main_window->refresh_status_bar();
+}
+
+overlay_placement compute_overlay_placement(int display_width, int has_automap, int aw, int ah,
+                                            int cell_scale, int automap_shown) {
+  overlay_placement p;
+  int width = display_width / 5;
+  p.group_x = display_width - width - 10;
+  p.group_y = 10;
+  if (has_automap) {
+    int m = 2 * cell_scale;
+    width = aw;
+    p.group_x = display_width - aw - m;
+    p.group_y = m;
+    p.automap_x = p.group_x;
+    p.automap_y = m;
+    if (automap_shown) p.group_y = m + ah + 10;
+  }
+  p.group_width = width;
+  return p;
+}
+
+vesk_main_ansi_display::vesk_main_ansi_display(wxWindow *parent, wxWindowID id,
+                                               const wxString &name)
+    : wendle_ansi_window(parent, id, name) {}
+
+vesk_main_ansi_display::~vesk_main_ansi_display() = default;
+
+void vesk_main_ansi_display::geometry_changed(bool) {
+  // The overlays' owners (automap display, group display) place their panels through
+  // compute_overlay_placement once they are docked here.
+}
+
+void start_border_flash(wendle_ansi_window *view) {
+  // The drawn display's private border colours and the flash timer do this; the native
+  // stand-in has no border to flash.
+  (void)view;
+}

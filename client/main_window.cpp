@@ -1,0 +1,172 @@
+// Construction of the main window and the whole client, docking of the left-column panels, and
+// the layout of every child.
+#include "client/main_window.h"
+
+#include <wx/dcclient.h>
+
+#include "client/client_text_windows.h"
+#include "client/command_line_editor.h"
+#include "client/wendle_config.h"
+#include "client/main_window_config_host.h"
+#include "client/main_window_layout.h"
+#include "foundation/library_notify.h"
+#include "toolkit/wx_app.h"
+
+vesk_mw *main_window = nullptr;
+int main_window_ready = 0;
+
+wxBEGIN_EVENT_TABLE(vesk_mw, vesk_frame)
+  EVT_TIMER(kMainPassTimerId, vesk_mw::OnTimer)
+  EVT_TIMER(kMainAutosaveTimerId, vesk_mw::autosave_handler)
+  EVT_SET_FOCUS(vesk_mw::focus_handler)
+  EVT_CLOSE(vesk_mw::OnClose)
+  EVT_PAINT(vesk_mw::repaint_handler)
+  EVT_ERASE_BACKGROUND(vesk_mw::erase_background_handler)
+wxEND_EVENT_TABLE()
+
+vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &size)
+    : vesk_frame(nullptr, wxID_ANY, title, position, size,
+                 wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN),
+      pass_timer(this, kMainPassTimerId),
+      autosave_timer(this, kMainAutosaveTimerId) {
+  main_window = this;
+  main_window_install_config_host();
+
+  // Slot: the soundpack (its owner creates it here, before the parser, as the sound layer
+  // needs it from the first message on).
+  parser = text_parser();
+
+  // Children, in this order; every slot below belongs to the panel's owner.
+  // Slot: input_window ("main input window") holds the command line; until then the
+  // command line is a direct child.
+  command_line_ = new wendle_command_line_editor(this, wxID_ANY, "main input window", 100);
+  command_line_->keypad_walking = WendleConfig::GetKeypadWalking();
+  main_display = new vesk_main_ansi_display(this, wxID_ANY, wxEmptyString);
+  output_display = main_display;
+  // Slot: menu_bar (the menus' owner builds it in step 8 below).
+  // Slot: direction_buttons, hint_buttons, fkey_manager, popup_manager, channel_window.
+  // Slot: group_display ("main group display", hidden), status_display ("main status
+  // display"), status_bar ("main status bar", hidden).
+  // Slot: automap_frame ("Quellmoor Map"), automap_display ("main automap").
+  // Slot: the five confirmation dialogs.
+  // Slot: menus and their ticks (WendleConfig::sync_menus).
+
+  SetBackgroundColour(*wxBLACK);
+  command_line_->SetFocus();
+  dock_automap();
+  dock_group_display();
+  apply_automap_visibility();
+  set_tooltips_enabled(WendleConfig::GetButtonTooltips() ? 1 : 0);
+
+  main_window_ready = 1;
+  pass_timer.Start(kMainPassIntervalMs, wxTIMER_CONTINUOUS);
+  vesk_wx_set_timer_interval(kMainPassIntervalMs);
+  autosave_timer.Start(kMainAutosaveIntervalMs, wxTIMER_CONTINUOUS);
+
+  // Slot: the audio check (start_portaudio; on failure both audio settings go off) and the
+  // soundpack's mute and suspend.
+
+  connection = connection_holder();
+  connect_to_server(0);
+
+  // Slot: the soundpack's base path and the updater thread.
+}
+
+vesk_mw::~vesk_mw() {
+  pending_text.clear();
+  autosave_timer.Stop();
+  pass_timer.Stop();
+  if (main_window == this) main_window = nullptr;
+}
+
+void vesk_mw::notify_of_resize(wxSizeEvent &event) {
+  event.Skip();
+  if (!main_window_ready) {
+    if (debug_level > 1)
+      debug_printf(
+          "vesk_mw::notify_of_resize() - windows bug triggered, constructor not yet finished.  "
+          "Ignoring.\n");
+    return;
+  }
+  int w = 0, h = 0;
+  GetClientSize(&w, &h);
+  if (w == last_client_width && h == last_client_height) {
+    if (debug_level > 1) debug_printf("vesk_mw::notify_of_resize() - ignoring double resize.\n");
+    return;
+  }
+  if (w && h) {
+    last_client_width = w;
+    last_client_height = h;
+  }
+  relayout();
+}
+
+void vesk_mw::layout_children() {
+  layout_inputs in;
+  GetClientSize(&in.width, &in.height);
+  in.last_width = last_client_width;
+  in.last_height = last_client_height;
+  redraw_background();
+  in.direction_button_enable = WendleConfig::GetDirectionButtonEnable();
+  in.hint_button_enable = WendleConfig::GetHintButtonEnable();
+  in.current_layout = WendleConfig::GetCurrentLayout();
+  in.automap_docked = WendleConfig::GetAutomapDocked();
+  in.automap_display = WendleConfig::GetAutomapDisplay() && automap_display != nullptr;
+  in.group_status_display = WendleConfig::GetGroupStatusDisplay();
+  in.fkey_button_display = WendleConfig::GetFkeyButtonDisplay();
+  in.popup_display = WendleConfig::GetPopupDisplay();
+  in.status_bar = WendleConfig::GetStatusBar();
+  in.input_height = WendleConfig::GetInputHeight();
+  in.hpbar_enable = WendleConfig::GetHpbarEnable();
+  in.exp_display = WendleConfig::GetExpDisplay();
+  in.enemy_hpbar_enable = WendleConfig::GetEnemyHpbarEnable();
+  in.logged_in = login_state == LOGIN_STATE_LOGGED_IN;
+  in.channel_window_enable = WendleConfig::GetChannelWindowEnable();
+  in.channel_window_height = WendleConfig::GetChannelWindowHeight();
+  // Slot: the panels' own sizes (automap_width/height, group_height, fkey_width).
+  layout_result out = compute_main_layout(in);
+
+  // Slot: each panel applies its rectangle here (direction_pad, hint_buttons, automap,
+  // group_display, fkey_bar, popup_row, status_bar, status_display, channel_window).
+  const layout_rect &input = out.input_window;
+  command_line_->set_position_and_size(input.x + 2, input.y + 1, input.w - 4, input.h - 2);
+  const layout_rect &text = out.main_display;
+  main_display->set_position_and_size(text.x, text.y, text.w, text.h);
+  main_display->unlock_scrollback();
+}
+
+void vesk_mw::relayout() {
+  layout_children();
+  Refresh(true);
+  relayout_needed = 0;
+}
+
+void vesk_mw::dock_group_display() {
+  // Slot: the group display's owner docks it (left column, or inside the main display as its
+  // group_overlay in layout 0).
+}
+
+void vesk_mw::dock_automap() {
+  // Slot: the automap's owner docks it (inside the main display as its automap_overlay in
+  // layout 0, in the left column in layouts 1 and 2, or in its own frame).
+}
+
+void vesk_mw::apply_layout_mode() {
+  dock_automap();
+  dock_group_display();
+  redraw_background();
+  relayout_needed = 1;
+}
+
+void vesk_mw::redraw_background() {
+  // Slot: the background's owner renders the theme pattern and logo here.
+}
+
+void vesk_mw::repaint_handler(wxPaintEvent &) {
+  wxPaintDC dc(this);
+  dc.SetBackground(*wxBLACK_BRUSH);
+  dc.Clear();
+  paint_hook(dc);
+}
+
+void vesk_mw::erase_background_handler(wxEraseEvent &) {}

@@ -1,0 +1,147 @@
+// The receive adapters of the panels', automap's and sound's messages, and the session flow's
+// panel hooks: each is a forward to the one window or object that shows it. A panel's owner
+// fills in its lines here (and nothing else needs to change); until then the message is
+// dropped. Every adapter runs inside the main-loop pass and must not paint directly: panels
+// repaint through their own refresh.
+#include "client/client_text_windows.h"
+#include "client/wendle_config.h"
+#include "client/main_window.h"
+#include "client_interface/ambo_rpc_base.pb.h"
+#include "client_interface/vesk_soundpack_rpc.pb.h"
+#include "client_interface/wendle_rpc_messages.pb.h"
+#include "foundation/library_notify.h"
+
+// ---- Status bar and sky bar ----
+void vesk_mw::process_rx_skystate(const wendle_rpc::sky_and_time &) {
+  // status_bar->set_sky_and_time(msg)
+}
+void vesk_mw::process_rx_icon_bar_data(const wendle_rpc::icon_bar_data &) {
+  // status_bar->set_icon_flags(msg)
+}
+void vesk_mw::status_bar_reset() {
+  // status_bar->reset()
+}
+void vesk_mw::refresh_status_bar() {
+  // status_bar->refresh()
+}
+void vesk_mw::set_ping_time(int milliseconds) {
+  (void)milliseconds;
+  // status_bar->set_ping_time(milliseconds)
+}
+
+// ---- Status display ----
+void vesk_mw::process_rx_hpbar_data(const wendle_rpc::hpbar_data &) {
+  // status_display->set_vitals(hp, max_hp, mana, max_mana, move, max_move)
+}
+void vesk_mw::process_rx_xp2l(const wendle_rpc::exp_to_level &) {
+  if (debug_level > 1) debug_printf("vesk_mw::process_rx_xp2l()\n");
+  // status_display->set_exp_values(count, values): at most 8, zero-filled, sorted descending
+}
+void vesk_mw::process_rx_enemy_hp_data(const wendle_rpc::enemy_hp_data &msg) {
+  if (msg.enemy_name().empty()) {
+    clear_enemy_hp_data();
+    return;
+  }
+  // status_display->set_enemy(name, percent), shown by its settings
+}
+void vesk_mw::clear_enemy_hp_data() {
+  // status_display->clear_enemy()
+}
+void vesk_mw::status_display_reset() {
+  // status_display->reset()
+}
+void vesk_mw::status_display_refresh() {
+  // status_display->refresh()
+}
+
+// ---- Buttons ----
+void vesk_mw::process_rx_hint_button_data(const wendle_rpc::button_configuration &) {
+  // hint_buttons->setup_button(msg)
+}
+void vesk_mw::process_rx_fkey_data(const wendle_rpc::button_configuration &) {
+  // fkey_manager->setup_button(msg)
+}
+void vesk_mw::direction_buttons_disable_all() {
+  // direction_buttons->disable_all()
+}
+void vesk_mw::fkey_set_logged_in(int flag) {
+  (void)flag;
+  // fkey_manager->set_logged_in(flag)
+}
+void vesk_mw::hint_buttons_reset_all() {
+  // hint_buttons->reset_all()
+}
+void vesk_mw::hint_buttons_set_disconnected_state() {
+  // hint_buttons->set_disconnected_state()
+}
+
+// ---- Group display ----
+void vesk_mw::group_display_clear() {
+  // group_display->clear()
+}
+
+// ---- Popup windows ----
+void vesk_mw::process_rx_popup_window_create(const wendle_rpc::popup_window &) {
+  // popup_manager->create_window(msg)
+}
+void vesk_mw::popup_destroy_all_windows() {
+  // Game text must never reach a popup display that is about to be freed.
+  output_display = main_display;
+  // popup_manager->destroy_all_windows()
+}
+void vesk_mw::toggle_popup_window(int n) {
+  if (login_state != LOGIN_STATE_LOGGED_IN) return;
+  (void)n;
+  // popup_manager->toggle_nth_window(n)
+}
+
+// ---- Channel window ----
+void vesk_mw::process_rx_channel_send_data(const vesk_client_rpc::channel_send_data &msg) {
+  // channel_window->display_tilde_text(channel, "\n" + text), repaint what got text
+  if (!channel_window || !WendleConfig::GetChannelWindowEnable() ||
+      WendleConfig::GetChannelWindowDupe()) {
+    main_display->display_tilde_text("\n", 1);
+    main_display->display_tilde_text(msg.sent_message().data(),
+                                     static_cast<int>(msg.sent_message().size()));
+    main_display->refresh_display();
+  }
+}
+void vesk_mw::clear_channel_selection() {
+  // channel_window->clear_selection()
+}
+void vesk_mw::set_channel_following(int flag) {
+  (void)flag;
+  // channel_window->set_following_end(flag)
+}
+int vesk_mw::is_channel_following() {
+  // channel_window->is_following_end()
+  return 1;
+}
+
+// ---- Automap ----
+void vesk_mw::process_rx_room_terrain_metadata(const wendle_rpc::room_terrain_metadata &) {
+  // vesk_automap_set_terrain_table(msg)
+}
+void vesk_mw::automap_reset() {
+  // automap_display->reset()
+}
+void vesk_mw::apply_automap_visibility() {
+  // The automap's owner shows or hides it by automap_display and login_state.
+}
+void vesk_mw::set_automap_enabled(int flag) {
+  WendleConfig::SetAutomapDisplay(flag);
+  apply_automap_visibility();
+}
+
+// ---- Sound ----
+void vesk_mw::process_rx_audio_playout_data(const vesk_client_rpc::audio_playout_data &msg) {
+  if (!WendleConfig::GetSystemAudio() || msg.short_clip_filename().empty()) return;
+  // soundpack->try_play_sound(name)
+}
+void vesk_mw::process_rx_music_playout_data(const vesk_soundpack_rpc::music_playout_data &) {
+  // soundpack->control_music_playout(msg, reason); on failure at debug level above 0:
+  // "Error in vesk_mw::process_rx_music_playout_data(), failure reason '%s'.\n"
+}
+void vesk_mw::audio_mixer_stop() {
+  // vesk_audio_mixer_stop()
+}

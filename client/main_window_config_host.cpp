@@ -1,0 +1,62 @@
+// Panels, look and sound owners: fill in your hook here as a one-line forward.
+#include "client/main_window_config_host.h"
+
+#include "client/command_line_editor.h"
+#include "client/main_window.h"
+#include "client/wendle_config_host.h"
+#include "toolkit/wx_app.h"
+
+namespace {
+
+class main_window_config_host : public wendle_config_host {
+ public:
+  void check_menu_item(int id, int on) override {
+    (void)id;
+    (void)on;
+    // menu_bar->Check(id, on)
+  }
+  int is_logged_in() override {
+    return main_window && main_window->login_state == LOGIN_STATE_LOGGED_IN ? 1 : 0;
+  }
+  void request_relayout() override {
+    if (main_window) main_window->relayout_needed = 1;
+  }
+  void apply_layout() override {
+    if (main_window) main_window->apply_layout_mode();
+  }
+  void apply_button_theme(int code) override {
+    (void)code;
+    // set_button_theme_color(code)
+    if (main_window) main_window->apply_button_theme();
+  }
+  void apply_background(int theme_code, int pattern) override {
+    (void)theme_code;
+    (void)pattern;
+    // set_background_theme_color(theme_code), set_background_style(pattern)
+    if (main_window) main_window->apply_background_theme();
+  }
+  void apply_main_scrollbar(int) override {
+    if (main_window) main_window->apply_scrollbar_setting();
+  }
+  void apply_cmd_pushthrough() override {
+    if (main_window) main_window->apply_cmd_pushthrough();
+  }
+  void apply_automap_visibility() override {
+    if (main_window) main_window->apply_automap_visibility();
+  }
+  void set_keypad_walking(int on) override {
+    if (main_window && main_window->command_line()) main_window->command_line()->keypad_walking = on;
+  }
+  void set_tooltips_enabled(int on) override { ::set_tooltips_enabled(on); }
+  // show_channel_window, show_status_bar, show_sky_bar, set_status_display_parts,
+  // show_status_display, hide_group_display, set_automap_scale: the panels' owners.
+  // Fonts, palette, hot-linking: the look's and the text display's owners.
+  // Audio: the sound owner.
+};
+
+}  // namespace
+
+void main_window_install_config_host() {
+  static main_window_config_host host;
+  wendle_config_set_host(&host);
+}

@@ -1,0 +1,205 @@
+// Received game text and its tagged items, the key-value events, the login state, and the
+// diversion of game text into popup windows.
+#include <cstring>
+
+#include "client/character_name.h"
+#include "client/client_text_windows.h"
+#include "client/command_line_editor.h"
+#include "client/system_config.h"
+#include "client/wendle_config.h"
+#include "client/main_window.h"
+#include "foundation/library_notify.h"
+#include "foundation/string_buffer.h"
+#include "foundation/words.h"
+
+namespace {
+
+constexpr const char *kPlayerTitlePrefix = "Quellmoor - Player ";
+
+// The first word of text (up to a blank, TAB, line feed or the end), cut at the buffer.
+void first_word(const char *text, vesk_fixed_string &out) {
+  out.clear();
+  for (const char *p = text; *p && *p != ' ' && *p != '\t' && *p != '\n'; p++)
+    out.append_char(*p);
+}
+
+}  // namespace
+
+void vesk_mw::begin_rx_text_batch() {
+  main_display->new_text = 0;
+  // Slot: channel_window->clear_updated_flags().
+}
+
+void vesk_mw::output_rx_text(const char *bytes, int count) {
+  output_display->display_ansi_text(bytes, count);
+}
+
+void vesk_mw::end_rx_text_batch() {
+  if (main_display->new_text) main_display->refresh_display();
+  // Slot: channel_window->refresh_updated_displays().
+}
+
+void vesk_mw::begin_hidden_input() {
+  if (command_line_) command_line_->hide_text();
+}
+
+void vesk_mw::end_hidden_input() {
+  if (command_line_) command_line_->show_text();
+}
+
+void vesk_mw::ring_bell() { wxBell(); }
+
+void vesk_mw::process_tagged_data(const char *tag, const char *data, int length) {
+  (void)length;
+  if (!strcmp(tag, "map")) {
+    // Slot: the automap renderer's submit_socket_data(data, length).
+  } else if (!strcmp(tag, "group")) {
+    set_group_text(data);
+  } else if (!strcmp(tag, "append")) {
+    append_output(data);
+  } else if (!strcmp(tag, "unappend")) {
+    unappend_output();
+  } else if (!strcmp(tag, "divert")) {
+    divert_output(data);
+  } else if (!strcmp(tag, "undivert")) {
+    undivert_output();
+  } else if (debug_level > 1) {
+    debug_printf("Warning in vesk_mw::process_tagged_data(), no handler for tag '%s'.\n", tag);
+  }
+}
+
+void vesk_mw::set_group_text(const char *data) {
+  (void)data;
+  // Slot: group_display->set_text(data).
+}
+
+// The display of the named popup window, or null (the popup manager's lookup).
+static wendle_ansi_window *popup_display_named(const char *name) {
+  (void)name;
+  // Slot: popup_manager->get_window_display(name).
+  return nullptr;
+}
+
+void vesk_mw::append_output(const char *popup_name) {
+  wendle_ansi_window *display = popup_display_named(popup_name);
+  if (!display) {
+    report_unknown_popup();
+    return;
+  }
+  output_display = display;
+}
+
+void vesk_mw::divert_output(const char *popup_name) {
+  wendle_ansi_window *display = popup_display_named(popup_name);
+  if (!display) {
+    report_unknown_popup();
+    return;
+  }
+  output_display = display;
+  display->suspend_updates();
+  display->clear_all();
+}
+
+void vesk_mw::unappend_output() {
+  output_display->refresh_display();
+  output_display->scroll_to_end();
+  output_display = main_display;
+}
+
+void vesk_mw::undivert_output() {
+  output_display->refresh_display();
+  int position = output_display->get_scroll_position();
+  output_display->resume_updates();
+  output_display->scroll_to_line(position);
+  output_display = main_display;
+}
+
+void vesk_mw::report_unknown_popup() {
+  output_display = main_display;
+  main_display->reset_colors();
+  main_display->add_text("\n");
+  main_display->add_text("Sorry, no popup window by that name has been defined.\n");
+  main_display->add_text("\n");
+  main_display->refresh_display();
+}
+
+void vesk_mw::set_login_state(int state) {
+  login_state = state;
+  // A popup display the output was diverted to goes away with the session: game text after a
+  // disconnect must land in the main display.
+  if (state == LOGIN_STATE_NONE) output_display = main_display;
+}
+
+void vesk_mw::set_window_title(const char *title) { SetTitle(wxString::FromAscii(title)); }
+
+void vesk_mw::process_rx_kv_pair(const char *key, const char *value, int ivalue) {
+  if (!strcmp(key, "login")) {
+    if (value && *value) {
+      vesk_fixed_string name;
+      first_word(value, name);
+      vesk_fixed_string title(kPlayerTitlePrefix);
+      title.append(name.data());
+      set_window_title(title.data());
+      char why[64];
+      if (character_name_is_safe(name.data(), why, sizeof why)) {
+        wendle_config_switch_character(name.data());
+      } else if (debug_level > 0) {
+        debug_printf("Warning in vesk_mw::process_rx_kv_pair(), login name not used for settings "
+                     "(%s).\n", why);
+      }
+    }
+    login_state = LOGIN_STATE_LOGGED_IN;
+    select_command_history("logged_in");
+    apply_cmd_pushthrough();
+    apply_automap_visibility();
+    fkey_set_logged_in(1);
+    // Slot: the status bar and its sky bar shown by their settings; the status display shown
+    // when hpbar_enable or exp_display is on, with its show_enemy/show_exp/show_vitals flags.
+    end_hidden_input();
+    relayout_needed = 1;
+  } else if (!strcmp(key, "dirs")) {
+    if (!value) {
+      // Slot: direction_buttons->enable_all(), set_exit_flags(ivalue); the automap display's
+      // exit mask.
+    } else if (same_word(value, "on")) {
+      // Slot: direction_buttons->enable_all().
+    } else if (same_word(value, "off")) {
+      direction_buttons_disable_all();
+    } else if (debug_level > 1) {
+      debug_printf("Warning in vesk_mw::process_tagged_data(), bad dirs string '%s'.\n", value);
+    }
+  } else if (!strcmp(key, "event")) {
+    if (value && same_word(value, "colorflash")) {
+      if (WendleConfig::GetColorflashEnable()) {
+        const char *rest = next_arg(value);
+        output_display->parse_colorflash(rest ? rest : "");
+      }
+    } else if (value && !strcmp(value, "newcreate")) {
+      login_state = LOGIN_STATE_NEW_CHARACTER;
+    } else if (value && !strcmp(value, "logoff")) {
+      login_state = LOGIN_STATE_LOGGING_OFF;
+    } else if (debug_level > 1) {
+      debug_printf("Warning in vesk_mw::process_tagged_data(), got unhandled event '%s'.\n",
+                   value ? value : "");
+    }
+  } else if (!strcmp(key, "uuid")) {
+    vesk_client_get_system_config()->set_uuid(value ? value : "");
+  } else if (!strcmp(key, "areaname")) {
+    // Slot: automap_display->set_area_name(value).
+  } else if (!strcmp(key, "walkfail")) {
+    // Slot: the automap renderer's start_wall_bump(ivalue).
+  } else if (!strcmp(key, "combat")) {
+    // Slot: automap_display->enter_combat().
+  } else if (!strcmp(key, "ncombat")) {
+    // Slot: automap_display->leave_combat().
+    clear_enemy_hp_data();
+  } else if (!strcmp(key, "bclear")) {
+    // Slot: hint_buttons->clear_all().
+  } else if (!strcmp(key, "config")) {
+    if (value) config_cmd_process(value);
+  } else if (debug_level > 1) {
+    debug_printf("Warning in vesk_mw::process_rx_kv_pair(), no handler for key '%s', value '%s'.\n",
+                 key, value ? value : "");
+  }
+  (void)ivalue;
+}
