@@ -135,6 +135,19 @@ void interim_ansi_display::clear_all() {
   if (!suspended) Clear();
 }
 
+void interim_ansi_display::write_html_log(FILE *file) {
+  fprintf(file, "<html><body><pre>\n");
+  for (char c : GetValue().ToStdString()) {
+    if (c == '<') fputs("&lt;", file);
+    else if (c == '>') fputs("&gt;", file);
+    else if (c == '&') fputs("&amp;", file);
+    else fputc(c, file);
+  }
+  fprintf(file, "</pre></body></html>\n");
+}
+
+void interim_ansi_display::write_text_log(FILE *file) { fputs(GetValue().ToStdString().c_str(), file); }
+
 void interim_ansi_display::stress_test() {
   for (int i = 0; i < 100; i++) display_ansi_text("\x1b[1;31mtest \x1b[0mline\n", 20);
 }

@@ -5,6 +5,7 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ class interim_ansi_display : public wxTextCtrl {
   void resume_updates();
   void clear_all();
   void stress_test();
+  // The scrollback as a file: the shown text, in a minimal HTML page or as it is.
+  void write_html_log(FILE *file);
+  void write_text_log(FILE *file);
 
   void set_word_wrap(int) {}
   void parse_colorflash(const char *) {}

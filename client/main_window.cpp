@@ -48,8 +48,9 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   // Slot: group_display ("main group display", hidden), status_display ("main status
   // display"), status_bar ("main status bar", hidden).
   // Slot: automap_frame ("Quellmoor Map"), automap_display ("main automap").
-  // Slot: the five confirmation dialogs.
-  // Slot: menus and their ticks (WendleConfig::sync_menus).
+  create_confirm_dialogs();
+  build_menu_bar();
+  WendleConfig::instance().sync_menus();
 
   SetBackgroundColour(*wxBLACK);
   command_line_->SetFocus();

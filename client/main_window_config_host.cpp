@@ -3,6 +3,7 @@
 
 #include "client/command_line_editor.h"
 #include "client/main_window.h"
+#include "client/menu_bar.h"
 #include "client/wendle_config_host.h"
 #include "toolkit/wx_app.h"
 
@@ -11,9 +12,7 @@ namespace {
 class main_window_config_host : public wendle_config_host {
  public:
   void check_menu_item(int id, int on) override {
-    (void)id;
-    (void)on;
-    // menu_bar->Check(id, on)
+    if (main_window) menu_bar_check(main_window->menu_bar, id, on);
   }
   int is_logged_in() override {
     return main_window && main_window->login_state == LOGIN_STATE_LOGGED_IN ? 1 : 0;

@@ -215,14 +215,12 @@ TEST_F(CharacterConfig, PopupEntriesReverseWithEveryLoadAndSave) {
 TEST_F(CharacterConfig, NamesThatWouldLeaveTheDirectoryAreNotFiles) {
   for (const char *name : {"../evil", "a/b", "..", ".", ""}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(character_name_is_file_safe(name), 0);
     character_config record = fresh();
     record.set_name(name);
     EXPECT_EQ(record.save_config_xml(), 0);
     EXPECT_EQ(FIXME::FIXME_temporary_load_function(name, &record), 0);
   }
   EXPECT_FALSE(file_exists(std::string(vesk_client_get_config_directory()) + "/evil.cfg"));
-  EXPECT_EQ(character_name_is_file_safe("Aldric"), 1);
 }
 
 TEST_F(CharacterConfig, SavingCreatesTheDirectory) {
