@@ -14,16 +14,11 @@ void app_hook_library_notify(const char *text, int level, int module_id) {
 
 wxIMPLEMENT_APP_NO_MAIN(vesk_wx);
 
-namespace {
-constexpr const char *kEarlyLogName = "/dev/stderr";
-}  // namespace
-
 int main(int argc, char **argv) {
   // Load the unwinder now, while it is still safe to, so a crash report can name frames.
   vesk_backtrace_prepare();
-  // Diagnostics that arrive before the boot has opened the log file go to standard error:
-  // standard output carries only the messages meant for the player.
-  global_logfile.set_auto_open_name(kEarlyLogName);
+  // The log has no auto-open name: anything written before the boot opens the log file goes to
+  // standard output, and the log file then notes the redirection.
   vesk_wx_set_program_hooks(wendle_boot, wendle_program_exit);
   vesk_wx_set_program_args(argc, argv);
   return wxEntry(argc, argv);

@@ -11,7 +11,7 @@ void wendle_ansi_window::handle_url_click(const char *url) {
   if (url) open_url(url);
 }
 
-void wendle_ansi_window::handle_middle_mouse_click() {
+void wendle_ansi_window::handle_middle_mouse_click(wxMouseEvent &) {
   if (main_window) main_window->paste_into_command_line();
 }
 

@@ -9,6 +9,7 @@
 #include "client/interim_text_widgets.h"
 
 class wxWindow;
+class wxMouseEvent;
 
 class wendle_ansi_window : public interim_ansi_display {
  public:
@@ -18,7 +19,7 @@ class wendle_ansi_window : public interim_ansi_display {
   // A clicked link: the main window opens it on its next tick.
   virtual void handle_url_click(const char *url);
   // A middle click pastes the clipboard into the command line.
-  virtual void handle_middle_mouse_click();
+  virtual void handle_middle_mouse_click(wxMouseEvent &event);
   // The status bar's scroll-lock icon follows the main display.
   virtual void notify_scroll_lock_change();
 };

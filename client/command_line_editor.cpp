@@ -175,16 +175,24 @@ int wendle_command_line_editor::handle_control_key(int keycode, int shift) {
       mw->toggle_popup_window(n);
       return 1;
     }
-    switch (n) {
-      case 1: mw->toggle_automap_now(); break;
-      case 2: WendleConfig::SetGroupStatusDisplay(WendleConfig::GetGroupStatusDisplay() ? 0 : 1); break;
-      case 3: toggle_setting(WendleConfig::GetHpbarEnable, WendleConfig::SetHpbarEnable); break;
-      case 4: toggle_setting(WendleConfig::GetEnemyHpbarEnable, WendleConfig::SetEnemyHpbarEnable); break;
-      case 5: toggle_setting(WendleConfig::GetExpDisplay, WendleConfig::SetExpDisplay); break;
-      case 7: toggle_setting(WendleConfig::GetFkeyButtonDisplay, WendleConfig::SetFkeyButtonDisplay); break;
-      case 8: toggle_setting(WendleConfig::GetPopupDisplay, WendleConfig::SetPopupDisplay); break;
-      case 9: toggle_setting(WendleConfig::GetMwScrollbarEnable, WendleConfig::SetMwScrollbarEnable); break;
-      default: break;
+    if (n == 1) {
+      mw->toggle_automap_now();
+    } else if (n == 2) {
+      // 0 becomes vertical (1); vertical and horizontal both go off.
+      WendleConfig::SetGroupStatusDisplay(WendleConfig::GetGroupStatusDisplay() ? 0 : 1);
+    } else {
+      struct toggle {
+        int (*get)();
+        void (*set)(int);
+      };
+      static const toggle toggles[11] = {
+          {}, {}, {}, {WendleConfig::GetHpbarEnable, WendleConfig::SetHpbarEnable},
+          {WendleConfig::GetEnemyHpbarEnable, WendleConfig::SetEnemyHpbarEnable},
+          {WendleConfig::GetExpDisplay, WendleConfig::SetExpDisplay}, {},
+          {WendleConfig::GetFkeyButtonDisplay, WendleConfig::SetFkeyButtonDisplay},
+          {WendleConfig::GetPopupDisplay, WendleConfig::SetPopupDisplay},
+          {WendleConfig::GetMwScrollbarEnable, WendleConfig::SetMwScrollbarEnable}, {}};
+      if (toggles[n].get) toggle_setting(toggles[n].get, toggles[n].set);
     }
     return 1;
   }

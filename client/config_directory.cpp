@@ -1,5 +1,7 @@
 #include "client/config_directory.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -89,7 +91,15 @@ int vesk_client_cd_to_config_directory(const char *base_name, vesk_string_buffer
     reason.append("unable to get at system config directory");
     return 0;
   }
-  if (vesk_chdir(config_directory->c_str()) == 0) return 1;
+  if (vesk_chdir(config_directory->c_str()) == 0) {
+    // A fallback in the starting directory is relative to where we were; every file name built
+    // from the directory later must still point into it.
+    if ((*config_directory)[0] != '/') {
+      char here[4096];
+      if (getcwd(here, sizeof here)) *config_directory = here;
+    }
+    return 1;
+  }
   switch (errno) {
     case EACCES:
       tell("Error in vesk_client_cd_to_config_directory(), failed due to access permissions.",

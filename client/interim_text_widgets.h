@@ -53,7 +53,8 @@ class interim_ansi_display : public wxTextCtrl {
   void set_position_and_size(int x, int y, int w, int h);
   virtual void geometry_changed(bool) {}
 
-  int new_text = 0;
+  int get_new_text() const { return new_text; }
+  void set_new_text(int value) { new_text = value; }
   int suspended = 0;
 
  private:
@@ -61,6 +62,7 @@ class interim_ansi_display : public wxTextCtrl {
   void apply_color();
   int attributes = 0;
   int color_code = '7';
+  int new_text = 0;
   int ansi_state = 1;
   int csi_value = 0;
   int following = 1;
@@ -84,10 +86,12 @@ class interim_command_line : public wxTextCtrl {
   void manual_clipboard_paste();
   void set_position_and_size(int x, int y, int w, int h) { SetSize(x, y, w, h); }
 
-  int keep_entered_text = 0;
-  int keypad_walking = 1;
+  void set_keep_entered_text(int value) { keep_entered_text = value; }
+  void set_keypad_walking(int value) { keypad_walking = value; }
 
  private:
+  int keep_entered_text = 0;
+  int keypad_walking = 0;
   void key_down_handler(wxKeyEvent &event);
   void key_up_handler(wxKeyEvent &event);
   void wheel_handler(wxMouseEvent &event);

@@ -26,7 +26,9 @@ constexpr int kSgrBright = 1;
 constexpr int kSgrYellow = 0x33, kSgrWhite = 0x37;
 
 // The integer value of text as strtol reads it (0 when it is no number).
-int decimal_value(const char *text) { return text ? static_cast<int>(strtol(text, nullptr, 10)) : 0; }
+int decimal_value(const char *text) {
+  return text ? static_cast<int>(strtol(text, nullptr, 10)) : 0;
+}
 
 }  // namespace
 

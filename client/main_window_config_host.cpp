@@ -5,6 +5,8 @@
 #include "client/main_window.h"
 #include "client/menu_bar.h"
 #include "client/wendle_config_host.h"
+#include "panels/status_bar.h"
+#include "panels/status_display.h"
 #include "toolkit/wx_app.h"
 
 namespace {
@@ -44,11 +46,27 @@ class main_window_config_host : public wendle_config_host {
     if (main_window) main_window->apply_automap_visibility();
   }
   void set_keypad_walking(int on) override {
-    if (main_window && main_window->command_line()) main_window->command_line()->keypad_walking = on;
+    if (main_window && main_window->command_line())
+      main_window->command_line()->set_keypad_walking(on);
   }
   void set_tooltips_enabled(int on) override { ::set_tooltips_enabled(on); }
-  // show_channel_window, show_status_bar, show_sky_bar, set_status_display_parts,
-  // show_status_display, hide_group_display, set_automap_scale: the panels' owners.
+  void show_status_bar(int on) override {
+    if (main_window && main_window->status_bar) main_window->status_bar->Show(on != 0);
+  }
+  void show_sky_bar(int on) override {
+    if (main_window && main_window->status_bar)
+      main_window->status_bar->get_sky_bar().Show(on != 0);
+  }
+  void set_status_display_parts(int exp, int vitals, int enemy) override {
+    if (!main_window || !main_window->status_display) return;
+    main_window->status_display->show_exp = exp;
+    main_window->status_display->show_vitals = vitals;
+    main_window->status_display->show_enemy = enemy;
+  }
+  void show_status_display(int on) override {
+    if (main_window && main_window->status_display) main_window->status_display->Show(on != 0);
+  }
+  // show_channel_window, hide_group_display, set_automap_scale: the panels' owners.
   // Fonts, palette, hot-linking: the look's and the text display's owners.
   // Audio: the sound owner.
 };

@@ -9,6 +9,8 @@
 #include "client/wendle_config.h"
 #include "client/main_window.h"
 #include "foundation/library_notify.h"
+#include "panels/status_bar.h"
+#include "panels/status_display.h"
 #include "foundation/string_buffer.h"
 #include "foundation/words.h"
 
@@ -26,7 +28,7 @@ void first_word(const char *text, vesk_fixed_string &out) {
 }  // namespace
 
 void vesk_mw::begin_rx_text_batch() {
-  main_display->new_text = 0;
+  main_display->set_new_text(0);
   // Slot: channel_window->clear_updated_flags().
 }
 
@@ -35,7 +37,7 @@ void vesk_mw::output_rx_text(const char *bytes, int count) {
 }
 
 void vesk_mw::end_rx_text_batch() {
-  if (main_display->new_text) main_display->refresh_display();
+  if (main_display->get_new_text()) main_display->refresh_display();
   // Slot: channel_window->refresh_updated_displays().
 }
 
@@ -156,8 +158,16 @@ void vesk_mw::process_rx_kv_pair(const char *key, const char *value, int ivalue)
     apply_cmd_pushthrough();
     apply_automap_visibility();
     fkey_set_logged_in(1);
-    // Slot: the status bar and its sky bar shown by their settings; the status display shown
-    // when hpbar_enable or exp_display is on, with its show_enemy/show_exp/show_vitals flags.
+    if (status_bar) {
+      status_bar->Show(WendleConfig::GetStatusBar() != 0);
+      status_bar->get_sky_bar().Show(WendleConfig::GetSkyBar() != 0);
+    }
+    if (status_display) {
+      status_display->Show(WendleConfig::GetHpbarEnable() || WendleConfig::GetExpDisplay());
+      status_display->show_enemy = WendleConfig::GetEnemyHpbarEnable();
+      status_display->show_exp = WendleConfig::GetExpDisplay();
+      status_display->show_vitals = WendleConfig::GetHpbarEnable();
+    }
     end_hidden_input();
     relayout_needed = 1;
   } else if (!strcmp(key, "dirs")) {

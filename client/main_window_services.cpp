@@ -101,8 +101,8 @@ void vesk_mw::select_command_history(const char *name) {
 
 void vesk_mw::apply_cmd_pushthrough() {
   if (!command_line_) return;
-  command_line_->keep_entered_text =
-      login_state == LOGIN_STATE_LOGGED_IN ? WendleConfig::GetCmdPushthrough() : 0;
+  command_line_->set_keep_entered_text(
+      login_state == LOGIN_STATE_LOGGED_IN ? WendleConfig::GetCmdPushthrough() : 0);
 }
 
 void vesk_mw::paste_into_command_line() {

@@ -58,11 +58,11 @@ int start_rpc_connect(socket_helper *holder, const char *host, int port) {
   rpc_socket *socket = new rpc_socket(holder->owner, holder, get_client_key());
   holder->socket = socket;
   if (socket->start_connection(address_text.data(), port)) return 1;
-  // Refused before the connect began. Report it like any failed connect, so the holder is
-  // emptied by the close and "connect" works again; unless the socket layer already did.
-  if (holder->socket == socket && !socket->is_closing()) socket->start_connection_failed(nullptr);
+  // Refused before the connect began. Let the object go first, so its close reports nothing
+  // and "connect" works again; the caller shows the refusal.
   if (holder->socket == socket) holder->socket = nullptr;
-  return 1;
+  if (!socket->is_closing()) socket->close_delayed("start_rpc_connect refused");
+  return 0;
 }
 
 void socket_helper_update_status(socket_helper *holder, int status) {

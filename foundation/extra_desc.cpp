@@ -209,6 +209,7 @@ void fput_extra_list(FILE *file, const vesk_extra_list &list) {
 }
 
 int fget_name_text_list(FILE *file, vesk_extra_list &list) {
+  free_extra_desc_list(&list.head);
   if (!file) return 0;
   char name[NAME_LINE_SIZE];
   std::string text(TEXT_SIZE, '\0');

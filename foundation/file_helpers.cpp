@@ -70,6 +70,16 @@ int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason)
         struct stat st;
         // An existing name is fine only when it is a directory (links to one included).
         if (errno != EEXIST || stat(built.data(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+          // A file in the middle of the path: the failing name is the one made below it
+          // ("file/next-component"); a file as the last directory is named itself.
+          const char *next = end + 1;
+          while (is_separator(*next)) next++;
+          const char *next_end = next;
+          while (*next_end && !is_separator(*next_end)) next_end++;
+          if (errno == EEXIST && *next_end) {
+            built.append_char('/');
+            for (const char *c = next; c < next_end; c++) built.append_char(*c);
+          }
           add_reason(reason, built.data());
           return 0;
         }

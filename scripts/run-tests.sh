@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: once in the normal build
 # (build/) and once under AddressSanitizer and UndefinedBehaviorSanitizer with the fuzz targets
-# (build-asan/, clang). Windows are shown on a private Xvfb display.
+# (outside the tree, clang). Windows are shown on a private Xvfb display.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh || exit 1
@@ -18,8 +18,11 @@ run_ctest build
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-CC=clang CXX=clang++ scripts/build.sh build-asan -DQM_TESTS=ON -DQM_SANITIZE=ON -DQM_FUZZ=ON \
+# The sanitizer build lives outside the source tree, which also proves that a build made
+# elsewhere finds everything it needs (its keys among them).
+asan_dir=${QM_ASAN_BUILD_DIR:-${TMPDIR:-/tmp}/quellmoor-build-asan-$(pwd | sha256sum | cut -c1-12)}
+CC=clang CXX=clang++ scripts/build.sh "$asan_dir" -DQM_TESTS=ON -DQM_SANITIZE=ON -DQM_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=Debug || exit 1
-run_ctest build-asan
+run_ctest "$asan_dir"
 
 exit $status

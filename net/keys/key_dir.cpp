@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "foundation/base64.h"
+#include "foundation/library_notify.h"
 #include "net/keys/tolm.h"
 
 namespace {
@@ -157,4 +159,11 @@ void vesk_expected_server_name(vesk_string_buffer &out) {
   error.set_no_overflow_warning(1);
   if (vesk_key_dir_read_line(VESK_SERVER_NAME_FILE, out, error) && out.length()) return;
   out.set(VESK_DEFAULT_SERVER_KEY_NAME);
+  // A packaged client without the file talks only to servers of the built-in name: say so once.
+  static std::atomic<bool> warned{false};
+  if (warned.exchange(true)) return;
+  std::string text = std::string("Warning in vesk_expected_server_name(), no server_name in the key "
+                                 "directory, expecting the server key name '") +
+                     VESK_DEFAULT_SERVER_KEY_NAME + "'.";
+  app_hook_library_notify(text.c_str(), NOTIFY_FWARN, NOTIFY_MODULE_VESK_RPC_AUTH_CHANNEL);
 }

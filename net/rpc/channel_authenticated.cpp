@@ -378,9 +378,11 @@ void vesk_rpc_channel_authenticated::try_finish_3way_handshake(
   }
   note(NOTIFY_PERR,
        "Error in vesk_rpc_channel_authenticated::try_finish_3way_handshake(), bad hash compare.");
-  general_auth_failure("Invalid Client Credentials");
+  // The verdict is queued before the failure is reported, so the close that follows the report
+  // still carries it to the client.
   reply.set_connect_status(vesk_rpc::CONNECT_FAIL);
   send_oob_auth_proto(reply);
+  general_auth_failure("Invalid Client Credentials");
 }
 
 void vesk_rpc_channel_authenticated::client_handle_auth_failure(

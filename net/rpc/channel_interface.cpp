@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "foundation/bulk_pool.h"
 #include "foundation/clock.h"
 #include "foundation/library_notify.h"
 #include "foundation/random_generator.h"
@@ -11,6 +13,16 @@
 #include "net/rpc/transactions.h"
 
 namespace {
+
+// Queued header and payload pairs come from one process-wide pool, 32 entries a chunk.
+constexpr int OUTGOING_NODE_RECORD_SIZE = 32;
+constexpr int OUTGOING_NODE_CHUNK_BYTES = 1024;
+
+vesk_bulk_pool &outgoing_node_pool() {
+  static vesk_bulk_pool pool("struct vesk_rpc_channel_interface_node", OUTGOING_NODE_RECORD_SIZE,
+                             OUTGOING_NODE_CHUNK_BYTES);
+  return pool;
+}
 constexpr int kModule = NOTIFY_MODULE_VESK_RPC_CHANNEL_INTERFACE;
 constexpr int kSocketModule = NOTIFY_MODULE_VESK_SERVER_RPC_SOCKET;
 constexpr int kMaxLatencySample = 1000000;
@@ -122,7 +134,8 @@ int64_t vesk_rpc_channel_interface::now_ms() {
 
 void vesk_rpc_channel_interface::queue_pair(vesk_proto_framer_frameinfo *header,
                                             unsigned char *payload, uint32_t length) {
-  outgoing.push_back(outgoing_node{header, payload, length});
+  static_assert(sizeof(outgoing_node) <= OUTGOING_NODE_RECORD_SIZE, "pool record too small");
+  outgoing.push_back(new (outgoing_node_pool().allocate()) outgoing_node{header, payload, length});
 }
 
 int vesk_rpc_channel_interface::tx_send_packet(const char *service,
@@ -172,7 +185,8 @@ int vesk_rpc_channel_interface::get_next_outgoing(vesk_proto_framer_frameinfo **
     if (header) *header = nullptr;
     return 0;
   }
-  outgoing_node node = outgoing.front();
+  outgoing_node node = *outgoing.front();
+  outgoing_node_pool().release(outgoing.front());
   outgoing.pop_front();
   if (header)
     *header = node.header;
@@ -259,9 +273,10 @@ void vesk_rpc_channel_interface::clear() {
     pending = t->next;
     delete t;
   }
-  for (outgoing_node &node : outgoing) {
-    delete node.header;
-    free(node.payload);
+  for (outgoing_node *node : outgoing) {
+    delete node->header;
+    free(node->payload);
+    outgoing_node_pool().release(node);
   }
   outgoing.clear();
 }

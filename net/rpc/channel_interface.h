@@ -111,6 +111,8 @@ class vesk_rpc_channel_packet_handler : public vesk_rpc_channel_packet_handler_b
 };
 
 // (context, failed, own rtt, own smoothed rtt, peer rtt, peer smoothed rtt), milliseconds.
+// Called once per answered or timed-out ping. A ping still pending when abort() ends the
+// interface (the connection is closing) is not reported: a close is no verdict on the network.
 typedef void (*vesk_rpc_keepalive_result_callback)(void *context, int failed, int own_rtt,
                                                    int own_smoothed_rtt, int peer_rtt,
                                                    int peer_smoothed_rtt);
@@ -197,7 +199,8 @@ class vesk_rpc_channel_interface {
   template <typename Handler>
   static int add_handler(Handler *&list, Handler *handler, const char *caller);
 
-  std::deque<outgoing_node> outgoing;
+  // Entries come from the pool "struct vesk_rpc_channel_interface_node".
+  std::deque<outgoing_node *> outgoing;
   vesk_rpc_channel_transaction_private_base *pending = nullptr;
   vesk_rpc_channel_packet_handler_base *packet_handlers = nullptr;
   vesk_rpc_channel_transaction_handler_base *transaction_handlers = nullptr;

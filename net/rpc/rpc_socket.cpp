@@ -107,6 +107,13 @@ int vesk_server_rpc_socket::write(const char *text) {
   return 0;
 }
 
+int vesk_server_rpc_socket::refusal_pending() {
+  return channel.get_state() == vesk_rpc_channel_authenticated::AUTH_STATE_FAILED &&
+                 channel.tx_has_data()
+             ? 1
+             : 0;
+}
+
 void vesk_server_rpc_socket::do_transport_failed_close(const char *reason) {
   std::string trace = std::string("vesk_server_rpc_socket::do_transport_failed_close(), reason '") +
                       or_null(reason) + "'.";
@@ -114,6 +121,10 @@ void vesk_server_rpc_socket::do_transport_failed_close(const char *reason) {
   if (!close_started) {
     close_started = true;
     ci.abort();
+  }
+  if (refusal_pending()) {
+    vesk_server_socket_writeable::do_delayed_close(reason);
+    return;
   }
   vesk_server_socket_writeable::do_transport_failed_close(reason);
 }
@@ -141,6 +152,7 @@ int vesk_server_rpc_socket::get_latency_stats(int *own_rtt, int *own_smoothed, i
 }
 
 const char *vesk_server_rpc_socket::get_fail_reason() {
+  if (refusal_pending()) return nullptr;
   if (has_fail_text) return fail_text.c_str();
   const char *text = channel.get_fail_reason();
   if (!text) {

@@ -42,13 +42,17 @@ class vesk_server_rpc_socket : public vesk_server_socket_writeable {
   // The RPC socket carries no plain text: logs and sends nothing.
   int write(const char *text) override;
   void do_delayed_close(const char *reason) override;
+  // While a handshake refusal is still queued this closes through the delayed close, which
+  // drains it, instead of dropping it.
   void do_transport_failed_close(const char *reason) override;
   void start_connection_success() override;
   void start_connection_failed(const char *reason) override;
   int get_latency_stats(int *own_rtt, int *own_smoothed, int *peer_rtt,
                         int *peer_smoothed) override;
   // The first failure seen (stored), or the channel's, or "channel closed" once the socket is
-  // closing and has nothing left to send; null otherwise.
+  // closing and has nothing left to send; null otherwise. Null too while a handshake refusal
+  // (the server's CONNECT_FAIL, the client's abort) is still queued, so that the peer reads the
+  // reason before the close.
   const char *get_fail_reason() override;
   vesk_socket_buffer *get_next_outgoing_frame() override;
   void read_fd_connected() override;
@@ -77,6 +81,9 @@ class vesk_server_rpc_socket : public vesk_server_socket_writeable {
   vesk_rpc_channel_authenticated channel;
 
  protected:
+  // 1 while the failed handshake still has its refusal frame to send.
+  int refusal_pending();
+
   int status_reported = 0;
   bool has_fail_text = false;
   std::string fail_text;

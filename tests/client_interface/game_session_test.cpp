@@ -1,5 +1,7 @@
 // The game connection end to end: the client stack with a recording receiver against
 // quellmoor-testserver on loopback.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -355,19 +357,45 @@ TEST_F(game_session_test, lookup_failure_shows_its_reason) {
       << rx.main_text;
 }
 
-// The socket layer refuses to start (here: a port it will not take): the holder is emptied, one
-// failure is shown, and "connect" works again.
+// The socket layer refuses to start (here: a port it will not take): the holder is emptied, the
+// refusal is shown once as a failed look-up, and "connect" works again.
 TEST_F(game_session_test, refused_start_leaves_the_holder_empty) {
   ASSERT_TRUE(start_server(""));
   socket_helper *holder = rx.connection_holder();
-  EXPECT_EQ(start_rpc_connect(holder, "127.0.0.1", 0), 1);
+  EXPECT_EQ(start_rpc_connect(holder, "127.0.0.1", 0), 0);
   EXPECT_EQ(holder->socket, nullptr);
   run_passes(20);
-  EXPECT_EQ(rx.main_text,
-            "Unable to connect to remote server.\nPlease check your network connection.\n\n\n"
-            "Connection to server closed.\n\n\nTo log in again, type 'connect' or use the File / "
-            "Connect menu option.\n\n");
+  EXPECT_EQ(rx.main_text, "");
+  rx.disconnect("Unable to look up address for game server.");
   EXPECT_TRUE(connect_and_authenticate());
+}
+
+// What the player reads when the socket layer refuses the start made by connect_to_server.
+// Here the socket cannot be made: every descriptor the process may have is taken.
+TEST_F(game_session_test, refused_start_shows_the_lookup_failure) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+  // The sanitizers' own checks need descriptors (they probe memory through a pipe), so with every
+  // descriptor taken they report errors of their own.
+  GTEST_SKIP() << "needs every descriptor taken, which the sanitizers' checks cannot bear";
+#endif
+#endif
+  setenv("QUELLMOOR_GAME_HOST", "127.0.0.1:3103", 1);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int lowest_free = open("/dev/null", O_RDONLY);
+  ASSERT_GE(lowest_free, 0);
+  close(lowest_free);
+  struct rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  rx.connect_to_server(0);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(rx.connection_holder()->socket, nullptr);
+  run_passes(20);
+  EXPECT_EQ(rx.main_text,
+            "\n\nConnecting to server...\n\n\nUnable to look up address for game server.\n\nTo log in "
+            "again, type 'connect' or use the File / Connect menu option.\n\n");
 }
 
 struct refusal_case {

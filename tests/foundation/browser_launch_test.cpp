@@ -33,13 +33,21 @@ class browser_launch_test : public ::testing::Test {
     f << "#!/bin/sh\n"
          "{ echo $$; echo $#; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$QM_STUB_OUT.tmp\"\n"
          "mv \"$QM_STUB_OUT.tmp\" \"$QM_STUB_OUT\"\n"
-         "n=0; while [ ! -e \"$QM_STUB_RELEASE\" ] && [ $n -lt 2400 ]; do sleep 0.05; n=$((n+1)); done\n";
+         "n=0; while [ ! -e \"$QM_STUB_RELEASE\" ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n";
     f.close();
     ASSERT_EQ(chmod(stub.c_str(), 0700), 0);
     old_path_ = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
     setenv("PATH", (dir_ + "/bin:" + old_path_).c_str(), 1);
   }
   void TearDown() override {
+    // No stand-in outlives the test (one would hold CTest's output pipe open).
+    for (pid_t pid : stubs_) {
+      for (int i = 0; i < 500 && kill(pid, 0) == 0; i++) usleep(10000);
+      if (kill(pid, 0) == 0) {
+        ADD_FAILURE() << "stand-in browser " << pid << " still running";
+        kill(pid, SIGKILL);
+      }
+    }
     setenv("PATH", old_path_.c_str(), 1);
     std::string cmd = "rm -rf '" + dir_ + "'";
     EXPECT_EQ(system(cmd.c_str()), 0);
@@ -59,7 +67,8 @@ class browser_launch_test : public ::testing::Test {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     // Still running: the launch returned without waiting for the browser to end.
     if (!lines.empty()) {
-      EXPECT_EQ(kill(pid_t(std::stoi(lines[0])), 0), 0) << address;
+      stubs_.push_back(pid_t(std::stoi(lines[0])));
+      EXPECT_EQ(kill(stubs_.back(), 0), 0) << address;
     }
     std::ofstream(release.c_str()) << "go";
     return lines;
@@ -67,6 +76,7 @@ class browser_launch_test : public ::testing::Test {
 
   std::string dir_;
   std::string old_path_;
+  std::vector<pid_t> stubs_;
 };
 
 TEST_F(browser_launch_test, AddressReachesTheBrowserAsOneArgument) {

@@ -96,7 +96,10 @@ TEST_F(file_helpers_test, RecursiveMkdirFailsOnAFileInThePath) {
   make_file("f");
   vesk_fixed_string reason;
   EXPECT_EQ(vesk_recursive_mkdir(path("f/x/").c_str(), 0700, &reason), 0);
-  EXPECT_EQ(std::string(reason.data()), path("f"));
+  EXPECT_EQ(std::string(reason.data()), path("f/x"));
+  reason.clear();
+  EXPECT_EQ(vesk_recursive_mkdir(path("f//x/y/").c_str(), 0700, &reason), 0);
+  EXPECT_EQ(std::string(reason.data()), path("f/x"));
   reason.clear();
   // The last directory named exists, but as a file.
   EXPECT_EQ(vesk_recursive_mkdir(path("f/").c_str(), 0700, &reason), 0);

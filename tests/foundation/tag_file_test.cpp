@@ -346,6 +346,12 @@ TEST_F(tag_file_test, NameTextLists) {
   ASSERT_NE(list.lookup("first"), nullptr);
   EXPECT_STREQ(list.lookup("first")->long_text, "Text one\nmore");
   EXPECT_STREQ(list.lookup("second")->long_text, "T~~wo");
+  // A second read replaces the list instead of adding to it.
+  FILE *g = file_with("#third\nThree~\n#END\n");
+  EXPECT_EQ(fget_name_text_list(g, list), 1);
+  EXPECT_EQ(list.lookup("first"), nullptr);
+  ASSERT_NE(list.lookup("third"), nullptr);
+  EXPECT_EQ(list.head->next, nullptr);
 }
 
 TEST_F(tag_file_test, TextHelpers) {

@@ -411,3 +411,20 @@ TEST_F(ChannelInterface, ErrorCodeNames) {
                vesk_rpc_error::get_failure_code_name(5));
 }
 }  // namespace
+
+// Queued pairs come from their own pool, which reports each chunk it adds (32 entries of 32
+// bytes); a cleared queue gives them back.
+TEST_F(ChannelInterface, QueuedPairsComeFromTheirPool) {
+  auth_message m;
+  m.set_client_nonce("n");
+  bool grew = false;
+  for (int i = 0; i < 400 && !grew; i++) {
+    ASSERT_EQ(1, client.tx_send_packet("text_block", &m));
+    grew = notify_capture_contains(
+        "Allocating     32 objects of size     32 (     1024 bytes), type 'struct "
+        "vesk_rpc_channel_interface_node'");
+  }
+  EXPECT_TRUE(grew);
+  client.clear();
+  EXPECT_FALSE(client.has_outgoing());
+}

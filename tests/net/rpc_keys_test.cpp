@@ -11,6 +11,7 @@
 #include "foundation/library_notify.h"
 #include "net/keys/authority_key.h"
 #include "net/keys/key_dir.h"
+#include "tests/net/net_test_support.h"
 #include "net/keys/key_maker.h"
 #include "net/keys/tolm.h"
 #include "tests/net/rpc_test_keys.h"
@@ -256,6 +257,26 @@ TEST_F(Keys, KeyDirectoryFilesLoad) {
   vesk_fixed_string name;
   vesk_expected_server_name(name);
   EXPECT_STREQ(kTestServerName, name.data());
+}
+
+// Without a server_name file the client expects the built-in name and says so, once.
+TEST_F(Keys, MissingServerNameFileIsLoggedOnce) {
+  std::string d = test_temp_dir() + "/no_server_name";
+  ASSERT_EQ(0, system(("mkdir -p " + d).c_str()));
+  setenv(VESK_KEY_DIR_ENV, d.c_str(), 1);
+  notify_capture_clear();
+  vesk_fixed_string name;
+  vesk_expected_server_name(name);
+  vesk_expected_server_name(name);
+  setenv(VESK_KEY_DIR_ENV, keys->dir.c_str(), 1);
+  EXPECT_STREQ(VESK_DEFAULT_SERVER_KEY_NAME, name.data());
+  const std::string line =
+      "Warning in vesk_expected_server_name(), no server_name in the key directory, expecting the "
+      "server key name 'quellmoor-dev-server'.";
+  int seen = 0;
+  for (const auto &entry : notify_captured())
+    if (entry.text == line) seen++;
+  EXPECT_EQ(1, seen);
 }
 
 // The development keys shipped with the project: found next to the program, authority-signed.

@@ -303,3 +303,119 @@ TEST_F(RpcSocket, SocketWithoutCallbackClosesAfterSuccess) {
   }));
 }
 }  // namespace
+
+namespace {
+
+// One end of a connection scripted by the test: a bare TLS socket whose bytes run through a
+// channel base, so the test writes the handshake messages itself.
+struct scripted_peer {
+  explicit scripted_peer(int mode) : channel(mode) {}
+  // Moves bytes between the socket and the channel; 1 when any moved.
+  int shuttle(recording_socket *socket) {
+    int moved = 0;
+    if (!socket->received.empty()) {
+      channel.rx_store_bytes(reinterpret_cast<const unsigned char *>(socket->received.data()),
+                             int(socket->received.size()));
+      socket->received.clear();
+      moved = 1;
+    }
+    unsigned char buffer[16384];
+    int n;
+    while ((n = channel.tx_get_bytes(buffer, sizeof buffer)) > 0) {
+      socket->queue_output(std::string(reinterpret_cast<char *>(buffer), size_t(n)));
+      moved = 1;
+    }
+    return moved;
+  }
+  void send(const auth_message &m) {
+    vesk_proto_framer_frameinfo h;
+    h.set_proto_name(RPC_AUTH_PROTO_NAME);
+    h.set_owner(vesk_rpc::OWNER_AUTH);
+    std::string payload = m.SerializeAsString();
+    channel.tx_send_block(&h, reinterpret_cast<const unsigned char *>(payload.data()),
+                          int(payload.size()));
+  }
+  // The next handshake message received, or false.
+  bool next(auth_message *m) {
+    if (!channel.rx_get_block_available()) return false;
+    vesk_proto_framer_frameinfo *h = nullptr;
+    unsigned char *p = nullptr;
+    uint32_t n = 0;
+    if (!channel.rx_get_block(&h, &p, &n)) return false;
+    bool ok = m->ParseFromArray(p, int(n));
+    delete h;
+    free(p);
+    return ok;
+  }
+  vesk_rpc_channel_base channel;
+};
+
+std::string signed_by(tolm *key, const std::string &text) {
+  vesk_fixed_string out;
+  key->ss(out, text.c_str());
+  return out.data();
+}
+
+}  // namespace
+
+// The server refuses a client whose hash does not verify: the client reads the CONNECT_FAIL
+// verdict, then the connection closes.
+TEST_F(RpcSocket, ServerRefusalReachesTheClientBeforeTheClose) {
+  listener = new rpc_listener;
+  listener->key = keys->server.get();
+  char reason[128];
+  ASSERT_EQ(1, listener->open("127.0.0.1", 0, reason, sizeof reason)) << reason;
+  auto *raw_client = new recording_socket(1);
+  raw_client->close_on_connect_failure = false;
+  ASSERT_EQ(1, raw_client->start_connection("127.0.0.1", listener->port));
+  scripted_peer peer(RPC_CHANNEL_CLIENT);
+  auth_message m;
+  m.set_auth_message_type(vesk_rpc::CLIENT_NONCE);
+  m.set_client_nonce("0123456789abcdef");
+  m.set_client_public_key(public_text(keys->client.get()));
+  peer.send(m);
+  auth_message got;
+  ASSERT_TRUE(pump_until([&] { peer.shuttle(raw_client); return peer.next(&got); }));
+  ASSERT_EQ(vesk_rpc::SERVER_NONCE_HASH, got.auth_message_type());
+  auth_message hash;
+  hash.set_auth_message_type(vesk_rpc::CLIENT_HASH);
+  hash.set_client_hash(signed_by(keys->client.get(), "not the server's nonce"));
+  peer.send(hash);
+  auth_message verdict;
+  ASSERT_TRUE(pump_until([&] { peer.shuttle(raw_client); return peer.next(&verdict); }));
+  EXPECT_EQ(vesk_rpc::SERVER_RESPONSE, verdict.auth_message_type());
+  EXPECT_EQ(vesk_rpc::CONNECT_FAIL, verdict.connect_status());
+  EXPECT_EQ(std::vector<std::string>{"fail:Invalid Client Credentials"},
+            status_events[listener->last]);
+  // Then the server's end closes.
+  EXPECT_TRUE(pump_until([&] {
+    peer.shuttle(raw_client);
+    return !raw_client->transport_reasons.empty() || !raw_client->delayed_reasons.empty();
+  }));
+  raw_client->close_delayed("test over");
+}
+
+// The client refuses a server whose signature does not verify: the server reads the abort, then
+// the connection closes.
+TEST_F(RpcSocket, ClientRefusalReachesTheServerBeforeTheClose) {
+  recording_socket *raw_server = connect_raw();
+  ASSERT_NE(raw_server, nullptr);
+  scripted_peer peer(RPC_CHANNEL_SERVER);
+  auth_message nonce;
+  ASSERT_TRUE(pump_until([&] { peer.shuttle(raw_server); return peer.next(&nonce); }));
+  ASSERT_EQ(vesk_rpc::CLIENT_NONCE, nonce.auth_message_type());
+  auth_message m;
+  m.set_auth_message_type(vesk_rpc::SERVER_NONCE_HASH);
+  m.set_server_nonce("fedcba9876543210");
+  m.set_server_hash(signed_by(keys->server.get(), "some other text"));
+  m.set_server_public_key(public_text(keys->server.get()));
+  peer.send(m);
+  auth_message answer;
+  ASSERT_TRUE(pump_until([&] { peer.shuttle(raw_server); return peer.next(&answer); }));
+  EXPECT_EQ(vesk_rpc::MESSAGE_TYPE_ABORT, answer.auth_message_type());
+  EXPECT_EQ(std::vector<std::string>{"fail:Invalid Login"}, status_events[client]);
+  EXPECT_TRUE(pump_until([&] {
+    peer.shuttle(raw_server);
+    return !raw_server->transport_reasons.empty() || !raw_server->delayed_reasons.empty();
+  }));
+}

@@ -50,6 +50,11 @@ if [ "$sent" != "$expected" ]; then
   fail "typed input"
 fi
 
+# The close box while logged in asks the server first and keeps the client running.
+click_close_box
+wait_for_record 'text="quit -check\\n"'
+kill -0 "$client_pid" || fail "the close box ended the client while logged in"
+
 type_line "//debuglevel 2"
 type_line "//quit"
 wait_for_exit 10

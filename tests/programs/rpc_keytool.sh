@@ -31,6 +31,14 @@ fi
 printf 'hello key\n' | "$tool" envelope "$dir/auth/authority.pass" > "$dir/env.b64"
 test -s "$dir/env.b64"
 
+# A key text piped from private-text into a new envelope reads back as the same key: the line
+# feed that ends private-text's output is not sealed with it.
+"$tool" private-text "$dir/keys/server.uk1" "$dir/keys/server.pass" |
+  "$tool" envelope "$dir/keys/server.pass" > "$dir/resealed.uk1"
+test "$("$tool" private-text "$dir/resealed.uk1" "$dir/keys/server.pass")" = \
+     "$("$tool" private-text "$dir/keys/server.uk1" "$dir/keys/server.pass")"
+test "$("$tool" public-text "$dir/resealed.uk1" "$dir/keys/server.pass")" = "$text"
+
 # The key files of the server role.
 "$tool" key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/server.key"
 head -1 "$dir/server.key" | grep -qx 'Vesk Private Key File'

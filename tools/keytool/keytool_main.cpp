@@ -9,7 +9,8 @@
 //       AUTHORITY_DIR: DIR/ROLE.uk1 + ROLE.pass (ROLE is client or server)
 //   public-text ENVELOPE_FILE PASS_FILE      prints the public key text of an envelope's key
 //   private-text ENVELOPE_FILE PASS_FILE     prints the private key text
-//   envelope PASS_FILE                       reads a text on stdin, prints its ":uk1:" envelope
+//   envelope PASS_FILE                       reads a text on stdin (without its final line end),
+//                                            prints its ":uk1:" envelope
 //                                            (base64; the payload carries the text's NUL)
 //   key-file ENVELOPE_FILE PASS_FILE OUT [public]
 //       writes the key as a "Vesk Private Key File" (scrambled with the pass phrase) or, with
@@ -154,6 +155,9 @@ int envelope(int argc, char **argv) {
   std::string pass;
   if (!read_first_line(argv[2], pass)) return fail("unable to read the pass phrase");
   std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  // The line end that ends the input (as private-text prints one) is not part of the key text.
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (!text.empty() && text.back() == '\r') text.pop_back();
   int n = int(text.size()) + 1;
   std::unique_ptr<unsigned char[]> bytes(new unsigned char[size_t(n) + 32]);
   int size = vesk_uk1_encrypt(bytes.get(), n + 32, pass.c_str(),

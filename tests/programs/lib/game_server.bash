@@ -1,42 +1,54 @@
 # Helpers for program tests that run the client against the test game server (sourced after
-# client_run.bash). The server listens on a free loopback port, records to $scratch/record and
-# is stopped at exit.
+# client_run.bash). Each server listens on a free loopback port and records what the client
+# sends; all are stopped at exit.
 
 server="$build_dir/bin/quellmoor-testserver"
-server_pid=
+server_pids=()
 export QUELLMOOR_KEY_DIR="$source_dir/data/keys"
-trap 'stop_client_quietly; stop_game_server; rm -rf "$scratch"' EXIT
+trap 'stop_client_quietly; stop_game_servers; rm -rf "$scratch"' EXIT
 
-# Starts the server with a session script and points the client at it (QUELLMOOR_GAME_HOST).
+# start_game_server SCRIPT [NAME]: starts a server playing SCRIPT; its port lands in
+# $scratch/port.NAME and $server_port, its record in $scratch/record.NAME (NAME defaults to
+# "main"; $scratch/record names the main one). Points the client at it (QUELLMOOR_GAME_HOST).
 start_game_server() {
-  rm -f "$scratch/port"
-  "$server" --port 0 --port-file "$scratch/port" --record "$scratch/record" --script "$1" \
-    --max-seconds 120 2>"$scratch/server.log" &
-  server_pid=$!
+  local name=${2:-main}
+  local port_file="$scratch/port.$name"
+  rm -f "$port_file"
+  "$server" --port 0 --port-file "$port_file" --record "$scratch/record.$name" --script "$1" \
+    --max-seconds 120 2>"$scratch/server.$name.log" &
+  local pid=$!
+  server_pids+=("$pid")
   for _ in $(seq 1 600); do
-    [ -s "$scratch/port" ] && break
-    kill -0 "$server_pid" 2>/dev/null || fail "server did not start: $(cat "$scratch/server.log")"
+    [ -s "$port_file" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "server did not start: $(cat "$scratch/server.$name.log")"
     sleep 0.05
   done
-  [ -s "$scratch/port" ] || fail "server reported no port"
-  export QUELLMOOR_GAME_HOST="127.0.0.1:$(cat "$scratch/port")"
+  [ -s "$port_file" ] || fail "server reported no port"
+  [ "$name" = main ] && ln -sf "$scratch/record.main" "$scratch/record"
+  server_port=$(cat "$port_file")
+  export QUELLMOOR_GAME_HOST="127.0.0.1:$server_port"
 }
 
-stop_game_server() {
-  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-    kill "$server_pid" 2>/dev/null
-    wait "$server_pid" 2>/dev/null
-  fi
-  server_pid=
+stop_game_servers() {
+  local pid
+  for pid in "${server_pids[@]}"; do
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+    fi
+  done
+  server_pids=()
 }
 
-# Waits (bounded) until the record holds a line matching the grep pattern.
+# wait_for_record PATTERN [NAME]: waits (bounded) until the record holds a line matching the
+# grep pattern.
 wait_for_record() {
+  local file="$scratch/record.${2:-main}"
   for _ in $(seq 1 300); do
-    grep -q "$1" "$scratch/record" 2>/dev/null && return 0
+    grep -q "$1" "$file" 2>/dev/null && return 0
     sleep 0.05
   done
-  fail "record never showed '$1'; record: $(cat "$scratch/record" 2>/dev/null)"
+  fail "record ${2:-main} never showed '$1'; record: $(cat "$file" 2>/dev/null)"
 }
 
 # Waits (bounded) for the client's main window (its title changes at login), then focuses it
@@ -70,4 +82,9 @@ wait_for_exit() {
   exit_code=$?
   set -e
   client_pid=
+}
+
+# The close box of the client's main window ($window), as a window manager delivers it.
+click_close_box() {
+  python3 "$source_dir/tests/programs/lib/close_window.py" "$window"
 }

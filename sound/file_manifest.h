@@ -1,0 +1,71 @@
+// File lists of the soundpack updater: the remote list that the web server publishes and the
+// local manifest of what has been installed ("update_manifest.lst"), which share one line
+// format:
+//
+//   <hash> <size> <name>
+//
+// hash: at least 10 characters, the first 10 digits or lower-case 'a'-'f', up to the first
+// blank; size: a decimal integer with optional sign; name: everything after the next blanks to
+// the end of the line, blanks included. Leading blanks and tabs are skipped; an empty line or
+// one beginning with '#' is a comment. The manifest file starts with a four-line comment and an
+// empty line and writes each entry as "%s %10d %s\n".
+//
+// A manifest belongs to its owner's thread. Diagnostics go to app_hook_library_notify with
+// module vesk_updater (111).
+#pragma once
+
+#include "foundation/pointer_map.h"
+
+// Longest line read from a list file; longer lines are cut.
+constexpr int MANIFEST_LINE_SIZE = 1024;
+
+struct mzu_file_manifest_entry {
+  char *name = nullptr;
+  char *hash = nullptr;
+  int size = 0;
+  mzu_file_manifest_entry *next = nullptr;
+
+  // Empties the fields (without freeing).
+  void clear();
+  // Frees both texts and empties them.
+  void free_texts();
+  // Replaces the hash text by a copy of hash.
+  void set_hash(const char *new_hash);
+};
+
+// Frees an entry made by parse_line, with its texts.
+void mzu_free_manifest_entry(mzu_file_manifest_entry *entry);
+
+class mzu_file_manifest {
+ public:
+  mzu_file_manifest() = default;
+  ~mzu_file_manifest();
+  mzu_file_manifest(const mzu_file_manifest &) = delete;
+  mzu_file_manifest &operator=(const mzu_file_manifest &) = delete;
+
+  // 1 for a good line, *entry a new entry (the caller's) or null for a comment; 0 for a bad
+  // line after two log lines naming label ("file manifest" or "downloaded data") and the line.
+  static int parse_line(const char *label, const char *line, mzu_file_manifest_entry **entry);
+  // Appends every entry of the file; -1 when it cannot be opened or a line is bad (entries read
+  // before it stay), else the number read.
+  int load_file(const char *path);
+  // The entry stored under the given entry's name, or null.
+  mzu_file_manifest_entry *find(const mzu_file_manifest_entry *entry) const;
+  mzu_file_manifest_entry *find_name(const char *name) const;
+  // Replaces hash and size of the entry with that name, or puts a new entry with copies of
+  // name and hash at the front.
+  void add_or_update(const mzu_file_manifest_entry *entry);
+  // Keeps only entries whose file (directory + "/" + name; the name alone for an empty
+  // directory) is a regular file of the entry's size. The number left.
+  int drop_missing_files(const char *directory);
+  // Writes the whole manifest; 1, or 0 when the file cannot be created or written.
+  int save_file(const char *path) const;
+
+  int count() const;
+
+  mzu_file_manifest_entry *entries = nullptr;
+  vesk_void_pointer_map by_name;
+
+ private:
+  void append(mzu_file_manifest_entry *entry, mzu_file_manifest_entry ***tail);
+};

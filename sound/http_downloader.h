@@ -1,0 +1,95 @@
+// Fetches one resource with a single HTTP GET over a blocking TCP connection and delivers the
+// body either into a file (file mode) or to a data callback. Blocks the calling thread until
+// the transfer ends: the connect and every single read or write wait at most wait_ms, and a
+// transfer that receives nothing for stall_limit_ms fails.
+//
+// A download succeeds only with a whole body: a 200 response whose body reached its
+// Content-Length, ended with its zero-size chunk, or (without either) ended with the
+// connection. Every other end fails; in file mode the output file is then removed, and it is
+// never created or emptied unless the status is 200. The output file is closed, and the socket
+// too, before download returns.
+//
+// One downloader serves one transfer on its caller's thread: construct, set the callbacks,
+// set_connection, download, destroy. Diagnostics go to app_hook_library_notify with module
+// vesk_http_download (110).
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdio>
+
+#include "foundation/string_buffer.h"
+#include "net/tcp_socket.h"
+
+class vesk_http_data_processor_oline;
+class vesk_sha256_stream;
+
+// Longest single wait of a transfer, and the time without a received byte after which it fails.
+constexpr int HTTP_DOWNLOAD_WAIT_MS = 5000;
+constexpr int HTTP_DOWNLOAD_STALL_LIMIT_MS = 60000;
+// Bytes moved per read or write.
+constexpr int HTTP_DOWNLOAD_BLOCK = 8192;
+
+class vesk_http_downloader {
+ public:
+  // Receives every body slice; 0 aborts the transfer.
+  using data_callback_fn = int (*)(void *context, const char *data, int length);
+  // (0, expected) before the first slice, then the running total after every slice; expected
+  // is -1 when the response gives no length.
+  using progress_callback_fn = void (*)(void *context, int received, int expected);
+
+  vesk_http_downloader();
+  ~vesk_http_downloader();
+  vesk_http_downloader(const vesk_http_downloader &) = delete;
+  vesk_http_downloader &operator=(const vesk_http_downloader &) = delete;
+
+  // Stores port and TLS flag and resolves host (IPv4) now. 1 resolved; 0 for a null host or one
+  // that does not resolve, and then every download fails.
+  int set_connection(const char *host, int port, int use_tls);
+  // File mode: the body goes into file. host is sent as the "Host:" line. 1 or 0.
+  int download(const char *host, const char *path, const char *file);
+  // Data-callback mode (or the transfer of file mode). 1 or 0.
+  int download(const char *host, const char *path);
+
+  // Engine callbacks; context is the downloader.
+  static void callback_connection_close(vesk_http_data_processor_oline *engine, void *context);
+  static int callback_message_received(vesk_http_data_processor_oline *engine, void *context);
+  static int callback_message_complete(vesk_http_data_processor_oline *engine, void *context,
+                                       int body_bytes);
+  static int callback_content_data_received(vesk_http_data_processor_oline *engine,
+                                            void *context, const char *data, int length);
+  static int callback_content_body_get_tx_data(vesk_http_data_processor_oline *engine,
+                                               void *context, char *buffer, int size);
+
+  int use_tls = 0;
+  int port = 0;
+  struct sockaddr_in address {};
+  vesk_fixed_string destination_file;
+  FILE *output_file = nullptr;
+  int expected_bytes = -1;
+  int received_bytes = 0;
+  vesk_tcp_socket socket;
+  data_callback_fn data_callback = nullptr;
+  progress_callback_fn progress_callback = nullptr;
+  void *callback_context = nullptr;
+
+  // 1 once set_connection resolved the host.
+  int address_resolved = 0;
+  // 1 once the engine reported the whole response.
+  int message_done = 0;
+  // The HTTP status of the response, 0 before one arrived.
+  int status_code = 0;
+  int wait_ms = HTTP_DOWNLOAD_WAIT_MS;
+  int stall_limit_ms = HTTP_DOWNLOAD_STALL_LIMIT_MS;
+  // When set, every body slice is also fed to it (the caller's check of the content).
+  vesk_sha256_stream *body_digest = nullptr;
+
+ private:
+  int transfer(const char *host, const char *path);
+  int send_request(vesk_http_data_processor_oline &engine);
+  int receive_response(vesk_http_data_processor_oline &engine);
+  // Closes the output file; with remove set also deletes it (file mode only).
+  void close_output(int remove);
+  // Ends a failed transfer: socket and output closed, the output file removed. Returns 0.
+  int fail(const char *text, int level);
+};

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The real client against two test game servers: when the first closes the connection, the
+# player types "connect <port>" and the client connects to the second. A diversion into a popup
+# window that does not exist, then the disconnect and the reconnect, leave the client working;
+# lines typed while disconnected go nowhere; "//disconnect" closes the session and "quit"
+# (disconnected) ends the program with code 0.
+# Args: <build dir> <source dir>.
+set -euo pipefail
+source "$(dirname "$0")/lib/client_run.bash"
+source "$(dirname "$0")/lib/game_server.bash"
+
+new_home 1
+cat > "$scratch/second.txt" <<'SCRIPT'
+send kvp key=login kvalue=Bram
+text Second server.\n
+SCRIPT
+start_game_server "$scratch/second.txt" second
+second_port=$server_port
+
+cat > "$scratch/first.txt" <<'SCRIPT'
+send kvp key=login kvalue=Ana
+text ;sdivert;nosuchpopup;edivert;Diverted text.\n
+wait 0.3
+close
+SCRIPT
+start_game_server "$scratch/first.txt"
+start_client
+focus_client_window
+wait_for_record "closes the connection"
+
+type_line "say lost"
+type_line "connect $second_port"
+wait_for_record "service=versioninfo" second
+type_line "say again"
+wait_for_record 'text="say again\\n"' second
+if grep -q 'say lost' "$scratch/record.main" "$scratch/record.second"; then
+  fail "a line typed while disconnected was sent"
+fi
+
+type_line "//disconnect"
+wait_for_record "connection closed" second
+type_line "quit"
+wait_for_exit 10
+[ "$exit_code" = 0 ] || fail "exit code $exit_code"
+echo ok

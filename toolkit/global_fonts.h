@@ -1,0 +1,30 @@
+// The two program-wide fonts: the button font (buttons, tabs, panel labels) and the main font
+// (text views, the command line, popup windows). Each is created on first use at 8 points,
+// teletype family, normal style and weight, compact off, and lives until the process ends.
+//
+// Every change tells the live windows (button_font_changed or main_font_changed); the size and
+// compact setters do so only when the value differs. GUI thread only.
+#pragma once
+
+#include <wx/font.h>
+
+#include "toolkit/font.h"
+
+vesk_font &get_button_font();
+vesk_font &get_main_font();
+
+// Takes over the given font (the compact flag stays), rebuilds the glyphs and notifies, even
+// when nothing differs.
+void set_button_font(const wxFont &font);
+void set_main_font(const wxFont &font);
+// The same, copying the compact flag too.
+void set_button_font_from(const vesk_font &font);
+void set_main_font_from(const vesk_font &font);
+
+int get_button_font_size();
+int get_main_font_size();
+void set_button_font_size(int points);
+void set_main_font_size(int points);
+
+int get_main_font_compact();
+void set_main_font_compact(int flag);
