@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 
 #include "foundation/library_notify.h"
+#include "toolkit/display_size.h"
 
 namespace {
 
@@ -134,14 +135,5 @@ void vesk_disconnect_dialog::disconnect_handler(wxCommandEvent &) {
 }
 
 void show_confirm_dialog(wxDialog *dialog) {
-  if (!dialog) return;
-  wxWindow *parent = dialog->GetParent();
-  if (parent) {
-    wxPoint at = parent->GetPosition();
-    wxSize outer = parent->GetSize();
-    wxSize size = dialog->GetSize();
-    dialog->Move(at.x + (outer.x - size.x) / 2, at.y + (outer.y - size.y) / 2);
-  }
-  if (dialog->IsShown()) dialog->Hide();
-  dialog->Show();
+  if (dialog) center_window_on_parent(dialog->GetParent(), dialog);
 }
