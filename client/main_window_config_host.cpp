@@ -8,6 +8,8 @@
 #include "foundation/string_buffer.h"
 #include "panels/status_bar.h"
 #include "panels/status_display.h"
+#include "sound/audio_output.h"
+#include "sound/soundpack.h"
 #include "toolkit/ansi_palette.h"
 #include "toolkit/global_fonts.h"
 #include "toolkit/textctrl.h"
@@ -109,7 +111,21 @@ class main_window_config_host : public wendle_config_host {
   void set_ansi_palette(int type) override { ::set_ansi_palette(type); }
   void set_url_hotlinking(int on) override { ::set_url_hotlinking(on); }
   // show_channel_window, hide_group_display, set_automap_scale: the panels' owners.
-  // Audio: the sound owner.
+  int audio_is_enabled() override { return is_audio_enabled(); }
+  int audio_start() override { return start_portaudio(); }
+  void audio_stop() override { stop_portaudio(); }
+  void mute_sound_effects() override {
+    if (main_window && main_window->soundpack) main_window->soundpack->mute_sound_effects();
+  }
+  void unmute_sound_effects() override {
+    if (main_window && main_window->soundpack) main_window->soundpack->unmute_sound_effects();
+  }
+  void music_suspend_all() override {
+    if (main_window && main_window->soundpack) main_window->soundpack->music_try_suspend_all_channels();
+  }
+  void music_resume_all() override {
+    if (main_window && main_window->soundpack) main_window->soundpack->music_try_resume_all_channels();
+  }
 };
 
 }  // namespace
