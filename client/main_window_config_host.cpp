@@ -4,6 +4,9 @@
 #include "client/command_line_editor.h"
 #include "client/main_window.h"
 #include "client/wendle_config_host.h"
+#include "toolkit/background_theme.h"
+#include "toolkit/button_theme.h"
+#include "toolkit/global_fonts.h"
 #include "toolkit/wx_app.h"
 
 namespace {
@@ -25,14 +28,12 @@ class main_window_config_host : public wendle_config_host {
     if (main_window) main_window->apply_layout_mode();
   }
   void apply_button_theme(int code) override {
-    (void)code;
-    // set_button_theme_color(code)
+    set_button_theme_color(code);
     if (main_window) main_window->apply_button_theme();
   }
   void apply_background(int theme_code, int pattern) override {
-    (void)theme_code;
-    (void)pattern;
-    // set_background_theme_color(theme_code), set_background_style(pattern)
+    set_background_theme_color(theme_code);
+    set_background_style(pattern);
     if (main_window) main_window->apply_background_theme();
   }
   void apply_main_scrollbar(int) override {
@@ -49,9 +50,22 @@ class main_window_config_host : public wendle_config_host {
       main_window->command_line()->set_keypad_walking(on);
   }
   void set_tooltips_enabled(int on) override { ::set_tooltips_enabled(on); }
+  void get_main_font(std::string &description, int &size) override {
+    get_main_font_description(description, size);
+  }
+  void get_button_font(std::string &description, int &size) override {
+    get_button_font_description(description, size);
+  }
+  void apply_main_font(const char *description, int size) override {
+    apply_main_font_description(description, size);
+  }
+  void apply_button_font(const char *description, int size) override {
+    apply_button_font_description(description, size);
+  }
+  void set_main_font_compact(int on) override { ::set_main_font_compact(on); }
   // show_channel_window, show_status_bar, show_sky_bar, set_status_display_parts,
   // show_status_display, hide_group_display, set_automap_scale: the panels' owners.
-  // Fonts, palette, hot-linking: the look's and the text display's owners.
+  // Palette, hot-linking: the text display's owner.
   // Audio: the sound owner.
 };
 

@@ -8,6 +8,8 @@
 
 #include <wx/font.h>
 
+#include <string>
+
 #include "toolkit/font.h"
 
 vesk_font &get_button_font();
@@ -28,3 +30,11 @@ void set_main_font_size(int points);
 
 int get_main_font_compact();
 void set_main_font_compact(int flag);
+
+// The settings keep fonts as the platform's native description (plain ASCII) and a point size.
+void get_main_font_description(std::string &description, int &size);
+void get_button_font_description(std::string &description, int &size);
+// Makes the font of the description, at the size, the global font (and notifies); an empty or
+// unreadable description changes only the size. Sizes below 1 leave the size as it is.
+void apply_main_font_description(const char *description, int size);
+void apply_button_font_description(const char *description, int size);
