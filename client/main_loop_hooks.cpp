@@ -1,9 +1,10 @@
 // The client's side of the main-loop framework's application hooks. The crash and stall reports
-// name the client's section ("boot complete" once the framework is up); the other fixed points
-// need nothing yet. print_crash_info and watchdog_tick run inside signal handlers: the report
+// name the client's section ("boot complete" once the framework is up); once a second the audio
+// objects that finished playing are released. print_crash_info and watchdog_tick run inside signal handlers: the report
 // helpers they call only copy a pointer or write through the signal-safe log writer.
 #include "net/crash_report.h"
 #include "net/server_main_app_hooks.h"
+#include "sound/audio_mixer.h"
 
 namespace {
 constexpr const char *kBootCompleteSection = "boot complete";
@@ -18,7 +19,7 @@ void app_hook_main_loop_start() {}
 
 void app_hook_after_command_parsing() {}
 
-void app_hook_per_second() {}
+void app_hook_per_second() { vesk_audio_mixer_release_finished(); }
 
 void app_hook_stall_select() {}
 

@@ -373,6 +373,13 @@ TEST_F(game_session_test, refused_start_leaves_the_holder_empty) {
 // What the player reads when the socket layer refuses the start made by connect_to_server.
 // Here the socket cannot be made: every descriptor the process may have is taken.
 TEST_F(game_session_test, refused_start_shows_the_lookup_failure) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+  // The sanitizers' own checks need descriptors (they probe memory through a pipe), so with every
+  // descriptor taken they report errors of their own.
+  GTEST_SKIP() << "needs every descriptor taken, which the sanitizers' checks cannot bear";
+#endif
+#endif
   setenv("QUELLMOOR_GAME_HOST", "127.0.0.1:3103", 1);
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);

@@ -1,0 +1,156 @@
+#include "sound/audio_output.h"
+
+#include <alsa/asoundlib.h>
+#include <portaudio.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "foundation/clock.h"
+#include "foundation/library_notify.h"
+#include "sound/audio_mixer.h"
+
+namespace {
+
+// Written by the GUI thread, read by the callback.
+std::atomic<int> audio_enabled{0};
+std::atomic<int> first_callback_pending{0};
+PaStream *audio_stream = nullptr;  // GUI thread only
+
+constexpr int kFirstCallbackPolls = 10;
+constexpr int kFirstCallbackPollMs = 100;
+
+void notify(const char *text, int level) {
+  app_hook_library_notify(text, level, NOTIFY_MODULE_VESK_CLIENT_AUDIO_PLAYOUT);
+}
+
+// ALSA writes a line to stderr for every configured device it cannot open while PortAudio
+// enumerates them; a machine without sound would greet the player with a screenful. Failures
+// that matter reach us as PortAudio error codes and are logged from there.
+void quiet_alsa_errors(const char *, int, const char *, int, const char *, ...) {}
+
+int stream_callback(const void *, void *output, unsigned long frame_count,
+                    const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags, void *) {
+  if (!audio_enabled) return paComplete;
+  if (first_callback_pending) {
+    memset(output, 0, frame_count * 4);
+    first_callback_pending = 0;
+    return paContinue;
+  }
+  vesk_audio_mixer_mix_buffer(static_cast<int16_t *>(output), frame_count);
+  return audio_enabled ? paContinue : paComplete;
+}
+
+}  // namespace
+
+void portaudio_report_error(const char *function, const char *what, int code) {
+  std::string text;
+  if (code != 0) {
+    const char *reason = Pa_GetErrorText(PaError(code));
+    text = std::string("Error in ") + function + "(), '" + what + "' - err code " + std::to_string(code) +
+           " '" + (reason ? reason : "(null)") + "'.";
+    notify(text.c_str(), NOTIFY_SANITY);
+  } else {
+    text = std::string("Warning in ") + function + "() - " + what + ".";
+    notify(text.c_str(), NOTIFY_SOFTFAIL);
+  }
+  Pa_Terminate();
+}
+
+int vesk_portaudio_driver_start() {
+  const char *self = "vesk_portaudio_driver_start";
+  snd_lib_error_set_handler(quiet_alsa_errors);
+  PaError err = Pa_Initialize();
+  if (err != paNoError) {
+    portaudio_report_error(self, "unable to initialize", err);
+    return 0;
+  }
+  PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+  if (device == paNoDevice) {
+    portaudio_report_error(self, "no device available", 0);
+    return 0;
+  }
+  char text[200];
+  snprintf(text, sizeof text, "vesk_portaudio_driver_start() - got audio device index %d.", device);
+  notify(text, NOTIFY_INFO);
+  const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
+  if (!info) {
+    portaudio_report_error(self, "bad device index", 0);
+    return 0;
+  }
+  PaStreamParameters out{};
+  out.device = device;
+  out.channelCount = 2;
+  out.sampleFormat = paInt16;
+  out.suggestedLatency = info->defaultLowOutputLatency;
+  out.hostApiSpecificStreamInfo = nullptr;
+  snprintf(text, sizeof text, "Requested output latency = %.4f seconds, %d frames per buffer.",
+           out.suggestedLatency, kAudioFramesPerBuffer);
+  notify(text, NOTIFY_INFO);
+  err = Pa_OpenStream(&audio_stream, nullptr, &out, double(kAudioSampleRate), kAudioFramesPerBuffer,
+                      paClipOff | paDitherOff, stream_callback, nullptr);
+  if (err != paNoError) {
+    audio_stream = nullptr;
+    portaudio_report_error(self, "unable to open stream", err);
+    return 0;
+  }
+  first_callback_pending = 1;
+  err = Pa_StartStream(audio_stream);
+  if (err != paNoError) {
+    first_callback_pending = 0;
+    Pa_CloseStream(audio_stream);
+    audio_stream = nullptr;
+    portaudio_report_error(self, "unable to start stream", err);
+    return 0;
+  }
+  for (int i = 0; i < kFirstCallbackPolls && first_callback_pending; i++)
+    vesk_sleep_ms(kFirstCallbackPollMs);
+  if (first_callback_pending) {
+    notify("Error in start_portaudio(), interrupt handler did not start?  Continuing anyway.", NOTIFY_SANITY);
+    first_callback_pending = 0;
+  }
+  return 1;
+}
+
+int start_portaudio() {
+  if (audio_enabled) {
+    notify("Error in start_portaudio(), audio already enabled.", NOTIFY_SANITY);
+    return 0;
+  }
+  vesk_audio_mixer_start();
+  audio_enabled = 1;
+  audio_enabled = vesk_portaudio_driver_start();
+  if (!audio_enabled) {
+    audio_stream = nullptr;
+    vesk_audio_mixer_stop();
+  }
+  return audio_enabled;
+}
+
+void stop_portaudio() {
+  if (!audio_enabled) notify("stop_portaudio() called, but audio not enabled.  Retrying stop.", NOTIFY_INFO);
+  audio_enabled = 0;
+  if (audio_stream) {
+    PaError err = Pa_StopStream(audio_stream);
+    if (err != paNoError) {
+      portaudio_report_error("vesk_portaudio_driver_stop", "unable to stop stream", err);
+    } else {
+      err = Pa_CloseStream(audio_stream);
+      if (err != paNoError)
+        portaudio_report_error("vesk_portaudio_driver_stop", "unable to close stream", err);
+      else
+        audio_stream = nullptr;
+    }
+  }
+  vesk_audio_mixer_stop();
+}
+
+int is_audio_enabled() { return audio_enabled; }
+
+int vesk_audio_mixer_restart_if_enabled() {
+  if (!audio_enabled || vesk_audio_mixer_is_running()) return 0;
+  vesk_audio_mixer_start();
+  return 1;
+}

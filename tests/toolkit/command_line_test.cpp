@@ -1,0 +1,191 @@
+// The command line as a real native control: history rules, Up and Down, hidden mode, and
+// typing into it with xdotool as a player does.
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/wx_test_environment.h"
+#include "toolkit/clipboard.h"
+#include "toolkit/command_line_input.h"
+
+namespace {
+
+class recording_line : public vesk_command_line_input {
+ public:
+  recording_line(wxWindow *parent) : vesk_command_line_input(parent, wxID_ANY, "cmd", 100) {}
+  void handle_command_entered(const char *line) override { entered.push_back(line); }
+  int handle_key(int keycode, int ctrl, int alt, int shift) override {
+    if (ctrl) ctrl_keys.push_back(keycode);
+    return 0;
+  }
+  std::vector<std::string> entered;
+  std::vector<int> ctrl_keys;
+};
+
+template <typename Condition>
+bool pump_until(Condition condition, int ms = 5000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    pump_gui_events();
+    wxMilliSleep(5);
+  }
+  return true;
+}
+
+struct CommandLine : ::testing::Test {
+  void SetUp() override {
+    top = new wxFrame(nullptr, wxID_ANY, "command line", wxPoint(700, 420), wxSize(500, 120));
+    line = new recording_line(top);
+    top->Show();
+  }
+  void TearDown() override {
+    top->Destroy();
+    pump_gui_events();
+  }
+  void type_and_enter(const char *text) {
+    line->SetValue(text);
+    line->SetInsertionPointEnd();
+    line->enter_pressed();
+  }
+  std::string shown() const { return line->GetValue().ToStdString(); }
+  wxFrame *top = nullptr;
+  recording_line *line = nullptr;
+};
+
+TEST_F(CommandLine, RepeatsAreStoredOnceAndTheOldestDrops) {
+  type_and_enter("a");
+  type_and_enter("a");
+  type_and_enter("b");
+  type_and_enter("a");
+  vesk_command_history *h = line->get_history();
+  EXPECT_EQ(*h->get_entry(2), "a");
+  EXPECT_EQ(*h->get_entry(3), "b");
+  EXPECT_EQ(*h->get_entry(4), "a");
+  EXPECT_EQ(h->get_entry(5), nullptr);
+  EXPECT_EQ(line->entered, (std::vector<std::string>{"a", "a", "b", "a"}));
+  for (int i = 0; i < 101; i++) type_and_enter(("cmd" + std::to_string(i)).c_str());
+  // 100 commands kept: the newest at 2, "cmd1" the oldest, "cmd0" gone.
+  EXPECT_EQ(*h->get_entry(2), "cmd100");
+  EXPECT_EQ(*h->get_entry(101), "cmd1");
+  EXPECT_EQ(h->get_count(), 102);
+  // An empty line is submitted but not stored; so is a line of 10000 characters.
+  type_and_enter("");
+  type_and_enter(std::string(10000, 'z').c_str());
+  EXPECT_EQ(*h->get_entry(2), "cmd100");
+  EXPECT_EQ(line->entered.back().size(), 10000u);
+}
+
+TEST_F(CommandLine, UpAndDownWalkTheHistory) {
+  line->history_up();  // empty history: nothing
+  EXPECT_EQ(shown(), "");
+  type_and_enter("first");
+  type_and_enter("second");
+  line->history_up();
+  EXPECT_EQ(shown(), "second");
+  line->history_up();
+  EXPECT_EQ(shown(), "first");
+  line->history_up();
+  EXPECT_EQ(shown(), "first");
+  // Typed text comes back after walking up and down again.
+  line->Clear();
+  line->history_down();
+  line->history_down();
+  line->SetValue("draft");
+  line->SetInsertionPointEnd();
+  line->history_up();
+  EXPECT_EQ(shown(), "second");
+  line->history_down();
+  EXPECT_EQ(shown(), "draft");
+  line->history_down();
+  EXPECT_EQ(shown(), "");
+  line->history_up();
+  EXPECT_EQ(shown(), "draft");
+  // Inside a two-line entry Up moves to the line feed and leaves the history alone.
+  line->SetValue("one\ntwo");
+  line->SetInsertionPoint(5);
+  line->history_up();
+  EXPECT_EQ(shown(), "one\ntwo");
+  EXPECT_EQ(line->GetInsertionPoint(), 3);
+  // Histories switch with their own positions.
+  line->select_history("connected");
+  EXPECT_EQ(line->get_history()->get_entry(2), nullptr);
+  line->select_history(nullptr);
+  EXPECT_EQ(*line->get_history()->get_entry(2), "second");
+}
+
+TEST_F(CommandLine, KeepEnteredTextSelectsIt) {
+  line->set_keep_entered_text(1);
+  type_and_enter("north");
+  EXPECT_EQ(shown(), "north");
+  long from = -1, to = -1;
+  line->GetSelection(&from, &to);
+  EXPECT_EQ(from, 0);
+  EXPECT_EQ(to, 5);
+}
+
+TEST_F(CommandLine, HiddenInputIsNeverKeptOrShown) {
+  type_and_enter("look");
+  line->set_keep_entered_text(1);
+  line->hide_text();
+  EXPECT_FALSE(line->is_text_shown());
+  line->SetValue("secret");
+  line->SetInsertionPointEnd();
+  // Up and Down neither store nor replace the secret.
+  line->history_up();
+  EXPECT_EQ(shown(), "secret");
+  line->history_down();
+  EXPECT_EQ(shown(), "secret");
+  EXPECT_FALSE(line->CanCopy());
+  line->enter_pressed();
+  EXPECT_EQ(line->entered.back(), "secret");
+  EXPECT_EQ(shown(), "");  // emptied even with keep_entered_text
+  vesk_command_history *h = line->get_history();
+  for (int i = 0; i < h->get_count(); i++) {
+    const wxString *e = h->get_entry(i);
+    EXPECT_TRUE(!e || *e != "secret") << i;
+  }
+  // Restyling keeps the text invisible: its colour is the background's.
+  line->SetValue("pw");
+  line->enter_pressed();
+  line->WriteText("typed");
+  wxTextAttr attr;
+  ASSERT_TRUE(line->GetStyle(1, attr));
+  EXPECT_EQ(attr.GetTextColour(), wxColour(0, 0, 0));
+  line->show_text();
+  ASSERT_TRUE(line->GetStyle(1, attr));
+  EXPECT_EQ(attr.GetTextColour(), wxColour(255, 255, 255));
+}
+
+TEST_F(CommandLine, KeypadCodes) {
+  EXPECT_EQ(vesk_command_line_input::keypad_code(WXK_NUMPAD_HOME), 1);
+  EXPECT_EQ(vesk_command_line_input::keypad_code(WXK_NUMPAD_PAGEDOWN), 8);
+  EXPECT_EQ(vesk_command_line_input::keypad_code(WXK_NUMPAD_BEGIN), 9);
+  EXPECT_EQ(vesk_command_line_input::keypad_code(WXK_NUMPAD_ADD), 11);
+  EXPECT_EQ(vesk_command_line_input::keypad_code(WXK_NUMPAD5), 0);
+  EXPECT_EQ(vesk_command_line_input::keypad_code('a'), 0);
+}
+
+TEST_F(CommandLine, TypingIntoTheRealControl) {
+  ASSERT_TRUE(pump_until([&] { return line->IsShownOnScreen(); }));
+  top->Raise();
+  line->SetFocus();
+  ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == line; }));
+  ASSERT_EQ(system("xdotool type --delay 5 'look north' && xdotool key Return"), 0);
+  ASSERT_TRUE(pump_until([&] { return !line->entered.empty(); }));
+  EXPECT_EQ(line->entered.back(), "look north");
+  EXPECT_EQ(shown(), "");
+  ASSERT_EQ(system("xdotool key Up"), 0);
+  ASSERT_TRUE(pump_until([&] { return shown() == "look north"; }));
+  ASSERT_EQ(system("xdotool key Down"), 0);
+  ASSERT_TRUE(pump_until([&] { return shown().empty(); }));
+  // Pasting inserts the plain-ASCII form.
+  set_clipboard_data(wxString::FromUTF8("Stra\xc3\x9f" "e"));
+  line->manual_clipboard_paste();
+  EXPECT_EQ(shown(), "Strasse");
+}
+
+}  // namespace

@@ -1,0 +1,473 @@
+// The text view and ANSI display as real windows on the test display: scrolling and scroll
+// lock, the border colours, painting only what changed against a full repaint, the palettes
+// on screen, selection to the primary selection, links, flashes and the log files.
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/toolkit/wx_test_environment.h"
+#include "toolkit/ansi_display.h"
+#include "toolkit/ansi_palette.h"
+#include "toolkit/display_size.h"
+#include "toolkit/font.h"
+#include "toolkit/global_fonts.h"
+#include "toolkit/gui_timer.h"
+#include "toolkit/pixel_access.h"
+#include "toolkit/textctrl_colors.h"
+
+namespace {
+
+class test_display : public vesk_ansi_display {
+ public:
+  using vesk_ansi_display::vesk_ansi_display;
+  void handle_url_click(const char *url) override { urls.push_back(url); }
+  void notify_scroll_lock_change() override { lock_notices++; }
+  int has_line_hook() override { return 1; }
+  void line_hook(const char *line) override { lines.push_back(line); }
+  std::vector<std::string> urls;
+  std::vector<std::string> lines;
+  int lock_notices = 0;
+};
+
+// Runs a shell command on a thread while the GUI keeps serving (the selection owner must answer
+// xclip); returns its standard output.
+std::string run_while_pumping(const std::string &command) {
+  std::atomic<bool> done{false};
+  std::string output;
+  std::thread worker([&] {
+    FILE *p = popen(command.c_str(), "r");
+    if (p) {
+      char buf[4096];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+      pclose(p);
+    }
+    done = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < until) {
+    pump_gui_events();
+    wxMilliSleep(5);
+  }
+  worker.join();
+  return output;
+}
+
+// Pumps events until the condition holds (bounded).
+template <typename Condition>
+bool pump_until(Condition condition, int ms = 5000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    pump_gui_events();
+    wxMilliSleep(5);
+  }
+  return true;
+}
+
+std::vector<uint32_t> pixels_of(vesk_bitmap &bitmap) {
+  vesk_pixel_access px(bitmap);
+  std::vector<uint32_t> out;
+  for (int y = 0; y < px.height; y++)
+    for (int x = 0; x < px.width; x++) {
+      const uint8_t *p = px.at(x, y);
+      out.push_back((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+    }
+  return out;
+}
+
+struct TextView : ::testing::Test {
+  void SetUp() override {
+    set_ansi_palette(0);
+    set_url_hotlinking(1);
+    // Away from the corner where other tests' windows open (they share the display).
+    top = new wxFrame(nullptr, wxID_ANY, "text view", wxPoint(700, 560), wxSize(560, 420));
+    view = new test_display(top, wxID_ANY, "display");
+    top->Show();
+    lh = view->get_line_height();
+  }
+  void TearDown() override {
+    top->Destroy();
+    pump_gui_events();
+    set_ansi_palette(0);
+  }
+  // A view of exactly rows text rows (plus the border margin).
+  void size_rows(test_display *v, int width, int rows) {
+    v->set_position_and_size(0, 0, width, rows * v->get_line_height());
+  }
+  void ansi(test_display *v, const std::string &s) {
+    v->display_ansi_text(s.data(), static_cast<int>(s.size()));
+  }
+  bool wait_mapped() {
+    return pump_until([&] { return view->IsShownOnScreen(); });
+  }
+  wxFrame *top = nullptr;
+  test_display *view = nullptr;
+  int lh = 1;
+};
+
+TEST_F(TextView, ScrollingAndScrollLock) {
+  size_rows(view, 400, 10);
+  ASSERT_EQ(view->visible_rows(), 10);
+  for (int i = 0; i < 99; i++) ansi(view, "line\n");
+  ASSERT_EQ(view->get_last_line(), 99);
+  EXPECT_EQ(view->get_bottom_line(), 99);
+  view->scroll_up(3);
+  EXPECT_EQ(view->get_bottom_line(), 96);
+  EXPECT_FALSE(view->is_following_end());
+  EXPECT_TRUE(view->is_scroll_locked());
+  // New text does not move a locked view.
+  ansi(view, "more\n");
+  EXPECT_EQ(view->get_bottom_line(), 96);
+  view->scroll_down(3);
+  EXPECT_EQ(view->get_bottom_line(), 99);
+  EXPECT_FALSE(view->is_following_end());
+  view->scroll_down(3);
+  EXPECT_EQ(view->get_bottom_line(), 100);
+  EXPECT_TRUE(view->is_following_end());
+  view->scroll_up(100);  // half a page at most
+  EXPECT_EQ(view->get_bottom_line(), 95);
+  // A geometry change returns to the newest line.
+  size_rows(view, 380, 10);
+  EXPECT_TRUE(view->is_following_end());
+  EXPECT_EQ(view->get_bottom_line(), view->get_last_line());
+  // Saved thumb position restores the place.
+  view->scroll_up(4);
+  const int saved = view->get_scroll_position();
+  const int place = view->get_bottom_line();
+  view->scroll_to_end();
+  view->scroll_to_line(saved);
+  EXPECT_EQ(view->get_bottom_line(), place);
+
+  view->clear_all();
+  for (int i = 0; i < 5; i++) ansi(view, "x\n");
+  view->scroll_up(3);
+  EXPECT_TRUE(view->is_following_end());
+  EXPECT_EQ(view->get_bottom_line(), 5);
+
+  view->set_position_and_size(0, 0, 400, 1 * lh);
+  for (int i = 0; i < 5; i++) ansi(view, "y\n");
+  const int before = view->get_bottom_line();
+  view->page_up();
+  EXPECT_EQ(view->get_bottom_line(), before - 1);
+}
+
+TEST_F(TextView, BorderColoursFollowTheLock) {
+  size_rows(view, 300, 8);
+  for (int i = 0; i < 30; i++) ansi(view, "text\n");
+  vesk_bitmap &b = view->get_backing();
+  view->render(b);
+  EXPECT_EQ(b.GetPixelRGB(0, 0), 0xffffffL);
+  EXPECT_EQ(b.GetPixelRGB(1, 1), 0x808080L);
+  view->scroll_up(2);
+  view->render(b);
+  EXPECT_EQ(b.GetPixelRGB(0, 0), 0xff0000L);
+  EXPECT_EQ(b.GetPixelRGB(1, 1), 0xc00000L);
+  EXPECT_EQ(b.GetPixelRGB(1, b.GetHeight() / 2), 0xc00000L);
+
+  // Wider bands: a 2-pixel inner frame inside a 3-pixel outer one on every side.
+  vesk_textctrl_colors wide = *view->get_colors();
+  wide.outer_width = 3;
+  wide.inner_width = 2;
+  view->set_own_colors(wide);
+  view->unlock_scrollback();
+  view->render(b);
+  const int W = b.GetWidth() - view->get_scrollbar_width();
+  const int H = b.GetHeight();
+  for (int d = 0; d < 3; d++) {
+    EXPECT_EQ(b.GetPixelRGB(d, H / 2), 0xffffffL) << d;
+    EXPECT_EQ(b.GetPixelRGB(W - 1 - d, H / 2), 0xffffffL) << d;
+    EXPECT_EQ(b.GetPixelRGB(W / 2, d), 0xffffffL) << d;
+    EXPECT_EQ(b.GetPixelRGB(W / 2, H - 1 - d), 0xffffffL) << d;
+  }
+  for (int d = 3; d < 5; d++) {
+    EXPECT_EQ(b.GetPixelRGB(d, H / 2), 0x808080L) << d;
+    EXPECT_EQ(b.GetPixelRGB(W - 1 - d, H / 2), 0x808080L) << d;
+    EXPECT_EQ(b.GetPixelRGB(W / 2, d), 0x808080L) << d;
+    EXPECT_EQ(b.GetPixelRGB(W / 2, H - 1 - d), 0x808080L) << d;
+  }
+  // Only while locked when asked so.
+  view->clear_own_colors();
+  view->set_border_only_when_locked(1);
+  view->render(b);
+  EXPECT_EQ(b.GetPixelRGB(0, 0), 0x000000L);
+  view->scroll_up(2);
+  view->render(b);
+  EXPECT_EQ(b.GetPixelRGB(0, 0), 0xff0000L);
+}
+
+// Streams coloured game text into two equal views; one paints only what changed, the other
+// repaints everything. After every tick their pixels must be equal.
+TEST_F(TextView, PaintingOnlyWhatChangedEqualsAFullRepaint) {
+  auto *full = new test_display(top, wxID_ANY, "full");
+  for (test_display *v : {view, full}) v->set_position_and_size(0, 0, 300, 7 * lh + 5);
+  full->set_always_full_paint(1);
+  const char *colours[] = {"\x1b[31m", "\x1b[1m\x1b[32m", "\x1b[0m", "\x1b[2m\x1b[36m"};
+  int partial_paints = 0;
+  unsigned seed = 7;
+  for (int tick = 0; tick < 60; tick++) {
+    std::string text;
+    const int lines = tick % 5;
+    for (int l = 0; l < lines; l++) {
+      seed = seed * 1103515245 + 12345;
+      text += colours[(seed >> 16) % 4];
+      text += "The troll hits you";
+      for (unsigned w = 0; w < (seed >> 20) % 9; w++) text += " very hard";
+      text += "!\n";
+    }
+    if (tick % 7 == 3) text += "partial line ";  // the open last line grows
+    for (test_display *v : {view, full}) {
+      ansi(v, text);
+      v->render(v->get_backing());
+    }
+    partial_paints += view->last_paint_was_partial();
+    ASSERT_EQ(pixels_of(view->get_backing()), pixels_of(full->get_backing())) << "tick " << tick;
+  }
+  EXPECT_GT(partial_paints, 40);
+  // A compact font draws lines one pixel closer: glyphs reach into the row below.
+  get_main_font().compact = 1;
+  vesk_embedded_window::broadcast_main_font_changed();
+  for (int tick = 0; tick < 12; tick++) {
+    for (test_display *v : {view, full}) {
+      ansi(v, std::string(colours[tick % 4]) + "gjpqy_|[ descenders\n");
+      v->render(v->get_backing());
+    }
+    ASSERT_EQ(pixels_of(view->get_backing()), pixels_of(full->get_backing())) << "tick " << tick;
+  }
+  get_main_font().compact = 0;
+  vesk_embedded_window::broadcast_main_font_changed();
+}
+
+TEST_F(TextView, FourPalettesOnScreen) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  view->set_position_and_size(0, 0, 400, 8 * lh);
+  ASSERT_TRUE(wait_mapped());
+  // The brightest coverage of '#' decides the colour its strongest pixel gets over black.
+  const vesk_glyph_mask *mask = get_main_font().glyph_mask('#');
+  ASSERT_NE(mask, nullptr);
+  const int A = *std::max_element(mask->coverage.begin(), mask->coverage.end());
+  struct {
+    int type;
+    uint32_t bright_red;
+  } tables[] = {{0, 0xff5555}, {1, 0xff0000}, {2, 0xff0000}, {3, 0xff8080}};
+  for (const auto &t : tables) {
+    set_ansi_palette(t.type);
+    view->clear_all();
+    ansi(view, "\x1b[1m\x1b[31m##########\n");
+    std::string shot = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") +
+                       "/qm_palette_" + std::to_string(getpid()) + ".png";
+    auto channel = [&](int shift) { return ((((t.bright_red >> shift) & 255) * A) >> 8) & 255; };
+    bool found = false;
+    // The paint reaches the screen after a while, and another test's window may pass over
+    // ours on the shared display: look again until the colour shows (bounded).
+    for (int attempt = 0; attempt < 40 && !found; attempt++) {
+      top->Raise();
+      view->refresh();
+      for (int i = 0; i < 10; i++) {
+        pump_gui_events();
+        wxMilliSleep(5);
+      }
+      const wxPoint at = view->GetScreenPosition();
+      const wxSize size = view->GetSize();
+      std::ostringstream cmd;
+      cmd << "import -window root -crop " << size.x << "x" << size.y << "+" << at.x << "+"
+          << at.y << " " << shot << " 2>/dev/null";
+      run_while_pumping(cmd.str());
+      wxImage image;
+      if (!image.LoadFile(shot, wxBITMAP_TYPE_PNG)) continue;
+      for (int y = 0; y < image.GetHeight() && !found; y++)
+        for (int x = 0; x < image.GetWidth() && !found; x++)
+          found = image.GetRed(x, y) == channel(16) && image.GetGreen(x, y) == channel(8) &&
+                  image.GetBlue(x, y) == channel(0);
+    }
+    std::remove(shot.c_str());
+    EXPECT_TRUE(found) << "palette " << t.type;
+  }
+}
+
+TEST_F(TextView, DragSelectionGoesToThePrimarySelection) {
+  view->set_position_and_size(0, 0, 400, 6 * lh);
+  ASSERT_TRUE(wait_mapped());
+  ansi(view, "first line of text\nsecond line here\n");
+  view->refresh();
+  pump_gui_events();
+  // Rows from the bottom: the empty open line, "second...", "first...".
+  int cw = 0;
+  view->get_char_size(&cw, nullptr);
+  // Another test's window may pass over ours on the shared display: try again (bounded).
+  bool selected = false;
+  for (int attempt = 0; attempt < 3 && !selected; attempt++) {
+    view->unlock_scrollback();
+    view->clear_selection();
+    top->Raise();
+    pump_gui_events();
+    const wxPoint at = view->GetScreenPosition();
+    const int H = view->GetClientSize().GetHeight();
+    const int y_first = at.y + H - lh * 3 + lh / 2;
+    const int y_second = at.y + H - lh * 2 + lh / 2;
+    // One step at a time, as a hand moves: press, drag over two places, release.
+    const int steps[][2] = {{at.x + cw * 6 + 1, y_first}, {at.x + cw * 3, y_second},
+                            {at.x + cw * 5 + 1, y_second}};
+    for (int i = 0; i < 3; i++) {
+      std::ostringstream cmd;
+      cmd << "xdotool mousemove " << steps[i][0] << " " << steps[i][1];
+      if (i == 0) cmd << " mousedown 1";
+      ASSERT_EQ(system(cmd.str().c_str()), 0);
+      for (int j = 0; j < 10; j++) {
+        pump_gui_events();
+        wxMilliSleep(5);
+      }
+    }
+    ASSERT_EQ(system("xdotool mouseup 1"), 0);
+    selected = pump_until([&] { return view->has_selection() && !wxWindow::GetCapture(); }, 2000);
+  }
+  ASSERT_TRUE(selected);
+  pump_gui_events();
+  EXPECT_EQ(run_while_pumping("xclip -o -selection primary"), "line of text\nsecond");
+  EXPECT_TRUE(view->urls.empty());
+  // Dragging locked the view so arriving text cannot move what is selected.
+  EXPECT_FALSE(view->is_following_end());
+  // A right click returns to the newest line.
+  bool returned = false;
+  for (int attempt = 0; attempt < 3 && !returned; attempt++) {
+    top->Raise();
+    pump_gui_events();
+    const wxPoint at = view->GetScreenPosition();
+    std::ostringstream cmd;
+    cmd << "xdotool mousemove " << at.x + 20 << " " << at.y + lh << " click 3";
+    ASSERT_EQ(system(cmd.str().c_str()), 0);
+    returned = pump_until([&] { return view->is_following_end() != 0; }, 2000);
+  }
+  EXPECT_TRUE(returned);
+}
+
+TEST_F(TextView, LinkClickIsHandedOnOnce) {
+  view->set_position_and_size(0, 0, 500, 5 * lh);
+  ASSERT_TRUE(wait_mapped());
+  ansi(view, "see http://example.com/path here\n");
+  top->Raise();
+  view->refresh();
+  pump_gui_events();
+  const wxPoint at = view->GetScreenPosition();
+  const int H = view->GetClientSize().GetHeight();
+  int cw = 0;
+  view->get_char_size(&cw, nullptr);
+  std::ostringstream cmd;
+  cmd << "xdotool mousemove " << at.x + cw * 10 + 1 << " " << at.y + H - 2 * lh + lh / 2
+      << " click 1";
+  ASSERT_EQ(system(cmd.str().c_str()), 0);
+  ASSERT_TRUE(pump_until([&] { return !view->urls.empty(); }));
+  for (int i = 0; i < 20; i++) {
+    pump_gui_events();
+    wxMilliSleep(5);
+  }
+  EXPECT_EQ(view->urls, (std::vector<std::string>{"http://example.com/path"}));
+  int sl, so, el, eo;
+  view->get_selection(&sl, &so, &el, &eo);
+  EXPECT_EQ(so, 4);
+  EXPECT_EQ(eo, 26);
+  EXPECT_EQ(run_while_pumping("xclip -o -selection primary"), "http://example.com/path");
+
+  // With hot-linking off the click starts a selection instead.
+  set_url_hotlinking(0);
+  ASSERT_EQ(system(cmd.str().c_str()), 0);
+  for (int i = 0; i < 40; i++) {
+    pump_gui_events();
+    wxMilliSleep(5);
+  }
+  EXPECT_EQ(view->urls.size(), 1u);
+}
+
+TEST_F(TextView, ClickRightOfTheLineEndStaysInTheLine) {
+  size_rows(view, 600, 6);
+  ansi(view, "short\n");
+  int line = -1, offset = -1;
+  view->translate_xy_to_line_and_offset(590, view->GetClientSize().GetHeight() - lh - lh / 2,
+                                        &line, &offset);
+  EXPECT_EQ(line, 0);
+  EXPECT_EQ(offset, 5);
+  view->translate_xy_to_line_and_offset(-20, -500, &line, &offset);
+  EXPECT_EQ(line, 0);
+  EXPECT_EQ(offset, 0);
+}
+
+TEST_F(TextView, EscCAddsTwoPagesOfNewlines) {
+  size_rows(view, 300, 10);
+  ansi(view, "x\x1b" "c");
+  EXPECT_EQ(view->get_last_line(), 21);
+}
+
+TEST_F(TextView, BackgroundFlash) {
+  size_rows(view, 200, 4);
+  vesk_gui_timer_stats before;
+  gui_timer_get_stats(&before);
+  view->parse_colorflash("ff0000 00ff00 2 0000ff 2");
+  std::vector<vesk_rgb> seen{view->get_background()};
+  for (int i = 0; i < 8; i++) {
+    gui_timer_tick_all(60);
+    seen.push_back(view->get_background());
+  }
+  const std::vector<vesk_rgb> expected = {
+      {255, 0, 0}, {127, 127, 0}, {0, 255, 0}, {0, 255, 0}, {0, 127, 127},
+      {0, 0, 255}, {0, 0, 0},     {0, 0, 0},   {0, 0, 0}};
+  EXPECT_EQ(seen, expected);
+  // The painted background follows.
+  view->parse_colorflash("ff0000 000000 0");
+  view->render(view->get_backing());
+  EXPECT_EQ(view->get_backing().GetPixelRGB(view->get_backing().GetWidth() / 3, 20), 0x000000L);
+  view->parse_colorflash("x 1");  // no duration: nothing starts
+  view->set_colors(vesk_color_white, vesk_rgb(0, 0, 40));
+  for (int i = 0; i < 4; i++) gui_timer_tick_all(60);
+  EXPECT_EQ(view->get_background(), vesk_rgb(0, 0, 40));
+}
+
+TEST_F(TextView, LogFilesAreValidAndHoldEveryCharacter) {
+  size_rows(view, 300, 5);
+  std::string big(7000, 'w');
+  ansi(view, "\x1b[1m\x1b[33mYou <say> \"a & b\"\x1b[0m\xe9 ok\n" + big + "\n");
+  char dir_template[] = "/tmp/qm_text_logXXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  const std::string html = dir + "/log.html";
+  const std::string text = dir + "/log.txt";
+  FILE *f = fopen(html.c_str(), "w");
+  view->write_html_log(f);
+  fclose(f);
+  f = fopen(text.c_str(), "w");
+  view->write_text_log(f);
+  fclose(f);
+  const std::string check = run_while_pumping(
+      "xmllint --html --noout " + html + " 2>&1 && echo valid && xmllint --html --xpath "
+      "'string(//span[1]/@class)' " + html + " 2>/dev/null");
+  EXPECT_EQ(check, "valid\nbyellow\n");
+  std::ifstream in(text);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), "You <say> \"a & b\". ok\n" + big + "\n");
+  std::remove(html.c_str());
+  std::remove(text.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST_F(TextView, DisplaySizeFallsBackWithoutADisplay) {
+  int w = 0, h = 0;
+  EXPECT_EQ(get_display_size(nullptr, &w, &h), 0);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  ASSERT_TRUE(wait_mapped());
+  EXPECT_EQ(get_display_size(top, &w, &h), 1);
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 1024);
+}
+
+}  // namespace

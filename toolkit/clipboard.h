@@ -1,0 +1,14 @@
+// Plain text through the X11 primary selection (the selection that selecting text sets and a
+// middle click pastes). Text read or written is converted to the client's 7-bit ASCII.
+//
+// Threads: GUI thread only.
+#pragma once
+
+#include <wx/string.h>
+
+// The clipboard buffers' size: at most this many bytes minus one per transfer.
+constexpr int VESK_CLIPBOARD_BYTES = 500000;
+
+// 1 when text was read into out, 0 when the clipboard could not be opened or offers no text.
+int get_clipboard_data(wxString &out);
+void set_clipboard_data(const wxString &text);

@@ -1,0 +1,344 @@
+#include "toolkit/command_line_input.h"
+
+#include <vector>
+
+#include "foundation/library_notify.h"
+#include "foundation/string_buffer.h"
+#include "toolkit/clipboard.h"
+#include "toolkit/font.h"
+#include "toolkit/global_fonts.h"
+#include "toolkit/wx_string_ascii.h"
+
+wxBEGIN_EVENT_TABLE(vesk_command_line_input, wxTextCtrl)
+  EVT_KEY_UP(vesk_command_line_input::key_up_handler)
+  EVT_KEY_DOWN(vesk_command_line_input::key_down_handler)
+  EVT_MOUSEWHEEL(vesk_command_line_input::wheel_handler)
+  EVT_TEXT_PASTE(wxID_ANY, vesk_command_line_input::paste_event)
+  EVT_TEXT_COPY(wxID_ANY, vesk_command_line_input::copy_event)
+  EVT_TEXT_CUT(wxID_ANY, vesk_command_line_input::copy_event)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+wxColour to_wx(const vesk_rgb &c) { return wxColour(c.red, c.green, c.blue); }
+
+}  // namespace
+
+vesk_command_line_input::vesk_command_line_input(wxWindow *parent, wxWindowID id,
+                                                 const wxString &name, int history_size)
+    : wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                 wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxBORDER_NONE,
+                 wxDefaultValidator, name),
+      histories(history_size) {
+  history = histories.find_history("default");
+  // While hidden, the mouse may not select (a selection would become the X primary selection).
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent &e) {
+    if (hidden) {
+      SetFocus();
+      return;
+    }
+    e.Skip();
+  });
+  Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent &e) {
+    if (!hidden) e.Skip();
+  });
+  Bind(wxEVT_MOTION, [this](wxMouseEvent &e) {
+    if (!hidden || !e.LeftIsDown()) e.Skip();
+  });
+  set_font(&get_main_font());
+}
+
+vesk_command_line_input::~vesk_command_line_input() = default;
+
+void vesk_command_line_input::apply_style() {
+  // Hidden text is drawn in the background colour, whatever restyled it.
+  const wxColour &fg = hidden ? background_color : text_color;
+  SetBackgroundColour(background_color);
+  SetForegroundColour(fg);
+  wxTextAttr attr(fg, background_color);
+  if (font) attr.SetFont(*font);
+  SetDefaultStyle(attr);
+  const long last = GetLastPosition();
+  if (last > 0) SetStyle(0, last, attr);
+}
+
+void vesk_command_line_input::set_font(vesk_font *new_font) {
+  font = new_font;
+  apply_style();
+  if (font) SetFont(*font);
+  apply_style();
+}
+
+void vesk_command_line_input::set_text_colors(const vesk_rgb &text, const vesk_rgb &background) {
+  text_color = to_wx(text);
+  background_color = to_wx(background);
+  apply_style();
+}
+
+void vesk_command_line_input::set_text_color(const vesk_rgb &text) {
+  text_color = to_wx(text);
+  apply_style();
+}
+
+void vesk_command_line_input::set_background_color(const vesk_rgb &background) {
+  background_color = to_wx(background);
+  apply_style();
+}
+
+void vesk_command_line_input::hide_text() {
+  hidden = 1;
+  // Drop any selection so no part of the secret can become the primary selection.
+  SetInsertionPointEnd();
+  apply_style();
+}
+
+void vesk_command_line_input::show_text() {
+  hidden = 0;
+  apply_style();
+}
+
+int vesk_command_line_input::is_empty() const {
+  vesk_string_buffer text(5999);
+  wxstring_to_ascii(GetValue(), text);
+  return text.length() == 0;
+}
+
+bool vesk_command_line_input::CanCopy() const { return !hidden && wxTextCtrl::CanCopy(); }
+bool vesk_command_line_input::CanCut() const { return !hidden && wxTextCtrl::CanCut(); }
+
+void vesk_command_line_input::Copy() {
+  if (!hidden) wxTextCtrl::Copy();
+}
+
+void vesk_command_line_input::Cut() {
+  if (!hidden) wxTextCtrl::Cut();
+}
+
+void vesk_command_line_input::copy_event(wxClipboardTextEvent &event) {
+  if (!hidden) event.Skip();
+}
+
+void vesk_command_line_input::select_history(const char *name) {
+  history->set_position(history_position);
+  history = histories.find_history(name);
+  history_position = history->get_position();
+}
+
+void vesk_command_line_input::add_to_history(const wxString &text) {
+  const wxString *newest = history->get_entry(2);
+  if (!newest || *newest != text) history->insert_at(2, text);
+  history_position = 1;
+  history->set_entry(1, wxString());
+}
+
+void vesk_command_line_input::add_to_history_unless_hidden(const wxString &text) {
+  if (!hidden) add_to_history(text);
+}
+
+void vesk_command_line_input::manual_clipboard_paste() {
+  if (debug_level > 1) debug_printf("vesk_command_line_input::manual_clipboard_paste()\n");
+  wxString text;
+  if (!get_clipboard_data(text)) return;
+  long from = 0;
+  long to = 0;
+  GetSelection(&from, &to);
+  if (from != to)
+    Replace(from, to, text);
+  else
+    WriteText(text);
+}
+
+void vesk_command_line_input::paste_event(wxClipboardTextEvent &) {
+  if (debug_level > 1) debug_printf("vesk_command_line_input::pasteEvent()\n");
+  manual_clipboard_paste();
+}
+
+int vesk_command_line_input::whole_line_selected() const {
+  long from = 0;
+  long to = 0;
+  GetSelection(&from, &to);
+  const long last = GetLastPosition();
+  return last > 0 && from == 0 && to == last;
+}
+
+int vesk_command_line_input::cursor_at_end() const {
+  return GetInsertionPoint() >= GetLastPosition();
+}
+
+void vesk_command_line_input::show_entry(const wxString &text) {
+  Clear();
+  apply_style();
+  WriteText(text);
+  SetInsertionPointEnd();
+  apply_style();
+}
+
+void vesk_command_line_input::enter_pressed() {
+  std::vector<char> line(ENTER_BUFFER_BYTES);
+  const int length = wxstring_to_ascii_buffer(GetValue(), line.data(), ENTER_BUFFER_BYTES);
+  if (length > 0 && length < HISTORY_LINE_LIMIT && !hidden)
+    add_to_history(wxString::FromAscii(line.data()));
+  if (!keep_entered_text || hidden)
+    Clear();
+  else
+    SelectAll();
+  handle_command_entered(line.data());
+  apply_style();
+}
+
+void vesk_command_line_input::history_up() {
+  // The secret typed in hidden mode is neither stored nor replaced by a history entry.
+  if (hidden) return;
+  if (!cursor_at_end()) {
+    const wxString text = GetValue();
+    long pos = GetInsertionPoint();
+    long lf = -1;
+    for (long i = std::min<long>(pos, static_cast<long>(text.length())) - 1; i >= 0; i--) {
+      if (text[i] == '\n') {
+        lf = i;
+        break;
+      }
+    }
+    SetInsertionPoint(lf >= 0 ? lf : 0);
+    return;
+  }
+  const int count = history->get_count();
+  if (history_position >= count - 1 || !history->get_entry(history_position) ||
+      !history->get_entry(history_position + 1))
+    return;
+  if (history_position == 1) {
+    if (!history->get_entry(1)) {
+      if (debug_level > 1) debug_printf("Error in history_up(), entry 1 null?\n");
+      return;
+    }
+    history->set_entry(1, GetValue());
+  }
+  history_position++;
+  show_entry(*history->get_entry(history_position));
+}
+
+void vesk_command_line_input::history_down() {
+  if (hidden) return;
+  if (!cursor_at_end()) {
+    const wxString text = GetValue();
+    const long pos = GetInsertionPoint();
+    const long length = static_cast<long>(text.length());
+    long target = GetLastPosition();
+    for (long i = pos; i < length; i++) {
+      if (text[i] == '\n') {
+        target = i + 1;
+        break;
+      }
+    }
+    SetInsertionPoint(target);
+    return;
+  }
+  if (history_position < 1) {
+    Clear();
+    return;
+  }
+  if (!history->get_entry(history_position)) return;
+  if (history_position == 1) history->set_entry(1, GetValue());
+  history_position--;
+  if (const wxString *entry = history->get_entry(history_position)) show_entry(*entry);
+}
+
+int vesk_command_line_input::keypad_code(int keycode) {
+  switch (keycode) {
+    case WXK_NUMPAD_HOME: return 1;
+    case WXK_NUMPAD_UP: return 2;
+    case WXK_NUMPAD_PAGEUP: return 3;
+    case WXK_NUMPAD_LEFT: return 4;
+    case WXK_NUMPAD_RIGHT: return 5;
+    case WXK_NUMPAD_END: return 6;
+    case WXK_NUMPAD_DOWN: return 7;
+    case WXK_NUMPAD_PAGEDOWN: return 8;
+    case WXK_NUMPAD_BEGIN:
+    case WXK_CLEAR: return 9;
+    case WXK_NUMPAD_SUBTRACT: return 10;
+    case WXK_NUMPAD_ADD: return 11;
+    default: return 0;
+  }
+}
+
+void vesk_command_line_input::key_down_handler(wxKeyEvent &event) {
+  const int k = event.GetKeyCode();
+  const int ctrl = event.ControlDown() || event.MetaDown() || event.RawControlDown();
+  const int shift = event.ShiftDown();
+  const int repeating = key_is_down;
+  key_is_down = 1;
+  const int previous_keycode = last_keycode;
+  const int previous_ctrl = last_key_ctrl;
+  last_keycode = k;
+  last_key_ctrl = ctrl;
+
+  if (keypad_walking && !ctrl && !shift) {
+    if (handle_keypad_key(keypad_code(k), repeating)) return;
+  }
+  if (hidden) {
+    // No selection of the secret by keyboard either (it would become the primary selection).
+    const bool selecting_key =
+        (shift && (k == WXK_LEFT || k == WXK_RIGHT || k == WXK_HOME || k == WXK_END ||
+                   k == WXK_UP || k == WXK_DOWN || k == WXK_PAGEUP || k == WXK_PAGEDOWN ||
+                   k == WXK_NUMPAD_LEFT || k == WXK_NUMPAD_RIGHT || k == WXK_NUMPAD_HOME ||
+                   k == WXK_NUMPAD_END)) ||
+        (ctrl && (k == 'A' || k == 'C' || k == 'X' || k == WXK_INSERT));
+    if (selecting_key) return;
+  }
+  if (whole_line_selected()) {
+    if (keep_entered_text && (k == WXK_HOME || k == WXK_LEFT || k == WXK_NUMPAD_HOME)) {
+      SetSelection(0, 0);
+      SetInsertionPoint(0);
+      return;
+    }
+    if (k == WXK_UP && !ctrl) {
+      if (!shift) {
+        SetInsertionPointEnd();
+        history_up();
+        history_up();
+      } else {
+        history_up();
+      }
+      return;
+    }
+  }
+  if (k == WXK_RETURN || k == WXK_NUMPAD_ENTER) {
+    if (ctrl) {
+      event.Skip();
+      return;
+    }
+    enter_pressed();
+    return;
+  }
+  if (k == WXK_UP && !ctrl) {
+    history_up();
+    return;
+  }
+  if (k == WXK_DOWN && !ctrl) {
+    history_down();
+    return;
+  }
+  if (ctrl && repeating && k == previous_keycode && previous_ctrl && k != WXK_BACK &&
+      k != WXK_UP && k != WXK_PAGEUP && k != WXK_PAGEDOWN)
+    return;
+  if (handle_key(k, ctrl, event.AltDown(), shift)) return;
+  event.Skip();
+}
+
+void vesk_command_line_input::key_up_handler(wxKeyEvent &event) {
+  key_is_down = 0;
+  event.Skip();
+}
+
+void vesk_command_line_input::wheel_handler(wxMouseEvent &event) {
+  const int rotation = event.GetWheelRotation();
+  if (rotation == 0) {
+    event.Skip();
+    return;
+  }
+  const int old_total = wheel_total;
+  wheel_total += rotation;
+  const int d = std::max(event.GetWheelDelta(), 1);
+  if (handle_mouse_wheel(old_total / d - wheel_total / d, wheel_total % d, wheel_total)) return;
+  event.Skip();
+}

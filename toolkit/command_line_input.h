@@ -1,0 +1,102 @@
+// The command line: a borderless multi-line native text control in which the player types.
+// On top of native editing it keeps named histories (walked with Up and Down), converts an
+// entered line to plain ASCII and hands it to handle_command_entered, pastes plain text only,
+// and has a hidden mode for passwords.
+//
+// Hidden mode never shows or keeps the secret: the text is drawn in the background colour (also
+// after every restyle), a hidden line never enters a history, Up and Down neither store nor
+// restore it, and the control's own copy and cut are refused while hidden.
+//
+// Threads: GUI thread only.
+#pragma once
+
+#include <wx/textctrl.h>
+
+#include "foundation/named_colours.h"
+#include "toolkit/command_history.h"
+
+class vesk_font;
+
+class vesk_command_line_input : public wxTextCtrl {
+ public:
+  // The longest entered line converted (bytes with the NUL).
+  static constexpr int ENTER_BUFFER_BYTES = 100000;
+  // Lines of this length or more are submitted but not kept in the history.
+  static constexpr int HISTORY_LINE_LIMIT = 10000;
+
+  vesk_command_line_input(wxWindow *parent, wxWindowID id, const wxString &name,
+                          int history_size);
+  ~vesk_command_line_input() override;
+
+  // Hooks for the client's editor; defaults do nothing and return 0.
+  virtual int handle_mouse_wheel(int lines, int remainder, int total) { return 0; }
+  virtual void handle_command_entered(const char *line) {}
+  virtual int handle_keypad_key(int keypad_code, int repeating) { return 0; }
+  virtual int handle_key(int keycode, int ctrl_or_meta, int alt, int shift) { return 0; }
+
+  vesk_command_history *get_history() { return history; }
+  // Null means "default"; created when missing.
+  vesk_command_history *find_history(const char *name) { return histories.find_history(name); }
+  void select_history(const char *name);
+  void add_to_history(const wxString &text);
+  void add_to_history_unless_hidden(const wxString &text);
+  int get_history_position() const { return history_position; }
+
+  void hide_text();
+  void show_text();
+  int is_text_shown() const { return !hidden; }
+  int is_empty() const;
+  void set_font(vesk_font *font);
+  void manual_clipboard_paste();
+  void set_text_colors(const vesk_rgb &text, const vesk_rgb &background);
+  void set_text_color(const vesk_rgb &text);
+  void set_background_color(const vesk_rgb &background);
+
+  // When 1, Enter leaves the entered text in the line, all selected.
+  int keep_entered_text = 0;
+  // When 1, keypad keys go to handle_keypad_key.
+  int keypad_walking = 0;
+
+  void set_keep_entered_text(int value) { keep_entered_text = value; }
+  int get_keep_entered_text() const { return keep_entered_text; }
+  void set_keypad_walking(int value) { keypad_walking = value; }
+  int get_keypad_walking() const { return keypad_walking; }
+
+  // The steps behind the keys, for the client's editor and for tests.
+  void enter_pressed();
+  void history_up();
+  void history_down();
+  // The keypad code of a key (1..11), 0 for other keys.
+  static int keypad_code(int keycode);
+
+  // The native control's copy and cut are refused while hidden.
+  bool CanCopy() const override;
+  bool CanCut() const override;
+  void Copy() override;
+  void Cut() override;
+
+ private:
+  void apply_style();
+  void show_entry(const wxString &text);
+  void key_down_handler(wxKeyEvent &event);
+  void key_up_handler(wxKeyEvent &event);
+  void wheel_handler(wxMouseEvent &event);
+  void paste_event(wxClipboardTextEvent &event);
+  void copy_event(wxClipboardTextEvent &event);
+  int whole_line_selected() const;
+  int cursor_at_end() const;
+
+  vesk_command_history_set histories;
+  vesk_command_history *history = nullptr;
+  int history_position = 1;
+  int hidden = 0;
+  int key_is_down = 0;
+  int last_key_ctrl = 0;
+  int last_keycode = 0;
+  int wheel_total = 0;
+  vesk_font *font = nullptr;
+  wxColour text_color{255, 255, 255};
+  wxColour background_color{0, 0, 0};
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,15 @@
+// The size of the display a window is on, and centring windows over a parent or on their
+// display. A display that cannot be measured counts as 640 x 480.
+//
+// Threads: GUI thread only.
+#pragma once
+
+class wxWindow;
+
+// Writes the display's width and height through the pointers that are not null; 1 when both
+// measured values were usable, 0 when either fell back to 640 or 480.
+int get_display_size(wxWindow *window, int *width, int *height);
+// Moves window (size kept) to the centre of parent and shows it there.
+void center_window_on_parent(wxWindow *parent, wxWindow *window);
+// Moves window (size kept) to the centre of its display.
+void wx_center_window(wxWindow *window);

@@ -1,0 +1,261 @@
+#include "toolkit/text_painter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "toolkit/glyph_atlas.h"
+#include "toolkit/text_store.h"
+
+struct vesk_text_painter::context {
+  const vesk_text_store &store;
+  const vesk_glyph_atlas &atlas;
+  const vesk_text_paint_params &p;
+  vesk_pixels &px;
+};
+
+namespace {
+
+const vesk_rgb kSelectionBackground = vesk_color_dark_grey;
+
+uint32_t pack(const vesk_pixels &px, const vesk_rgb &c) {
+  uint32_t v = 0;
+  v |= static_cast<uint32_t>(c.red & 255) << (8 * px.red);
+  v |= static_cast<uint32_t>(c.green & 255) << (8 * px.green);
+  v |= static_cast<uint32_t>(c.blue & 255) << (8 * px.blue);
+  v |= 255u << (8 * px.alpha);
+  return v;
+}
+
+// Fills [x0, x1) x [y0, y1), clipped to the buffer and to the band [b0, b1).
+void fill(vesk_pixels &px, int x0, int y0, int x1, int y1, int b0, int b1, const vesk_rgb &c) {
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, px.width);
+  y0 = std::max({y0, b0, 0});
+  y1 = std::min({y1, b1, px.height});
+  if (x0 >= x1 || y0 >= y1) return;
+  const uint32_t v = pack(px, c);
+  for (int y = y0; y < y1; y++) {
+    uint32_t *row = reinterpret_cast<uint32_t *>(px.data + static_cast<size_t>(y) * px.stride);
+    std::fill(row + x0, row + x1, v);
+  }
+}
+
+// An inclusive rectangle as the border drawing states its corners.
+void rect(vesk_pixels &px, int x1, int y1, int x2, int y2, int b0, int b1, const vesk_rgb &c) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  fill(px, x1, y1, x2 + 1, y2 + 1, b0, b1, c);
+}
+
+// One glyph at (x, y), rows clipped to [b0, b1). Transparent: covered pixels blend the colour
+// over what is there, uncovered ones stay. Opaque: uncovered pixels take the background.
+void blit(vesk_pixels &px, const vesk_glyph_atlas &atlas, int code, int x, int y, int b0, int b1,
+          const vesk_rgb &color, const vesk_rgb *background) {
+  const int w = atlas.width[code];
+  const int h = atlas.height[code];
+  const int gx0 = std::max(0, -x);
+  const int gx1 = std::min(w, px.width - x);
+  const int gy0 = std::max({0, b0 - y, -y});
+  const int gy1 = std::min({h, b1 - y, px.height - y});
+  if (gx0 >= gx1 || gy0 >= gy1) return;
+  const uint8_t *cov = atlas.coverage[code].data();
+  const int R = px.red, G = px.green, B = px.blue;
+  for (int gy = gy0; gy < gy1; gy++) {
+    uint8_t *d = px.data + static_cast<size_t>(y + gy) * px.stride + static_cast<size_t>(x + gx0) * 4;
+    const uint8_t *a = cov + gy * w + gx0;
+    for (int gx = gx0; gx < gx1; gx++, d += 4, a++) {
+      const int A = *a;
+      if (A == 0) {
+        if (background) {
+          d[R] = static_cast<uint8_t>(background->red);
+          d[G] = static_cast<uint8_t>(background->green);
+          d[B] = static_cast<uint8_t>(background->blue);
+        }
+        continue;
+      }
+      const int inv = 255 - A;
+      const int br = background ? background->red : d[R];
+      const int bg = background ? background->green : d[G];
+      const int bb = background ? background->blue : d[B];
+      d[R] = static_cast<uint8_t>((color.red * A + br * inv) >> 8);
+      d[G] = static_cast<uint8_t>((color.green * A + bg * inv) >> 8);
+      d[B] = static_cast<uint8_t>((color.blue * A + bb * inv) >> 8);
+    }
+  }
+}
+
+// Top of row k, counted from the bottom (or from the top when top-anchored).
+int row_top(const vesk_text_paint_params &p, int k) {
+  if (p.top_anchored) return p.margin + k * p.line_height;
+  return p.height - p.line_height - 1 - p.margin - k * p.line_height;
+}
+
+}  // namespace
+
+void vesk_text_painter::draw_line(const context &c, int index, int x, int y, int y0, int y1) {
+  const vesk_textctrl_render_line *line = c.store.get_line(index);
+  if (!line) return;
+  const int *cw = c.store.get_char_widths();
+  const vesk_text_paint_params &p = c.p;
+  // Selected bytes of this line: [sel_from, sel_to).
+  int sel_from = 0;
+  int sel_to = 0;
+  if (p.has_selection && index >= p.sel_start_line && index <= p.sel_end_line) {
+    sel_from = index == p.sel_start_line ? p.sel_start_offset : 0;
+    sel_to = index == p.sel_end_line ? p.sel_end_offset + 1 : line->length;
+  }
+  int offset = 0;
+  for (const vesk_textctrl_chunk *ch = line->first; ch; ch = ch->next) {
+    if (x >= c.px.width) return;
+    const unsigned char *t = reinterpret_cast<const unsigned char *>(ch->text);
+    if (x + ch->width <= 0) {
+      x += ch->width;
+      offset += ch->length;
+      continue;
+    }
+    for (int i = 0; i < ch->length; i++, offset++) {
+      const int code = t[i] & 127;
+      const int w = cw[t[i]];
+      if (w == 0 || c.atlas.width[code] == 0) continue;
+      const bool selected = offset >= sel_from && offset < sel_to;
+      blit(c.px, c.atlas, code, x, y, y0, y1, ch->color, selected ? &kSelectionBackground : nullptr);
+      x += w;
+    }
+  }
+}
+
+void vesk_text_painter::paint_band(const context &c, int y0, int y1) {
+  const vesk_text_paint_params &p = c.p;
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, c.px.height);
+  if (y0 >= y1) return;
+  fill(c.px, 0, y0, c.px.width, y1, y0, y1, p.background);
+  const int lh = p.line_height;
+  const int M = p.margin;
+  const int reach = std::max(c.atlas.max_height, lh);
+  if (!p.top_anchored) {
+    int y = row_top(p, 0);
+    if (y > M - lh) {
+      for (int n = p.bottom_line; n >= 0; n--) {
+        if (y < y1 && y + reach > y0) draw_line(c, n, M, y, y0, y1);
+        if (y <= M) break;
+        y -= lh;
+      }
+    }
+  } else if (M < p.height - M) {
+    int y = M;
+    for (int n = std::max(p.bottom_line, 0); n <= p.last_line && y < p.height - M; n++) {
+      if (y < y1 && y + reach > y0) draw_line(c, n, M, y, y0, y1);
+      y += lh;
+    }
+  }
+  if (!p.border_visible) return;
+  const int W = p.width;
+  const int H = p.height;
+  const int o = p.outer_width;
+  const int i = p.inner_width;
+  if (o == 1) {
+    rect(c.px, 0, 0, W - 1, 0, y0, y1, p.outer_color);
+    rect(c.px, 0, H - 1, W - 1, H - 1, y0, y1, p.outer_color);
+    rect(c.px, 0, 0, 0, H - 1, y0, y1, p.outer_color);
+    rect(c.px, W - 1, 0, W - 1, H - 1, y0, y1, p.outer_color);
+  } else if (o > 1) {
+    rect(c.px, 0, 0, W - 1, o - 1, y0, y1, p.outer_color);
+    rect(c.px, 0, H - o, W - 1, H - 1, y0, y1, p.outer_color);
+    rect(c.px, 0, o, o - 1, H - 1 - o, y0, y1, p.outer_color);
+    rect(c.px, W - o, o, W - 1, H - 1 - o, y0, y1, p.outer_color);
+  }
+  const int oo = std::max(o, 0);
+  if (i == 1) {
+    rect(c.px, oo, oo, W - oo - 1, oo, y0, y1, p.inner_color);
+    rect(c.px, oo, H - oo - 1, W - oo - 1, H - oo - 1, y0, y1, p.inner_color);
+    rect(c.px, oo, oo, oo, H - oo - 1, y0, y1, p.inner_color);
+    rect(c.px, W - oo - 1, oo, W - oo - 1, H - oo - 1, y0, y1, p.inner_color);
+  } else if (i > 1) {
+    rect(c.px, oo, oo, W - oo - 1, oo + i - 1, y0, y1, p.inner_color);
+    rect(c.px, oo, H - oo - i, W - oo - 1, H - oo - 1, y0, y1, p.inner_color);
+    rect(c.px, oo, oo + i, oo + i - 1, H - oo - i - 1, y0, y1, p.inner_color);
+    rect(c.px, W - oo - i, oo + i, W - oo - 1, H - oo - i - 1, y0, y1, p.inner_color);
+  }
+}
+
+int vesk_text_painter::same_frame(const vesk_text_paint_params &a,
+                                  const vesk_text_paint_params &b) const {
+  return a.width == b.width && a.height == b.height && a.margin == b.margin &&
+         a.line_height == b.line_height && a.top_anchored == b.top_anchored &&
+         a.background == b.background && a.has_selection == b.has_selection &&
+         (!a.has_selection ||
+          (a.sel_start_line == b.sel_start_line && a.sel_start_offset == b.sel_start_offset &&
+           a.sel_end_line == b.sel_end_line && a.sel_end_offset == b.sel_end_offset)) &&
+         a.border_visible == b.border_visible && a.inner_width == b.inner_width &&
+         a.outer_width == b.outer_width && a.inner_color == b.inner_color &&
+         a.outer_color == b.outer_color;
+}
+
+void vesk_text_painter::remember(const vesk_text_store &store,
+                                 const vesk_text_paint_params &params,
+                                 const vesk_glyph_atlas &atlas, const vesk_pixels &pixels) {
+  valid = 1;
+  last = params;
+  last_generation = store.layout_generation;
+  last_atlas = &atlas;
+  last_data = pixels.data;
+  last_stride = pixels.stride;
+  last_width = pixels.width;
+  last_height = pixels.height;
+  rows.clear();
+  if (params.top_anchored) return;
+  for (int y = row_top(params, 0), n = params.bottom_line; n >= 0; n--, y -= params.line_height) {
+    const vesk_textctrl_render_line *l = store.get_line(n);
+    rows.push_back(row_record{n, l ? l->length : -1});
+    if (y <= params.margin) break;
+  }
+}
+
+int vesk_text_painter::paint(const vesk_text_store &store, const vesk_glyph_atlas &atlas,
+                             const vesk_text_paint_params &params, vesk_pixels &pixels) {
+  context c{store, atlas, params, pixels};
+  const int shift_rows = params.bottom_line - last.bottom_line;
+  const int lh = params.line_height;
+  const bool partial = valid && !always_full && !params.top_anchored &&
+                       store.layout_generation == last_generation && &atlas == last_atlas &&
+                       pixels.stride == last_stride && pixels.width == last_width &&
+                       pixels.height == last_height && same_frame(params, last) &&
+                       shift_rows >= 0 && static_cast<long>(shift_rows) * lh < params.height &&
+                       row_top(params, 0) > params.margin - lh;
+  if (!partial) {
+    paint_band(c, 0, pixels.height);
+    remember(store, params, atlas, pixels);
+    return 0;
+  }
+  // Rows that show a line not drawn before, or a line whose length changed since (the open
+  // last line grows; a wrap shortens it), are repainted; the others only move.
+  int first_dirty = -1;  // highest dirty row, counted from the bottom
+  int k = 0;
+  for (int y = row_top(params, 0), n = params.bottom_line; n >= 0; n--, k++, y -= lh) {
+    const vesk_textctrl_render_line *l = store.get_line(n);
+    const int length = l ? l->length : -1;
+    const int old_k = k - shift_rows;
+    const bool same = old_k >= 0 && old_k < static_cast<int>(rows.size()) &&
+                      rows[old_k].line == n && rows[old_k].length == length;
+    if (!same) first_dirty = k;
+    if (y <= params.margin) break;
+  }
+  const int dy = shift_rows * lh;
+  if (dy > 0) {
+    memmove(pixels.data, pixels.data + static_cast<size_t>(dy) * pixels.stride,
+            static_cast<size_t>(pixels.height - dy) * pixels.stride);
+  }
+  const int reach = std::max(atlas.max_height, lh);
+  if (first_dirty >= 0) {
+    // The band of the highest changed row down to the bottom edge: it holds every changed
+    // row, the glyphs reaching into it from the row above, and the bottom border.
+    paint_band(c, row_top(params, first_dirty) - (reach - lh), pixels.height);
+  } else if (dy > 0) {
+    paint_band(c, pixels.height - dy - reach, pixels.height);
+  }
+  // The top: the border and the partly hidden top row moved with the rest.
+  if (dy > 0) paint_band(c, 0, params.margin + 2 * reach + lh);
+  remember(store, params, atlas, pixels);
+  return 1;
+}

@@ -1,0 +1,78 @@
+// Paints a text store's visible lines into raw 32-bit pixels: background, glyphs of each
+// coloured chunk (blended over the background, the grey level of the glyph being its
+// coverage), the selection on dark grey, and the two-band border.
+//
+// The painter remembers what it drew. When the only change since the last paint is text added
+// at the end (the view following it), it moves the pixels that scroll and repaints only the
+// rows that changed, which gives exactly the pixels of a full repaint at a fraction of the
+// cost. Anything else (a re-wrap, a new background, a selection, scrolling back, a new size)
+// repaints everything.
+//
+// Pure pixel code: no platform calls, so it runs in tests and benchmarks on any buffer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/named_colours.h"
+
+class vesk_text_store;
+struct vesk_glyph_atlas;
+
+// A pixel buffer: rows of width pixels, each pixel 4 bytes at the given channel offsets.
+struct vesk_pixels {
+  uint8_t *data = nullptr;
+  int stride = 0;  // bytes per row
+  int width = 0;
+  int height = 0;
+  int red = 0, green = 1, blue = 2, alpha = 3;  // byte offsets within a pixel
+};
+
+struct vesk_text_paint_params {
+  int width = 0;   // the text area (the view without its scroll bar)
+  int height = 0;
+  int margin = 0;  // border bands, already limited to half the height
+  int line_height = 1;
+  int top_anchored = 0;
+  int bottom_line = 0;
+  int last_line = 0;
+  vesk_rgb background;
+  int has_selection = 0;
+  int sel_start_line = 0, sel_start_offset = 0, sel_end_line = 0, sel_end_offset = 0;
+  int border_visible = 0;  // draw the bands below
+  int inner_width = 0, outer_width = 0;
+  vesk_rgb inner_color, outer_color;
+};
+
+class vesk_text_painter {
+ public:
+  // Paints; returns 1 when only the changed rows were painted, 0 for a full repaint.
+  int paint(const vesk_text_store &store, const vesk_glyph_atlas &atlas,
+            const vesk_text_paint_params &params, vesk_pixels &pixels);
+  // The next paint repaints everything.
+  void invalidate() { valid = 0; }
+  // Never take the partial path (for comparisons).
+  void set_always_full(int value) { always_full = value; }
+
+ private:
+  struct row_record {
+    int line;
+    int length;
+  };
+  struct context;
+
+  void paint_band(const context &c, int y0, int y1);
+  void draw_line(const context &c, int index, int x, int y, int y0, int y1);
+  void remember(const vesk_text_store &store, const vesk_text_paint_params &params,
+                const vesk_glyph_atlas &atlas, const vesk_pixels &pixels);
+  int same_frame(const vesk_text_paint_params &a, const vesk_text_paint_params &b) const;
+
+  int valid = 0;
+  int always_full = 0;
+  vesk_text_paint_params last;
+  uint64_t last_generation = 0;
+  const vesk_glyph_atlas *last_atlas = nullptr;
+  uint8_t *last_data = nullptr;
+  int last_stride = 0, last_width = 0, last_height = 0;
+  std::vector<row_record> rows;  // from the bottom row up
+};
