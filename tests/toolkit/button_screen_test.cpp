@@ -1,6 +1,5 @@
 // A themed button on the real screen: its pixels are read back from a screenshot of the display
-// (ImageMagick's import), first plain, then with the pointer moved over it by xdotool, and a
-// click through the X server reaches the owner as a button event.
+// (ImageMagick's import), first in its normal look, then pressed.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -62,7 +61,7 @@ long pixel(const wxImage &image, int x, int y) {
 
 long rgb(const vesk_rgb &c) { return (long(c.red) << 16) | (long(c.green) << 8) | c.blue; }
 
-TEST(ButtonOnScreen, ThemedLooksReachTheScreenAndClicksReachTheOwner) {
+TEST(ButtonOnScreen, ThemedLooksReachTheScreen) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   const int saved_theme = get_button_theme().code;
   set_button_theme_color(VESK_THEME_GREEN);
@@ -71,8 +70,6 @@ TEST(ButtonOnScreen, ThemedLooksReachTheScreenAndClicksReachTheOwner) {
   ASSERT_FALSE(dir.path.empty());
 
   auto *top = new wxFrame(nullptr, wxID_ANY, "button on screen", wxPoint(40, 40), wxSize(320, 200));
-  int clicks = 0;
-  top->Bind(wxEVT_BUTTON, [&](wxCommandEvent &) { clicks++; }, BUTTON_ID);
   auto *button = new themed_button(top, BUTTON_ID);
   button->set_position_and_size(30, 30, 120, 32);
   button->set_label("Go north");
@@ -91,26 +88,21 @@ TEST(ButtonOnScreen, ThemedLooksReachTheScreenAndClicksReachTheOwner) {
   });
   EXPECT_EQ(face, rgb(c[1]));
 
-  // The pointer over the button: the hover face and its frame.
-  const std::string centre = std::to_string(at.x + 60) + " " + std::to_string(at.y + 16);
-  ASSERT_EQ(std::system(("xdotool mousemove " + centre).c_str()), 0);
-  ASSERT_TRUE(pump_until([&] { return button->get_hover() == 1; }));
-  long hover_face = -1, frame = -1;
+  // Pressed: the sunken face, dark bevel on the top row. (The pointer is left alone: other
+  // tests on the same display use it.)
+  button->set_state(vesk_image_button::STATE_PRESSED);
+  long pressed_face = -1, top_row = -1;
   pump_until([&] {
     button->Update();
     wxImage shot = screenshot(dir.path, 2);
     if (!shot.IsOk()) return false;
-    hover_face = pixel(shot, at.x + 4, at.y + 4);
-    frame = pixel(shot, at.x + 5, at.y);
-    return hover_face == rgb(c[4]) && frame == rgb(c[3]);
+    pressed_face = pixel(shot, at.x + 4, at.y + 4);
+    top_row = pixel(shot, at.x + 5, at.y);
+    return pressed_face == rgb(c[12]);
   });
-  EXPECT_EQ(hover_face, rgb(c[4]));
-  EXPECT_EQ(frame, rgb(c[3]));
+  EXPECT_EQ(pressed_face, rgb(c[12]));
+  EXPECT_EQ(top_row, rgb(vesk_rgb(c[12].red / 2, c[12].green / 2, c[12].blue / 2)));
 
-  ASSERT_EQ(std::system("xdotool click 1"), 0);
-  EXPECT_TRUE(pump_until([&] { return clicks == 1; }));
-
-  std::system("xdotool mousemove 1 1");
   top->Destroy();
   pump_gui_events();
   set_button_theme_color(saved_theme);
