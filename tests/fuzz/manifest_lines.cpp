@@ -1,0 +1,34 @@
+// Remote file lists and local manifests as a hostile server or a damaged disk leaves them: the
+// line splitter and parser of the list, and the safety check every parsed name must pass
+// before it can become a path.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "sound/file_manifest.h"
+#include "sound/remote_manifest_fetch.h"
+#include "sound/updater.h"
+#include "tests/support/notify_capture.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  http_fetch_remote_manifest_data fetcher;
+  if (!fetcher.begin()) return 0;
+  const char *bytes = reinterpret_cast<const char *>(data);
+  if (fetcher.split_lines(bytes, static_cast<int>(size))) fetcher.finish_lines();
+  mzu_file_manifest manifest;
+  for (mzu_file_manifest_entry *e = fetcher.entries; e; e = e->next) {
+    manifest.add_or_update(e);
+    if (update_name_is_safe(e->name)) {
+      // A safe name is relative and has no "." or ".." component.
+      if (e->name[0] == '/' || strstr(e->name, "//") || strcmp(e->name, "..") == 0 ||
+          strncmp(e->name, "../", 3) == 0 || strstr(e->name, "/../") ||
+          (strlen(e->name) >= 3 && strcmp(e->name + strlen(e->name) - 3, "/..") == 0))
+        abort();
+    }
+  }
+  // The same bytes through the inflater (almost always refused as no zlib or gzip data).
+  fetcher.begin();
+  fetcher.inflate_block(bytes, static_cast<int>(size));
+  notify_capture_clear();
+  return 0;
+}
