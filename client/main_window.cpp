@@ -11,6 +11,8 @@
 #include "client/main_window_layout.h"
 #include "client/config_directory.h"
 #include "foundation/library_notify.h"
+#include "panels/status_bar.h"
+#include "panels/status_display.h"
 #include "sound/soundpack_updater.h"
 #include "toolkit/wx_app.h"
 
@@ -47,8 +49,10 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   output_display = main_display;
   // Slot: menu_bar (the menus' owner builds it in step 8 below).
   // Slot: direction_buttons, hint_buttons, fkey_manager, popup_manager, channel_window.
-  // Slot: group_display ("main group display", hidden), status_display ("main status
-  // display"), status_bar ("main status bar", hidden).
+  // Slot: group_display ("main group display", hidden).
+  status_display = new vesk_status_display(this, wxID_ANY, "main status display");
+  status_bar = new vesk_status_bar(this, wxID_ANY, "main status bar");
+  status_bar->Show(false);
   // Slot: automap_frame ("Quellmoor Map"), automap_display ("main automap").
   // Slot: the five confirmation dialogs.
   // Slot: menus and their ticks (WendleConfig::sync_menus).
@@ -126,16 +130,36 @@ void vesk_mw::layout_children() {
   in.logged_in = login_state == LOGIN_STATE_LOGGED_IN;
   in.channel_window_enable = WendleConfig::GetChannelWindowEnable();
   in.channel_window_height = WendleConfig::GetChannelWindowHeight();
-  // Slot: the panels' own sizes (automap_width/height, group_height, fkey_width).
+  // Slot: the panels' own sizes (automap_width/height, fkey_width).
   layout_result out = compute_main_layout(in);
 
   // Slot: each panel applies its rectangle here (direction_pad, hint_buttons, automap,
   // group_display, fkey_bar, popup_row, status_bar, status_display, channel_window).
+  place_status_panels(in, out);
   const layout_rect &input = out.input_window;
   command_line_->set_position_and_size(input.x + 2, input.y + 1, input.w - 4, input.h - 2);
   const layout_rect &text = out.main_display;
   main_display->set_position_and_size(text.x, text.y, text.w, text.h);
   main_display->unlock_scrollback();
+}
+
+void vesk_mw::place_status_panels(const layout_inputs &in, const layout_result &out) {
+  if (status_bar && out.status_bar.placed) {
+    const layout_rect &r = out.status_bar;
+    status_bar->set_position_and_size(r.x, r.y, r.w, r.h);
+    status_bar->refresh();
+  }
+  if (status_display) {
+    status_display->edge_flags = 15;
+    status_display->show_vitals = in.hpbar_enable;
+    status_display->show_exp = in.exp_display;
+    status_display->show_enemy = in.enemy_hpbar_enable;
+    if (out.status_display.placed) {
+      const layout_rect &r = out.status_display;
+      status_display->set_position_and_size(r.x, r.y, r.w, r.h);
+      status_display->refresh();
+    }
+  }
 }
 
 void vesk_mw::relayout() {

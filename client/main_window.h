@@ -27,6 +27,8 @@
 #include "toolkit/frame.h"
 
 class wxMenuBar;
+struct layout_inputs;
+struct layout_result;
 class wxDialog;
 class wendle_ansi_window;
 class vesk_main_ansi_display;
@@ -71,6 +73,8 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   // ---- Construction and layout (main_window.cpp) ----
   void notify_of_resize(wxSizeEvent &event) override;
   void layout_children();
+  // Places the status bar, the status display and the left-column group display.
+  void place_status_panels(const layout_inputs &in, const layout_result &out);
   // layout_children, refresh the whole window, clear relayout_needed.
   void relayout() override;
   void dock_group_display();

@@ -3,6 +3,8 @@
 // fills in its lines here (and nothing else needs to change); until then the message is
 // dropped. Every adapter runs inside the main-loop pass and must not paint directly: panels
 // repaint through their own refresh.
+#include <algorithm>
+
 #include "client/client_text_windows.h"
 #include "client/wendle_config.h"
 #include "client/main_window.h"
@@ -10,48 +12,67 @@
 #include "client_interface/vesk_soundpack_rpc.pb.h"
 #include "client_interface/wendle_rpc_messages.pb.h"
 #include "foundation/library_notify.h"
+#include "panels/status_bar.h"
+#include "panels/status_display.h"
 
 // ---- Status bar and sky bar ----
-void vesk_mw::process_rx_skystate(const wendle_rpc::sky_and_time &) {
-  // status_bar->set_sky_and_time(msg)
+void vesk_mw::process_rx_skystate(const wendle_rpc::sky_and_time &msg) {
+  if (status_bar) status_bar->set_sky_and_time(msg);
 }
-void vesk_mw::process_rx_icon_bar_data(const wendle_rpc::icon_bar_data &) {
-  // status_bar->set_icon_flags(msg)
+void vesk_mw::process_rx_icon_bar_data(const wendle_rpc::icon_bar_data &msg) {
+  if (status_bar) status_bar->set_icon_flags(msg);
 }
 void vesk_mw::status_bar_reset() {
-  // status_bar->reset()
+  if (status_bar) status_bar->reset();
 }
 void vesk_mw::refresh_status_bar() {
-  // status_bar->refresh()
+  if (status_bar) status_bar->refresh();
 }
 void vesk_mw::set_ping_time(int milliseconds) {
-  (void)milliseconds;
-  // status_bar->set_ping_time(milliseconds)
+  if (!status_bar) return;
+  status_bar->set_ping_time(milliseconds);
+  status_bar->refresh();
 }
 
 // ---- Status display ----
-void vesk_mw::process_rx_hpbar_data(const wendle_rpc::hpbar_data &) {
-  // status_display->set_vitals(hp, max_hp, mana, max_mana, move, max_move)
+void vesk_mw::process_rx_hpbar_data(const wendle_rpc::hpbar_data &msg) {
+  if (status_display)
+    status_display->set_vitals(msg.hp(), msg.max_hp(), msg.mana(), msg.max_mana(), msg.move(),
+                               msg.max_move());
 }
-void vesk_mw::process_rx_xp2l(const wendle_rpc::exp_to_level &) {
+void vesk_mw::process_rx_xp2l(const wendle_rpc::exp_to_level &msg) {
   if (debug_level > 1) debug_printf("vesk_mw::process_rx_xp2l()\n");
-  // status_display->set_exp_values(count, values): at most 8, zero-filled, sorted descending
+  if (!status_display) return;
+  int values[vesk_status_display::EXP_VALUES] = {};
+  const int count = std::min(msg.exp_permille_size(), vesk_status_display::EXP_VALUES);
+  for (int i = 0; i < count; i++) values[i] = msg.exp_permille(i);
+  if (status_display->set_exp_values(count, values) && WendleConfig::GetExpDisplay())
+    status_display->refresh();
 }
 void vesk_mw::process_rx_enemy_hp_data(const wendle_rpc::enemy_hp_data &msg) {
   if (msg.enemy_name().empty()) {
     clear_enemy_hp_data();
     return;
   }
-  // status_display->set_enemy(name, percent), shown by its settings
+  if (!status_display) return;
+  if (status_display->set_enemy(msg.enemy_name().c_str(), msg.enemy_hp_percent()))
+    status_display->refresh();
+  status_display->Show(WendleConfig::GetEnemyHpbarEnable() || WendleConfig::GetHpbarEnable() ||
+                       WendleConfig::GetExpDisplay());
 }
 void vesk_mw::clear_enemy_hp_data() {
-  // status_display->clear_enemy()
+  if (!status_display) return;
+  status_display->clear_enemy();
+  if (WendleConfig::GetEnemyHpbarEnable())
+    status_display->refresh();
+  else
+    status_display->show_enemy = 0;
 }
 void vesk_mw::status_display_reset() {
-  // status_display->reset()
+  if (status_display) status_display->reset();
 }
 void vesk_mw::status_display_refresh() {
-  // status_display->refresh()
+  if (status_display) status_display->refresh();
 }
 
 // ---- Buttons ----

@@ -4,6 +4,8 @@
 #include "client/command_line_editor.h"
 #include "client/main_window.h"
 #include "client/wendle_config_host.h"
+#include "panels/status_bar.h"
+#include "panels/status_display.h"
 #include "toolkit/background_theme.h"
 #include "toolkit/button_theme.h"
 #include "toolkit/global_fonts.h"
@@ -63,8 +65,23 @@ class main_window_config_host : public wendle_config_host {
     apply_button_font_description(description, size);
   }
   void set_main_font_compact(int on) override { ::set_main_font_compact(on); }
-  // show_channel_window, show_status_bar, show_sky_bar, set_status_display_parts,
-  // show_status_display, hide_group_display, set_automap_scale: the panels' owners.
+  void show_status_bar(int on) override {
+    if (main_window && main_window->status_bar) main_window->status_bar->Show(on != 0);
+  }
+  void show_sky_bar(int on) override {
+    if (main_window && main_window->status_bar)
+      main_window->status_bar->get_sky_bar().Show(on != 0);
+  }
+  void set_status_display_parts(int exp, int vitals, int enemy) override {
+    if (!main_window || !main_window->status_display) return;
+    main_window->status_display->show_exp = exp;
+    main_window->status_display->show_vitals = vitals;
+    main_window->status_display->show_enemy = enemy;
+  }
+  void show_status_display(int on) override {
+    if (main_window && main_window->status_display) main_window->status_display->Show(on != 0);
+  }
+  // show_channel_window, hide_group_display, set_automap_scale: the panels' owners.
   // Palette, hot-linking: the text display's owner.
   // Audio: the sound owner.
 };

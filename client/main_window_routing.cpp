@@ -9,6 +9,8 @@
 #include "client/wendle_config.h"
 #include "client/main_window.h"
 #include "foundation/library_notify.h"
+#include "panels/status_bar.h"
+#include "panels/status_display.h"
 #include "foundation/string_buffer.h"
 #include "foundation/words.h"
 
@@ -153,8 +155,16 @@ void vesk_mw::process_rx_kv_pair(const char *key, const char *value, int ivalue)
     apply_cmd_pushthrough();
     apply_automap_visibility();
     fkey_set_logged_in(1);
-    // Slot: the status bar and its sky bar shown by their settings; the status display shown
-    // when hpbar_enable or exp_display is on, with its show_enemy/show_exp/show_vitals flags.
+    if (status_bar) {
+      status_bar->Show(WendleConfig::GetStatusBar() != 0);
+      status_bar->get_sky_bar().Show(WendleConfig::GetSkyBar() != 0);
+    }
+    if (status_display) {
+      status_display->Show(WendleConfig::GetHpbarEnable() || WendleConfig::GetExpDisplay());
+      status_display->show_enemy = WendleConfig::GetEnemyHpbarEnable();
+      status_display->show_exp = WendleConfig::GetExpDisplay();
+      status_display->show_vitals = WendleConfig::GetHpbarEnable();
+    }
     end_hidden_input();
     relayout_needed = 1;
   } else if (!strcmp(key, "dirs")) {
