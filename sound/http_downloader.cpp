@@ -76,8 +76,8 @@ void vesk_http_downloader::close_output(int remove) {
     fclose(output_file);
     output_file = nullptr;
   }
-  if (remove && destination_file.length() && status_code == 200)
-    vesk_unlink(destination_file.data());
+  if (remove && output_created) vesk_unlink(destination_file.data());
+  output_created = 0;
 }
 
 int vesk_http_downloader::fail(const char *text, int level) {
@@ -103,7 +103,7 @@ int vesk_http_downloader::transfer(const char *host, const char *path) {
     return 0;
   }
   message_done = 0;
-  status_code = 0;
+  output_created = 0;
   received_bytes = 0;
   expected_bytes = -1;
   if (use_tls)
@@ -212,7 +212,7 @@ int vesk_http_downloader::receive_response(vesk_http_data_processor_oline &engin
     // The connection ended first. That completes only a body that has neither a length nor
     // chunks, whose end is the connection's end.
     if (engine.receiving_body && !engine.chunked_receive && engine.content_length < 0 &&
-        status_code == 200) {
+        engine.status_code == 200) {
       engine.finish_partial_message();
     }
     if (!message_done)
@@ -253,9 +253,9 @@ int vesk_http_downloader::callback_message_received(vesk_http_data_processor_oli
       notify_download(text.data(), NOTIFY_SOFTFAIL);
       return 0;
     }
-    self->status_code = 200;
     if (self->output_file) fclose(self->output_file);
     self->output_file = fopen(self->destination_file.data(), "wb");
+    self->output_created = self->output_file != nullptr;
     if (!self->output_file) {
       vesk_fixed_string text(
           "Warning in vesk_http_downloader::callback_message_received(), unable to open output "
@@ -274,7 +274,6 @@ int vesk_http_downloader::callback_message_received(vesk_http_data_processor_oli
         NOTIFY_SOFTFAIL);
     return 0;
   }
-  self->status_code = 200;
   return 1;
 }
 

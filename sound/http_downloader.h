@@ -77,8 +77,8 @@ class vesk_http_downloader {
   int address_resolved = 0;
   // 1 once the engine reported the whole response.
   int message_done = 0;
-  // The HTTP status of the response, 0 before one arrived.
-  int status_code = 0;
+  // 1 once a 200 response created (or emptied) the output file: only then may a failure remove it.
+  int output_created = 0;
   int wait_ms = HTTP_DOWNLOAD_WAIT_MS;
   int stall_limit_ms = HTTP_DOWNLOAD_STALL_LIMIT_MS;
   // When set, every body slice is also fed to it (the caller's check of the content).
