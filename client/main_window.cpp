@@ -2,6 +2,8 @@
 // the layout of every child.
 #include "client/main_window.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 
 #include "client/client_text_windows.h"
@@ -13,6 +15,8 @@
 #include "foundation/library_notify.h"
 #include "panels/status_bar.h"
 #include "panels/status_display.h"
+#include "sound/audio_output.h"
+#include "sound/soundpack.h"
 #include "sound/soundpack_updater.h"
 #include "toolkit/wx_app.h"
 
@@ -36,8 +40,9 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   main_window = this;
   main_window_install_config_host();
 
-  // Slot: the soundpack (its owner creates it here, before the parser, as the sound layer
-  // needs it from the first message on).
+  // The soundpack lives as long as the process: the sound layer needs it from the first
+  // message on, and audio objects it started may outlive the window.
+  soundpack = new vesk_soundpack();
   parser = text_parser();
 
   // Children, in this order; every slot below belongs to the panel's owner.
@@ -69,13 +74,21 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   vesk_wx_set_timer_interval(kMainPassIntervalMs);
   autosave_timer.Start(kMainAutosaveIntervalMs, wxTIMER_CONTINUOUS);
 
-  // Slot: the audio check (start_portaudio; on failure both audio settings go off) and the
-  // soundpack's mute and suspend.
+  // Audio check: a machine without a usable output runs without sound, and says so once.
+  if ((WendleConfig::GetSystemAudio() || WendleConfig::GetSystemMusic()) && !is_audio_enabled() &&
+      !start_portaudio()) {
+    if (debug_level > 1)
+      debug_printf("Warning in vesk_mw::delayed_initialization() - unable to open audio path.  Disabling in config.\n");
+    WendleConfig::SetSystemAudio(0);
+    WendleConfig::SetSystemMusic(0);
+  }
+  if (!WendleConfig::GetSystemAudio()) soundpack->mute_sound_effects();
+  if (!WendleConfig::GetSystemMusic()) soundpack->music_try_suspend_all_channels();
 
   connection = connection_holder();
   connect_to_server(0);
 
-  // Slot: the soundpack's base path.
+  soundpack->set_paths(vesk_client_get_config_directory(), nullptr);
   start_client_soundpack_updater(vesk_client_get_config_directory());
 }
 
@@ -137,7 +150,8 @@ void vesk_mw::layout_children() {
   // group_display, fkey_bar, popup_row, status_bar, status_display, channel_window).
   place_status_panels(in, out);
   const layout_rect &input = out.input_window;
-  command_line_->set_position_and_size(input.x + 2, input.y + 1, input.w - 4, input.h - 2);
+  command_line_->SetSize(input.x + 2, input.y + 1, std::max(input.w - 4, 1),
+                         std::max(input.h - 2, 1));
   const layout_rect &text = out.main_display;
   main_display->set_position_and_size(text.x, text.y, text.w, text.h);
   main_display->unlock_scrollback();

@@ -12,8 +12,11 @@
 #include "client_interface/vesk_soundpack_rpc.pb.h"
 #include "client_interface/wendle_rpc_messages.pb.h"
 #include "foundation/library_notify.h"
+#include "foundation/string_buffer.h"
 #include "panels/status_bar.h"
 #include "panels/status_display.h"
+#include "sound/audio_mixer.h"
+#include "sound/soundpack.h"
 
 // ---- Status bar and sky bar ----
 void vesk_mw::process_rx_skystate(const wendle_rpc::sky_and_time &msg) {
@@ -157,12 +160,11 @@ void vesk_mw::set_automap_enabled(int flag) {
 // ---- Sound ----
 void vesk_mw::process_rx_audio_playout_data(const vesk_client_rpc::audio_playout_data &msg) {
   if (!WendleConfig::GetSystemAudio() || msg.short_clip_filename().empty()) return;
-  // soundpack->try_play_sound(name)
+  if (soundpack) soundpack->try_play_sound(msg.short_clip_filename().c_str());
 }
-void vesk_mw::process_rx_music_playout_data(const vesk_soundpack_rpc::music_playout_data &) {
-  // soundpack->control_music_playout(msg, reason); on failure at debug level above 0:
-  // "Error in vesk_mw::process_rx_music_playout_data(), failure reason '%s'.\n"
+void vesk_mw::process_rx_music_playout_data(const vesk_soundpack_rpc::music_playout_data &msg) {
+  vesk_fixed_string reason;
+  if (soundpack && !soundpack->control_music_playout(msg, reason) && debug_level > 0)
+    debug_printf("Error in vesk_mw::process_rx_music_playout_data(), failure reason '%s'.\n", reason.data());
 }
-void vesk_mw::audio_mixer_stop() {
-  // vesk_audio_mixer_stop()
-}
+void vesk_mw::audio_mixer_stop() { vesk_audio_mixer_stop(); }

@@ -6,6 +6,8 @@
 #include "client/wendle_config_host.h"
 #include "panels/status_bar.h"
 #include "panels/status_display.h"
+#include "sound/audio_output.h"
+#include "sound/soundpack.h"
 #include "toolkit/background_theme.h"
 #include "toolkit/button_theme.h"
 #include "toolkit/global_fonts.h"
@@ -83,7 +85,21 @@ class main_window_config_host : public wendle_config_host {
   }
   // show_channel_window, hide_group_display, set_automap_scale: the panels' owners.
   // Palette, hot-linking: the text display's owner.
-  // Audio: the sound owner.
+  int audio_is_enabled() override { return is_audio_enabled(); }
+  int audio_start() override { return start_portaudio(); }
+  void audio_stop() override { stop_portaudio(); }
+  void mute_sound_effects() override {
+    if (main_window && main_window->soundpack) main_window->soundpack->mute_sound_effects();
+  }
+  void unmute_sound_effects() override {
+    if (main_window && main_window->soundpack) main_window->soundpack->unmute_sound_effects();
+  }
+  void music_suspend_all() override {
+    if (main_window && main_window->soundpack) main_window->soundpack->music_try_suspend_all_channels();
+  }
+  void music_resume_all() override {
+    if (main_window && main_window->soundpack) main_window->soundpack->music_try_resume_all_channels();
+  }
 };
 
 }  // namespace

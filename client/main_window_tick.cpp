@@ -9,6 +9,7 @@
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
 #include "net/server_main.h"
+#include "sound/audio_output.h"
 
 int partial_line_ticks = 0;
 
@@ -69,7 +70,7 @@ void vesk_mw::OnTimer(wxTimerEvent &) {
 }
 
 void vesk_mw::final_close_sequence() {
-  // Slot: stop_portaudio (the sound layer's owner).
+  stop_portaudio();
   popup_destroy_all_windows();
   wendle_config_save();
   pass_timer.Stop();

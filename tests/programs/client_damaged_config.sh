@@ -3,6 +3,10 @@
 # still comes up. A damaged file is left as it is for the player.
 set -uo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
+# An audio output (ALSA's null device): on a machine without one the start-up switches sound off
+# in the system configuration, and that saves the file.
+printf 'pcm.!default { type null }\nctl.!default { type hw card 99 }\n' >"$scratch/alsa-null.conf"
+export ALSA_CONFIG_PATH="$scratch/alsa-null.conf"
 
 # Damaged: no XML declaration.
 new_home 1

@@ -1,0 +1,54 @@
+# A PulseAudio server of the test's own (sourced after client_run.bash): private runtime
+# directory under $scratch, no autospawn, one null sink at 44100 Hz s16le stereo as the default
+# sink; libpulse and ALSA's default device (the pulse plugin) reach it through the environment.
+# parec records the sink's monitor. Both processes end with the test.
+
+pulse_pids=()
+
+start_private_pulseaudio() {
+  local dir="$scratch/pulse"
+  mkdir -p "$dir/runtime" "$dir/home"
+  chmod 700 "$dir/runtime"
+  printf 'autospawn = no\n' >"$dir/client.conf"
+  export XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime/pulse"
+  export PULSE_STATE_PATH="$dir/state" PULSE_CLIENTCONFIG="$dir/client.conf"
+  export PULSE_COOKIE="$dir/cookie" PULSE_SERVER="unix:$dir/runtime/native"
+  HOME="$dir/home" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no \
+    --disable-shm=yes --log-target=stderr \
+    -L "module-native-protocol-unix socket=$dir/runtime/native auth-anonymous=1" \
+    -L "module-null-sink sink_name=qmsink rate=44100 format=s16le channels=2" \
+    2>"$dir/pulseaudio.log" &
+  pulse_pids+=("$!")
+  for _ in $(seq 1 200); do
+    pactl info >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  fail "private PulseAudio did not start: $(cat "$dir/pulseaudio.log")"
+}
+
+# start_recording FILE: records the sink's monitor (raw s16le stereo) until the test ends.
+start_recording() {
+  parec -d qmsink.monitor --format=s16le --rate=44100 --channels=2 --raw --latency-msec=20 >"$1" &
+  pulse_pids+=("$!")
+  for _ in $(seq 1 200); do
+    [ -s "$1" ] && return 0
+    sleep 0.025
+  done
+  fail "parec records nothing"
+}
+
+# Recorders first, then the server; whatever does not end within two seconds is killed.
+stop_private_pulseaudio() {
+  local i pid
+  for ((i = ${#pulse_pids[@]} - 1; i >= 0; i--)); do
+    pid=${pulse_pids[i]}
+    kill "$pid" 2>/dev/null || continue
+    for _ in $(seq 1 40); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  pulse_pids=()
+}
