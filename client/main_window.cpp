@@ -59,8 +59,9 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   status_bar = new vesk_status_bar(this, wxID_ANY, "main status bar");
   status_bar->Show(false);
   // Slot: automap_frame ("Quellmoor Map"), automap_display ("main automap").
-  // Slot: the five confirmation dialogs.
-  // Slot: menus and their ticks (WendleConfig::sync_menus).
+  create_confirm_dialogs();
+  build_menu_bar();
+  WendleConfig::instance().sync_menus();
 
   SetBackgroundColour(*wxBLACK);
   command_line_->SetFocus();

@@ -130,6 +130,9 @@ void vesk_mw::set_login_state(int state) {
   // A popup display the output was diverted to goes away with the session: game text after a
   // disconnect must land in the main display.
   if (state == LOGIN_STATE_NONE) output_display = main_display;
+  // Only the disconnected screen ends a session this way; a confirmation left open from it
+  // would act on the next session ("Logoff" ending the program).
+  if (state == LOGIN_STATE_NONE) hide_confirm_dialogs();
 }
 
 void vesk_mw::set_window_title(const char *title) { SetTitle(wxString::FromAscii(title)); }

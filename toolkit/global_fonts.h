@@ -3,12 +3,11 @@
 // teletype family, normal style and weight, compact off, and lives until the process ends.
 //
 // Every change tells the live windows (button_font_changed or main_font_changed); the size and
-// compact setters do so only when the value differs. GUI thread only.
+// compact setters do so only when the value differs. Sizes below 1 point are ignored (the
+// platform refuses them). GUI thread only.
 #pragma once
 
 #include <wx/font.h>
-
-#include <string>
 
 #include "toolkit/font.h"
 
@@ -31,10 +30,3 @@ void set_main_font_size(int points);
 int get_main_font_compact();
 void set_main_font_compact(int flag);
 
-// The settings keep fonts as the platform's native description (plain ASCII) and a point size.
-void get_main_font_description(std::string &description, int &size);
-void get_button_font_description(std::string &description, int &size);
-// Makes the font of the description, at the size, the global font (and notifies); an empty or
-// unreadable description changes only the size. Sizes below 1 leave the size as it is.
-void apply_main_font_description(const char *description, int size);
-void apply_button_font_description(const char *description, int size);

@@ -212,7 +212,10 @@ TEST_F(GlobalLook, FontChangesNotifyOnlyWhenSomethingChanges) {
   set_main_font_compact(0);
 
   set_button_font_size(get_button_font_size());
+  set_button_font_size(0);
+  set_main_font_size(-3);
   EXPECT_EQ(counter->button_fonts, 0);
+  EXPECT_EQ(get_main_font_size(), size);
   set_button_font_size(get_button_font_size() + 1);
   set_button_font_size(get_button_font_size() - 1);
   EXPECT_EQ(counter->button_fonts, 2);

@@ -215,9 +215,10 @@ TEST_F(TextView, PaintingOnlyWhatChangedEqualsAFullRepaint) {
   const char *colours[] = {"\x1b[31m", "\x1b[1m\x1b[32m", "\x1b[0m", "\x1b[2m\x1b[36m"};
   int partial_paints = 0;
   unsigned seed = 7;
-  for (int tick = 0; tick < 60; tick++) {
+  for (int tick = 0; tick < 90; tick++) {
     std::string text;
-    const int lines = tick % 5;
+    // Mostly a few lines; now and then more than a page at once.
+    const int lines = tick % 11 == 5 ? 12 : tick % 5;
     for (int l = 0; l < lines; l++) {
       seed = seed * 1103515245 + 12345;
       text += colours[(seed >> 16) % 4];
@@ -228,12 +229,16 @@ TEST_F(TextView, PaintingOnlyWhatChangedEqualsAFullRepaint) {
     if (tick % 7 == 3) text += "partial line ";  // the open last line grows
     for (test_display *v : {view, full}) {
       ansi(v, text);
+      // Scrolling back and forth, and a re-wrap, between the streaming.
+      if (tick % 13 == 7) v->scroll_up(2);
+      if (tick % 13 == 9) v->scroll_down(5);
+      if (tick % 17 == 11) v->set_word_wrap(tick % 2);
       v->render(v->get_backing());
     }
     partial_paints += view->last_paint_was_partial();
     ASSERT_EQ(pixels_of(view->get_backing()), pixels_of(full->get_backing())) << "tick " << tick;
   }
-  EXPECT_GT(partial_paints, 40);
+  EXPECT_GT(partial_paints, 70);
   // A compact font draws lines one pixel closer: glyphs reach into the row below.
   get_main_font().compact = 1;
   vesk_embedded_window::broadcast_main_font_changed();
