@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/library_notify.h"
+#include "sound/remote_manifest_fetch.h"
 #include "sound/soundpack_updater.h"
 #include "sound/updater.h"
 #include "tests/sound/http_test_support.h"
@@ -177,6 +178,27 @@ TEST(SoundpackUpdater, ThreadMirrorsTheSiteAndARestartFetchesOnlyTheList) {
       << requests;
 }
 
+TEST(SoundpackUpdater, APassWritesNothingToTheLogAtTheStartLevel) {
+  soundpack_site site(three_files());
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  scratch_dir local;
+  std::string pack = local / "soundpack/";
+  log_capture log;
+  debug_level_holder level(1);
+  vesk_soundpack_updater updater;
+  auto pass_with = [&](const std::string &server) {
+    return updater.run_update(server.c_str(), "/soundpack", LIST_NAME, pack.c_str(),
+                              (pack + "update_manifest.lst").c_str(),
+                              (pack + "update_exclude.lst").c_str(), (pack + "tmp/update.tmp").c_str());
+  };
+  EXPECT_EQ(1, pass_with(web.authority()));
+  EXPECT_EQ("", log.text());
+  // A failed pass too: its one line is the thread's "Soundpack update failed?".
+  EXPECT_EQ(0, pass_with("127.0.0.1:notaport"));
+  EXPECT_EQ("", log.text());
+}
+
 TEST(SoundpackUpdater, AHeldLockFileMakesThePassDoNothing) {
   soundpack_site site(three_files());
   loopback_peer web;
@@ -279,6 +301,20 @@ TEST(UpdateEngine, BrokenListsAbortThePassAndChangeNothing) {
     EXPECT_FALSE(file_exists(local / "a.ogg")) << c.root;
     EXPECT_FALSE(file_exists(local / "update_manifest.lst")) << c.root;
   }
+}
+
+TEST(UpdateEngine, AListWithTooManyEntriesIsRefused) {
+  soundpack_site site(three_files());
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  http_fetch_remote_manifest_data fetcher;
+  fetcher.max_entries = 2;
+  EXPECT_EQ(-1, fetcher.fetch(web.authority().c_str(), "127.0.0.1", web.port,
+                              "/soundpack/file_manifest_audio.txt.gz"));
+  EXPECT_EQ(nullptr, fetcher.entries);
+  fetcher.max_entries = 3;
+  EXPECT_EQ(3, fetcher.fetch(web.authority().c_str(), "127.0.0.1", web.port,
+                             "/soundpack/file_manifest_audio.txt.gz"));
 }
 
 TEST(UpdateEngine, BadDownloadsKeepTheOldFileAndAreTriedAgain) {
