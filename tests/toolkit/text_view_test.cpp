@@ -432,6 +432,28 @@ TEST_F(TextView, ClicksMapToTheRowsAsDrawn) {
   }
 }
 
+TEST_F(TextView, TopAnchoredPagesDrawFromTheTop) {
+  size_rows(view, 300, 10);
+  view->set_top_anchored(1);
+  ansi(view, "first\nsecond\n");
+  view->scroll_to_line(0);
+  vesk_bitmap &b = view->get_backing();
+  view->render(b);
+  const int m = view->get_colors()->inner_width + view->get_colors()->outer_width;
+  auto lit = [&](int y0, int y1) {
+    for (int y = y0; y < y1; y++)
+      for (int x = m; x < 100; x++)
+        if (b.GetPixelRGB(x, y) != 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(lit(m, m + lh));           // "first" in the top row
+  EXPECT_TRUE(lit(m + lh, m + 2 * lh));  // "second" below it
+  EXPECT_FALSE(lit(m + 2 * lh, b.GetHeight() - m));
+  int line = -1, offset = -1;
+  view->translate_xy_to_line_and_offset(m + 1, m + lh + lh / 2, &line, &offset);
+  EXPECT_EQ(line, 1);
+}
+
 TEST_F(TextView, ClickRightOfTheLineEndStaysInTheLine) {
   size_rows(view, 600, 6);
   ansi(view, "short\n");
