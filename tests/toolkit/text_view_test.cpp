@@ -376,18 +376,22 @@ TEST_F(TextView, LinkClickIsHandedOnOnce) {
   view->set_position_and_size(0, 0, 500, 5 * lh);
   ASSERT_TRUE(wait_mapped());
   ansi(view, "see http://example.com/path here\n");
-  top->Raise();
-  view->refresh();
-  pump_gui_events();
-  const wxPoint at = view->GetScreenPosition();
-  const int H = view->GetClientSize().GetHeight();
   int cw = 0;
   view->get_char_size(&cw, nullptr);
-  std::ostringstream cmd;
-  cmd << "xdotool mousemove " << at.x + cw * 10 + 1 << " " << at.y + H - 2 * lh + lh / 2
-      << " click 1";
-  ASSERT_EQ(system(cmd.str().c_str()), 0);
-  ASSERT_TRUE(pump_until([&] { return !view->urls.empty(); }));
+  std::string cmd;
+  // Another test's window may pass over ours on the shared display: click again (bounded).
+  for (int attempt = 0; attempt < 3 && view->urls.empty(); attempt++) {
+    top->Raise();
+    view->refresh();
+    pump_gui_events();
+    const wxPoint at = view->GetScreenPosition();
+    const int H = view->GetClientSize().GetHeight();
+    cmd = "xdotool mousemove " + std::to_string(at.x + cw * 10 + 1) + " " +
+          std::to_string(at.y + H - 2 * lh + lh / 2) + " click 1";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    pump_until([&] { return !view->urls.empty(); }, 2000);
+  }
+  ASSERT_FALSE(view->urls.empty());
   for (int i = 0; i < 20; i++) {
     pump_gui_events();
     wxMilliSleep(5);
@@ -402,7 +406,7 @@ TEST_F(TextView, LinkClickIsHandedOnOnce) {
 
   // With hot-linking off the click starts a selection instead.
   set_url_hotlinking(0);
-  ASSERT_EQ(system(cmd.str().c_str()), 0);
+  ASSERT_EQ(system(cmd.c_str()), 0);
   for (int i = 0; i < 40; i++) {
     pump_gui_events();
     wxMilliSleep(5);
