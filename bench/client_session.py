@@ -191,8 +191,8 @@ def bench_received_text(args, work):
           f"(idle cost {idle_rate * 100:.2f} % of a core subtracted)")
     print(f"client CPU per line:          {client_cpu / n * 1e6:8.3f} us   (aim <= 2 us)")
     print(f"openssl s_client per line:    {ssl_cpu / n * 1e6:8.3f} us   ({received} bytes)")
-    if ssl_cpu > 0:
-        print(f"ratio client / s_client:      {client_cpu / ssl_cpu:8.2f}")
+    if client_cpu > 0:
+        print(f"ratio: {ssl_cpu / client_cpu:.3f}   (s_client's CPU over the client's)")
 
 
 def bench_idle(args, work):

@@ -9,6 +9,7 @@
 #include "client/character_name.h"
 #include "client/config_directory.h"
 #include "client/main_window.h"
+#include "client/main_window_config_host.h"
 #include "client/system_config.h"
 #include "client/wendle_config.h"
 #include "client/wendle_config_host.h"
@@ -100,6 +101,9 @@ void wendle_boot() {
   // before any window exists.
   // The name comes from a file the server's login names fill: one that is no safe file name is
   // logged and the defaults are used.
+  // Settings apply through the main window's host from the start; its hooks wait for the
+  // window where they need it.
+  main_window_install_config_host();
   char why[64];
   const char *last_character = config->curr_config;
   if (*last_character && !character_name_is_safe(last_character, why, sizeof why)) {

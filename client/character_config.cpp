@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/character_name.h"
 #include "client/config_directory.h"
 #include "client/safe_file_save.h"
 #include "foundation/library_notify.h"
@@ -277,7 +278,7 @@ int character_config::save_config_xml(std::string *error) {
 
   std::string path = character_config_path(get_name());
   safe_file_save save;
-  int ok = character_name_is_file_safe(get_name());
+  int ok = character_name_is_safe(get_name(), nullptr, 0);
   if (!ok)
     reason = "character name cannot name a file";
   else
@@ -363,14 +364,6 @@ std::string character_config_path(const char *name) {
   return character_directory() + "/" + (name ? name : "") + kFileExtension;
 }
 
-int character_name_is_file_safe(const char *name) {
-  if (!name || !*name) return 0;
-  if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return 0;
-  for (const char *p = name; *p; p++)
-    if (*p == '/' || static_cast<unsigned char>(*p) < 32 || *p == 127) return 0;
-  return 1;
-}
-
 int character_config_load_from(vesk_xml_reader &reader, const char *name, character_config *record) {
   std::vector<char> tag(kTextSize + 1);
   while (reader.read_tag(tag.data(), int(tag.size()))) {
@@ -409,7 +402,7 @@ int FIXME::FIXME_temporary_load_function(const char *name, character_config *rec
     debug_printf("FIXME::FIXME_temporary_load_function() - trying load of config '%s'.\n",
                  name ? name : "");
   std::string path = character_config_path(name);
-  FILE *file = character_name_is_file_safe(name) ? vesk_fopen(path.c_str(), "rb") : nullptr;
+  FILE *file = character_name_is_safe(name, nullptr, 0) ? vesk_fopen(path.c_str(), "rb") : nullptr;
   if (!file) {
     if (debug_level >= 2)
       debug_printf("FIXME::FIXME_temporary_load_function() - no config file for '%s'.\n",

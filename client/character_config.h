@@ -159,8 +159,6 @@ int FIXME_temporary_load_function(const char *name, character_config *record);
 // record until one carries the requested name (1); 0 when none does.
 int character_config_load_from(vesk_xml_reader &reader, const char *name, character_config *record);
 
-// The file path of a character: <config dir>/char_configs/<name>.cfg.
+// The file path of a character (names that are no safe file name, see character_name.h, are
+// neither read nor written): <config dir>/char_configs/<name>.cfg.
 std::string character_config_path(const char *name);
-// 1 when a character name can name a file in the character directory: not empty, no '/', not
-// "." or "..", no control characters.
-int character_name_is_file_safe(const char *name);

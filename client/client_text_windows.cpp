@@ -1,9 +1,10 @@
 #include "client/client_text_windows.h"
 
 #include "client/main_window.h"
+#include "client/wendle_config.h"
 
 wendle_ansi_window::wendle_ansi_window(wxWindow *parent, wxWindowID id, const wxString &name)
-    : interim_ansi_display(parent, id, name) {}
+    : vesk_ansi_display(parent, id, name) {}
 
 wendle_ansi_window::~wendle_ansi_window() = default;
 
@@ -44,9 +45,14 @@ vesk_main_ansi_display::vesk_main_ansi_display(wxWindow *parent, wxWindowID id,
 
 vesk_main_ansi_display::~vesk_main_ansi_display() = default;
 
-void vesk_main_ansi_display::geometry_changed(bool) {
-  // The overlays' owners (automap display, group display) place their panels through
-  // compute_overlay_placement once they are docked here.
+void vesk_main_ansi_display::geometry_changed(bool size_changed) {
+  const int scrollbar = WendleConfig::GetMwScrollbarEnable() ? 1 : 0;
+  if (is_scrollbar_shown() != scrollbar || size_changed) {
+    show_scrollbar(scrollbar);
+    vesk_ansi_display::geometry_changed(size_changed);
+  }
+  // The overlays' owners (automap display, group display) place their panels here through
+  // compute_overlay_placement once they are docked into the main text.
 }
 
 void start_border_flash(wendle_ansi_window *view) {

@@ -6,22 +6,22 @@
 // Threads: GUI thread only.
 #pragma once
 
-#include "client/interim_text_widgets.h"
+#include "toolkit/ansi_display.h"
 
 class wxWindow;
 class wxMouseEvent;
 
-class wendle_ansi_window : public interim_ansi_display {
+class wendle_ansi_window : public vesk_ansi_display {
  public:
   wendle_ansi_window(wxWindow *parent, wxWindowID id, const wxString &name);
   ~wendle_ansi_window() override;
 
   // A clicked link: the main window opens it on its next tick.
-  virtual void handle_url_click(const char *url);
+  void handle_url_click(const char *url) override;
   // A middle click pastes the clipboard into the command line.
-  virtual void handle_middle_mouse_click(wxMouseEvent &event);
+  void handle_middle_mouse_click(wxMouseEvent &event) override;
   // The status bar's scroll-lock icon follows the main display.
-  virtual void notify_scroll_lock_change();
+  void notify_scroll_lock_change() override;
 };
 
 // Rectangles of the two overlays over the main display's top right corner.

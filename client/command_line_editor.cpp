@@ -43,7 +43,7 @@ int fkey_text(int keycode, int ctrl_or_meta, int alt, int shift, char *out) {
 
 wendle_command_line_editor::wendle_command_line_editor(wxWindow *parent, wxWindowID id,
                                                        const wxString &name, int history_size)
-    : interim_command_line(parent, id, name, history_size) {}
+    : vesk_command_line_input(parent, id, name, history_size) {}
 
 wendle_command_line_editor::~wendle_command_line_editor() = default;
 

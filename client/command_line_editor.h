@@ -7,9 +7,9 @@
 // Threads: GUI thread only.
 #pragma once
 
-#include "client/interim_text_widgets.h"
+#include "toolkit/command_line_input.h"
 
-class wendle_command_line_editor : public interim_command_line {
+class wendle_command_line_editor : public vesk_command_line_input {
  public:
   wendle_command_line_editor(wxWindow *parent, wxWindowID id, const wxString &name,
                              int history_size);

@@ -2,6 +2,8 @@
 // the layout of every child.
 #include "client/main_window.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 
 #include "client/client_text_windows.h"
@@ -57,8 +59,9 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   status_bar = new vesk_status_bar(this, wxID_ANY, "main status bar");
   status_bar->Show(false);
   // Slot: automap_frame ("Quellmoor Map"), automap_display ("main automap").
-  // Slot: the five confirmation dialogs.
-  // Slot: menus and their ticks (WendleConfig::sync_menus).
+  create_confirm_dialogs();
+  build_menu_bar();
+  WendleConfig::instance().sync_menus();
 
   SetBackgroundColour(*wxBLACK);
   command_line_->SetFocus();
@@ -148,7 +151,8 @@ void vesk_mw::layout_children() {
   // group_display, fkey_bar, popup_row, status_bar, status_display, channel_window).
   place_status_panels(in, out);
   const layout_rect &input = out.input_window;
-  command_line_->set_position_and_size(input.x + 2, input.y + 1, input.w - 4, input.h - 2);
+  command_line_->SetSize(input.x + 2, input.y + 1, std::max(input.w - 4, 1),
+                         std::max(input.h - 2, 1));
   const layout_rect &text = out.main_display;
   main_display->set_position_and_size(text.x, text.y, text.w, text.h);
   main_display->unlock_scrollback();

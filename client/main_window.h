@@ -199,15 +199,49 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   void show_debug_status();
   void debug_level_command(const char *argument);
   void debug_filename_command(const char *argument);
-  // The menu's screens and actions; their owner replaces these bodies.
-  void show_client_commands();
-  void show_keyboard_help();
-  void show_version_screen();
+
+  // ---- Menus (main_window_menus.cpp) ----
+  // Builds the seven menus into menu_bar and installs the bar; binds ids 1 to 95.
+  void build_menu_bar();
+  // The map-size items are enabled exactly while the automap is shown.
+  void update_automap_menu_items();
+  // Every menu-bar id (1 to 95) arrives here and goes to its handler.
+  void menu_command(wxCommandEvent &event);
+  void menu_file_connect();
+  void menu_clear_scrollback();
+  void announce_font_colors(const char *name);
+  void menu_toggle_automap_docked();
+  // The map scale from the menu (73-77) and the shortcuts; the automap's owner fills these in.
+  void automap_set_scale(int scale);
+  void automap_step_scale(int step);
   void font_bigger();
   void font_smaller();
   void toggle_automap_now();
   void automap_bigger_now();
   void automap_smaller_now();
+
+  // ---- Information screens and web links (main_window_screens.cpp) ----
+  void print_screen_rule();
+  void show_client_commands();
+  void show_keyboard_help();
+  void show_version_screen();
+  void menu_help_basic_commands();
+  void menu_help_more_commands();
+  // Opens the page of a web-link menu id (81 to 94) and confirms it when the browser started.
+  void menu_web_link(int id);
+
+  // ---- Dialogs and quit flows (main_window_dialogs.cpp) ----
+  // Makes the five confirmation dialogs (the constructor calls it before the menus).
+  void create_confirm_dialogs();
+  // Hides every confirmation dialog: a dialog of a session that has ended must not act.
+  void hide_confirm_dialogs();
+  void menu_file_disconnect();
+  void menu_file_save_and_quit();
+  void menu_program_exit();
+  void verify_disconnect();
+  void menu_file_save_logfile();
+  void menu_change_font();
+  void menu_change_button_font();
 
   // ---- Fields ----
   wxTimer pass_timer;
@@ -272,5 +306,11 @@ extern int partial_line_ticks;
 
 // Gives the focus back to the command line after a click on w (see main_window_services.cpp).
 int transfer_focus_main(wxWindow *w);
+// The command line's size shortcuts (Control { and }, Control Shift + and -): input window
+// height by 12 pixels, channel window height by 5 percent, inside their bounds.
+void input_height_smaller();
+void input_height_bigger();
+void channel_height_bigger();
+void channel_height_smaller();
 // Stores address for the next tick's browser launch.
 void open_url(const char *address);

@@ -8,6 +8,8 @@
 #include "client/client_text_windows.h"
 #include "client/wendle_config.h"
 #include "client/main_window.h"
+#include "client/menu_bar.h"
+#include "client/menu_ids.h"
 #include "client_interface/ambo_rpc_base.pb.h"
 #include "client_interface/vesk_soundpack_rpc.pb.h"
 #include "client_interface/wendle_rpc_messages.pb.h"
@@ -150,11 +152,14 @@ void vesk_mw::automap_reset() {
   // automap_display->reset()
 }
 void vesk_mw::apply_automap_visibility() {
+  update_automap_menu_items();
   // The automap's owner shows or hides it by automap_display and login_state.
 }
 void vesk_mw::set_automap_enabled(int flag) {
   WendleConfig::SetAutomapDisplay(flag);
+  menu_bar_check(menu_bar, MENU_AUTOMAP, WendleConfig::GetAutomapDisplay());
   apply_automap_visibility();
+  relayout_needed = 1;
 }
 
 // ---- Sound ----

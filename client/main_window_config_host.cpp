@@ -3,21 +3,40 @@
 
 #include "client/command_line_editor.h"
 #include "client/main_window.h"
+#include "client/menu_bar.h"
 #include "client/wendle_config_host.h"
+#include "foundation/string_buffer.h"
 #include "panels/status_bar.h"
 #include "panels/status_display.h"
 #include "sound/audio_output.h"
 #include "sound/soundpack.h"
+#include "toolkit/ansi_palette.h"
+#include "toolkit/global_fonts.h"
+#include "toolkit/textctrl.h"
 #include "toolkit/wx_app.h"
+#include "toolkit/wx_string_ascii.h"
 
 namespace {
+
+void describe(const wxFont &font, std::string &description, int &size) {
+  vesk_fixed_string text;
+  wxstring_to_ascii(font.GetNativeFontInfoDesc(), text);
+  description = text.data();
+  size = font.GetPointSize();
+}
+
+// A font from a stored description at the stored size; 0 for an empty or unreadable one.
+int readable_font(const char *description, int size, wxFont &font) {
+  if (!description || !*description) return 0;
+  if (!font.SetNativeFontInfo(wxString::FromUTF8(description)) || !font.IsOk()) return 0;
+  font.SetPointSize(size);
+  return 1;
+}
 
 class main_window_config_host : public wendle_config_host {
  public:
   void check_menu_item(int id, int on) override {
-    (void)id;
-    (void)on;
-    // menu_bar->Check(id, on)
+    if (main_window) menu_bar_check(main_window->menu_bar, id, on);
   }
   int is_logged_in() override {
     return main_window && main_window->login_state == LOGIN_STATE_LOGGED_IN ? 1 : 0;
@@ -69,8 +88,29 @@ class main_window_config_host : public wendle_config_host {
   void show_status_display(int on) override {
     if (main_window && main_window->status_display) main_window->status_display->Show(on != 0);
   }
+  // The toolkit's look: fonts travel as native descriptions in plain ASCII.
+  void get_main_font(std::string &description, int &size) override { describe(::get_main_font(), description, size); }
+  void get_button_font(std::string &description, int &size) override {
+    describe(::get_button_font(), description, size);
+  }
+  void apply_main_font(const char *description, int size) override {
+    wxFont font;
+    if (readable_font(description, size, font))
+      ::set_main_font(font);
+    else
+      set_main_font_size(size);
+  }
+  void apply_button_font(const char *description, int size) override {
+    wxFont font;
+    if (readable_font(description, size, font))
+      ::set_button_font(font);
+    else
+      set_button_font_size(size);
+  }
+  void set_main_font_compact(int on) override { ::set_main_font_compact(on); }
+  void set_ansi_palette(int type) override { ::set_ansi_palette(type); }
+  void set_url_hotlinking(int on) override { ::set_url_hotlinking(on); }
   // show_channel_window, hide_group_display, set_automap_scale: the panels' owners.
-  // Fonts, palette, hot-linking: the look's and the text display's owners.
   int audio_is_enabled() override { return is_audio_enabled(); }
   int audio_start() override { return start_portaudio(); }
   void audio_stop() override { stop_portaudio(); }

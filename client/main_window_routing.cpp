@@ -28,7 +28,7 @@ void first_word(const char *text, vesk_fixed_string &out) {
 }  // namespace
 
 void vesk_mw::begin_rx_text_batch() {
-  main_display->set_new_text(0);
+  main_display->new_text = 0;
   // Slot: channel_window->clear_updated_flags().
 }
 
@@ -37,7 +37,7 @@ void vesk_mw::output_rx_text(const char *bytes, int count) {
 }
 
 void vesk_mw::end_rx_text_batch() {
-  if (main_display->get_new_text()) main_display->refresh_display();
+  if (main_display->new_text) main_display->refresh_display();
   // Slot: channel_window->refresh_updated_displays().
 }
 
@@ -130,6 +130,9 @@ void vesk_mw::set_login_state(int state) {
   // A popup display the output was diverted to goes away with the session: game text after a
   // disconnect must land in the main display.
   if (state == LOGIN_STATE_NONE) output_display = main_display;
+  // Only the disconnected screen ends a session this way; a confirmation left open from it
+  // would act on the next session ("Logoff" ending the program).
+  if (state == LOGIN_STATE_NONE) hide_confirm_dialogs();
 }
 
 void vesk_mw::set_window_title(const char *title) { SetTitle(wxString::FromAscii(title)); }

@@ -1,5 +1,6 @@
 #include "toolkit/ansi_interpreter.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -296,13 +297,16 @@ void vesk_ansi_interpreter::render_flush() {
 
 void vesk_ansi_interpreter::feed_line_hook(const char *text) {
   const int hooked = view->view_has_line_hook();
-  for (const char *p = text; *p; p++) {
-    if (*p == '\n') {
-      if (hooked) view->view_line_hook(line_buffer.c_str());
-      line_buffer.clear();
-    } else if (static_cast<int>(line_buffer.size()) < LINE_CAPACITY) {
-      line_buffer.push_back(*p);
-    }
+  const char *end = text + strlen(text);
+  for (const char *p = text; p < end;) {
+    const char *lf = static_cast<const char *>(memchr(p, '\n', end - p));
+    const char *stop = lf ? lf : end;
+    const size_t room = LINE_CAPACITY - line_buffer.size();
+    line_buffer.append(p, std::min(room, static_cast<size_t>(stop - p)));
+    if (!lf) break;
+    if (hooked) view->view_line_hook(line_buffer.c_str());
+    line_buffer.clear();
+    p = lf + 1;
   }
 }
 

@@ -12,8 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <vector>
 
 #include "foundation/named_colours.h"
 
@@ -97,7 +97,7 @@ class vesk_ansi_interpreter {
 
   // Ends the current run as a record entry (nothing for an empty run).
   void render_flush();
-  const std::vector<vesk_render_list> &get_render_list() const { return render_list; }
+  const std::deque<vesk_render_list> &get_render_list() const { return render_list; }
   // The run not yet flushed.
   const std::string &get_run_text() const { return run_buffer; }
 
@@ -127,7 +127,8 @@ class vesk_ansi_interpreter {
   int suspended = 0;
   // Entries before this index were shown before the suspension; -1 none pending.
   long resume_point = -1;
-  std::vector<vesk_render_list> render_list;
+  // A deque: growing never moves the entries already kept.
+  std::deque<vesk_render_list> render_list;
   std::string run_buffer;
   int run_attributes = 0;
   int run_color_code = 0;

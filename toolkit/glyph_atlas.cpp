@@ -16,6 +16,18 @@ void vesk_glyph_atlas::build_from_font(const vesk_font &font) {
     coverage[c] = mask->coverage;
     max_height = std::max(max_height, mask->height);
   }
+  index_covered();
+}
+
+void vesk_glyph_atlas::index_covered() {
+  for (int c = 0; c < 128; c++) {
+    covered[c].clear();
+    for (int y = 0; y < height[c]; y++)
+      for (int x = 0; x < width[c]; x++) {
+        const uint8_t a = coverage[c][static_cast<size_t>(y) * width[c] + x];
+        if (a) covered[c].push_back(covered_pixel{static_cast<uint16_t>(x), static_cast<uint16_t>(y), a});
+      }
+  }
 }
 
 void vesk_glyph_atlas::build_blocks(int w, int h) {
@@ -29,4 +41,5 @@ void vesk_glyph_atlas::build_blocks(int w, int h) {
     coverage[c].assign(static_cast<size_t>(w) * h, 255);
     for (int y = 0; y < h; y++) coverage[c][y * w + w - 1] = 0;
   }
+  index_covered();
 }

@@ -16,8 +16,18 @@ struct vesk_glyph_atlas {
   int height[128] = {};
   // Row-major coverage of each glyph, width x height bytes; empty for codes without a glyph.
   std::vector<uint8_t> coverage[128];
+  // The covered pixels of each glyph only (coverage above 0), in row order: what painting
+  // over plain background has to touch.
+  struct covered_pixel {
+    uint16_t x, y;
+    uint8_t coverage;
+  };
+  std::vector<covered_pixel> covered[128];
   // The largest glyph height (0 when there is none).
   int max_height = 0;
+
+  // Fills covered from coverage (the builders call it).
+  void index_covered();
 
   // The glyphs of the characters 32..126 of the font.
   void build_from_font(const vesk_font &font);

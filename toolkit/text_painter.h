@@ -2,11 +2,12 @@
 // coloured chunk (blended over the background, the grey level of the glyph being its
 // coverage), the selection on dark grey, and the two-band border.
 //
-// The painter remembers what it drew. When the only change since the last paint is text added
-// at the end (the view following it), it moves the pixels that scroll and repaints only the
-// rows that changed, which gives exactly the pixels of a full repaint at a fraction of the
-// cost. Anything else (a re-wrap, a new background, a selection, scrolling back, a new size)
-// repaints everything.
+// The painter remembers what it drew and how far right each row's text reached. When the only
+// change since the last paint is text added at the end (the view following it), it moves the
+// pixels that scroll (only as far right as text reached) and repaints only the rows that
+// changed. When more than a page arrived, or the view scrolled or re-wrapped, it erases each
+// row's old text and draws the new one. Both give exactly the pixels of a full repaint at a
+// fraction of the cost. A new background, size, border, selection or font repaints everything.
 //
 // Pure pixel code: no platform calls, so it runs in tests and benchmarks on any buffer.
 #pragma once
@@ -58,11 +59,21 @@ class vesk_text_painter {
   struct row_record {
     int line;
     int length;
+    int extent;  // x just right of the row's text, 0 for none
+  };
+  struct color_table {
+    vesk_rgb color;
+    vesk_rgb background;
+    int valid = 0;
+    uint32_t word[256];
   };
   struct context;
 
-  void paint_band(const context &c, int y0, int y1);
+  void paint_band(const context &c, int y0, int y1, int x1);
+  void paint_rows(const context &c);
+  void draw_borders(const context &c, int y0, int y1);
   void draw_line(const context &c, int index, int x, int y, int y0, int y1);
+  const uint32_t *table_for(const vesk_pixels &px, const vesk_rgb &color, const vesk_rgb &bg);
   void remember(const vesk_text_store &store, const vesk_text_paint_params &params,
                 const vesk_glyph_atlas &atlas, const vesk_pixels &pixels);
   int same_frame(const vesk_text_paint_params &a, const vesk_text_paint_params &b) const;
@@ -75,4 +86,8 @@ class vesk_text_painter {
   uint8_t *last_data = nullptr;
   int last_stride = 0, last_width = 0, last_height = 0;
   std::vector<row_record> rows;  // from the bottom row up
+  // Blended pixel words of recent colours over the background, by coverage.
+  static constexpr int TABLES = 16;
+  color_table tables[TABLES];
+  int next_table = 0;
 };

@@ -34,6 +34,7 @@ class CharacterConfig : public ::testing::Test {
     std::string command = "xmllint --noout '" + path + "' 2>/dev/null";
     return system(command.c_str()) == 0;
   }
+  log_capture log;  // debug output goes to a scratch file, not to standard output
   scratch_dir home;
   std::string dir;
 };
@@ -109,7 +110,6 @@ TEST_F(CharacterConfig, MissingKeysKeepDefaultsAndFonts) {
 }
 
 TEST_F(CharacterConfig, ElementsOfOtherOrNoCharacterAreRejected) {
-  log_capture log;
   int old_level = debug_level;
   debug_level = 1;
   write_character("Aldric", element("Brenna", "<font_size>12</font_size>") +
@@ -215,14 +215,12 @@ TEST_F(CharacterConfig, PopupEntriesReverseWithEveryLoadAndSave) {
 TEST_F(CharacterConfig, NamesThatWouldLeaveTheDirectoryAreNotFiles) {
   for (const char *name : {"../evil", "a/b", "..", ".", ""}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(character_name_is_file_safe(name), 0);
     character_config record = fresh();
     record.set_name(name);
     EXPECT_EQ(record.save_config_xml(), 0);
     EXPECT_EQ(FIXME::FIXME_temporary_load_function(name, &record), 0);
   }
   EXPECT_FALSE(file_exists(std::string(vesk_client_get_config_directory()) + "/evil.cfg"));
-  EXPECT_EQ(character_name_is_file_safe("Aldric"), 1);
 }
 
 TEST_F(CharacterConfig, SavingCreatesTheDirectory) {

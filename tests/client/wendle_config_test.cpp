@@ -12,6 +12,7 @@
 #include "client/system_config.h"
 #include "client/wendle_config_host.h"
 #include "tests/client/client_test_dirs.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ class Settings : public ::testing::Test {
   std::string system_file() const {
     return std::string(vesk_client_get_config_directory()) + "/quellmoor.cfg";
   }
+  log_capture log;
   scratch_dir home;
   recording_host host;
   vesk_client_system_config *system = nullptr;

@@ -1,14 +1,17 @@
 // Update passes and the updater thread against real loopback web servers: python3's http.server
 // for the normal path, http_peer.py for the faults.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/library_notify.h"
+#include "sound/remote_manifest_fetch.h"
 #include "sound/soundpack_updater.h"
 #include "sound/updater.h"
 #include "tests/sound/http_test_support.h"
@@ -175,6 +178,27 @@ TEST(SoundpackUpdater, ThreadMirrorsTheSiteAndARestartFetchesOnlyTheList) {
       << requests;
 }
 
+TEST(SoundpackUpdater, APassWritesNothingToTheLogAtTheStartLevel) {
+  soundpack_site site(three_files());
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  scratch_dir local;
+  std::string pack = local / "soundpack/";
+  log_capture log;
+  debug_level_holder level(1);
+  vesk_soundpack_updater updater;
+  auto pass_with = [&](const std::string &server) {
+    return updater.run_update(server.c_str(), "/soundpack", LIST_NAME, pack.c_str(),
+                              (pack + "update_manifest.lst").c_str(),
+                              (pack + "update_exclude.lst").c_str(), (pack + "tmp/update.tmp").c_str());
+  };
+  EXPECT_EQ(1, pass_with(web.authority()));
+  EXPECT_EQ("", log.text());
+  // A failed pass too: its one line is the thread's "Soundpack update failed?".
+  EXPECT_EQ(0, pass_with("127.0.0.1:notaport"));
+  EXPECT_EQ("", log.text());
+}
+
 TEST(SoundpackUpdater, AHeldLockFileMakesThePassDoNothing) {
   soundpack_site site(three_files());
   loopback_peer web;
@@ -279,6 +303,20 @@ TEST(UpdateEngine, BrokenListsAbortThePassAndChangeNothing) {
   }
 }
 
+TEST(UpdateEngine, AListWithTooManyEntriesIsRefused) {
+  soundpack_site site(three_files());
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  http_fetch_remote_manifest_data fetcher;
+  fetcher.max_entries = 2;
+  EXPECT_EQ(-1, fetcher.fetch(web.authority().c_str(), "127.0.0.1", web.port,
+                              "/soundpack/file_manifest_audio.txt.gz"));
+  EXPECT_EQ(nullptr, fetcher.entries);
+  fetcher.max_entries = 3;
+  EXPECT_EQ(3, fetcher.fetch(web.authority().c_str(), "127.0.0.1", web.port,
+                             "/soundpack/file_manifest_audio.txt.gz"));
+}
+
 TEST(UpdateEngine, BadDownloadsKeepTheOldFileAndAreTriedAgain) {
   // truncate.* names are cut short by the server; wrong.ogg's list hash is wrong.
   soundpack_site site(std::vector<remote_file>{{"truncate.ogg", pattern_bytes(5000, 4)},
@@ -318,6 +356,28 @@ TEST(UpdateEngine, ExcludedNamesAreSkippedEveryPass) {
     EXPECT_EQ(round == 0 ? 2 : 0, p.engine.files_updated);
   }
   EXPECT_FALSE(file_exists(local / "music/c.ogg"));
+}
+
+TEST(UpdateEngine, AFileDeletedOrChangedLocallyIsFetchedAgain) {
+  auto files = three_files();
+  soundpack_site site(files);
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  scratch_dir local;
+  {
+    pass first(local.path());
+    ASSERT_EQ(UPDATER_OK, first.run(web.authority()));
+    ASSERT_EQ(3, first.engine.files_updated);
+  }
+  unlink((local / "a.ogg").c_str());
+  write_file(local / "music/c.ogg", "longer than before");
+  pass again(local.path());
+  EXPECT_EQ(3, again.engine.files_loaded);
+  EXPECT_EQ(1, again.engine.files_after_prune);
+  EXPECT_EQ(UPDATER_OK, again.run(web.authority()));
+  EXPECT_EQ(2, again.engine.files_updated);
+  EXPECT_TRUE(again.said("2 files to update."));
+  for (const auto &f : files) EXPECT_EQ(f.bytes, read_file(local / f.name));
 }
 
 TEST(UpdateEngineDeathTest, AManifestThatCannotBeSavedEndsTheProcess) {

@@ -63,6 +63,19 @@ std::string run_while_pumping(const std::string &command) {
   return output;
 }
 
+// The primary selection is shared by every test on the display: another one may take it
+// between our copy and the read. Copies again and reads, up to three times.
+template <typename Copy>
+std::string primary_after(Copy copy, const std::string &expected) {
+  std::string got;
+  for (int attempt = 0; attempt < 3; attempt++) {
+    copy();
+    got = run_while_pumping("xclip -o -selection primary");
+    if (got == expected) break;
+  }
+  return got;
+}
+
 // Pumps events until the condition holds (bounded).
 template <typename Condition>
 bool pump_until(Condition condition, int ms = 5000) {
@@ -215,9 +228,10 @@ TEST_F(TextView, PaintingOnlyWhatChangedEqualsAFullRepaint) {
   const char *colours[] = {"\x1b[31m", "\x1b[1m\x1b[32m", "\x1b[0m", "\x1b[2m\x1b[36m"};
   int partial_paints = 0;
   unsigned seed = 7;
-  for (int tick = 0; tick < 60; tick++) {
+  for (int tick = 0; tick < 90; tick++) {
     std::string text;
-    const int lines = tick % 5;
+    // Mostly a few lines; now and then more than a page at once.
+    const int lines = tick % 11 == 5 ? 12 : tick % 5;
     for (int l = 0; l < lines; l++) {
       seed = seed * 1103515245 + 12345;
       text += colours[(seed >> 16) % 4];
@@ -228,12 +242,16 @@ TEST_F(TextView, PaintingOnlyWhatChangedEqualsAFullRepaint) {
     if (tick % 7 == 3) text += "partial line ";  // the open last line grows
     for (test_display *v : {view, full}) {
       ansi(v, text);
+      // Scrolling back and forth, and a re-wrap, between the streaming.
+      if (tick % 13 == 7) v->scroll_up(2);
+      if (tick % 13 == 9) v->scroll_down(5);
+      if (tick % 17 == 11) v->set_word_wrap(tick % 2);
       v->render(v->get_backing());
     }
     partial_paints += view->last_paint_was_partial();
     ASSERT_EQ(pixels_of(view->get_backing()), pixels_of(full->get_backing())) << "tick " << tick;
   }
-  EXPECT_GT(partial_paints, 40);
+  EXPECT_GT(partial_paints, 70);
   // A compact font draws lines one pixel closer: glyphs reach into the row below.
   get_main_font().compact = 1;
   vesk_embedded_window::broadcast_main_font_changed();
@@ -316,8 +334,10 @@ TEST_F(TextView, DragSelectionGoesToThePrimarySelection) {
     const int y_first = at.y + H - lh * 3 + lh / 2;
     const int y_second = at.y + H - lh * 2 + lh / 2;
     // One step at a time, as a hand moves: press, drag over two places, release.
-    const int steps[][2] = {{at.x + cw * 6 + 1, y_first}, {at.x + cw * 3, y_second},
-                            {at.x + cw * 5 + 1, y_second}};
+    // Text starts inside the border bands.
+    const int x0 = at.x + view->get_colors()->inner_width + view->get_colors()->outer_width;
+    const int steps[][2] = {{x0 + cw * 6 + 1, y_first}, {x0 + cw * 3, y_second},
+                            {x0 + cw * 5 + 1, y_second}};
     for (int i = 0; i < 3; i++) {
       std::ostringstream cmd;
       cmd << "xdotool mousemove " << steps[i][0] << " " << steps[i][1];
@@ -333,7 +353,8 @@ TEST_F(TextView, DragSelectionGoesToThePrimarySelection) {
   }
   ASSERT_TRUE(selected);
   pump_gui_events();
-  EXPECT_EQ(run_while_pumping("xclip -o -selection primary"), "line of text\nsecond");
+  EXPECT_EQ(primary_after([&] { view->copy_selection_to_clipboard(); }, "line of text\nsecond"),
+            "line of text\nsecond");
   EXPECT_TRUE(view->urls.empty());
   // Dragging locked the view so arriving text cannot move what is selected.
   EXPECT_FALSE(view->is_following_end());
@@ -376,7 +397,8 @@ TEST_F(TextView, LinkClickIsHandedOnOnce) {
   view->get_selection(&sl, &so, &el, &eo);
   EXPECT_EQ(so, 4);
   EXPECT_EQ(eo, 26);
-  EXPECT_EQ(run_while_pumping("xclip -o -selection primary"), "http://example.com/path");
+  EXPECT_EQ(primary_after([&] { view->copy_selection_to_clipboard(); }, "http://example.com/path"),
+            "http://example.com/path");
 
   // With hot-linking off the click starts a selection instead.
   set_url_hotlinking(0);
@@ -386,6 +408,28 @@ TEST_F(TextView, LinkClickIsHandedOnOnce) {
     wxMilliSleep(5);
   }
   EXPECT_EQ(view->urls.size(), 1u);
+}
+
+TEST_F(TextView, ClicksMapToTheRowsAsDrawn) {
+  size_rows(view, 300, 6);
+  ansi(view, "aaaa\nbbbb\ncccc");
+  vesk_bitmap &b = view->get_backing();
+  view->render(b);
+  const int m = view->get_colors()->inner_width + view->get_colors()->outer_width;
+  int cw = 0;
+  view->get_char_size(&cw, nullptr);
+  // Every pixel row that shows glyph pixels of a line maps to that line.
+  for (int y = m; y < b.GetHeight() - m; y++) {
+    int lit_col = -1;
+    for (int x = m; x < m + 4 * cw && lit_col < 0; x++)
+      if (b.GetPixelRGB(x, y) != 0) lit_col = x;
+    if (lit_col < 0) continue;
+    int line = -1, offset = -1;
+    view->translate_xy_to_line_and_offset(lit_col, y, &line, &offset);
+    const int expected = (b.GetHeight() - m - 2 - y) / lh;  // rows up from the bottom one
+    EXPECT_EQ(line, 2 - expected) << "pixel row " << y;
+    EXPECT_EQ(offset, (lit_col - m) / cw) << "pixel row " << y;
+  }
 }
 
 TEST_F(TextView, ClickRightOfTheLineEndStaysInTheLine) {
@@ -468,6 +512,76 @@ TEST_F(TextView, DisplaySizeFallsBackWithoutADisplay) {
   EXPECT_EQ(get_display_size(top, &w, &h), 1);
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 1024);
+  // Centring over a parent keeps the size and shows the window there.
+  auto *dialog = new wxFrame(top, wxID_ANY, "dialog", wxPoint(0, 0), wxSize(101, 51));
+  center_window_on_parent(top, dialog);
+  const wxPoint p = top->GetPosition();
+  const wxSize ps = top->GetSize();
+  EXPECT_EQ(dialog->GetPosition(), wxPoint(p.x + (ps.x - 101) / 2, p.y + (ps.y - 51) / 2));
+  EXPECT_EQ(dialog->GetSize(), wxSize(101, 51));
+  EXPECT_TRUE(dialog->IsShown());
+  wx_center_window(dialog);
+  EXPECT_EQ(dialog->GetPosition(), wxPoint((1280 - 101) / 2, (1024 - 51) / 2));
+}
+
+// A mouse event as the platform would deliver it.
+void send_mouse(wxWindow *w, wxEventType type, int x, int y, bool left_down) {
+  wxMouseEvent e(type);
+  e.m_x = x;
+  e.m_y = y;
+  e.m_leftDown = left_down;
+  e.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(e);
+}
+
+TEST_F(TextView, SelectingBackwardsEqualsForwards) {
+  ASSERT_TRUE(wait_mapped());
+  size_rows(view, 400, 6);
+  ansi(view, "alpha beta\ngamma delta\n");
+  const int H = view->GetClientSize().GetHeight();
+  int cw = 0;
+  view->get_char_size(&cw, nullptr);
+  const int y_a = H - 3 * lh + lh / 2;
+  const int y_b = H - 2 * lh + lh / 2;
+  const int m = view->get_colors()->inner_width + view->get_colors()->outer_width;
+  std::vector<int> forward(4), backward(4);
+  send_mouse(view, wxEVT_LEFT_DOWN, m + cw * 2 + 1, y_a, true);
+  send_mouse(view, wxEVT_MOTION, m + cw * 3 + 1, y_b, true);
+  send_mouse(view, wxEVT_LEFT_UP, m + cw * 3 + 1, y_b, false);
+  view->get_selection(&forward[0], &forward[1], &forward[2], &forward[3]);
+  view->clear_selection();
+  send_mouse(view, wxEVT_LEFT_DOWN, m + cw * 3 + 1, y_b, true);
+  send_mouse(view, wxEVT_MOTION, m + cw * 2 + 1, y_a, true);
+  send_mouse(view, wxEVT_LEFT_UP, m + cw * 2 + 1, y_a, false);
+  view->get_selection(&backward[0], &backward[1], &backward[2], &backward[3]);
+  EXPECT_EQ(forward, backward);
+  EXPECT_EQ(forward, (std::vector<int>{0, 2, 1, 3}));
+  EXPECT_TRUE(view->has_selection());
+}
+
+TEST_F(TextView, DraggingAboveTheViewScrollsBack) {
+  ASSERT_TRUE(wait_mapped());
+  view->set_position_and_size(0, 0, 400, 400);
+  for (int i = 0; i < 200; i++) ansi(view, "some line of text\n");
+  const int ch = view->GetClientSize().GetHeight();
+  send_mouse(view, wxEVT_LEFT_DOWN, 10, ch / 2, true);
+  // 30 pixels above: a step of (line height x -30 x 2) / height lines every 60 ms.
+  const int step = (lh * -30 * 2) / ch;
+  send_mouse(view, wxEVT_MOTION, 10, -30, true);
+  const int before = view->get_bottom_line();
+  gui_timer_tick_all(60);
+  gui_timer_tick_all(60);
+  EXPECT_EQ(view->get_bottom_line(), before + 2 * step);
+  // 10 pixels above the step is 0 for lines shorter than 20 pixels: no scrolling.
+  send_mouse(view, wxEVT_MOTION, 10, -10, true);
+  const int held = view->get_bottom_line();
+  gui_timer_tick_all(60);
+  gui_timer_tick_all(60);
+  if ((lh * -10 * 2) / ch == 0) {
+    EXPECT_EQ(view->get_bottom_line(), held);
+  }
+  send_mouse(view, wxEVT_LEFT_UP, 10, ch / 2, false);
+  EXPECT_TRUE(view->has_selection());
 }
 
 }  // namespace

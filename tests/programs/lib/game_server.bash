@@ -4,8 +4,33 @@
 
 server="$build_dir/bin/quellmoor-testserver"
 server_pids=()
+xvfb_pid=
 export QUELLMOOR_KEY_DIR="$source_dir/data/keys"
-trap 'stop_client_quietly; stop_game_servers; rm -rf "$scratch"' EXIT
+trap 'stop_client_quietly; stop_game_servers; stop_private_display; rm -rf "$scratch"' EXIT
+
+# Keys typed with xdotool go to the focused window of the display: tests that type get an X
+# server of their own, so that tests running side by side never type into each other's client.
+start_private_display() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
+    >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 300); do
+    [ -s "$scratch/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
+    sleep 0.05
+  done
+  [ -s "$scratch/display" ] || fail "Xvfb reported no display"
+  export DISPLAY=":$(head -1 "$scratch/display")"
+}
+
+stop_private_display() {
+  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  xvfb_pid=
+}
+start_private_display
 
 # start_game_server SCRIPT [NAME]: starts a server playing SCRIPT; its port lands in
 # $scratch/port.NAME and $server_port, its record in $scratch/record.NAME (NAME defaults to

@@ -1,0 +1,72 @@
+// The five small dialogs that guard leaving the game while a character is in play: quitting
+// during character creation, saving and quitting, the close box while logged in, and the two
+// disconnect warnings. Each is made once by the main window, kept hidden, shown without
+// blocking (centred over the main window) when a flow needs it, and hides itself when a button
+// is pressed; "&Cancel" and the close box only hide it.
+//
+// The buttons act through confirm_dialog_actions, which the main window implements: lines
+// submitted to the command interpreter and the shutdown countdown.
+//
+// Threads: GUI thread only.
+#pragma once
+
+#include <wx/dialog.h>
+
+class confirm_dialog_actions {
+ public:
+  virtual ~confirm_dialog_actions() = default;
+  // A line through the client's command interpreter (echo as a typed line when echo is set).
+  virtual void submit_command(const char *text, int echo) = 0;
+  // Starts the shutdown countdown.
+  virtual void shutdown() = 0;
+};
+
+// The common build: a centred message above a standard button row.
+class vesk_confirm_dialog : public wxDialog {
+ public:
+  struct button {
+    int id;  // wxID_OK, wxID_NO or wxID_CANCEL
+    const char *label;
+  };
+  vesk_confirm_dialog(wxWindow *parent, confirm_dialog_actions *actions, const char *title,
+                      const char *message, std::initializer_list<button> buttons, int row_border);
+
+ protected:
+  confirm_dialog_actions *actions_;
+};
+
+class vesk_save_quit_dialog : public vesk_confirm_dialog {
+ public:
+  vesk_save_quit_dialog(wxWindow *parent, confirm_dialog_actions *actions);
+  void logoff_handler(wxCommandEvent &event);
+};
+
+class vesk_newbie_quit_dialog : public vesk_confirm_dialog {
+ public:
+  vesk_newbie_quit_dialog(wxWindow *parent, confirm_dialog_actions *actions);
+  void quit_handler(wxCommandEvent &event);
+};
+
+class vesk_pgm_exit_dialog : public vesk_confirm_dialog {
+ public:
+  vesk_pgm_exit_dialog(wxWindow *parent, confirm_dialog_actions *actions);
+  void logoff_handler(wxCommandEvent &event);
+  void quit_handler(wxCommandEvent &event);
+};
+
+class vesk_newbie_disconnect_dialog : public vesk_confirm_dialog {
+ public:
+  vesk_newbie_disconnect_dialog(wxWindow *parent, confirm_dialog_actions *actions);
+  void disconnect_handler(wxCommandEvent &event);
+};
+
+class vesk_disconnect_dialog : public vesk_confirm_dialog {
+ public:
+  vesk_disconnect_dialog(wxWindow *parent, confirm_dialog_actions *actions);
+  void logoff_handler(wxCommandEvent &event);
+  void disconnect_handler(wxCommandEvent &event);
+};
+
+// Centres the dialog over its parent and shows it without blocking (hidden first when it is
+// already shown, so that it comes up again at its new place).
+void show_confirm_dialog(wxDialog *dialog);

@@ -1,0 +1,22 @@
+// The small top-level window that holds the automap display while it is not docked in the main
+// window. Closing it switches the automap off (through the automap host); the frame itself is
+// only hidden, since the main window keeps it for the life of the process.
+//
+// Threads: GUI thread only.
+#pragma once
+
+#include "toolkit/frame.h"
+
+class vesk_automap_frame : public vesk_frame {
+ public:
+  // The main window passes itself, -1 and "Quellmoor Map". A tool window floating on its
+  // parent: caption, close box, system menu and minimize box; no resize border, no maximize box.
+  vesk_automap_frame(wxWindow *parent, wxWindowID id, const wxString &title);
+
+  void notify_of_resize(wxSizeEvent &event) override {}
+
+ private:
+  void on_close(wxCloseEvent &event);
+
+  wxDECLARE_EVENT_TABLE();
+};

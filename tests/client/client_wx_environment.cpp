@@ -1,0 +1,25 @@
+// The client tests that build real widgets (menu bar, dialogs) need the GUI library started on
+// the test display; the others do not notice it.
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+#include "toolkit/wx_app.h"
+
+namespace {
+
+class client_wx_environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static char program[] = "client_tests";
+    static char *argv[] = {program, nullptr};
+    int argc = 1;
+    vesk_wx_set_program_hooks([] {}, [] {});
+    wxApp::SetInstance(new vesk_wx);
+    ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the client tests";
+  }
+  void TearDown() override { wxEntryCleanup(); }
+};
+
+const auto *registered = ::testing::AddGlobalTestEnvironment(new client_wx_environment);
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "client/confirm_dialogs.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/stattext.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class recording_actions : public confirm_dialog_actions {
+ public:
+  void submit_command(const char *text, int echo) override {
+    lines.push_back(std::string(text) + (echo ? " [echo]" : ""));
+  }
+  void shutdown() override { shutdowns++; }
+  std::vector<std::string> lines;
+  int shutdowns = 0;
+};
+
+// Presses a button of the dialog the way a click does: its command event from the button.
+void press(wxDialog *dialog, int id) {
+  wxWindow *button = dialog->FindWindow(id);
+  ASSERT_NE(button, nullptr) << id;
+  wxCommandEvent click(wxEVT_BUTTON, id);
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+}
+
+std::string label_of(wxDialog *dialog, int id) {
+  wxWindow *button = dialog->FindWindow(id);
+  return button ? button->GetLabel().ToStdString() : "";
+}
+
+std::string message_of(wxDialog *dialog) {
+  for (wxWindow *child : dialog->GetChildren())
+    if (auto *text = dynamic_cast<wxStaticText *>(child)) return text->GetLabel().ToStdString();
+  return "";
+}
+
+class ConfirmDialogs : public ::testing::Test {
+ protected:
+  void TearDown() override { parent->Destroy(); }
+  wxFrame *parent = new wxFrame(nullptr, wxID_ANY, "parent", wxPoint(100, 100), wxSize(600, 400));
+  recording_actions actions;
+};
+
+TEST_F(ConfirmDialogs, TitlesMessagesAndButtons) {
+  vesk_save_quit_dialog save_quit(parent, &actions);
+  EXPECT_EQ(save_quit.GetTitle(), "Save and Leave Quellmoor?");
+  EXPECT_EQ(message_of(&save_quit), "Log off and save your character?");
+  EXPECT_EQ(label_of(&save_quit, wxID_OK), "&Save and Quit");
+  EXPECT_EQ(label_of(&save_quit, wxID_CANCEL), "&Cancel");
+  EXPECT_EQ(save_quit.FindWindow(wxID_NO), nullptr);
+
+  vesk_pgm_exit_dialog exit(parent, &actions);
+  EXPECT_EQ(exit.GetTitle(), "Logoff Warning");
+  EXPECT_EQ(message_of(&exit), "You are currently connected to the game.\n\nLog off and save your character?");
+  EXPECT_EQ(label_of(&exit, wxID_OK), "&Logoff");
+  EXPECT_EQ(label_of(&exit, wxID_NO), "&Exit Program");
+
+  vesk_newbie_quit_dialog newbie_quit(parent, &actions);
+  EXPECT_EQ(newbie_quit.GetTitle(), "Quit Quellmoor?");
+  EXPECT_EQ(message_of(&newbie_quit), "Your new character is not yet fully created.\nIf you quit now, "
+                                      "your work may be lost.\n\nAre you sure?");
+  vesk_newbie_disconnect_dialog newbie_disconnect(parent, &actions);
+  EXPECT_EQ(newbie_disconnect.GetTitle(), "Disconnect Warning");
+  EXPECT_EQ(label_of(&newbie_disconnect, wxID_OK), "&Disconnect");
+  vesk_disconnect_dialog disconnect(parent, &actions);
+  EXPECT_EQ(label_of(&disconnect, wxID_NO), "&Disconnect");
+  EXPECT_NE(message_of(&disconnect).find("\nIf you really just want to disconnect, click 'Disconnect'."),
+            std::string::npos);
+  EXPECT_FALSE(disconnect.IsShown());
+}
+
+TEST_F(ConfirmDialogs, ButtonsSubmitTheirLinesAndHide) {
+  struct button_case {
+    std::function<wxDialog *()> make;
+    int button;
+    std::vector<std::string> lines;
+    int shutdowns;
+  } cases[] = {
+      {[&] { return new vesk_save_quit_dialog(parent, &actions); }, wxID_OK,
+       {"", "recall", "quit -f", "recall", "quit -f"}, 0},
+      {[&] { return new vesk_pgm_exit_dialog(parent, &actions); }, wxID_OK,
+       {"", "recall", "quit -f", "recall", "quit -f"}, 0},
+      {[&] { return new vesk_pgm_exit_dialog(parent, &actions); }, wxID_NO, {}, 1},
+      {[&] { return new vesk_newbie_quit_dialog(parent, &actions); }, wxID_OK, {}, 1},
+      {[&] { return new vesk_newbie_disconnect_dialog(parent, &actions); }, wxID_OK, {"//disconnect"}, 0},
+      {[&] { return new vesk_disconnect_dialog(parent, &actions); }, wxID_OK,
+       {"", "recall", "quit", "recall", "quit [echo]"}, 0},
+      {[&] { return new vesk_disconnect_dialog(parent, &actions); }, wxID_NO, {"//disconnect"}, 0},
+      {[&] { return new vesk_disconnect_dialog(parent, &actions); }, wxID_CANCEL, {}, 0},
+      {[&] { return new vesk_pgm_exit_dialog(parent, &actions); }, wxID_CANCEL, {}, 0},
+  };
+  for (button_case &c : cases) {
+    actions = recording_actions();
+    wxDialog *dialog = c.make();
+    SCOPED_TRACE(dialog->GetTitle().ToStdString() + " button " + std::to_string(c.button));
+    show_confirm_dialog(dialog);
+    ASSERT_TRUE(dialog->IsShown());
+    press(dialog, c.button);
+    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_EQ(actions.lines, c.lines);
+    EXPECT_EQ(actions.shutdowns, c.shutdowns);
+    dialog->Destroy();
+  }
+}
+
+TEST_F(ConfirmDialogs, ShownCentredOverTheParent) {
+  vesk_save_quit_dialog dialog(parent, &actions);
+  show_confirm_dialog(&dialog);
+  show_confirm_dialog(&dialog);  // again while shown: still shown, same place
+  EXPECT_TRUE(dialog.IsShown());
+  wxPoint at = parent->GetPosition();
+  wxSize outer = parent->GetSize(), size = dialog.GetSize();
+  wxPoint expected(at.x + (outer.x - size.x) / 2, at.y + (outer.y - size.y) / 2);
+  EXPECT_EQ(dialog.GetPosition(), expected);
+  dialog.Hide();
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The main window built for real on the test display, driven through its own calls: the
+// disconnected screen, the interpreter's echo and "//" commands, pending text, output diversion,
+// the login event, key-value warnings, the server's config commands and the shutdown countdown.
+// The first connection goes to a closed loopback port, so every window starts disconnected.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <string>
+
+#include "client/client_text_windows.h"
+#include "client/main_window.h"
+#include "client/system_config.h"
+#include "client/wendle_config.h"
+#include "foundation/library_notify.h"
+#include "net/tls_context.h"
+#include "tests/support/log_capture.h"
+#include "toolkit/wx_app.h"
+
+namespace {
+
+// The captured log without the notice of the log's own redirection.
+std::string logged(const log_capture &log) {
+  std::string text = log.text();
+  while (text.compare(0, 9, "(warning ") == 0) text.erase(0, text.find('\n') + 1);
+  return text;
+}
+
+int count_of(const std::string &text, const std::string &fragment) {
+  int n = 0;
+  for (size_t at = text.find(fragment); at != std::string::npos;
+       at = text.find(fragment, at + fragment.size()))
+    n++;
+  return n;
+}
+
+class main_window_test : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The GUI library may already run for other tests of this program.
+    if (!wxTheApp) {
+      static char program[] = "client_tests";
+      static char *argv[] = {program, nullptr};
+      int argc = 1;
+      vesk_wx_set_program_hooks(nullptr, nullptr);
+      wxApp::SetInstance(new vesk_wx);
+      ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the main window tests";
+    }
+    setenv("QUELLMOOR_KEY_DIR", QM_SOURCE_DIR "/data/keys", 1);
+    // TLS only: the framework's signal handlers and watchdog stay out of this test program.
+    static int tls = init_ssl();
+    ASSERT_EQ(tls, 1);
+  }
+
+  void SetUp() override {
+    // Port 1 on loopback: the connection is refused at once.
+    setenv("QUELLMOOR_GAME_HOST", "127.0.0.1:1", 1);
+    saved_level = debug_level;
+    mw = new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(984, 728));
+    ASSERT_TRUE(run_until_shown("To log in again")) << shown();
+  }
+
+  void TearDown() override {
+    debug_level = saved_level;
+    delete mw;
+    unsetenv("QUELLMOOR_GAME_HOST");
+  }
+
+  // The main display's whole text.
+  std::string shown() {
+    FILE *file = tmpfile();
+    mw->main_display->write_text_log(file);
+    std::string text;
+    rewind(file);
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    fclose(file);
+    return text;
+  }
+
+  void tick() {
+    wxTimerEvent event(mw->pass_timer);
+    mw->OnTimer(event);
+  }
+
+  bool run_until_shown(const char *fragment) {
+    for (int i = 0; i < 500; i++) {
+      if (shown().find(fragment) != std::string::npos) return true;
+      tick();
+      wxMilliSleep(5);
+    }
+    return false;
+  }
+
+  vesk_mw *mw = nullptr;
+  int saved_level = 0;
+};
+
+TEST_F(main_window_test, FailedConnectShowsTheDisconnectedScreenOnce) {
+  std::string text = shown();
+  EXPECT_EQ(count_of(text, "Connecting to server...\n"), 1) << text;
+  EXPECT_EQ(count_of(text, "Unable to connect to remote server.\n"), 1) << text;
+  EXPECT_EQ(count_of(text, "To log in again, type 'connect' or use the File / Connect menu "
+                           "option.\n"),
+            1)
+      << text;
+  for (int i = 0; i < 10; i++) tick();
+  EXPECT_EQ(shown(), text);
+  EXPECT_EQ(mw->login_state, 0);
+}
+
+TEST_F(main_window_test, ConnectRefusesPortsAbove65535) {
+  mw->process_command("connect 70000", 1);
+  EXPECT_NE(shown().find("Sorry, 70000 is not a port number (they run from 1 to 65535).\n"),
+            std::string::npos)
+      << shown();
+  EXPECT_EQ(mw->connection->socket, nullptr);
+}
+
+TEST_F(main_window_test, EchoFollowsLocalEchoAndSeparator) {
+  const std::string dashes = "\n" + std::string(73, '-');
+  WendleConfig::SetLocalEcho(1);
+  WendleConfig::SetCmdSeparator(1);
+  std::string before = shown();
+  mw->process_command("say hi", 1);
+  EXPECT_EQ(shown().substr(before.size()), "\n\n>say hi<" + dashes);
+  before = shown();
+  mw->process_command("", 1);
+  EXPECT_EQ(shown().substr(before.size()), "\n><");
+  WendleConfig::SetLocalEcho(0);
+  before = shown();
+  mw->process_command("north", 1);
+  EXPECT_EQ(shown().substr(before.size()), dashes);
+  before = shown();
+  mw->process_command("", 1);
+  mw->process_command("say quietly", 0);
+  EXPECT_EQ(shown(), before);
+  WendleConfig::SetLocalEcho(1);
+}
+
+TEST_F(main_window_test, ClientCommandsPrintTheirTexts) {
+  struct {
+    const char *line;
+    const char *text;
+  } cases[] = {
+      {"//echo hello there", "\nhello there"},
+      {"//linewrap", "\n\nLine wrap disabled.\n"},
+      {"//lin", "\n\nLine wrap enabled.\n"},
+      {"//resume", "\n\nUpdates suspended.\n"},
+      {"//suspend", "\n\nUpdates resumed.\n"},
+      {"//colorflash", "\n\nSyntax\n//colorflash <startcolor> <endcolor> <duration> [<color> "
+                       "<duration>] ...\n\nFor example:\n//colorflash ff0000 ffff00 40 00ff00 40 "
+                       "00ffff 40 0000ff 40 000000 40\n"},
+      {"//ping", "\nSorry, you're not connected to any server.\n"},
+  };
+  for (const auto &c : cases) {
+    std::string before = shown();
+    mw->process_command(c.line, 0);
+    EXPECT_EQ(shown().substr(before.size()), c.text) << c.line;
+  }
+}
+
+TEST_F(main_window_test, DebugLevelComesOnlyFromThePlayer) {
+  mw->process_command("//debuglevel 7", 0);
+  EXPECT_EQ(debug_level, 7);
+  EXPECT_NE(shown().find("Debug level changed from"), std::string::npos);
+  mw->process_command("//debuglev lots", 0);
+  EXPECT_EQ(debug_level, 0);
+  // A line the server wrote (a button, a function key) is no client command.
+  mw->process_command("//debuglevel 3", 0, 1);
+  mw->process_command("//debugfilename /tmp/elsewhere.txt", 0, 1);
+  EXPECT_EQ(debug_level, 0);
+  EXPECT_EQ(shown().find("Debug logfile changed"), std::string::npos);
+}
+
+TEST_F(main_window_test, PendingTextBecomesOneMessageOnTheNextTick) {
+  std::string before = shown();
+  mw->add_pending_text("first ");
+  mw->add_pending_text("second");
+  EXPECT_EQ(shown(), before);
+  tick();
+  EXPECT_EQ(shown().substr(before.size()), "\nfirst second");
+  tick();
+  EXPECT_EQ(shown().substr(before.size()), "\nfirst second");
+}
+
+TEST_F(main_window_test, DiversionToAnUnknownPopupApologises) {
+  const char *apology = "\nSorry, no popup window by that name has been defined.\n\n";
+  std::string before = shown();
+  mw->process_tagged_data("divert", "nosuch", 6);
+  EXPECT_EQ(shown().substr(before.size()), apology);
+  EXPECT_EQ(mw->output_display, mw->main_display);
+}
+
+TEST_F(main_window_test, DisconnectReturnsTheOutputToTheMainDisplay) {
+  // A popup's display that the output was diverted to.
+  wendle_ansi_window *popup = new wendle_ansi_window(mw, wxID_ANY, "popup");
+  mw->output_display = popup;
+  mw->disconnect("Gone.");
+  EXPECT_EQ(mw->output_display, mw->main_display);
+  mw->output_rx_text("after\n", 6);
+  EXPECT_NE(shown().find("after\n"), std::string::npos);
+  popup->Destroy();
+}
+
+TEST_F(main_window_test, LoginWithAnUnsafeNameTouchesNoSettings) {
+  vesk_client_system_config *config = vesk_client_get_system_config();
+  std::string last = config->curr_config;
+  mw->process_rx_kv_pair("login", "../evil more words", 0);
+  EXPECT_EQ(mw->GetTitle(), "Quellmoor - Player ../evil");
+  EXPECT_EQ(mw->login_state, 2);
+  EXPECT_EQ(std::string(config->curr_config), last);
+}
+
+TEST_F(main_window_test, KeyValueWarningsShowAMissingValueAsEmpty) {
+  debug_level = 2;
+  log_capture log;
+  mw->process_rx_kv_pair("weather", nullptr, 0);
+  mw->process_rx_kv_pair("event", nullptr, 0);
+  mw->process_rx_kv_pair("dirs", "sideways", 0);
+  EXPECT_EQ(logged(log),
+            "Warning in vesk_mw::process_rx_kv_pair(), no handler for key 'weather', value ''.\n"
+            "Warning in vesk_mw::process_tagged_data(), got unhandled event ''.\n"
+            "Warning in vesk_mw::process_tagged_data(), bad dirs string 'sideways'.\n");
+  mw->process_rx_kv_pair("event", "newcreate", 0);
+  EXPECT_EQ(mw->login_state, 1);
+  mw->process_rx_kv_pair("event", "logoff", 0);
+  EXPECT_EQ(mw->login_state, 3);
+}
+
+TEST_F(main_window_test, ConfigCommandsSwitchPanelsAndReportBadActions) {
+  debug_level = 2;
+  WendleConfig::SetHintButtonEnable(1);
+  mw->relayout_needed = 0;
+  mw->process_rx_kv_pair("config", "hint_buttons disable", 0);
+  EXPECT_EQ(WendleConfig::GetHintButtonEnable(), 0);
+  EXPECT_EQ(mw->relayout_needed, 1);
+  mw->config_cmd_process("hint_buttons enable");
+  EXPECT_EQ(WendleConfig::GetHintButtonEnable(), 1);
+  log_capture log;
+  mw->config_cmd_process("automap");
+  mw->config_cmd_process("main_window enable");
+  mw->config_cmd_process("fkey_buttons flash");
+  mw->config_cmd_process("weather on");
+  EXPECT_EQ(logged(log),
+            "Error in vesk_mw::parse_cmd_main_display(), bad command 'enable'.\n"
+            "Error in vesk_mw::parse_cmd_fkey_buttons(), bad command 'flash'.\n"
+            "Warning in vesk_mw::config_cmd_process() - got unknown command 'weather on'.\n");
+}
+
+TEST_F(main_window_test, ShutdownCountdownRestartsOnASecondRequest) {
+  mw->system_shutdown_handler();
+  EXPECT_EQ(mw->shutdown_counter, 20);
+  for (int i = 0; i < 10; i++) tick();
+  EXPECT_EQ(mw->shutdown_counter, 10);
+  mw->process_command("//QUIT", 1);
+  EXPECT_EQ(mw->shutdown_counter, 20);
+  mw->shutdown_counter = 0;
+}
+
+}  // namespace
