@@ -1,9 +1,11 @@
 // Update passes and the updater thread against real loopback web servers: python3's http.server
 // for the normal path, http_peer.py for the faults.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -318,6 +320,28 @@ TEST(UpdateEngine, ExcludedNamesAreSkippedEveryPass) {
     EXPECT_EQ(round == 0 ? 2 : 0, p.engine.files_updated);
   }
   EXPECT_FALSE(file_exists(local / "music/c.ogg"));
+}
+
+TEST(UpdateEngine, AFileDeletedOrChangedLocallyIsFetchedAgain) {
+  auto files = three_files();
+  soundpack_site site(files);
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  scratch_dir local;
+  {
+    pass first(local.path());
+    ASSERT_EQ(UPDATER_OK, first.run(web.authority()));
+    ASSERT_EQ(3, first.engine.files_updated);
+  }
+  unlink((local / "a.ogg").c_str());
+  write_file(local / "music/c.ogg", "longer than before");
+  pass again(local.path());
+  EXPECT_EQ(3, again.engine.files_loaded);
+  EXPECT_EQ(1, again.engine.files_after_prune);
+  EXPECT_EQ(UPDATER_OK, again.run(web.authority()));
+  EXPECT_EQ(2, again.engine.files_updated);
+  EXPECT_TRUE(again.said("2 files to update."));
+  for (const auto &f : files) EXPECT_EQ(f.bytes, read_file(local / f.name));
 }
 
 TEST(UpdateEngineDeathTest, AManifestThatCannotBeSavedEndsTheProcess) {
