@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/toolkit/wx_test_environment.h"
@@ -34,6 +38,28 @@ bool pump_until(Condition condition, int ms = 5000) {
     wxMilliSleep(5);
   }
   return true;
+}
+
+// A command on a thread while the GUI keeps serving (the selection owner must answer xclip).
+std::string run_while_pumping(const std::string &command) {
+  std::atomic<bool> done{false};
+  std::string output;
+  std::thread worker([&] {
+    if (FILE *p = popen(command.c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+      pclose(p);
+    }
+    done = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < until) {
+    pump_gui_events();
+    wxMilliSleep(5);
+  }
+  worker.join();
+  return output;
 }
 
 struct CommandLine : ::testing::Test {
@@ -183,9 +209,59 @@ TEST_F(CommandLine, TypingIntoTheRealControl) {
   ASSERT_EQ(system("xdotool key Down"), 0);
   ASSERT_TRUE(pump_until([&] { return shown().empty(); }));
   // Pasting inserts the plain-ASCII form.
-  set_clipboard_data(wxString::FromUTF8("Stra\xc3\x9f" "e"));
-  line->manual_clipboard_paste();
+  // (Another test on the shared display may take the selection meanwhile: try again.)
+  for (int attempt = 0; attempt < 3 && shown() != "Strasse"; attempt++) {
+    line->Clear();
+    set_clipboard_data(wxString::FromUTF8("Stra\xc3\x9f" "e"));
+    line->manual_clipboard_paste();
+  }
   EXPECT_EQ(shown(), "Strasse");
+}
+
+TEST_F(CommandLine, HiddenTextNeverBecomesThePrimarySelection) {
+  ASSERT_TRUE(pump_until([&] { return line->IsShownOnScreen(); }));
+  set_clipboard_data("before");
+  line->hide_text();
+  line->SetValue("hunter2");
+  top->Raise();
+  line->SetFocus();
+  ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == line; }));
+  // Select by keyboard and by mouse, as a player might.
+  const wxPoint at = line->GetScreenPosition();
+  std::ostringstream cmd;
+  cmd << "xdotool key ctrl+a key shift+Home mousemove " << at.x + 5 << " " << at.y + 5
+      << " click --repeat 2 1 mousedown 1 mousemove " << at.x + 60 << " " << at.y + 5
+      << " mouseup 1";
+  ASSERT_EQ(system(cmd.str().c_str()), 0);
+  for (int i = 0; i < 40; i++) {
+    pump_gui_events();
+    wxMilliSleep(5);
+  }
+  long from = 0, to = 0;
+  line->GetSelection(&from, &to);
+  EXPECT_EQ(from, to);
+  line->Copy();
+  // Other tests on the shared display may own the selections meanwhile; the secret never may.
+  EXPECT_NE(run_while_pumping("xclip -o -selection primary"), "hunter2");
+  EXPECT_NE(run_while_pumping("xclip -o -selection clipboard 2>/dev/null"), "hunter2");
+}
+
+void send_key(wxWindow *w, wxEventType type, int code, bool ctrl) {
+  wxKeyEvent e(type);
+  e.m_keyCode = code;
+  e.m_controlDown = ctrl;
+  e.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(e);
+}
+
+TEST_F(CommandLine, HeldControlKeysRepeatOnlyWhereTheyMayRepeat) {
+  send_key(line, wxEVT_KEY_DOWN, 'A', true);
+  send_key(line, wxEVT_KEY_DOWN, 'A', true);  // auto-repeat: no key up between
+  send_key(line, wxEVT_KEY_UP, 'A', true);
+  send_key(line, wxEVT_KEY_DOWN, WXK_PAGEUP, true);
+  send_key(line, wxEVT_KEY_DOWN, WXK_PAGEUP, true);
+  send_key(line, wxEVT_KEY_UP, WXK_PAGEUP, true);
+  EXPECT_EQ(line->ctrl_keys, (std::vector<int>{'A', WXK_PAGEUP, WXK_PAGEUP}));
 }
 
 }  // namespace

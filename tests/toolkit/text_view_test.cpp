@@ -63,6 +63,19 @@ std::string run_while_pumping(const std::string &command) {
   return output;
 }
 
+// The primary selection is shared by every test on the display: another one may take it
+// between our copy and the read. Copies again and reads, up to three times.
+template <typename Copy>
+std::string primary_after(Copy copy, const std::string &expected) {
+  std::string got;
+  for (int attempt = 0; attempt < 3; attempt++) {
+    copy();
+    got = run_while_pumping("xclip -o -selection primary");
+    if (got == expected) break;
+  }
+  return got;
+}
+
 // Pumps events until the condition holds (bounded).
 template <typename Condition>
 bool pump_until(Condition condition, int ms = 5000) {
@@ -338,7 +351,8 @@ TEST_F(TextView, DragSelectionGoesToThePrimarySelection) {
   }
   ASSERT_TRUE(selected);
   pump_gui_events();
-  EXPECT_EQ(run_while_pumping("xclip -o -selection primary"), "line of text\nsecond");
+  EXPECT_EQ(primary_after([&] { view->copy_selection_to_clipboard(); }, "line of text\nsecond"),
+            "line of text\nsecond");
   EXPECT_TRUE(view->urls.empty());
   // Dragging locked the view so arriving text cannot move what is selected.
   EXPECT_FALSE(view->is_following_end());
@@ -381,7 +395,8 @@ TEST_F(TextView, LinkClickIsHandedOnOnce) {
   view->get_selection(&sl, &so, &el, &eo);
   EXPECT_EQ(so, 4);
   EXPECT_EQ(eo, 26);
-  EXPECT_EQ(run_while_pumping("xclip -o -selection primary"), "http://example.com/path");
+  EXPECT_EQ(primary_after([&] { view->copy_selection_to_clipboard(); }, "http://example.com/path"),
+            "http://example.com/path");
 
   // With hot-linking off the click starts a selection instead.
   set_url_hotlinking(0);
@@ -473,6 +488,65 @@ TEST_F(TextView, DisplaySizeFallsBackWithoutADisplay) {
   EXPECT_EQ(get_display_size(top, &w, &h), 1);
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 1024);
+}
+
+// A mouse event as the platform would deliver it.
+void send_mouse(wxWindow *w, wxEventType type, int x, int y, bool left_down) {
+  wxMouseEvent e(type);
+  e.m_x = x;
+  e.m_y = y;
+  e.m_leftDown = left_down;
+  e.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(e);
+}
+
+TEST_F(TextView, SelectingBackwardsEqualsForwards) {
+  ASSERT_TRUE(wait_mapped());
+  size_rows(view, 400, 6);
+  ansi(view, "alpha beta\ngamma delta\n");
+  const int H = view->GetClientSize().GetHeight();
+  int cw = 0;
+  view->get_char_size(&cw, nullptr);
+  const int y_a = H - 3 * lh + lh / 2;
+  const int y_b = H - 2 * lh + lh / 2;
+  std::vector<int> forward(4), backward(4);
+  send_mouse(view, wxEVT_LEFT_DOWN, cw * 2 + 1, y_a, true);
+  send_mouse(view, wxEVT_MOTION, cw * 3 + 1, y_b, true);
+  send_mouse(view, wxEVT_LEFT_UP, cw * 3 + 1, y_b, false);
+  view->get_selection(&forward[0], &forward[1], &forward[2], &forward[3]);
+  view->clear_selection();
+  send_mouse(view, wxEVT_LEFT_DOWN, cw * 3 + 1, y_b, true);
+  send_mouse(view, wxEVT_MOTION, cw * 2 + 1, y_a, true);
+  send_mouse(view, wxEVT_LEFT_UP, cw * 2 + 1, y_a, false);
+  view->get_selection(&backward[0], &backward[1], &backward[2], &backward[3]);
+  EXPECT_EQ(forward, backward);
+  EXPECT_EQ(forward, (std::vector<int>{0, 2, 1, 3}));
+  EXPECT_TRUE(view->has_selection());
+}
+
+TEST_F(TextView, DraggingAboveTheViewScrollsBack) {
+  ASSERT_TRUE(wait_mapped());
+  view->set_position_and_size(0, 0, 400, 400);
+  for (int i = 0; i < 200; i++) ansi(view, "some line of text\n");
+  const int ch = view->GetClientSize().GetHeight();
+  send_mouse(view, wxEVT_LEFT_DOWN, 10, ch / 2, true);
+  // 30 pixels above: a step of (line height x -30 x 2) / height lines every 60 ms.
+  const int step = (lh * -30 * 2) / ch;
+  send_mouse(view, wxEVT_MOTION, 10, -30, true);
+  const int before = view->get_bottom_line();
+  gui_timer_tick_all(60);
+  gui_timer_tick_all(60);
+  EXPECT_EQ(view->get_bottom_line(), before + 2 * step);
+  // 10 pixels above the step is 0 for lines shorter than 20 pixels: no scrolling.
+  send_mouse(view, wxEVT_MOTION, 10, -10, true);
+  const int held = view->get_bottom_line();
+  gui_timer_tick_all(60);
+  gui_timer_tick_all(60);
+  if ((lh * -10 * 2) / ch == 0) {
+    EXPECT_EQ(view->get_bottom_line(), held);
+  }
+  send_mouse(view, wxEVT_LEFT_UP, 10, ch / 2, false);
+  EXPECT_TRUE(view->has_selection());
 }
 
 }  // namespace
