@@ -18,8 +18,8 @@ void *updater_thread(void *argument) {
   return nullptr;
 }
 
-// A heap copy of text, with suffix added when the text does not already end in it (prefix:
-// put in front when it does not begin with it).
+// Heap copies of a directory text that end in '/' (a local path) or begin with one (a remote
+// root).
 char *copy_with_trailing_slash(const char *text) {
   vesk_fixed_string copy(text);
   if (copy.length() == 0 || copy.data()[copy.length() - 1] != '/') copy.append("/");

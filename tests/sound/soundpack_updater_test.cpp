@@ -177,6 +177,27 @@ TEST(SoundpackUpdater, ThreadMirrorsTheSiteAndARestartFetchesOnlyTheList) {
       << requests;
 }
 
+TEST(SoundpackUpdater, APassWritesNothingToTheLogAtTheStartLevel) {
+  soundpack_site site(three_files());
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  scratch_dir local;
+  std::string pack = local / "soundpack/";
+  log_capture log;
+  debug_level_holder level(1);
+  vesk_soundpack_updater updater;
+  auto pass_with = [&](const std::string &server) {
+    return updater.run_update(server.c_str(), "/soundpack", LIST_NAME, pack.c_str(),
+                              (pack + "update_manifest.lst").c_str(),
+                              (pack + "update_exclude.lst").c_str(), (pack + "tmp/update.tmp").c_str());
+  };
+  EXPECT_EQ(1, pass_with(web.authority()));
+  EXPECT_EQ("", log.text());
+  // A failed pass too: its one line is the thread's "Soundpack update failed?".
+  EXPECT_EQ(0, pass_with("127.0.0.1:notaport"));
+  EXPECT_EQ("", log.text());
+}
+
 TEST(SoundpackUpdater, AHeldLockFileMakesThePassDoNothing) {
   soundpack_site site(three_files());
   loopback_peer web;
