@@ -235,9 +235,7 @@ void vesk_textctrl::render(vesk_bitmap &backing) {
   p.width = px.width - (scrollbar_shown ? scroll_bar->GetSize().GetWidth() : 0);
   p.height = px.height;
   const vesk_textctrl_colors *colors = get_colors();
-  int margin = 0;
-  if (border_enabled) margin = std::max(colors->inner_width + colors->outer_width, 0);
-  p.margin = std::min(margin, p.height / 2);
+  p.margin = text_margin(p.height);
   p.line_height = line_height;
   p.top_anchored = top_anchored;
   p.bottom_line = store.bottom_line;
@@ -440,8 +438,10 @@ void vesk_textctrl::copy_selection_to_clipboard() {
 void vesk_textctrl::translate_xy_to_line_and_offset(int x, int y, int *line, int *offset) const {
   const int h = GetClientSize().GetHeight();
   const int d = std::max(line_height, 1);
-  int n = top_anchored ? std::max(store.bottom_line, 0) + floor_div(y, d)
-                       : store.bottom_line + floor_div(y - (h - d), d);
+  // The rows as render draws them: inside the border bands, the bottom row one pixel up.
+  const int m = text_margin(h);
+  int n = top_anchored ? std::max(store.bottom_line, 0) + floor_div(y - m, d)
+                       : store.bottom_line + floor_div(y - (h - d - 1 - m), d);
   n = std::clamp(n, 0, store.last_line);
   const vesk_textctrl_render_line *l = store.get_line(n);
   if (!l) {
@@ -452,7 +452,13 @@ void vesk_textctrl::translate_xy_to_line_and_offset(int x, int y, int *line, int
     return;
   }
   *line = n;
-  *offset = store.offset_at_x(n, x);
+  *offset = store.offset_at_x(n, x - m);
+}
+
+int vesk_textctrl::text_margin(int height) const {
+  if (!border_enabled) return 0;
+  const vesk_textctrl_colors *colors = get_colors();
+  return std::min(std::max(colors->inner_width + colors->outer_width, 0), height / 2);
 }
 
 int vesk_textctrl::url_clicked_on(int line, int offset) {

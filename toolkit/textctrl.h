@@ -101,6 +101,7 @@ class vesk_textctrl : public vesk_embedded_window {
   void clear_selection();
   void order_selection();
   void copy_selection_to_clipboard();
+  // The line and byte offset under a point of the view, as the text is drawn there.
   void translate_xy_to_line_and_offset(int x, int y, int *line, int *offset) const;
   int url_clicked_on(int line, int offset);
 
@@ -132,6 +133,8 @@ class vesk_textctrl : public vesk_embedded_window {
 
  private:
   void textctrl_geometry_changed();
+  // Pixels of border bands around the text (0 without a border), at most half the height.
+  int text_margin(int height) const;
   void mouse_handler(wxMouseEvent &event);
   void mouse_capture_lost_handler(wxMouseCaptureLostEvent &event);
   void scroll_handler(wxScrollEvent &event);

@@ -334,8 +334,10 @@ TEST_F(TextView, DragSelectionGoesToThePrimarySelection) {
     const int y_first = at.y + H - lh * 3 + lh / 2;
     const int y_second = at.y + H - lh * 2 + lh / 2;
     // One step at a time, as a hand moves: press, drag over two places, release.
-    const int steps[][2] = {{at.x + cw * 6 + 1, y_first}, {at.x + cw * 3, y_second},
-                            {at.x + cw * 5 + 1, y_second}};
+    // Text starts inside the border bands.
+    const int x0 = at.x + view->get_colors()->inner_width + view->get_colors()->outer_width;
+    const int steps[][2] = {{x0 + cw * 6 + 1, y_first}, {x0 + cw * 3, y_second},
+                            {x0 + cw * 5 + 1, y_second}};
     for (int i = 0; i < 3; i++) {
       std::ostringstream cmd;
       cmd << "xdotool mousemove " << steps[i][0] << " " << steps[i][1];
@@ -406,6 +408,28 @@ TEST_F(TextView, LinkClickIsHandedOnOnce) {
     wxMilliSleep(5);
   }
   EXPECT_EQ(view->urls.size(), 1u);
+}
+
+TEST_F(TextView, ClicksMapToTheRowsAsDrawn) {
+  size_rows(view, 300, 6);
+  ansi(view, "aaaa\nbbbb\ncccc");
+  vesk_bitmap &b = view->get_backing();
+  view->render(b);
+  const int m = view->get_colors()->inner_width + view->get_colors()->outer_width;
+  int cw = 0;
+  view->get_char_size(&cw, nullptr);
+  // Every pixel row that shows glyph pixels of a line maps to that line.
+  for (int y = m; y < b.GetHeight() - m; y++) {
+    int lit_col = -1;
+    for (int x = m; x < m + 4 * cw && lit_col < 0; x++)
+      if (b.GetPixelRGB(x, y) != 0) lit_col = x;
+    if (lit_col < 0) continue;
+    int line = -1, offset = -1;
+    view->translate_xy_to_line_and_offset(lit_col, y, &line, &offset);
+    const int expected = (b.GetHeight() - m - 2 - y) / lh;  // rows up from the bottom one
+    EXPECT_EQ(line, 2 - expected) << "pixel row " << y;
+    EXPECT_EQ(offset, (lit_col - m) / cw) << "pixel row " << y;
+  }
 }
 
 TEST_F(TextView, ClickRightOfTheLineEndStaysInTheLine) {
@@ -509,15 +533,16 @@ TEST_F(TextView, SelectingBackwardsEqualsForwards) {
   view->get_char_size(&cw, nullptr);
   const int y_a = H - 3 * lh + lh / 2;
   const int y_b = H - 2 * lh + lh / 2;
+  const int m = view->get_colors()->inner_width + view->get_colors()->outer_width;
   std::vector<int> forward(4), backward(4);
-  send_mouse(view, wxEVT_LEFT_DOWN, cw * 2 + 1, y_a, true);
-  send_mouse(view, wxEVT_MOTION, cw * 3 + 1, y_b, true);
-  send_mouse(view, wxEVT_LEFT_UP, cw * 3 + 1, y_b, false);
+  send_mouse(view, wxEVT_LEFT_DOWN, m + cw * 2 + 1, y_a, true);
+  send_mouse(view, wxEVT_MOTION, m + cw * 3 + 1, y_b, true);
+  send_mouse(view, wxEVT_LEFT_UP, m + cw * 3 + 1, y_b, false);
   view->get_selection(&forward[0], &forward[1], &forward[2], &forward[3]);
   view->clear_selection();
-  send_mouse(view, wxEVT_LEFT_DOWN, cw * 3 + 1, y_b, true);
-  send_mouse(view, wxEVT_MOTION, cw * 2 + 1, y_a, true);
-  send_mouse(view, wxEVT_LEFT_UP, cw * 2 + 1, y_a, false);
+  send_mouse(view, wxEVT_LEFT_DOWN, m + cw * 3 + 1, y_b, true);
+  send_mouse(view, wxEVT_MOTION, m + cw * 2 + 1, y_a, true);
+  send_mouse(view, wxEVT_LEFT_UP, m + cw * 2 + 1, y_a, false);
   view->get_selection(&backward[0], &backward[1], &backward[2], &backward[3]);
   EXPECT_EQ(forward, backward);
   EXPECT_EQ(forward, (std::vector<int>{0, 2, 1, 3}));
