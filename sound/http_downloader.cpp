@@ -243,6 +243,13 @@ int vesk_http_downloader::callback_message_received(vesk_http_data_processor_oli
   }
   self->received_bytes = 0;
   self->expected_bytes = engine->content_length;
+  if (self->max_body_bytes >= 0 && engine->content_length > self->max_body_bytes) {
+    notify_download(
+        "Warning in vesk_http_downloader::callback_message_received(), response larger than "
+        "expected.  Aborting download.",
+        NOTIFY_SOFTFAIL);
+    return 0;
+  }
   if (self->destination_file.length()) {
     if (engine->status_code != 200) {
       vesk_fixed_string text(
@@ -302,6 +309,13 @@ int vesk_http_downloader::callback_content_data_received(vesk_http_data_processo
                                                          int length) {
   auto *self = static_cast<vesk_http_downloader *>(context);
   if (length < 1 || self->message_done) return 0;
+  if (self->max_body_bytes >= 0 && length > self->max_body_bytes - self->received_bytes) {
+    notify_download(
+        "Warning in vesk_http_downloader::callback_content_data_received(), response larger than "
+        "expected.  Bailing.",
+        NOTIFY_SOFTFAIL);
+    return 0;
+  }
   if (self->received_bytes == 0 && self->progress_callback)
     self->progress_callback(self->callback_context, 0, self->expected_bytes);
   int result;

@@ -83,6 +83,9 @@ class vesk_http_downloader {
   int stall_limit_ms = HTTP_DOWNLOAD_STALL_LIMIT_MS;
   // When set, every body slice is also fed to it (the caller's check of the content).
   vesk_sha256_stream *body_digest = nullptr;
+  // When not negative, a body larger than this fails the transfer (a server cannot fill the
+  // disk with a file the caller knows the size of).
+  int max_body_bytes = -1;
 
  private:
   int transfer(const char *host, const char *path);

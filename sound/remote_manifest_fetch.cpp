@@ -59,6 +59,16 @@ int http_fetch_remote_manifest_data::parse_buffered_line() {
     failed_ = 1;
     return 0;
   }
+  if (entry && count >= max_entries) {
+    mzu_free_manifest_entry(entry);
+    notify_updater(
+        "Error in http_fetch_remote_manifest_data::download_data_callback(), too many entries in "
+        "the file list.",
+        NOTIFY_SOFTFAIL);
+    free_entries();
+    failed_ = 1;
+    return 0;
+  }
   if (entry) {
     *tail = entry;
     tail = &entry->next;

@@ -16,6 +16,9 @@
 
 // Bytes inflated per round.
 constexpr int REMOTE_LIST_INFLATE_ROUND = 65536;
+// Most entries a remote list may hold: far above any soundpack, and a bound on the memory a
+// server's endless or highly compressed list can take.
+constexpr int REMOTE_LIST_MAX_ENTRIES = 1000000;
 
 class http_fetch_remote_manifest_data {
  public:
@@ -58,6 +61,8 @@ class http_fetch_remote_manifest_data {
   progress_fn progress = nullptr;
   // Handed to the downloader.
   int stall_limit_ms = HTTP_DOWNLOAD_STALL_LIMIT_MS;
+  // A list with more entries fails.
+  int max_entries = REMOTE_LIST_MAX_ENTRIES;
 
   // Starts a fresh stream and list; 0 when zlib cannot start.
   int begin();

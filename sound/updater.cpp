@@ -178,13 +178,14 @@ void vesk_updater::download_progress_relay(void *context, int received, int expe
 }
 
 int vesk_updater::download_file(const char *server, const char *remote_root, const char *name,
-                                vesk_sha256_stream *digest, int *received) {
+                                int expected_size, vesk_sha256_stream *digest, int *received) {
   vesk_http_downloader downloader;
   downloader.set_connection(host_, port_, 0);
   downloader.progress_callback = download_progress_relay;
   downloader.callback_context = this;
   downloader.stall_limit_ms = stall_limit_ms;
   downloader.body_digest = digest;
+  downloader.max_body_bytes = expected_size;
   vesk_fixed_string path(remote_root);
   if (name[0] != '/') path.append("/");
   path.append(name);
@@ -231,7 +232,7 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
     }
     vesk_sha256_stream digest;
     int received = 0;
-    int ok = download_file(server, remote_root, entry->name, &digest, &received);
+    int ok = download_file(server, remote_root, entry->name, entry->size, &digest, &received);
     bytes_done += entry->size;
     if (verbose) message("Received %10.0f / %10.0f bytes.", bytes_done, total_bytes);
     if (ok) {

@@ -61,8 +61,9 @@ class vesk_updater {
   int run_update(const char *server, const char *remote_root, const char *remote_list_name);
 
   int update_files(const char *server, const char *remote_root, vesk_pointer_array &selection);
+  // Into the temporary file; a body larger than expected_size (when not negative) fails.
   int download_file(const char *server, const char *remote_root, const char *name,
-                    vesk_sha256_stream *digest, int *received);
+                    int expected_size, vesk_sha256_stream *digest, int *received);
   int file_differs(const mzu_file_manifest_entry *remote);
   int should_download(const mzu_file_manifest_entry *remote);
   void save_manifest_if_due();

@@ -89,6 +89,17 @@ TEST_F(HttpDownloader, ShortBodiesAndBrokenChunksFailAndRemoveThePartialFile) {
   }
 }
 
+TEST_F(HttpDownloader, ABodyLargerThanTheCallerExpectsFails) {
+  for (const char *path : {"/a.bin", "/chunked/a.bin", "/nolength/a.bin"}) {
+    vesk_http_downloader d;
+    d.max_body_bytes = 19999;
+    ASSERT_EQ(1, d.set_connection("127.0.0.1", peer.port, 0));
+    EXPECT_EQ(0, d.download(peer.authority().c_str(), path, (local / "out.bin").c_str())) << path;
+    EXPECT_FALSE(file_exists(local / "out.bin")) << path;
+  }
+  EXPECT_TRUE(notify_capture_contains("response larger than expected."));
+}
+
 TEST_F(HttpDownloader, AStalledTransferGivesUpAtTheLimit) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(0, fetch("/stall/a.bin", 400));

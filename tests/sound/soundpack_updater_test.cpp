@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/library_notify.h"
+#include "sound/remote_manifest_fetch.h"
 #include "sound/soundpack_updater.h"
 #include "sound/updater.h"
 #include "tests/sound/http_test_support.h"
@@ -300,6 +301,20 @@ TEST(UpdateEngine, BrokenListsAbortThePassAndChangeNothing) {
     EXPECT_FALSE(file_exists(local / "a.ogg")) << c.root;
     EXPECT_FALSE(file_exists(local / "update_manifest.lst")) << c.root;
   }
+}
+
+TEST(UpdateEngine, AListWithTooManyEntriesIsRefused) {
+  soundpack_site site(three_files());
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  http_fetch_remote_manifest_data fetcher;
+  fetcher.max_entries = 2;
+  EXPECT_EQ(-1, fetcher.fetch(web.authority().c_str(), "127.0.0.1", web.port,
+                              "/soundpack/file_manifest_audio.txt.gz"));
+  EXPECT_EQ(nullptr, fetcher.entries);
+  fetcher.max_entries = 3;
+  EXPECT_EQ(3, fetcher.fetch(web.authority().c_str(), "127.0.0.1", web.port,
+                             "/soundpack/file_manifest_audio.txt.gz"));
 }
 
 TEST(UpdateEngine, BadDownloadsKeepTheOldFileAndAreTriedAgain) {
