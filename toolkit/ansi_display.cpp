@@ -25,6 +25,12 @@ void vesk_ansi_display::set_font(vesk_font *font) {
   vesk_textctrl::set_font(font);
 }
 
+void vesk_ansi_display::apply_rgb_with_attributes(uint32_t color, int attributes) {
+  set_colors(vesk_rgb_from_u32(color), attributes == vesk_ansi_interpreter::ATTR_REVERSE
+                                           ? vesk_color_dark_grey
+                                           : vesk_color_black);
+}
+
 void vesk_ansi_display::refresh_display() {
   refresh();
   update_scrollbar();

@@ -44,6 +44,8 @@ class vesk_ansi_display : public vesk_textctrl, private vesk_ansi_view {
   // E.g. (1, 0x33) bright yellow and (0, 0x37) plain white around the client's own messages.
   void apply_ansi_codes(int a, int b) { ansi.apply_ansi_codes(a, b); }
   void force_color_reapply() { ansi.force_color_reapply(); }
+  // The view's colours only (0x00RRGGBB; attributes 16 greys the background).
+  void apply_rgb_with_attributes(uint32_t color, int attributes);
   void set_font(vesk_font *font);
   // refresh and update_scrollbar.
   void refresh_display();

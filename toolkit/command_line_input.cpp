@@ -42,6 +42,11 @@ vesk_command_line_input::vesk_command_line_input(wxWindow *parent, wxWindowID id
   Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent &e) {
     if (!hidden) e.Skip();
   });
+  // The platform's own middle-click paste would insert the selection unconverted.
+  Bind(wxEVT_MIDDLE_DOWN, [this](wxMouseEvent &) {
+    SetFocus();
+    manual_clipboard_paste();
+  });
   Bind(wxEVT_MOTION, [this](wxMouseEvent &e) {
     if (!hidden || !e.LeftIsDown()) e.Skip();
   });

@@ -1,7 +1,8 @@
 // The command line: a borderless multi-line native text control in which the player types.
 // On top of native editing it keeps named histories (walked with Up and Down), converts an
 // entered line to plain ASCII and hands it to handle_command_entered, pastes plain text only,
-// and has a hidden mode for passwords.
+// and has a hidden mode for passwords. A middle click pastes the primary selection as plain text
+// too.
 //
 // Hidden mode never shows or keeps the secret: the text is drawn in the background colour (also
 // after every restyle), a hidden line never enters a history, Up and Down neither store nor

@@ -216,6 +216,19 @@ TEST_F(CommandLine, TypingIntoTheRealControl) {
     line->manual_clipboard_paste();
   }
   EXPECT_EQ(shown(), "Strasse");
+  // So does a middle click, the X way of pasting the primary selection.
+  for (int attempt = 0; attempt < 3 && shown() != "Strasse x"; attempt++) {
+    line->SetValue("x");
+    line->SetInsertionPoint(0);
+    set_clipboard_data(wxString::FromUTF8("Stra\xc3\x9f" "e "));
+    top->Raise();
+    const wxPoint at = line->GetScreenPosition();
+    const std::string cmd = "xdotool mousemove " + std::to_string(at.x + 3) + " " +
+                            std::to_string(at.y + 3) + " click 2";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    pump_until([&] { return shown() != "x"; }, 2000);
+  }
+  EXPECT_EQ(shown(), "Strasse x");
 }
 
 TEST_F(CommandLine, HiddenTextNeverBecomesThePrimarySelection) {

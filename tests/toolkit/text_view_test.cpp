@@ -512,6 +512,16 @@ TEST_F(TextView, DisplaySizeFallsBackWithoutADisplay) {
   EXPECT_EQ(get_display_size(top, &w, &h), 1);
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 1024);
+  // Centring over a parent keeps the size and shows the window there.
+  auto *dialog = new wxFrame(top, wxID_ANY, "dialog", wxPoint(0, 0), wxSize(101, 51));
+  center_window_on_parent(top, dialog);
+  const wxPoint p = top->GetPosition();
+  const wxSize ps = top->GetSize();
+  EXPECT_EQ(dialog->GetPosition(), wxPoint(p.x + (ps.x - 101) / 2, p.y + (ps.y - 51) / 2));
+  EXPECT_EQ(dialog->GetSize(), wxSize(101, 51));
+  EXPECT_TRUE(dialog->IsShown());
+  wx_center_window(dialog);
+  EXPECT_EQ(dialog->GetPosition(), wxPoint((1280 - 101) / 2, (1024 - 51) / 2));
 }
 
 // A mouse event as the platform would deliver it.
