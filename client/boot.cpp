@@ -12,7 +12,6 @@
 #include "client/main_window_config_host.h"
 #include "client/system_config.h"
 #include "client/wendle_config.h"
-#include "client/wendle_config_host.h"
 #include "foundation/file_helpers.h"
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
@@ -22,6 +21,8 @@
 #include "net/server_main.h"
 #include "net/tls_context.h"
 #include "panels/builtin_images.h"
+#include "toolkit/background_theme.h"
+#include "toolkit/button_theme.h"
 #include "toolkit/wx_app.h"
 #include "toolkit/wx_string_ascii.h"
 
@@ -129,9 +130,9 @@ void wendle_boot() {
   }
 
   // The themes of the active settings, before the first window is drawn with them.
-  wendle_config_host *look = wendle_config_get_host();
-  look->apply_background(WendleConfig::GetCurrentBackgroundTheme(), WendleConfig::GetThemeBgSetting());
-  look->apply_button_theme(WendleConfig::GetCurrentTheme());
+  set_background_theme_color(WendleConfig::GetCurrentBackgroundTheme());
+  set_background_style(WendleConfig::GetThemeBgSetting());
+  set_button_theme_color(WendleConfig::GetCurrentTheme());
 
   vesk_mw *frame =
       new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(kMainWindowWidth, kMainWindowHeight));

@@ -11,6 +11,8 @@
 #include "sound/audio_output.h"
 #include "sound/soundpack.h"
 #include "toolkit/ansi_palette.h"
+#include "toolkit/background_theme.h"
+#include "toolkit/button_theme.h"
 #include "toolkit/global_fonts.h"
 #include "toolkit/textctrl.h"
 #include "toolkit/wx_app.h"
@@ -48,14 +50,12 @@ class main_window_config_host : public wendle_config_host {
     if (main_window) main_window->apply_layout_mode();
   }
   void apply_button_theme(int code) override {
-    (void)code;
-    // set_button_theme_color(code)
+    set_button_theme_color(code);
     if (main_window) main_window->apply_button_theme();
   }
   void apply_background(int theme_code, int pattern) override {
-    (void)theme_code;
-    (void)pattern;
-    // set_background_theme_color(theme_code), set_background_style(pattern)
+    set_background_theme_color(theme_code);
+    set_background_style(pattern);
     if (main_window) main_window->apply_background_theme();
   }
   void apply_main_scrollbar(int) override {

@@ -49,13 +49,13 @@ int get_button_font_size() { return get_button_font().GetPointSize(); }
 int get_main_font_size() { return get_main_font().GetPointSize(); }
 
 void set_button_font_size(int points) {
-  if (points == get_button_font_size()) return;
+  if (points < 1 || points == get_button_font_size()) return;
   get_button_font().SetPointSize(points);
   notify_button_font_changed();
 }
 
 void set_main_font_size(int points) {
-  if (points == get_main_font_size()) return;
+  if (points < 1 || points == get_main_font_size()) return;
   get_main_font().SetPointSize(points);
   notify_main_font_changed();
 }
@@ -67,3 +67,4 @@ void set_main_font_compact(int flag) {
   get_main_font().compact = flag;
   notify_main_font_changed();
 }
+

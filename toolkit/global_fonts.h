@@ -3,7 +3,8 @@
 // teletype family, normal style and weight, compact off, and lives until the process ends.
 //
 // Every change tells the live windows (button_font_changed or main_font_changed); the size and
-// compact setters do so only when the value differs. GUI thread only.
+// compact setters do so only when the value differs. Sizes below 1 point are ignored (the
+// platform refuses them). GUI thread only.
 #pragma once
 
 #include <wx/font.h>
@@ -28,3 +29,4 @@ void set_main_font_size(int points);
 
 int get_main_font_compact();
 void set_main_font_compact(int flag);
+

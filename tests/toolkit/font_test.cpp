@@ -42,14 +42,14 @@ TEST(GlyphFont, GlyphSizesComeFromThePlatform) {
   for (int code : {0, 31, 127, 200, -5}) EXPECT_EQ(glyph_size(font, code), wxSize(0, 0)) << code;
   EXPECT_EQ(font.glyphs[31], nullptr);
   EXPECT_EQ(font.glyphs[127], nullptr);
-  ASSERT_NE(font.glyphs['A'], nullptr);
-  EXPECT_EQ(font.glyphs['A']->GetWidth(), glyph_size(font, 'A').x);
+  ASSERT_NE(font.glyph('A'), nullptr);
+  EXPECT_EQ(font.glyph('A')->GetWidth(), glyph_size(font, 'A').x);
 }
 
 TEST(GlyphFont, GlyphsAreWhiteOnBlackCoverage) {
   vesk_font font = teletype(12);
-  vesk_bitmap &space = *font.glyphs[' '];
-  vesk_bitmap &w = *font.glyphs['W'];
+  vesk_bitmap &space = *font.glyph(' ');
+  vesk_bitmap &w = *font.glyph('W');
   long brightest = 0;
   for (int y = 0; y < w.GetHeight(); y++)
     for (int x = 0; x < w.GetWidth(); x++) brightest = std::max(brightest, w.GetPixelRGB(x, y) & 0xFF00);
@@ -120,7 +120,7 @@ TEST(GlyphText, DrawsGlyphsAndClips) {
   vesk_bitmap by_glyph(a.x * 3, a.y + 2), by_byte(a.x * 3, a.y + 2);
   by_glyph.Clear(vesk_color_black);
   by_byte.Clear(vesk_color_black);
-  by_glyph.DrawTextGlyph(*font.glyphs['i'], 2, 1, vesk_color_red, vesk_color_blue);
+  by_glyph.DrawTextGlyph(*font.glyph('i'), 2, 1, vesk_color_red, vesk_color_blue);
   by_byte.DrawText(font, "\xE9", 2, 1, vesk_color_red, vesk_color_blue);
   for (int y = 0; y < a.y + 2; y++)
     for (int x = 0; x < a.x * 3; x++) ASSERT_EQ(by_byte.GetPixelRGB(x, y), by_glyph.GetPixelRGB(x, y));
@@ -212,7 +212,10 @@ TEST_F(GlobalLook, FontChangesNotifyOnlyWhenSomethingChanges) {
   set_main_font_compact(0);
 
   set_button_font_size(get_button_font_size());
+  set_button_font_size(0);
+  set_main_font_size(-3);
   EXPECT_EQ(counter->button_fonts, 0);
+  EXPECT_EQ(get_main_font_size(), size);
   set_button_font_size(get_button_font_size() + 1);
   set_button_font_size(get_button_font_size() - 1);
   EXPECT_EQ(counter->button_fonts, 2);
