@@ -12,6 +12,7 @@
 #include "client/wendle_config.h"
 #include "client/wendle_config_host.h"
 #include "client/web_links.h"
+#include "panels/automap_display.h"
 
 namespace {
 
@@ -163,13 +164,13 @@ void vesk_mw::menu_toggle_automap_docked() {
 
 void vesk_mw::automap_set_scale(int scale) {
   WendleConfig::SetAutomapSize(scale);
-  // Slot: automap_display->set_scale(scale).
+  if (automap_display) automap_display->set_scale(scale);
   relayout_needed = 1;
 }
 
 void vesk_mw::automap_step_scale(int step) {
-  // Slot: automap_display->increase_scale() / decrease_scale().
-  (void)step;
+  if (automap_display && step > 0) automap_display->increase_scale();
+  if (automap_display && step < 0) automap_display->decrease_scale();
   relayout_needed = 1;
 }
 
