@@ -1,7 +1,10 @@
 #include "client/client_text_windows.h"
 
+#include <algorithm>
+
 #include "client/main_window.h"
 #include "client/wendle_config.h"
+#include "panels/automap_display.h"
 
 wendle_ansi_window::wendle_ansi_window(wxWindow *parent, wxWindowID id, const wxString &name)
     : vesk_ansi_display(parent, id, name) {}
@@ -19,6 +22,24 @@ void wendle_ansi_window::handle_middle_mouse_click(wxMouseEvent &) {
 void wendle_ansi_window::notify_scroll_lock_change() {
   if (main_window) main_window->refresh_status_bar();
 }
+
+namespace {
+
+// The automap docked into the main text: top right, twice its cell scale from the edges; shown
+// only while logged in with the automap switched on.
+void place_automap_overlay(vesk_main_ansi_display &display) {
+  auto *automap = dynamic_cast<vesk_automap_display *>(display.automap_overlay);
+  if (!automap || automap->GetParent() != &display) return;
+  const int aw = automap->get_width(), ah = automap->get_height();
+  const int shown = main_window && main_window->login_state == LOGIN_STATE_LOGGED_IN &&
+                    WendleConfig::GetAutomapDisplay();
+  overlay_placement p = compute_overlay_placement(display.GetClientSize().GetWidth(), 1, aw, ah,
+                                                  automap->renderer.scale, shown);
+  automap->set_position_and_size(p.automap_x, p.automap_y, std::max(aw, 1), std::max(ah, 1));
+  automap->Show(shown != 0);
+}
+
+}  // namespace
 
 overlay_placement compute_overlay_placement(int display_width, int has_automap, int aw, int ah,
                                             int cell_scale, int automap_shown) {
@@ -51,8 +72,9 @@ void vesk_main_ansi_display::geometry_changed(bool size_changed) {
     show_scrollbar(scrollbar);
     vesk_ansi_display::geometry_changed(size_changed);
   }
-  // The overlays' owners (automap display, group display) place their panels here through
-  // compute_overlay_placement once they are docked into the main text.
+  place_automap_overlay(*this);
+  // The group display's owner places it here through compute_overlay_placement once it is laid
+  // out inside the main text.
 }
 
 void start_border_flash(wendle_ansi_window *view) {

@@ -19,14 +19,12 @@
 
 #include "foundation/named_colours.h"
 
-class vesk_string_buffer;
-
 // One coloured piece of text. text points at length bytes (no NUL inside them).
 struct vesk_textctrl_chunk {
   const char *text;
   vesk_textctrl_chunk *next;
   vesk_rgb color;
-  int width;   // pixels, the sum of the store's character widths over the bytes
+  int width;   // pixels, the sum of the character widths of the bytes (display chunks only)
   int length;  // bytes
 };
 
