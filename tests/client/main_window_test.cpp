@@ -17,6 +17,7 @@
 #include "foundation/library_notify.h"
 #include "net/tls_context.h"
 #include "tests/support/log_capture.h"
+#include "toolkit/gui_timer.h"
 #include "toolkit/wx_app.h"
 
 namespace {
@@ -249,6 +250,20 @@ TEST_F(main_window_test, ConfigCommandsSwitchPanelsAndReportBadActions) {
             "Error in vesk_mw::parse_cmd_main_display(), bad command 'enable'.\n"
             "Error in vesk_mw::parse_cmd_fkey_buttons(), bad command 'flash'.\n"
             "Warning in vesk_mw::config_cmd_process() - got unknown command 'weather on'.\n");
+}
+
+TEST_F(main_window_test, MainWindowFlashRunsOneBorderFlashPerCommand) {
+  mw->config_cmd_process("main_window flash");
+  EXPECT_EQ(mw->main_display->border_flashes.count(), 1);
+  mw->process_rx_kv_pair("config", "main_window flash", 0);
+  EXPECT_EQ(mw->main_display->border_flashes.count(), 2);
+  for (int i = 0; i < 19; i++) gui_timer_tick_all(200);
+  EXPECT_EQ(mw->main_display->border_flashes.count(), 2);
+  gui_timer_tick_all(200);
+  EXPECT_EQ(mw->main_display->border_flashes.count(), 0);
+  // A flash still running when the window goes ends with it (TearDown).
+  mw->config_cmd_process("main_window flash");
+  gui_timer_tick_all(200);
 }
 
 TEST_F(main_window_test, ShutdownCountdownRestartsOnASecondRequest) {
