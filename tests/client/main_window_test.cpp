@@ -16,6 +16,7 @@
 #include "client/wendle_config.h"
 #include "foundation/library_notify.h"
 #include "net/tls_context.h"
+#include "sound/soundpack.h"
 #include "tests/support/log_capture.h"
 #include "toolkit/gui_timer.h"
 #include "toolkit/wx_app.h"
@@ -59,12 +60,17 @@ class main_window_test : public ::testing::Test {
     // Port 1 on loopback: the connection is refused at once.
     setenv("QUELLMOOR_GAME_HOST", "127.0.0.1:1", 1);
     saved_level = debug_level;
+    // No audio output: these tests are about text, and the audio plugins' allocations are not.
+    vesk_client_get_system_config()->system_audio_enable = 0;
+    vesk_client_get_system_config()->system_music_enable = 0;
     mw = new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(984, 728));
     ASSERT_TRUE(run_until_shown("To log in again")) << shown();
   }
 
   void TearDown() override {
     debug_level = saved_level;
+    // The program keeps its soundpack for the life of the process; a test makes many windows.
+    delete mw->soundpack;
     delete mw;
     unsetenv("QUELLMOOR_GAME_HOST");
   }
