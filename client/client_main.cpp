@@ -14,10 +14,6 @@ void app_hook_library_notify(const char *text, int level, int module_id) {
 
 wxIMPLEMENT_APP_NO_MAIN(vesk_wx);
 
-// Sanitizer builds: the leak checker needs full stacks to find the loader's frame under the
-// audio plugins' allocations (they have no frame pointers), see the toolkit's suppressions.
-extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 int main(int argc, char **argv) {
   // Load the unwinder now, while it is still safe to, so a crash report can name frames.
   vesk_backtrace_prepare();

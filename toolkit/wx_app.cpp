@@ -182,7 +182,7 @@ void resize_debug_window(const char *name, int is_end, wxWindow *window) {
 
 int resize_debug_get_depth() { return resize_debug_depth; }
 
-// GTK, GLib, D-Bus, fontconfig, the GL drivers and the audio plugins keep allocations for the life of the process
+// GTK, GLib, D-Bus, fontconfig and the GL drivers keep allocations for the life of the process
 // that the leak checker of the sanitizer build would report at exit; none of them is ours.
 extern "C" const char *__lsan_default_suppressions() {
   return "leak:libdbus-1.so\n"
@@ -203,8 +203,5 @@ extern "C" const char *__lsan_default_suppressions() {
          "leak:libGLX.so\n"
          "leak:libGL.so\n"
          "leak:swrast_dri.so\n"
-         "leak:libX11.so\n"
-         // Audio libraries that PortAudio loads and unloads again allocate in their load-time
-         // constructors; only the loader's frame still names them at the check.
-         "leak:_dl_init\n";
+         "leak:libX11.so\n";
 }

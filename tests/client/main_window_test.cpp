@@ -16,7 +16,6 @@
 #include "client/wendle_config.h"
 #include "foundation/library_notify.h"
 #include "net/tls_context.h"
-#include "sound/soundpack.h"
 #include "tests/support/log_capture.h"
 #include "toolkit/gui_timer.h"
 #include "toolkit/wx_app.h"
@@ -69,8 +68,6 @@ class main_window_test : public ::testing::Test {
 
   void TearDown() override {
     debug_level = saved_level;
-    // The program keeps its soundpack for the life of the process; a test makes many windows.
-    delete mw->soundpack;
     delete mw;
     unsetenv("QUELLMOOR_GAME_HOST");
   }
