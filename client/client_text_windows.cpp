@@ -1,6 +1,7 @@
 #include "client/client_text_windows.h"
 
 #include "client/main_window.h"
+#include "panels/group_display.h"
 #include "client/wendle_config.h"
 
 wendle_ansi_window::wendle_ansi_window(wxWindow *parent, wxWindowID id, const wxString &name)
@@ -53,6 +54,15 @@ void vesk_main_ansi_display::geometry_changed(bool size_changed) {
   }
   // The overlays' owners (automap display, group display) place their panels here through
   // compute_overlay_placement once they are docked into the main text.
+  if (group_overlay && group_overlay->GetParent() == this) {
+    auto *group = static_cast<vesk_group_display *>(group_overlay);
+    int w = 0, h = 0;
+    get_backing().GetSize(&w, &h);
+    // The automap's owner adds the docked automap's size and scale here.
+    const overlay_placement p = compute_overlay_placement(w, 0, 0, 0, 0, 0);
+    if (!WendleConfig::GetGroupStatusDisplay() || group->get_members().empty()) group->Show(false);
+    group->set_position_and_size(p.group_x, p.group_y, p.group_width, group->compute_height());
+  }
 }
 
 void start_border_flash(wendle_ansi_window *view) {
