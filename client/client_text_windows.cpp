@@ -1,8 +1,11 @@
 #include "client/client_text_windows.h"
 
+#include <algorithm>
+
 #include "client/main_window.h"
 #include "panels/group_display.h"
 #include "client/wendle_config.h"
+#include "panels/automap_display.h"
 
 wendle_ansi_window::wendle_ansi_window(wxWindow *parent, wxWindowID id, const wxString &name)
     : vesk_ansi_display(parent, id, name) {}
@@ -20,6 +23,42 @@ void wendle_ansi_window::handle_middle_mouse_click(wxMouseEvent &) {
 void wendle_ansi_window::notify_scroll_lock_change() {
   if (main_window) main_window->refresh_status_bar();
 }
+
+namespace {
+
+// The automap docked into the main text: top right, twice its cell scale from the edges; shown
+// only while logged in with the automap switched on.
+void place_automap_overlay(vesk_main_ansi_display &display) {
+  auto *automap = dynamic_cast<vesk_automap_display *>(display.automap_overlay);
+  if (!automap || automap->GetParent() != &display) return;
+  const int aw = automap->get_width(), ah = automap->get_height();
+  const int shown = main_window && main_window->login_state == LOGIN_STATE_LOGGED_IN &&
+                    WendleConfig::GetAutomapDisplay();
+  overlay_placement p = compute_overlay_placement(display.GetClientSize().GetWidth(), 1, aw, ah,
+                                                  automap->renderer.scale, shown);
+  automap->set_position_and_size(p.automap_x, p.automap_y, std::max(aw, 1), std::max(ah, 1));
+  automap->Show(shown != 0);
+}
+
+// The group display hangs below the docked automap (or alone in the top right corner), hidden
+// while it is switched off or has no members.
+void place_group_overlay(vesk_main_ansi_display &display) {
+  auto *group = dynamic_cast<vesk_group_display *>(display.group_overlay);
+  if (!group || group->GetParent() != &display) return;
+  auto *automap = dynamic_cast<vesk_automap_display *>(display.automap_overlay);
+  const int has_automap = automap && automap->GetParent() == &display;
+  const int shown = has_automap && main_window &&
+                    main_window->login_state == LOGIN_STATE_LOGGED_IN &&
+                    WendleConfig::GetAutomapDisplay();
+  overlay_placement p = compute_overlay_placement(
+      display.GetClientSize().GetWidth(), has_automap, has_automap ? automap->get_width() : 0,
+      has_automap ? automap->get_height() : 0, has_automap ? automap->renderer.scale : 0, shown);
+  if (!WendleConfig::GetGroupStatusDisplay() || group->get_members().empty()) group->Show(false);
+  group->set_position_and_size(p.group_x, p.group_y, std::max(p.group_width, 1),
+                               group->compute_height());
+}
+
+}  // namespace
 
 overlay_placement compute_overlay_placement(int display_width, int has_automap, int aw, int ah,
                                             int cell_scale, int automap_shown) {
@@ -52,17 +91,8 @@ void vesk_main_ansi_display::geometry_changed(bool size_changed) {
     show_scrollbar(scrollbar);
     vesk_ansi_display::geometry_changed(size_changed);
   }
-  // The overlays' owners (automap display, group display) place their panels here through
-  // compute_overlay_placement once they are docked into the main text.
-  if (group_overlay && group_overlay->GetParent() == this) {
-    auto *group = static_cast<vesk_group_display *>(group_overlay);
-    int w = 0, h = 0;
-    get_backing().GetSize(&w, &h);
-    // The automap's owner adds the docked automap's size and scale here.
-    const overlay_placement p = compute_overlay_placement(w, 0, 0, 0, 0, 0);
-    if (!WendleConfig::GetGroupStatusDisplay() || group->get_members().empty()) group->Show(false);
-    group->set_position_and_size(p.group_x, p.group_y, p.group_width, group->compute_height());
-  }
+  place_automap_overlay(*this);
+  place_group_overlay(*this);
 }
 
 void start_border_flash(wendle_ansi_window *view) {

@@ -12,9 +12,12 @@
 #include "client/command_line_editor.h"
 #include "client/wendle_config.h"
 #include "client/main_window_config_host.h"
+#include "client/main_window_automap_host.h"
 #include "client/main_window_layout.h"
 #include "client/config_directory.h"
 #include "foundation/library_notify.h"
+#include "panels/automap_display.h"
+#include "panels/automap_frame.h"
 #include "client/background.h"
 #include "client/input_window.h"
 #include "client/web_links.h"
@@ -79,7 +82,9 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   status_display = new vesk_status_display(this, wxID_ANY, "main status display");
   status_bar = new vesk_status_bar(this, wxID_ANY, "main status bar");
   status_bar->Show(false);
-  // Slot: automap_frame ("Quellmoor Map"), automap_display ("main automap").
+  main_window_install_automap_host();
+  automap_frame = new vesk_automap_frame(this, wxID_ANY, "Quellmoor Map");
+  automap_display = new vesk_automap_display(this, wxID_ANY, "main automap");
   create_confirm_dialogs();
   build_menu_bar();
   WendleConfig::instance().sync_menus();
@@ -167,15 +172,26 @@ void vesk_mw::layout_children() {
   in.logged_in = login_state == LOGIN_STATE_LOGGED_IN;
   in.channel_window_enable = WendleConfig::GetChannelWindowEnable();
   in.channel_window_height = WendleConfig::GetChannelWindowHeight();
-  // Slot: the panels' own sizes (automap_width/height).
+  // The panels' own sizes.
   in.group_height = group_display ? group_display->compute_height() : 1;
   in.fkey_width = fkey_manager ? fkey_manager->get_width_for_height(kButtonRowHeight) : 0;
+  if (automap_display) {
+    in.automap_width = automap_display->get_width();
+    in.automap_height = automap_display->get_height();
+  }
   layout_result out = compute_main_layout(in);
 
   // Slot: each panel applies its rectangle here (direction_pad, hint_buttons, automap,
   // group_display, fkey_bar, popup_row, status_bar, status_display, channel_window).
   place_button_panels(in, out);
   place_status_panels(in, out);
+  if (automap_display && !in.automap_docked) {
+    automap_frame->SetClientSize(in.automap_width, in.automap_height);
+    automap_display->set_position_and_size(0, 0, in.automap_width, in.automap_height);
+  } else if (automap_display && out.automap.placed) {
+    const layout_rect &r = out.automap;
+    automap_display->set_position_and_size(r.x, r.y, r.w, r.h);
+  }
   const layout_rect &input = out.input_window;
   input_window->set_position_and_size(input.x, input.y, input.w, input.h);
   const layout_rect &text = out.main_display;
@@ -254,8 +270,26 @@ void vesk_mw::dock_group_display() {
 }
 
 void vesk_mw::dock_automap() {
-  // Slot: the automap's owner docks it (inside the main display as its automap_overlay in
-  // layout 0, in the left column in layouts 1 and 2, or in its own frame).
+  if (!automap_display) return;
+  const int shown = WendleConfig::GetAutomapDisplay() != 0;
+  automap_display->Show(shown);
+  if (WendleConfig::GetAutomapDocked()) {
+    // Layout 0: an overlay in the main text, placed by the main display; else the left column.
+    if (WendleConfig::GetCurrentLayout() == 0) {
+      automap_display->Reparent(main_display);
+      main_display->automap_overlay = automap_display;
+    } else {
+      automap_display->Reparent(this);
+    }
+    automap_frame->Hide();
+  } else {
+    const int w = automap_display->get_width(), h = automap_display->get_height();
+    automap_display->Reparent(automap_frame);
+    automap_frame->SetClientSize(w, h);
+    automap_display->set_position_and_size(0, 0, w, h);
+    automap_frame->Show(shown);
+    automap_frame->Refresh(true);
+  }
 }
 
 void vesk_mw::apply_layout_mode() {

@@ -21,6 +21,9 @@
 #include "panels/group_display.h"
 #include "panels/hint_buttons.h"
 #include "foundation/string_buffer.h"
+#include "panels/automap_display.h"
+#include "panels/automap_frame.h"
+#include "panels/automap_terrain_colors.h"
 #include "panels/status_bar.h"
 #include "panels/status_display.h"
 #include "sound/audio_mixer.h"
@@ -154,15 +157,22 @@ int vesk_mw::is_channel_following() {
 }
 
 // ---- Automap ----
-void vesk_mw::process_rx_room_terrain_metadata(const wendle_rpc::room_terrain_metadata &) {
-  // vesk_automap_set_terrain_table(msg)
+void vesk_mw::process_rx_room_terrain_metadata(const wendle_rpc::room_terrain_metadata &msg) {
+  vesk_automap_set_terrain_table(msg);
 }
 void vesk_mw::automap_reset() {
-  // automap_display->reset()
+  if (automap_display) automap_display->reset();
 }
 void vesk_mw::apply_automap_visibility() {
   update_automap_menu_items();
-  // The automap's owner shows or hides it by automap_display and login_state.
+  if (!automap_display) return;
+  if (WendleConfig::GetAutomapDisplay()) {
+    if (!WendleConfig::GetAutomapDocked()) automap_frame->Show();
+    automap_display->Show();
+  } else {
+    automap_display->Hide();
+    automap_frame->Hide();
+  }
 }
 void vesk_mw::set_automap_enabled(int flag) {
   WendleConfig::SetAutomapDisplay(flag);

@@ -12,6 +12,7 @@
 #include "client/wendle_config.h"
 #include "client/main_window.h"
 #include "foundation/library_notify.h"
+#include "panels/automap_display.h"
 #include "client/input_window.h"
 #include "toolkit/channel_window.h"
 #include "client/popup_manager.h"
@@ -326,7 +327,7 @@ void vesk_mw::parse_cmd_automap(const char *action) {
       break;
     case ACTION_FLASH:
       if (!WendleConfig::GetAutomapDisplay()) set_automap_enabled(1);
-      // Slot: automap_display->start_flashing().
+      if (automap_display) automap_display->start_flashing();
       break;
     default:
       bad_action("parse_cmd_automap", action);

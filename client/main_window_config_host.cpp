@@ -6,6 +6,7 @@
 #include "client/menu_bar.h"
 #include "client/wendle_config_host.h"
 #include "foundation/string_buffer.h"
+#include "panels/automap_display.h"
 #include "panels/group_display.h"
 #include "panels/status_bar.h"
 #include "panels/status_display.h"
@@ -68,6 +69,9 @@ class main_window_config_host : public wendle_config_host {
   void apply_automap_visibility() override {
     if (main_window) main_window->apply_automap_visibility();
   }
+  void set_automap_scale(int scale) override {
+    if (main_window && main_window->automap_display) main_window->automap_display->set_scale(scale);
+  }
   void set_keypad_walking(int on) override {
     if (main_window && main_window->command_line())
       main_window->command_line()->set_keypad_walking(on);
@@ -118,7 +122,6 @@ class main_window_config_host : public wendle_config_host {
   void set_main_font_compact(int on) override { ::set_main_font_compact(on); }
   void set_ansi_palette(int type) override { ::set_ansi_palette(type); }
   void set_url_hotlinking(int on) override { ::set_url_hotlinking(on); }
-  // set_automap_scale: the automap's owner.
   int audio_is_enabled() override { return is_audio_enabled(); }
   int audio_start() override { return start_portaudio(); }
   void audio_stop() override { stop_portaudio(); }

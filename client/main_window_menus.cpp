@@ -7,11 +7,13 @@
 
 #include "client/client_text_windows.h"
 #include "client/main_window.h"
+#include "toolkit/channel_window.h"
 #include "client/menu_bar.h"
 #include "client/menu_ids.h"
 #include "client/wendle_config.h"
 #include "client/wendle_config_host.h"
 #include "client/web_links.h"
+#include "panels/automap_display.h"
 
 namespace {
 
@@ -141,7 +143,7 @@ void vesk_mw::menu_file_connect() {
 
 void vesk_mw::menu_clear_scrollback() {
   main_display->clear_all();
-  // Slot: channel_window->clear_tabs().
+  if (channel_window) channel_window->clear_tabs();
   print_main_message("Scrollback cleared.");
 }
 
@@ -166,13 +168,13 @@ void vesk_mw::menu_toggle_automap_docked() {
 
 void vesk_mw::automap_set_scale(int scale) {
   WendleConfig::SetAutomapSize(scale);
-  // Slot: automap_display->set_scale(scale).
+  if (automap_display) automap_display->set_scale(scale);
   relayout_needed = 1;
 }
 
 void vesk_mw::automap_step_scale(int step) {
-  // Slot: automap_display->increase_scale() / decrease_scale().
-  (void)step;
+  if (automap_display && step > 0) automap_display->increase_scale();
+  if (automap_display && step < 0) automap_display->decrease_scale();
   relayout_needed = 1;
 }
 

@@ -9,6 +9,7 @@
 #include "client/wendle_config.h"
 #include "client/main_window.h"
 #include "foundation/library_notify.h"
+#include "panels/automap_display.h"
 #include "client/popup_manager.h"
 #include "panels/direction_buttons.h"
 #include "toolkit/channel_window.h"
@@ -57,9 +58,8 @@ void vesk_mw::end_hidden_input() {
 void vesk_mw::ring_bell() { wxBell(); }
 
 void vesk_mw::process_tagged_data(const char *tag, const char *data, int length) {
-  (void)length;
   if (!strcmp(tag, "map")) {
-    // Slot: the automap renderer's submit_socket_data(data, length).
+    if (automap_display) automap_display->renderer.submit_socket_data(data, length);
   } else if (!strcmp(tag, "group")) {
     set_group_text(data);
   } else if (!strcmp(tag, "append")) {
@@ -180,7 +180,7 @@ void vesk_mw::process_rx_kv_pair(const char *key, const char *value, int ivalue)
         direction_buttons->enable_all();
         direction_buttons->set_exit_flags(ivalue);
       }
-      // Slot: the automap display's exit mask.
+      if (automap_display) automap_display->renderer.exit_mask = ivalue;
     } else if (same_word(value, "on")) {
       if (direction_buttons) direction_buttons->enable_all();
     } else if (same_word(value, "off")) {
@@ -205,13 +205,13 @@ void vesk_mw::process_rx_kv_pair(const char *key, const char *value, int ivalue)
   } else if (!strcmp(key, "uuid")) {
     vesk_client_get_system_config()->set_uuid(value ? value : "");
   } else if (!strcmp(key, "areaname")) {
-    // Slot: automap_display->set_area_name(value).
+    if (automap_display) automap_display->set_area_name(value);
   } else if (!strcmp(key, "walkfail")) {
-    // Slot: the automap renderer's start_wall_bump(ivalue).
+    if (automap_display) automap_display->renderer.start_wall_bump(ivalue);
   } else if (!strcmp(key, "combat")) {
-    // Slot: automap_display->enter_combat().
+    if (automap_display) automap_display->enter_combat();
   } else if (!strcmp(key, "ncombat")) {
-    // Slot: automap_display->leave_combat().
+    if (automap_display) automap_display->leave_combat();
     clear_enemy_hp_data();
   } else if (!strcmp(key, "bclear")) {
     if (hint_buttons) hint_buttons->clear_all();

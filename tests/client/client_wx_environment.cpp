@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
+#include "tests/support/private_display.h"
 #include "toolkit/wx_app.h"
 
 namespace {
@@ -14,6 +15,7 @@ class client_wx_environment : public ::testing::Environment {
     static char *argv[] = {program, nullptr};
     int argc = 1;
     vesk_wx_set_program_hooks([] {}, [] {});
+    ASSERT_TRUE(start_private_display()) << "no X server of our own for the client tests";
     wxApp::SetInstance(new vesk_wx);
     ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the client tests";
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "foundation/library_notify.h"
@@ -167,6 +168,44 @@ TEST(AutomapMapText, ReportsAreSilentAtLowDebugLevel) {
   automap_lattice lattice;
   EXPECT_EQ(parse("A" + std::string(12, 'A') + "\n", lattice).faults, 1);
   EXPECT_EQ(log.text().find("bogus"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The demonstration session's maps parse cleanly and put the player in a known room.
+TEST(AutomapMapText, DemonstrationSessionMapsAreWellFormed) {
+  FILE *f = fopen(QM_SOURCE_DIR "/data/demo/session.txt", "r");
+  ASSERT_NE(f, nullptr);
+  std::string script;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) script.append(buffer, n);
+  fclose(f);
+  int maps = 0;
+  for (size_t at = script.find(";smap;"); at != std::string::npos; at = script.find(";smap;", at)) {
+    at += 6;
+    size_t end = script.find(";emap;", at);
+    ASSERT_NE(end, std::string::npos);
+    // The script's escapes used in map texts: "\n" and "\\".
+    std::string text;
+    for (size_t i = at; i < end; i++) {
+      if (script[i] == '\\' && i + 1 < end) {
+        text += script[i + 1] == 'n' ? '\n' : script[i + 1];
+        i++;
+      } else {
+        text += script[i];
+      }
+    }
+    automap_lattice lattice;
+    lattice.clear();
+    automap_parsed_header header = automap_parse_map_text(text.data(), text.size(), lattice);
+    EXPECT_EQ(header.faults, 0) << "map " << maps;
+    EXPECT_NE(lattice(AUTOMAP_PLAYER_ROOM, AUTOMAP_PLAYER_ROOM).room_id, 0) << "map " << maps;
+    maps++;
+  }
+  EXPECT_GE(maps, 3);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
 source "$(dirname "$0")/lib/private_pulseaudio.bash"
-trap 'stop_client_quietly; stop_game_servers; stop_private_pulseaudio; rm -rf "$scratch"' EXIT
+extra_cleanup() { stop_private_pulseaudio; }
 
 tones="$(dirname "$0")/lib/tones_in_recording.py"
 make_ogg() {  # FILE CHANNELS SECONDS SYNTH...

@@ -5,6 +5,7 @@
 #include <wx/init.h>
 
 #include "tests/support/notify_capture.h"
+#include "tests/support/private_display.h"
 #include "toolkit/wx_app.h"
 
 namespace {
@@ -26,6 +27,7 @@ class wx_environment : public ::testing::Environment {
     int argc = 1;
     notify_capture_clear();
     vesk_wx_set_program_hooks(run_test_boot, count_program_exit);
+    ASSERT_TRUE(start_private_display()) << "no X server of our own for the toolkit tests";
     wxApp::SetInstance(new vesk_wx);
     ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the toolkit tests";
   }

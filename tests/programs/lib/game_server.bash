@@ -6,13 +6,25 @@ server="$build_dir/bin/quellmoor-testserver"
 server_pids=()
 xvfb_pid=
 export QUELLMOOR_KEY_DIR="$source_dir/data/keys"
-trap 'stop_client_quietly; stop_game_servers; stop_private_display; rm -rf "$scratch"' EXIT
+# The cleanup at exit. A test that needs a step of its own defines a function extra_cleanup
+# (run first) instead of replacing the trap. set +e: a step that fails (wait reports a killed
+# client) must not skip the rest.
+game_test_cleanup() {
+  set +e
+  if declare -F extra_cleanup >/dev/null; then extra_cleanup; fi
+  stop_client_quietly
+  stop_game_servers
+  stop_private_display
+  rm -rf "$scratch"
+}
+trap game_test_cleanup EXIT
 
 # Keys typed with xdotool go to the focused window of the display: tests that type get an X
 # server of their own, so that tests running side by side never type into each other's client.
 start_private_display() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
-    >/dev/null 2>&1 &
+  # The server ends with this script, however the script ends (CTest kills one that times out).
+  setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    3>"$scratch/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 300); do
     [ -s "$scratch/display" ] && break
