@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: once in the normal build
 # (build/) and once under AddressSanitizer and UndefinedBehaviorSanitizer with the fuzz targets
-# (outside the tree, clang). Windows are shown on a private Xvfb display.
+# (outside the tree, clang); then the sound tests a third time under ThreadSanitizer. Windows are
+# shown on a private Xvfb display.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh || exit 1
@@ -24,5 +25,13 @@ asan_dir=${QM_ASAN_BUILD_DIR:-${TMPDIR:-/tmp}/quellmoor-build-asan-$(pwd | sha25
 CC=clang CXX=clang++ scripts/build.sh "$asan_dir" -DQM_TESTS=ON -DQM_SANITIZE=ON -DQM_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=Debug || exit 1
 run_ctest "$asan_dir"
+
+# ThreadSanitizer over the sound tests: the audio callback, the music decoder threads and the GUI
+# thread share the mixer's lists, the playouts' rings and flags and the buffers' counts.
+tsan_dir=${QM_TSAN_BUILD_DIR:-${TMPDIR:-/tmp}/quellmoor-build-tsan-$(pwd | sha256sum | cut -c1-12)}
+CC=clang CXX=clang++ cmake -S . -B "$tsan_dir" -G Ninja -DQM_TESTS=ON -DQM_TSAN=ON -DQM_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
+cmake --build "$tsan_dir" -j "$jobs" --target sound_tests || exit 1
+(cd "$tsan_dir" && ctest --output-on-failure --timeout 300 -j "$jobs" -E '^program\.|_NOT_BUILT$') || status=1
 
 exit $status

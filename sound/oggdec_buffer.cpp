@@ -9,6 +9,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include "foundation/library_notify.h"
+#include "sound/oggdec_header_check.h"
 
 namespace {
 
@@ -97,6 +98,11 @@ int vesk_oggdec_buffer::decode_from_open_file(vesk_oggdec_buffer *&holder, FILE 
     fclose(file);
     notify("vesk_oggdec_buffer::decode_from_file() - max size smaller than 1024 bytes.", NOTIFY_SOFTFAIL);
     return OGGDEC_TOO_LARGE;
+  }
+  if (!vesk_oggdec_codebooks_are_sound(file)) {
+    fclose(file);
+    notify("Warning in vesk_oggdec_buffer::decode_from_file() - damaged codebook, file refused.", NOTIFY_PERR);
+    return OGGDEC_BAD_FORMAT;
   }
   OggVorbis_File state;
   if (ov_open(file, &state, nullptr, 0) < 0) {

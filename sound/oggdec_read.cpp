@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/library_notify.h"
+#include "sound/oggdec_header_check.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ int vesk_oggdec_file_open(OggVorbis_File *state, const char *path) {
            NOTIFY_FERR);
     return 0;
   }
-  if (ov_open(file, state, nullptr, 0) < 0) {
+  if (!vesk_oggdec_codebooks_are_sound(file) || ov_open(file, state, nullptr, 0) < 0) {
     fclose(file);
     notify(("Warning in vesk_oggdec_file_open() - file '" + shown +
             "' didn't contain a valid ogg bitstream.").c_str(), NOTIFY_FERR);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/string_buffer.h"
+#include "sound/oggdec_header_check.h"
 #include "sound/oggdec_read.h"
 
 void vesk_oggdec_stream::init() {
@@ -28,6 +29,11 @@ int vesk_oggdec_stream::open(const char *path, vesk_string_buffer &error) {
   FILE *file = path ? fopen(path, "rb") : nullptr;
   if (!file) {
     error.append("unable to open file");
+    return 0;
+  }
+  if (!vesk_oggdec_codebooks_are_sound(file)) {
+    fclose(file);
+    error.append("file has a damaged codebook");
     return 0;
   }
   if (!decoder) {

@@ -1,6 +1,7 @@
 #include "toolkit/color_flash.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -69,7 +70,8 @@ int vesk_color_flash_list::parse_colorflash(const char *text) {
   }
   flash f{start, {}};
   f.steps.push_back(step{target, duration, 0});
-  int ticks = std::max(duration, 0) + 1;
+  // Durations come from the server: the sum is kept in 64 bits and capped for the timer.
+  long long ticks = std::max(duration, 0) + 1LL;
   for (w = advance(w); w; w = advance(w)) {
     const vesk_rgb color = GetColorFromHexString(word_at(w).c_str());
     w = advance(w);
@@ -79,10 +81,10 @@ int vesk_color_flash_list::parse_colorflash(const char *text) {
       break;
     }
     f.steps.push_back(step{color, duration, 0});
-    ticks += std::max(duration, 0) + 1;
+    ticks += std::max(duration, 0) + 1LL;
   }
   flashes.push_front(std::move(f));
-  return ticks;
+  return static_cast<int>(std::min<long long>(ticks, INT_MAX));
 }
 
 vesk_rgb vesk_color_flash_list::compute_flash_color(const vesk_rgb &base) {

@@ -17,8 +17,8 @@ vesk_rgb GetColorFromHexString(const char *text);
 class vesk_color_flash_list {
  public:
   // "start target duration [target duration]...": puts a new flash at the head and returns
-  // the number of ticks it needs (the sum of duration + 1 over its steps); 0 and no flash
-  // when the first duration is missing or not a number.
+  // the number of ticks it needs (the sum of duration + 1 over its steps, at most INT_MAX);
+  // 0 and no flash when the first duration is missing or not a number.
   int parse_colorflash(const char *text);
   // Advances every flash by one tick and returns the colour to show (base when none runs).
   vesk_rgb compute_flash_color(const vesk_rgb &base);

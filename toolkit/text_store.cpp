@@ -94,8 +94,21 @@ void vesk_text_store::append_text(const char *text) {
     if (n > 0) add_source_chunk(collect, n);
     n = 0;
   };
-  for (const char *p = text; *p; p++) {
+  for (const char *p = text; *p;) {
+    // A run of ordinary bytes is copied at once.
+    const char *q = p;
+    while (*q && *q != '\t' && *q != '\n' && *q != '\r') q++;
+    while (p < q) {
+      if (n == COLLECT_CAPACITY) flush();
+      const int take = std::min(static_cast<int>(q - p), COLLECT_CAPACITY - n);
+      memcpy(collect + n, p, take);
+      n += take;
+      p += take;
+      column += take;
+    }
     const char c = *p;
+    if (!c) break;
+    p++;
     if (c == '\t') {
       const int stop = column / kTabStop * kTabStop + kTabStop;
       while (column < stop) {
@@ -103,16 +116,12 @@ void vesk_text_store::append_text(const char *text) {
         collect[n++] = ' ';
         column++;
       }
-    } else if (c == '\n' || c == '\r') {
+    } else {
       if (n == COLLECT_CAPACITY) flush();
       collect[n++] = c;
       flush();
       source_line_index++;
       column = 0;
-    } else {
-      if (n == COLLECT_CAPACITY) flush();
-      collect[n++] = c;
-      column++;
     }
   }
   flush();
@@ -121,8 +130,8 @@ void vesk_text_store::append_text(const char *text) {
 void vesk_text_store::add_source_chunk(const char *bytes, int length) {
   while (static_cast<int>(sources.size()) <= source_line_index) sources.emplace_back();
   source_line &s = sources[source_line_index];
-  vesk_textctrl_chunk *c =
-      new_chunk(store_bytes(bytes, length), length, text_color, measure(bytes, length));
+  // Source chunks are laid out segment by segment; their own width is never read.
+  vesk_textctrl_chunk *c = new_chunk(store_bytes(bytes, length), length, text_color, 0);
   if (s.last)
     s.last->next = c;
   else

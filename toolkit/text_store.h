@@ -26,7 +26,7 @@ struct vesk_textctrl_chunk {
   const char *text;
   vesk_textctrl_chunk *next;
   vesk_rgb color;
-  int width;   // pixels, the sum of the store's character widths over the bytes
+  int width;   // pixels, the sum of the character widths of the bytes (display chunks only)
   int length;  // bytes
 };
 

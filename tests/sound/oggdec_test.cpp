@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ogg/ogg.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -184,6 +186,48 @@ TEST(OggDecode, BrokenInputGivesTheResultCodes) {
     }
     vesk_oggdec_buffer::release(b);
   }
+}
+
+// Sets every page checksum right again after a test edited the bytes.
+void fix_checksums(std::string &file) {
+  size_t at = 0;
+  while ((at = file.find("OggS", at)) != std::string::npos && file.size() - at >= 27) {
+    auto *base = reinterpret_cast<unsigned char *>(&file[at]);
+    size_t segments = base[26], body = 0;
+    for (size_t i = 0; i < segments; i++) body += base[27 + i];
+    ogg_page page{base, long(27 + segments), base + 27 + segments, long(body)};
+    ogg_page_checksum_set(&page);
+    at += 27 + segments + body;
+  }
+}
+
+// A codebook of zero dimensions makes the integer decoder divide by zero in the middle of a
+// read; such a file is refused before the decoder sees it, on every way in.
+TEST(OggDecode, DamagedCodebookIsRefusedBeforeDecoding) {
+  sound_scratch_dir dir;
+  std::string file = read_bytes(QM_SOURCE_DIR "/tests/fuzz/seeds/ogg_input.ogg");
+  write_bytes(dir.file("sound.ogg"), file);
+  size_t setup = file.find("\x05vorbis");
+  ASSERT_NE(std::string::npos, setup);
+  size_t book = file.find("BCV", setup);
+  ASSERT_NE(std::string::npos, book);
+  file[book + 3] = 0;  // dimensions, 16 bits
+  file[book + 4] = 0;
+  fix_checksums(file);
+  write_bytes(dir.file("damaged.ogg"), file);
+
+  vesk_oggdec_buffer *b = nullptr;
+  EXPECT_EQ(OGGDEC_OK, vesk_oggdec_buffer::decode_from_file(b, dir.file("sound.ogg").c_str(), 100000));
+  vesk_oggdec_buffer::release(b);
+  notify_capture_clear();
+  EXPECT_EQ(OGGDEC_BAD_FORMAT, vesk_oggdec_buffer::decode_from_file(b, dir.file("damaged.ogg").c_str(), 100000));
+  EXPECT_TRUE(notify_capture_contains("damaged codebook, file refused."));
+  vesk_oggdec_stream stream;
+  vesk_fixed_string error;
+  EXPECT_EQ(0, stream.open(dir.file("damaged.ogg").c_str(), error));
+  EXPECT_STREQ("file has a damaged codebook", error.data());
+  OggVorbis_File state;
+  EXPECT_EQ(0, vesk_oggdec_file_open(&state, dir.file("damaged.ogg").c_str()));
 }
 
 TEST(OggDecode, FadesShapeTheEdges) {

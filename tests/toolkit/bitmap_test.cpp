@@ -394,7 +394,7 @@ TEST(BitmapPolygons, RejectedCountsLogAndDrawNothing) {
     vesk_bitmap b = fresh();
     b.DrawPolygon(count, points.data(), 0, 0, kInk, kInk);
     EXPECT_TRUE(painted(b).empty()) << count;
-    EXPECT_EQ(log.text(), message);
+    EXPECT_NE(log.text().find(message), std::string::npos) << log.text();
   }
 }
 

@@ -69,7 +69,8 @@ TEST(ButtonOnScreen, ThemedLooksReachTheScreen) {
   screenshot_dir dir;
   ASSERT_FALSE(dir.path.empty());
 
-  auto *top = new wxFrame(nullptr, wxID_ANY, "button on screen", wxPoint(40, 40), wxSize(320, 200));
+  // In the bottom-right corner, away from where other tests on the display put their windows.
+  auto *top = new wxFrame(nullptr, wxID_ANY, "button on screen", wxPoint(940, 800), wxSize(320, 200));
   auto *button = new themed_button(top, BUTTON_ID);
   button->set_position_and_size(30, 30, 120, 32);
   button->set_label("Go north");

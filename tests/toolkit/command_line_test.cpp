@@ -197,11 +197,16 @@ TEST_F(CommandLine, KeypadCodes) {
 
 TEST_F(CommandLine, TypingIntoTheRealControl) {
   ASSERT_TRUE(pump_until([&] { return line->IsShownOnScreen(); }));
-  top->Raise();
-  line->SetFocus();
-  ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == line; }));
-  ASSERT_EQ(system("xdotool type --delay 5 'look north' && xdotool key Return"), 0);
-  ASSERT_TRUE(pump_until([&] { return !line->entered.empty(); }));
+  // Another test's window may take the focus on the shared display: type again (bounded).
+  for (int attempt = 0; attempt < 3 && line->entered.empty(); attempt++) {
+    line->Clear();
+    top->Raise();
+    line->SetFocus();
+    if (!pump_until([&] { return wxWindow::FindFocus() == line; }, 2000)) continue;
+    ASSERT_EQ(system("xdotool type --delay 5 'look north' && xdotool key Return"), 0);
+    pump_until([&] { return !line->entered.empty(); }, 3000);
+  }
+  ASSERT_FALSE(line->entered.empty());
   EXPECT_EQ(line->entered.back(), "look north");
   EXPECT_EQ(shown(), "");
   ASSERT_EQ(system("xdotool key Up"), 0);

@@ -376,18 +376,22 @@ TEST_F(TextView, LinkClickIsHandedOnOnce) {
   view->set_position_and_size(0, 0, 500, 5 * lh);
   ASSERT_TRUE(wait_mapped());
   ansi(view, "see http://example.com/path here\n");
-  top->Raise();
-  view->refresh();
-  pump_gui_events();
-  const wxPoint at = view->GetScreenPosition();
-  const int H = view->GetClientSize().GetHeight();
   int cw = 0;
   view->get_char_size(&cw, nullptr);
-  std::ostringstream cmd;
-  cmd << "xdotool mousemove " << at.x + cw * 10 + 1 << " " << at.y + H - 2 * lh + lh / 2
-      << " click 1";
-  ASSERT_EQ(system(cmd.str().c_str()), 0);
-  ASSERT_TRUE(pump_until([&] { return !view->urls.empty(); }));
+  std::string cmd;
+  // Another test's window may pass over ours on the shared display: click again (bounded).
+  for (int attempt = 0; attempt < 3 && view->urls.empty(); attempt++) {
+    top->Raise();
+    view->refresh();
+    pump_gui_events();
+    const wxPoint at = view->GetScreenPosition();
+    const int H = view->GetClientSize().GetHeight();
+    cmd = "xdotool mousemove " + std::to_string(at.x + cw * 10 + 1) + " " +
+          std::to_string(at.y + H - 2 * lh + lh / 2) + " click 1";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    pump_until([&] { return !view->urls.empty(); }, 2000);
+  }
+  ASSERT_FALSE(view->urls.empty());
   for (int i = 0; i < 20; i++) {
     pump_gui_events();
     wxMilliSleep(5);
@@ -402,7 +406,7 @@ TEST_F(TextView, LinkClickIsHandedOnOnce) {
 
   // With hot-linking off the click starts a selection instead.
   set_url_hotlinking(0);
-  ASSERT_EQ(system(cmd.str().c_str()), 0);
+  ASSERT_EQ(system(cmd.c_str()), 0);
   for (int i = 0; i < 40; i++) {
     pump_gui_events();
     wxMilliSleep(5);
@@ -430,6 +434,28 @@ TEST_F(TextView, ClicksMapToTheRowsAsDrawn) {
     EXPECT_EQ(line, 2 - expected) << "pixel row " << y;
     EXPECT_EQ(offset, (lit_col - m) / cw) << "pixel row " << y;
   }
+}
+
+TEST_F(TextView, TopAnchoredPagesDrawFromTheTop) {
+  size_rows(view, 300, 10);
+  view->set_top_anchored(1);
+  ansi(view, "first\nsecond\n");
+  view->scroll_to_line(0);
+  vesk_bitmap &b = view->get_backing();
+  view->render(b);
+  const int m = view->get_colors()->inner_width + view->get_colors()->outer_width;
+  auto lit = [&](int y0, int y1) {
+    for (int y = y0; y < y1; y++)
+      for (int x = m; x < 100; x++)
+        if (b.GetPixelRGB(x, y) != 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(lit(m, m + lh));           // "first" in the top row
+  EXPECT_TRUE(lit(m + lh, m + 2 * lh));  // "second" below it
+  EXPECT_FALSE(lit(m + 2 * lh, b.GetHeight() - m));
+  int line = -1, offset = -1;
+  view->translate_xy_to_line_and_offset(m + 1, m + lh + lh / 2, &line, &offset);
+  EXPECT_EQ(line, 1);
 }
 
 TEST_F(TextView, ClickRightOfTheLineEndStaysInTheLine) {

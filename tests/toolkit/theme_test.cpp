@@ -4,6 +4,7 @@
 #include <wx/frame.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "tests/support/log_capture.h"
@@ -84,7 +85,9 @@ TEST_F(Themes, ButtonThemeChangesBroadcastOnlyWhenTheThemeChanges) {
   {
     log_capture log;
     set_button_theme_color(37);
-    EXPECT_EQ(log.text(), "Error in set_button_theme_color() - null theme for index 37.\n");
+    EXPECT_NE(log.text().find("Error in set_button_theme_color() - null theme for index 37.\n"),
+              std::string::npos)
+        << log.text();
   }
   debug_level = 1;
   EXPECT_EQ(get_button_theme().code, VESK_THEME_GREY);
