@@ -17,8 +17,6 @@
 
 namespace {
 
-void toggle(int (*get)(), void (*set)(int)) { set(get() ? 0 : 1); }
-
 // Theme code of a colour item (the nine colours in menu order).
 int theme_code_of(int id, int first_id) { return kWendleThemeItems[id - first_id].code; }
 
@@ -54,37 +52,36 @@ void vesk_mw::menu_command(wxCommandEvent &event) {
     case MENU_LAYOUT_EMBEDDED: return WendleConfig::SetCurrentLayout(0);
     case MENU_LAYOUT_LEFT_TOP: return WendleConfig::SetCurrentLayout(1);
     case MENU_LAYOUT_LEFT_BOTTOM: return WendleConfig::SetCurrentLayout(2);
-    case MENU_POPUP_BUTTONS: return toggle(WendleConfig::GetPopupDisplay, WendleConfig::SetPopupDisplay);
-    case MENU_HINT_BUTTONS: return toggle(WendleConfig::GetHintButtonEnable, WendleConfig::SetHintButtonEnable);
+    case MENU_POPUP_BUTTONS: return menu_toggle_setting(WendleConfig::GetPopupDisplay, WendleConfig::SetPopupDisplay);
+    case MENU_HINT_BUTTONS: return menu_toggle_setting(WendleConfig::GetHintButtonEnable, WendleConfig::SetHintButtonEnable);
     case MENU_DIRECTION_BUTTONS:
-      return toggle(WendleConfig::GetDirectionButtonEnable, WendleConfig::SetDirectionButtonEnable);
-    case MENU_FKEY_BUTTONS: return toggle(WendleConfig::GetFkeyButtonDisplay, WendleConfig::SetFkeyButtonDisplay);
-    case MENU_STATUS_BAR: return toggle(WendleConfig::GetStatusBar, WendleConfig::SetStatusBar);
-    case MENU_SKY_BAR: return toggle(WendleConfig::GetSkyBar, WendleConfig::SetSkyBar);
-    case MENU_HP_BAR: return toggle(WendleConfig::GetHpbarEnable, WendleConfig::SetHpbarEnable);
-    case MENU_EXP_BAR: return toggle(WendleConfig::GetExpDisplay, WendleConfig::SetExpDisplay);
-    case MENU_ENEMY_HP_BAR: return toggle(WendleConfig::GetEnemyHpbarEnable, WendleConfig::SetEnemyHpbarEnable);
+      return menu_toggle_setting(WendleConfig::GetDirectionButtonEnable, WendleConfig::SetDirectionButtonEnable);
+    case MENU_FKEY_BUTTONS: return menu_toggle_setting(WendleConfig::GetFkeyButtonDisplay, WendleConfig::SetFkeyButtonDisplay);
+    case MENU_STATUS_BAR: return menu_toggle_setting(WendleConfig::GetStatusBar, WendleConfig::SetStatusBar);
+    case MENU_SKY_BAR: return menu_toggle_setting(WendleConfig::GetSkyBar, WendleConfig::SetSkyBar);
+    case MENU_HP_BAR: return menu_toggle_setting(WendleConfig::GetHpbarEnable, WendleConfig::SetHpbarEnable);
+    case MENU_EXP_BAR: return menu_toggle_setting(WendleConfig::GetExpDisplay, WendleConfig::SetExpDisplay);
+    case MENU_ENEMY_HP_BAR: return menu_toggle_setting(WendleConfig::GetEnemyHpbarEnable, WendleConfig::SetEnemyHpbarEnable);
     case MENU_GROUP_OFF: return WendleConfig::SetGroupStatusDisplay(0);
     case MENU_GROUP_VERTICAL: return WendleConfig::SetGroupStatusDisplay(1);
     case MENU_GROUP_HORIZONTAL: return WendleConfig::SetGroupStatusDisplay(2);
     case MENU_GROUP_BAR_INVERT:
-      return toggle(WendleConfig::GetGroupStatusInvertedBars, WendleConfig::SetGroupStatusInvertedBars);
-    case MENU_CHANNEL_WINDOW: return toggle(WendleConfig::GetChannelWindowEnable, WendleConfig::SetChannelWindowEnable);
-    case MENU_CHANNEL_DUPE: return toggle(WendleConfig::GetChannelWindowDupe, WendleConfig::SetChannelWindowDupe);
-    case MENU_COLOR_FLASH: return toggle(WendleConfig::GetColorflashEnable, WendleConfig::SetColorflashEnable);
-    case MENU_TOOLTIPS: return toggle(WendleConfig::GetButtonTooltips, WendleConfig::SetButtonTooltips);
-    case MENU_SELECT_LAST_COMMAND: return toggle(WendleConfig::GetCmdPushthrough, WendleConfig::SetCmdPushthrough);
-    case MENU_COMMAND_SEPARATOR: return toggle(WendleConfig::GetCmdSeparator, WendleConfig::SetCmdSeparator);
-    case MENU_LOCAL_ECHO: return toggle(WendleConfig::GetLocalEcho, WendleConfig::SetLocalEcho);
-    case MENU_KEYPAD_WALKING: return toggle(WendleConfig::GetKeypadWalking, WendleConfig::SetKeypadWalking);
-    case MENU_MAIN_SCROLLBAR: return toggle(WendleConfig::GetMwScrollbarEnable, WendleConfig::SetMwScrollbarEnable);
+      return menu_toggle_setting(WendleConfig::GetGroupStatusInvertedBars, WendleConfig::SetGroupStatusInvertedBars);
+    case MENU_CHANNEL_WINDOW: return menu_toggle_setting(WendleConfig::GetChannelWindowEnable, WendleConfig::SetChannelWindowEnable);
+    case MENU_CHANNEL_DUPE: return menu_toggle_setting(WendleConfig::GetChannelWindowDupe, WendleConfig::SetChannelWindowDupe);
+    case MENU_COLOR_FLASH: return menu_toggle_setting(WendleConfig::GetColorflashEnable, WendleConfig::SetColorflashEnable);
+    case MENU_TOOLTIPS: return menu_toggle_setting(WendleConfig::GetButtonTooltips, WendleConfig::SetButtonTooltips);
+    case MENU_SELECT_LAST_COMMAND: return menu_toggle_setting(WendleConfig::GetCmdPushthrough, WendleConfig::SetCmdPushthrough);
+    case MENU_COMMAND_SEPARATOR: return menu_toggle_setting(WendleConfig::GetCmdSeparator, WendleConfig::SetCmdSeparator);
+    case MENU_LOCAL_ECHO: return menu_toggle_setting(WendleConfig::GetLocalEcho, WendleConfig::SetLocalEcho);
+    case MENU_KEYPAD_WALKING: return menu_toggle_setting(WendleConfig::GetKeypadWalking, WendleConfig::SetKeypadWalking);
+    case MENU_MAIN_SCROLLBAR: return menu_toggle_setting(WendleConfig::GetMwScrollbarEnable, WendleConfig::SetMwScrollbarEnable);
     case MENU_LOCKING_SCROLLBACK:
-      return toggle(WendleConfig::GetLockingScrollbackEnable, WendleConfig::SetLockingScrollbackEnable);
-    case MENU_URL_LINKING: return toggle(WendleConfig::GetUrlHotlinking, WendleConfig::SetUrlHotlinking);
-    case MENU_COMPACT_FONT: return toggle(WendleConfig::GetCompactMode, WendleConfig::SetCompactMode);
-    // The system configuration keeps any integer: a stored 2 counts as on and switches off.
-    case MENU_ENABLE_SOUNDS: return toggle(WendleConfig::GetSystemAudio, WendleConfig::SetSystemAudio);
-    case MENU_ENABLE_MUSIC: return toggle(WendleConfig::GetSystemMusic, WendleConfig::SetSystemMusic);
+      return menu_toggle_setting(WendleConfig::GetLockingScrollbackEnable, WendleConfig::SetLockingScrollbackEnable);
+    case MENU_URL_LINKING: return menu_toggle_setting(WendleConfig::GetUrlHotlinking, WendleConfig::SetUrlHotlinking);
+    case MENU_COMPACT_FONT: return menu_toggle_setting(WendleConfig::GetCompactMode, WendleConfig::SetCompactMode);
+    case MENU_ENABLE_SOUNDS: return menu_toggle_setting(WendleConfig::GetSystemAudio, WendleConfig::SetSystemAudio);
+    case MENU_ENABLE_MUSIC: return menu_toggle_setting(WendleConfig::GetSystemMusic, WendleConfig::SetSystemMusic);
     case MENU_DEFAULT_PREFERENCES: return WendleConfig::instance().reset_to_defaults();
 
     case MENU_STYLE_NONE: return WendleConfig::SetThemeBgSetting(0);

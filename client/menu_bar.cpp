@@ -161,6 +161,8 @@ void fill_menu_bar(wxMenuBar *bar) {
               "&Help");
 }
 
+void menu_toggle_setting(int (*get)(), void (*set)(int)) { set(get() ? 0 : 1); }
+
 void menu_bar_check(wxMenuBar *bar, int id, int on) {
   if (!bar) return;
   wxMenuItem *item = bar->FindItem(id);

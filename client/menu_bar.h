@@ -11,6 +11,10 @@ class wxMenuBar;
 // the bar, in this order; the "&Popups" menu holds only the greyed placeholder "Not Connected".
 void fill_menu_bar(wxMenuBar *bar);
 
+// A menu switch: the setter gets 1 when the getter gives 0, and 0 for any other value (the
+// system configuration keeps any integer, so a stored 2 counts as on and switches off).
+void menu_toggle_setting(int (*get)(), void (*set)(int));
+
 // Ticks a check item or selects a radio item by id; nothing when the bar lacks the item.
 void menu_bar_check(wxMenuBar *bar, int id, int on);
 // Enables the map-size items (73 to 77) exactly when the automap is shown.

@@ -30,6 +30,8 @@ class MenuBar : public ::testing::Test {
     setenv("HOME", home.path().c_str(), 1);
     ASSERT_EQ(vesk_client_set_up_config_directory("Quellmoor"), 1);
     fill_menu_bar(bar.get());
+    vesk_client_get_system_config()->system_audio_enable = 1;
+    vesk_client_get_system_config()->system_music_enable = 1;
     wendle_config_set_host(&host);
     WendleConfig::reset_for_tests();
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/config_directory.h"
+#include "client/menu_bar.h"
 #include "client/menu_ids.h"
 #include "client/system_config.h"
 #include "client/wendle_config_host.h"
@@ -240,6 +241,23 @@ TEST_F(Settings, SoundSwitchesFollowTheAudioOutput) {
   EXPECT_EQ(host.checked[MENU_ENABLE_MUSIC], 0);
   EXPECT_NE(read_file(system_file()).find("<system_music_enable>0</system_music_enable>"),
             std::string::npos);
+}
+
+TEST_F(Settings, SoundMenuItemsSwitchAStoredTwoOff) {
+  system->system_audio_enable = 2;
+  system->system_music_enable = 2;
+  host.audio_running = 1;
+  menu_toggle_setting(WendleConfig::GetSystemAudio, WendleConfig::SetSystemAudio);
+  menu_toggle_setting(WendleConfig::GetSystemMusic, WendleConfig::SetSystemMusic);
+  EXPECT_EQ(WendleConfig::GetSystemAudio(), 0);
+  EXPECT_EQ(WendleConfig::GetSystemMusic(), 0);
+  EXPECT_EQ(host.checked[MENU_ENABLE_SOUNDS], 0);
+  EXPECT_EQ(host.checked[MENU_ENABLE_MUSIC], 0);
+  EXPECT_TRUE(host.has_call("audio stop"));
+  std::string saved = read_file(system_file());
+  EXPECT_NE(saved.find("<system_audio_enable>0</system_audio_enable>"), std::string::npos) << saved;
+  menu_toggle_setting(WendleConfig::GetSystemAudio, WendleConfig::SetSystemAudio);
+  EXPECT_EQ(WendleConfig::GetSystemAudio(), 1);
 }
 
 TEST_F(Settings, DefaultPreferencesResetTheRecordButNotTheSoundSwitches) {
