@@ -282,7 +282,6 @@ void vesk_text_painter::remember(const vesk_text_store &store,
   last = params;
   last_generation = store.layout_generation;
   last_atlas = &atlas;
-  last_data = pixels.data;
   last_stride = pixels.stride;
   last_width = pixels.width;
   last_height = pixels.height;

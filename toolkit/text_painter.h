@@ -83,7 +83,6 @@ class vesk_text_painter {
   vesk_text_paint_params last;
   uint64_t last_generation = 0;
   const vesk_glyph_atlas *last_atlas = nullptr;
-  uint8_t *last_data = nullptr;
   int last_stride = 0, last_width = 0, last_height = 0;
   std::vector<row_record> rows;  // from the bottom row up
   // Blended pixel words of recent colours over the background, by coverage.

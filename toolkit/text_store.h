@@ -19,8 +19,6 @@
 
 #include "foundation/named_colours.h"
 
-class vesk_string_buffer;
-
 // One coloured piece of text. text points at length bytes (no NUL inside them).
 struct vesk_textctrl_chunk {
   const char *text;
