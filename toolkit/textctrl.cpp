@@ -214,7 +214,10 @@ void vesk_textctrl::textctrl_geometry_changed() {
     const int sw = std::max(scroll_bar->GetSize().GetWidth(), 1);
     scroll_bar->SetSize(size.GetWidth() - sw, 0, sw, std::max(size.GetHeight(), 1));
   }
-  scroll_bar->Show(scrollbar_shown != 0);
+  // A view lower than the platform's smallest scroll bar cannot hold one (GTK complains when
+  // asked to squeeze it); it shows none until it is tall enough.
+  const bool fits = size.GetHeight() >= scroll_bar->GetBestSize().GetHeight();
+  scroll_bar->Show(scrollbar_shown != 0 && fits);
   if (!following_end) unlock_and_jump_to_end();
   update_scrollbar();
   reset_row_widths();
@@ -232,7 +235,7 @@ void vesk_textctrl::render(vesk_bitmap &backing) {
   px.height = access.height;
 
   vesk_text_paint_params p;
-  p.width = px.width - (scrollbar_shown ? scroll_bar->GetSize().GetWidth() : 0);
+  p.width = px.width - get_scrollbar_width();
   p.height = px.height;
   const vesk_textctrl_colors *colors = get_colors();
   p.margin = text_margin(p.height);
@@ -363,7 +366,7 @@ void vesk_textctrl::show_scrollbar(int flag) {
 }
 
 int vesk_textctrl::get_scrollbar_width() const {
-  return scrollbar_shown ? scroll_bar->GetSize().GetWidth() : 0;
+  return scrollbar_shown && scroll_bar->IsShown() ? scroll_bar->GetSize().GetWidth() : 0;
 }
 
 void vesk_textctrl::set_scrollbar_values(int position, int thumb, int range) {
