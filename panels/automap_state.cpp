@@ -58,9 +58,11 @@ vesk_automap_state::vesk_automap_state(int stored_scale) {
 vesk_automap_state::~vesk_automap_state() { clear_pending_maps(); }
 
 void vesk_automap_state::compute_sizes() {
-  // scale is at most 400, so these stay far inside 32 bits (the bitmap: 9201 squared pixels).
-  view_size = kViewCells * scale + kViewMargin;
-  map_size = AUTOMAP_SIDE * scale;
+  // Computed wide: with the scale within 5..400 both fit an int with room to spare (the bitmap is
+  // at most 9201 pixels square, 339 MB), and a scale that got past the limits cannot wrap.
+  const int64_t s = std::min<int64_t>(std::max(scale, AUTOMAP_MIN_SCALE), AUTOMAP_MAX_SCALE);
+  view_size = static_cast<int>(kViewCells * s + kViewMargin);
+  map_size = static_cast<int>(AUTOMAP_SIDE * s);
 }
 
 void vesk_automap_state::scale_changed() {
