@@ -217,6 +217,8 @@ walk_result walk_codebooks(ogg_packet *packet) {
 }  // namespace
 
 int vesk_oggdec_codebooks_are_sound(FILE *file) {
+  // Only a file that can be read twice can be checked before it is decoded.
+  if (fseek(file, 0, SEEK_SET) != 0) return 0;
   ogg_sync_state sync;
   ogg_stream_state stream;
   ogg_sync_init(&sync);

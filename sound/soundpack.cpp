@@ -55,7 +55,8 @@ int vesk_soundpack::name_refused(const char *function, const char *name) {
 }
 
 int vesk_soundpack::file_load_to_memory(vesk_sound_effect *effect, const std::string &path, const char *kind) {
-  if (!effect->load_from_ogg_file(path.c_str())) {
+  // Only regular files: opening a FIFO for reading would block the GUI thread.
+  if (!vesk_is_regular_file(path.c_str()) || !effect->load_from_ogg_file(path.c_str())) {
     if (debug_level > 2)
       debug_printf("vesk_soundpack::file_load_to_memory() - unable to open %s soundpack file '%s'.\n", kind,
                    path.c_str());

@@ -168,6 +168,10 @@ TEST_F(Soundpack, NamesOutsideTheTreeAreRefused) {
       << text;
   EXPECT_NE(std::string::npos, text.find("refused name 'be\\x1Bep': control character.\n"));
 
+  // A FIFO in the tree is no sound file (opening it would wait for a writer).
+  ASSERT_EQ(0, mkfifo(dir.file("soundpack/fifo.ogg").c_str(), 0600));
+  EXPECT_EQ(0, pack.try_play_sound("fifo"));
+
   control(music("m", 1), 1);
   EXPECT_EQ("refused music file name", control(music("m", 10, "../x"), 0));
   EXPECT_EQ("refused music file name", control(music("m", 11, "/etc/passwd"), 0));
