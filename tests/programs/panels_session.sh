@@ -33,35 +33,55 @@ done
 eval "$(xdotool getwindowgeometry --shell "$window")"
 width=$WIDTH
 pad_x=$((width - 99))
-xdotool sleep 0.5
-import -window "$window" "$scratch/window.png"
-client_top=$(convert "$scratch/window.png" -crop "1x120+$((pad_x + 20))+0" -depth 8 txt:- |
-  awk -F'[(),]+' 'NR > 1 { if (!done && $3 >= 200 && $4 >= 200 && $5 >= 200) n++; else done = 1 }
-                  END { print n + 0 }')
+client_top=0
+for _ in $(seq 1 100); do
+  import -window "$window" "$scratch/window.png"
+  client_top=$(convert "$scratch/window.png" -crop "1x120+$((pad_x + 20))+0" -depth 8 txt:- |
+    awk -F'[(),]+' 'NR > 1 { if (!done && $3 >= 200 && $4 >= 200 && $5 >= 200) n++; else done = 1 }
+                    END { print n + 0 }')
+  [ "$client_top" -gt 0 ] && break
+  sleep 0.05
+done
 
 click_at() {
   xdotool mousemove --window "$window" "$1" "$((client_top + $2))" click 1
 }
 
+# Clicks until the record shows the line: the panels fill in as the server's messages arrive.
+click_until() {
+  for _ in $(seq 1 50); do
+    grep -q "$3" "$scratch/record" && return 0
+    click_at "$1" "$2"
+    for _ in $(seq 1 10); do
+      grep -q "$3" "$scratch/record" && return 0
+      sleep 0.05
+    done
+  done
+  fail "clicks at $1, $2 never sent '$3'"
+}
+
 # "N" of the pad (33, 33 in the pad, 31 x 31) and hint button 5 (the hints start under the pad
 # at 134; button 5 is 16 + 4 x 33 further down, 97 x 26).
-click_at $((pad_x + 48)) $((2 + 48))
-wait_for_record 'text="north\\n"'
-click_at $((pad_x + 48)) $((134 + 16 + 4 * 33 + 13))
-wait_for_record 'text="look\\n"'
+click_until $((pad_x + 48)) $((2 + 48)) 'text="north\\n"'
+click_until $((pad_x + 48)) $((134 + 16 + 4 * 33 + 13)) 'text="look\\n"'
 
 # The function key sends its name; the popup key opens "stats", which asks for its text.
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key F1
 wait_for_record 'text="f01\\n"'
-xdotool key ctrl+1
+for _ in $(seq 1 50); do
+  grep -q 'text="wendlewindow open stats' "$scratch/record" && break
+  xdotool key ctrl+1
+  sleep 0.1
+done
 wait_for_record 'text="wendlewindow open stats\\n"'
 wait_for_record 'text="score\\n"'
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key ctrl+1
 wait_for_record 'text="wendlewindow close stats\\n"'
 
-sent=$(grep '^packet service=text_block' "$scratch/record" | sed 's/.* text="\(.*\)" payload=.*/\1/')
+# A click that landed while the record was being written may repeat a line.
+sent=$(grep '^packet service=text_block' "$scratch/record" | sed 's/.* text="\(.*\)" payload=.*/\1/' | uniq)
 expected='north\n
 look\n
 f01\n
