@@ -52,7 +52,7 @@ click_until() {
   for _ in $(seq 1 50); do
     grep -q "$3" "$scratch/record" && return 0
     click_at "$1" "$2"
-    for _ in $(seq 1 10); do
+    for _ in $(seq 1 20); do
       grep -q "$3" "$scratch/record" && return 0
       sleep 0.05
     done
@@ -69,10 +69,13 @@ click_until $((pad_x + 48)) $((134 + 16 + 4 * 33 + 13)) 'text="look\\n"'
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key F1
 wait_for_record 'text="f01\\n"'
-for _ in $(seq 1 50); do
+for _ in $(seq 1 30); do
   grep -q 'text="wendlewindow open stats' "$scratch/record" && break
   xdotool key ctrl+1
-  sleep 0.1
+  for _ in $(seq 1 20); do
+    grep -q 'text="wendlewindow open stats' "$scratch/record" && break
+    sleep 0.05
+  done
 done
 wait_for_record 'text="wendlewindow open stats\\n"'
 wait_for_record 'text="score\\n"'
