@@ -1,6 +1,7 @@
 #include "sound/audio_output.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 #include <portaudio.h>
 
 #include <atomic>
@@ -30,6 +31,17 @@ void notify(const char *text, int level) {
 // enumerates them; a machine without sound would greet the player with a screenful. Failures
 // that matter reach us as PortAudio error codes and are logged from there.
 void quiet_alsa_errors(const char *, int, const char *, int, const char *, ...) {}
+
+// PortAudio also asks JACK for a server, and JACK's client library reports a missing one on
+// stderr. The library comes with PortAudio when it was built with JACK; its message hooks are
+// looked up rather than linked, so a PortAudio without JACK works the same.
+void quiet_jack_messages(const char *) {}
+void quiet_jack() {
+  using hook_setter = void (*)(void (*)(const char *));
+  for (const char *name : {"jack_set_error_function", "jack_set_info_function"}) {
+    if (auto set = reinterpret_cast<hook_setter>(dlsym(RTLD_DEFAULT, name))) set(quiet_jack_messages);
+  }
+}
 
 int stream_callback(const void *, void *output, unsigned long frame_count,
                     const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags, void *) {
@@ -62,6 +74,7 @@ void portaudio_report_error(const char *function, const char *what, int code) {
 int vesk_portaudio_driver_start() {
   const char *self = "vesk_portaudio_driver_start";
   snd_lib_error_set_handler(quiet_alsa_errors);
+  quiet_jack();
   PaError err = Pa_Initialize();
   if (err != paNoError) {
     portaudio_report_error(self, "unable to initialize", err);
