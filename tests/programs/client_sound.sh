@@ -67,10 +67,11 @@ grep -q "refused name '../x'" "$log" || fail "the name '../x' was not refused in
 start_recording "$scratch/second.raw"
 type_line "connect $second_port"
 wait_for_record "service=versioninfo" second
-for _ in $(seq 1 60); do
-  found=$(python3 "$tones" "$scratch/second.raw" 600 | tr '\n' ' ')
+# The music lasts 1.5 s: looking at the newest two seconds, for at most about twenty.
+for _ in $(seq 1 40); do
+  found=$(python3 "$tones" --tail 2 "$scratch/second.raw" 600 | tr '\n' ' ')
   [ "$found" = "600 " ] && break
-  sleep 0.1
+  sleep 0.25
 done
 [ "$found" = "600 " ] || fail "music after the reconnect is not in the recording"
 

@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr const char *kHelperLifetime = "120";
+
 void remove_tree(const std::string &path) {
   if (path.empty()) return;
   run_program({"rm", "-rf", path});
@@ -152,7 +154,8 @@ private_pulseaudio::private_pulseaudio() {
     saved_env.emplace_back(e.first, old ? std::string("=") + old : std::string());
     setenv(e.first, e.second.c_str(), 1);
   }
-  server = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+  // Each helper ends by itself should this process die before its destructor runs.
+  server = spawn({"timeout", kHelperLifetime, "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                   "--system=no", "--disable-shm=yes", "--log-target=stderr",
                   "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
                   "-L", "module-null-sink sink_name=qmsink rate=44100 format=s16le channels=2",
@@ -180,7 +183,7 @@ private_pulseaudio::~private_pulseaudio() {
 
 int private_pulseaudio::start_recording() {
   const std::string raw = scratch.file("recording.raw");
-  recorder = spawn({"parec", "-d", "qmsink.monitor", "--format=s16le", "--rate=44100", "--channels=2", "--raw",
+  recorder = spawn({"timeout", kHelperLifetime, "parec", "-d", "qmsink.monitor", "--format=s16le", "--rate=44100", "--channels=2", "--raw",
                     "--latency-msec=20"},
                    raw, "");
   // The monitor of a null sink delivers silence from the start, so growth means it records.

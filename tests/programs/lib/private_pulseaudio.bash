@@ -1,7 +1,10 @@
 # A PulseAudio server of the test's own (sourced after client_run.bash): private runtime
 # directory under $scratch, no autospawn, one null sink at 44100 Hz s16le stereo as the default
 # sink; libpulse and ALSA's default device (the pulse plugin) reach it through the environment.
-# parec records the sink's monitor. Both processes end with the test.
+# parec records the sink's monitor. Both processes end with the test, and each ends by itself
+# after $pulse_lifetime seconds should the test be killed before its exit trap runs.
+
+pulse_lifetime=150
 
 pulse_pids=()
 
@@ -13,7 +16,7 @@ start_private_pulseaudio() {
   export XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime/pulse"
   export PULSE_STATE_PATH="$dir/state" PULSE_CLIENTCONFIG="$dir/client.conf"
   export PULSE_COOKIE="$dir/cookie" PULSE_SERVER="unix:$dir/runtime/native"
-  HOME="$dir/home" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no \
+  HOME="$dir/home" timeout "$pulse_lifetime" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no \
     --disable-shm=yes --log-target=stderr \
     -L "module-native-protocol-unix socket=$dir/runtime/native auth-anonymous=1" \
     -L "module-null-sink sink_name=qmsink rate=44100 format=s16le channels=2" \
@@ -28,7 +31,7 @@ start_private_pulseaudio() {
 
 # start_recording FILE: records the sink's monitor (raw s16le stereo) until the test ends.
 start_recording() {
-  parec -d qmsink.monitor --format=s16le --rate=44100 --channels=2 --raw --latency-msec=20 >"$1" &
+  timeout "$pulse_lifetime" parec -d qmsink.monitor --format=s16le --rate=44100 --channels=2 --raw --latency-msec=20 >"$1" &
   pulse_pids+=("$!")
   for _ in $(seq 1 200); do
     [ -s "$1" ] && return 0

@@ -1,7 +1,8 @@
 """Which of the given tone frequencies sound in a raw s16le stereo recording at 44100 Hz.
 
-Usage: tones_in_recording.py FILE FREQ... -> prints each frequency that is present (clearly
-above the rest of the spectrum in some 50 ms window of the left channel), one a line.
+Usage: tones_in_recording.py [--tail SECONDS] FILE FREQ... -> prints each frequency that is
+present (clearly above the rest of the spectrum in some 50 ms window of the left channel), one a
+line. --tail looks only at the last SECONDS of the recording.
 """
 import math
 import struct
@@ -21,8 +22,17 @@ def power(samples, freq):
 
 
 def main():
-    data = open(sys.argv[1], "rb").read()
-    freqs = [float(f) for f in sys.argv[2:]]
+    args = sys.argv[1:]
+    tail = None
+    if args[0] == "--tail":
+        tail = float(args[1])
+        args = args[2:]
+    data = open(args[0], "rb").read()
+    freqs = [float(f) for f in args[1:]]
+    if tail is not None:
+        keep = int(tail * RATE) * 4
+        data = data[-keep:] if len(data) > keep else data
+        data = data[len(data) % 4:]
     count = len(data) // 4
     left = struct.unpack("<%dh" % (count * 2), data[: count * 4])[0::2]
     found = set()
