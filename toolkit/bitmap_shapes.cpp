@@ -42,6 +42,13 @@ struct int_circle {
   int64_t square;  // D
 };
 
+// A radius that is not a number draws nothing, like one too large.
+bool int_radius_usable(float radius) { return radius <= MAX_INT_RADIUS; }
+
+bool float_circle_usable(float x, float y, float radius) {
+  return std::isfinite(x) && std::isfinite(y) && radius <= MAX_FLOAT_RADIUS;
+}
+
 int_circle int_circle_of(float radius) {
   if (radius < 0) return {1, 0};
   return {static_cast<int64_t>(std::floor(radius)) + 1,
@@ -69,7 +76,7 @@ void vesk_bitmap::DrawFilledCircle(int x, int y, const vesk_rgb &color, float ra
   vesk_pixel_access pixels(*this);
   if (!pixels.ok())
     return report_failure("Error in vesk_bitmap::DrawFilledCircle(), pixel data failed?\n");
-  if (radius > MAX_INT_RADIUS) return;
+  if (!int_radius_usable(radius)) return;
   const int_circle c = int_circle_of(radius);
   if (int_circle_misses(pixels, x, y, c.reach)) return;
   const uint32_t word = vesk_pixel_word(color.red, color.green, color.blue, 255);
@@ -88,7 +95,7 @@ void vesk_bitmap::DrawFilledCircle(const vesk_rgb &color, float x, float y, floa
   vesk_pixel_access pixels(*this);
   if (!pixels.ok())
     return report_failure("Error in vesk_bitmap::DrawFilledCircle(), pixel data failed?\n");
-  if (radius > MAX_FLOAT_RADIUS) return;
+  if (!float_circle_usable(x, y, radius)) return;
   if (radius < 0) radius = 0;
   if (float_circle_misses(pixels, x, y, radius)) return;
   const float square = radius * radius;
@@ -108,7 +115,7 @@ void vesk_bitmap::DrawFilledCircle(const vesk_rgb &color, float x, float y, floa
 void vesk_bitmap::DrawCircle(int x, int y, const vesk_rgb &color, float radius) {
   vesk_pixel_access pixels(*this);
   if (!pixels.ok()) return;
-  if (radius > MAX_INT_RADIUS) return;
+  if (!int_radius_usable(radius)) return;
   const int_circle c = int_circle_of(radius);
   if (int_circle_misses(pixels, x, y, c.reach)) return;
   // Rows give the steep parts of the outline, columns the flat ones.
@@ -136,7 +143,7 @@ void vesk_bitmap::DrawCircle(int x, int y, const vesk_rgb &color, float radius) 
 void vesk_bitmap::DrawCircle(const vesk_rgb &color, float x, float y, float radius) {
   vesk_pixel_access pixels(*this);
   if (!pixels.ok()) return;
-  if (radius > MAX_FLOAT_RADIUS) return;
+  if (!float_circle_usable(x, y, radius)) return;
   if (radius < 0) radius = 0;
   if (float_circle_misses(pixels, x, y, radius)) return;
   const float square = radius * radius;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -348,6 +350,8 @@ TEST(BitmapCircles, SmallRadiiAndLimits) {
       {-3.0f, {{5, 5}}},
       {1.0f, {{5, 5}, {4, 5}, {6, 5}, {5, 4}, {5, 6}}},
       {44001.0f, {}},
+      {std::nanf(""), {}},
+      {std::numeric_limits<float>::infinity(), {}},
   };
   for (const auto &c : cases) {
     vesk_bitmap b = fresh();
@@ -379,6 +383,13 @@ TEST(BitmapCircles, OutlinesAndFloatCentres) {
   EXPECT_FALSE(painted(b).count({5, 5}));
   b = fresh();
   b.DrawFilledCircle(kInk, 5.0f, 5.0f, 2e12f);
+  EXPECT_TRUE(painted(b).empty());
+  // Coordinates that are not numbers draw nothing.
+  const float nan = std::nanf("");
+  b.DrawFilledCircle(kInk, nan, 5.0f, 2.0f);
+  b.DrawCircle(kInk, 5.0f, nan, 2.0f);
+  b.DrawCircle(kInk, 5.0f, 5.0f, nan);
+  b.DrawCircle(5, 5, kInk, nan);
   EXPECT_TRUE(painted(b).empty());
 }
 
