@@ -58,8 +58,8 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   background = new vesk_background();
   main_window_install_config_host();
 
-  // The soundpack lives as long as the process: the sound layer needs it from the first
-  // message on, and audio objects it started may outlive the window.
+  // The soundpack lives as long as the window: the sound layer needs it from the first message
+  // on; the destructor stops the audio output before it lets the soundpack go.
   soundpack = new vesk_soundpack();
   parser = text_parser();
 
@@ -123,6 +123,10 @@ vesk_mw::~vesk_mw() {
   pending_text.clear();
   autosave_timer.Stop();
   pass_timer.Stop();
+  // Nothing the mixer still plays may outlive what it came from.
+  if (is_audio_enabled()) stop_portaudio();
+  delete soundpack;
+  soundpack = nullptr;
   if (main_window == this) main_window = nullptr;
   delete background;
   background = nullptr;

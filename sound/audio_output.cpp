@@ -9,6 +9,13 @@
 #include <cstring>
 #include <string>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define QM_LEAK_CHECKER 1
+#endif
+#endif
+
 #include "foundation/clock.h"
 #include "foundation/library_notify.h"
 #include "sound/audio_mixer.h"
@@ -55,6 +62,17 @@ int stream_callback(const void *, void *output, unsigned long frame_count,
   return audio_enabled ? paContinue : paComplete;
 }
 
+// ALSA loads its plugins while PortAudio starts and unloads them again in Pa_Terminate; what a
+// plugin's initialiser allocated then looks leaked to the sanitizer build's leak checker, with no
+// frame of ours to tell it apart. Allocations on this thread are not checked while one of these
+// lives; other builds ignore it.
+struct library_start_allocations {
+#if QM_LEAK_CHECKER
+  library_start_allocations() { __lsan_disable(); }
+  ~library_start_allocations() { __lsan_enable(); }
+#endif
+};
+
 }  // namespace
 
 void portaudio_report_error(const char *function, const char *what, int code) {
@@ -73,6 +91,7 @@ void portaudio_report_error(const char *function, const char *what, int code) {
 
 int vesk_portaudio_driver_start() {
   const char *self = "vesk_portaudio_driver_start";
+  [[maybe_unused]] library_start_allocations third_party;
   snd_lib_error_set_handler(quiet_alsa_errors);
   quiet_jack();
   PaError err = Pa_Initialize();
