@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/main_window.h"
+#include "panels/group_display.h"
 #include "client/wendle_config.h"
 #include "panels/automap_display.h"
 
@@ -39,6 +40,24 @@ void place_automap_overlay(vesk_main_ansi_display &display) {
   automap->Show(shown != 0);
 }
 
+// The group display hangs below the docked automap (or alone in the top right corner), hidden
+// while it is switched off or has no members.
+void place_group_overlay(vesk_main_ansi_display &display) {
+  auto *group = dynamic_cast<vesk_group_display *>(display.group_overlay);
+  if (!group || group->GetParent() != &display) return;
+  auto *automap = dynamic_cast<vesk_automap_display *>(display.automap_overlay);
+  const int has_automap = automap && automap->GetParent() == &display;
+  const int shown = has_automap && main_window &&
+                    main_window->login_state == LOGIN_STATE_LOGGED_IN &&
+                    WendleConfig::GetAutomapDisplay();
+  overlay_placement p = compute_overlay_placement(
+      display.GetClientSize().GetWidth(), has_automap, has_automap ? automap->get_width() : 0,
+      has_automap ? automap->get_height() : 0, has_automap ? automap->renderer.scale : 0, shown);
+  if (!WendleConfig::GetGroupStatusDisplay() || group->get_members().empty()) group->Show(false);
+  group->set_position_and_size(p.group_x, p.group_y, std::max(p.group_width, 1),
+                               group->compute_height());
+}
+
 }  // namespace
 
 overlay_placement compute_overlay_placement(int display_width, int has_automap, int aw, int ah,
@@ -73,8 +92,7 @@ void vesk_main_ansi_display::geometry_changed(bool size_changed) {
     vesk_ansi_display::geometry_changed(size_changed);
   }
   place_automap_overlay(*this);
-  // The group display's owner places it here through compute_overlay_placement once it is laid
-  // out inside the main text.
+  place_group_overlay(*this);
 }
 
 void start_border_flash(wendle_ansi_window *view) {

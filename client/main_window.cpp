@@ -6,6 +6,8 @@
 
 #include <wx/dcclient.h>
 
+#include <string>
+
 #include "client/client_text_windows.h"
 #include "client/command_line_editor.h"
 #include "client/wendle_config.h"
@@ -16,6 +18,17 @@
 #include "foundation/library_notify.h"
 #include "panels/automap_display.h"
 #include "panels/automap_frame.h"
+#include "client/background.h"
+#include "client/input_window.h"
+#include "client/web_links.h"
+#include "client/popup_manager.h"
+#include "client/popup_menu.h"
+#include "client/menu_ids.h"
+#include "panels/direction_buttons.h"
+#include "toolkit/channel_window.h"
+#include "panels/fkey_bar.h"
+#include "panels/group_display.h"
+#include "panels/hint_buttons.h"
 #include "panels/status_bar.h"
 #include "panels/status_display.h"
 #include "sound/audio_output.h"
@@ -33,6 +46,7 @@ wxBEGIN_EVENT_TABLE(vesk_mw, vesk_frame)
   EVT_CLOSE(vesk_mw::OnClose)
   EVT_PAINT(vesk_mw::repaint_handler)
   EVT_ERASE_BACKGROUND(vesk_mw::erase_background_handler)
+  EVT_MOUSE_EVENTS(vesk_mw::mouse_handler)
 wxEND_EVENT_TABLE()
 
 vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &size)
@@ -41,6 +55,7 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
       pass_timer(this, kMainPassTimerId),
       autosave_timer(this, kMainAutosaveTimerId) {
   main_window = this;
+  background = new vesk_background();
   main_window_install_config_host();
 
   // The soundpack lives as long as the window: the sound layer needs it from the first message
@@ -49,15 +64,21 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   parser = text_parser();
 
   // Children, in this order; every slot below belongs to the panel's owner.
-  // Slot: input_window ("main input window") holds the command line; until then the
-  // command line is a direct child.
-  command_line_ = new wendle_command_line_editor(this, wxID_ANY, "main input window", 100);
+  input_window = new vesk_input_window(this, wxID_ANY, "main input window");
+  command_line_ = input_window->editor;
   command_line_->set_keypad_walking(WendleConfig::GetKeypadWalking());
   main_display = new vesk_main_ansi_display(this, wxID_ANY, wxEmptyString);
   output_display = main_display;
   // Slot: menu_bar (the menus' owner builds it in step 8 below).
-  // Slot: direction_buttons, hint_buttons, fkey_manager, popup_manager, channel_window.
-  // Slot: group_display ("main group display", hidden).
+  direction_buttons = new vesk_direction_buttons(this, wxID_ANY);
+  hint_buttons = new vesk_hint_buttons(this, wxID_ANY);
+  fkey_manager = new vesk_fkey_manager(this, wxID_ANY);
+  popup_manager = new vesk_popup_manager(this, wxID_ANY);
+  Bind(wxEVT_MENU, [this](wxCommandEvent &event) { popup_menu_handle(event.GetId(), popup_manager); },
+       MENU_POPUP_FIRST, MENU_POPUP_RESET_POSITIONS);
+  channel_window = new vesk_channel_window(this);
+  group_display = new vesk_group_display(this, wxID_ANY, "main group display");
+  group_display->Show(false);
   status_display = new vesk_status_display(this, wxID_ANY, "main status display");
   status_bar = new vesk_status_bar(this, wxID_ANY, "main status bar");
   status_bar->Show(false);
@@ -107,6 +128,8 @@ vesk_mw::~vesk_mw() {
   delete soundpack;
   soundpack = nullptr;
   if (main_window == this) main_window = nullptr;
+  delete background;
+  background = nullptr;
 }
 
 void vesk_mw::notify_of_resize(wxSizeEvent &event) {
@@ -153,7 +176,9 @@ void vesk_mw::layout_children() {
   in.logged_in = login_state == LOGIN_STATE_LOGGED_IN;
   in.channel_window_enable = WendleConfig::GetChannelWindowEnable();
   in.channel_window_height = WendleConfig::GetChannelWindowHeight();
-  // Slot: the panels' own sizes (fkey_width).
+  // The panels' own sizes.
+  in.group_height = group_display ? group_display->compute_height() : 1;
+  in.fkey_width = fkey_manager ? fkey_manager->get_width_for_height(kButtonRowHeight) : 0;
   if (automap_display) {
     in.automap_width = automap_display->get_width();
     in.automap_height = automap_display->get_height();
@@ -162,6 +187,7 @@ void vesk_mw::layout_children() {
 
   // Slot: each panel applies its rectangle here (direction_pad, hint_buttons, automap,
   // group_display, fkey_bar, popup_row, status_bar, status_display, channel_window).
+  place_button_panels(in, out);
   place_status_panels(in, out);
   if (automap_display && !in.automap_docked) {
     automap_frame->SetClientSize(in.automap_width, in.automap_height);
@@ -171,14 +197,46 @@ void vesk_mw::layout_children() {
     automap_display->set_position_and_size(r.x, r.y, r.w, r.h);
   }
   const layout_rect &input = out.input_window;
-  command_line_->SetSize(input.x + 2, input.y + 1, std::max(input.w - 4, 1),
-                         std::max(input.h - 2, 1));
+  input_window->set_position_and_size(input.x, input.y, input.w, input.h);
   const layout_rect &text = out.main_display;
   main_display->set_position_and_size(text.x, text.y, text.w, text.h);
   main_display->unlock_scrollback();
 }
 
+void vesk_mw::place_button_panels(const layout_inputs &in, const layout_result &out) {
+  if (direction_buttons) {
+    const layout_rect &r = out.direction_pad;
+    if (r.placed) direction_buttons->set_position_and_size(r.x, r.y, r.w, r.h);
+    direction_buttons->set_shown(in.direction_button_enable != 0);
+  }
+  if (hint_buttons) {
+    const layout_rect &r = out.hint_buttons;
+    if (r.placed) hint_buttons->set_position_and_size(r.x, r.y, r.w, r.h);
+    hint_buttons->set_shown(in.hint_button_enable != 0);
+  }
+  if (fkey_manager) {
+    const layout_rect &r = out.fkey_bar;
+    if (r.placed) fkey_manager->set_position_and_size(r.x, r.y, r.w, r.h);
+    fkey_manager->set_shown(in.fkey_button_display != 0);
+  }
+  if (channel_window) {
+    const layout_rect &r = out.channel_window;
+    if (r.placed) channel_window->set_position_and_size(r.x, r.y, r.w, r.h);
+    channel_window->set_shown(r.placed);
+  }
+  if (popup_manager) {
+    const layout_rect &r = out.popup_row;
+    if (r.placed) popup_manager->set_position_and_size(r.x, r.y, r.w, r.h);
+    popup_manager->set_shown(in.popup_display != 0);
+  }
+}
+
 void vesk_mw::place_status_panels(const layout_inputs &in, const layout_result &out) {
+  if (group_display && out.group_display.placed && group_display->placement == 1) {
+    const layout_rect &r = out.group_display;
+    group_display->set_position_and_size(r.x, r.y, r.w, r.h);
+    group_display->refresh();
+  }
   if (status_bar && out.status_bar.placed) {
     const layout_rect &r = out.status_bar;
     status_bar->set_position_and_size(r.x, r.y, r.w, r.h);
@@ -204,8 +262,15 @@ void vesk_mw::relayout() {
 }
 
 void vesk_mw::dock_group_display() {
-  // Slot: the group display's owner docks it (left column, or inside the main display as its
-  // group_overlay in layout 0).
+  if (!group_display) return;
+  if (WendleConfig::GetCurrentLayout() == 0) {
+    if (group_display->GetParent() != main_display) group_display->Reparent(main_display);
+    main_display->group_overlay = group_display;
+    group_display->placement = 2;
+  } else {
+    if (group_display->GetParent() != this) group_display->Reparent(this);
+    group_display->placement = 1;
+  }
 }
 
 void vesk_mw::dock_automap() {
@@ -239,14 +304,37 @@ void vesk_mw::apply_layout_mode() {
 }
 
 void vesk_mw::redraw_background() {
-  // Slot: the background's owner renders the theme pattern and logo here.
+  if (!background) return;
+  int w = 0, h = 0;
+  GetClientSize(&w, &h);
+  background->redraw(w, h, WendleConfig::GetThemeBgSetting(),
+                     WendleConfig::GetCurrentBackgroundTheme());
 }
 
 void vesk_mw::repaint_handler(wxPaintEvent &) {
   wxPaintDC dc(this);
-  dc.SetBackground(*wxBLACK_BRUSH);
-  dc.Clear();
+  if (background) {
+    int w = 0, h = 0;
+    GetClientSize(&w, &h);
+    background->paint(dc, w, h, WendleConfig::GetCurrentLayout(), kGameWebHost);
+    const logo_placement &p = background->get_placement();
+    link_x = p.link_x;
+    link_y = p.link_y;
+    link_width = p.link_width;
+    link_height = p.link_height;
+  }
   paint_hook(dc);
+}
+
+void vesk_mw::mouse_handler(wxMouseEvent &event) {
+  event.Skip();
+  if (!background || !event.LeftIsDown() || !background->link_hit(event.GetX(), event.GetY()))
+    return;
+  std::string address = "http://";
+  address += kGameWebHost;
+  address += "/?wendle";
+  if (launch_browser(address.c_str()))
+    print_main_message("Opening the main Quellmoor web page in your browser...");
 }
 
 void vesk_mw::erase_background_handler(wxEraseEvent &) {}

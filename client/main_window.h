@@ -28,6 +28,7 @@
 
 class wxMenuBar;
 struct layout_inputs;
+class vesk_background;
 struct layout_result;
 class wxDialog;
 class wendle_ansi_window;
@@ -73,6 +74,9 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   // ---- Construction and layout (main_window.cpp) ----
   void notify_of_resize(wxSizeEvent &event) override;
   void layout_children();
+  // Places the direction pad, the hint buttons and the function-key bar and shows them by
+  // their settings.
+  void place_button_panels(const layout_inputs &in, const layout_result &out);
   // Places the status bar, the status display and the left-column group display.
   void place_status_panels(const layout_inputs &in, const layout_result &out);
   // layout_children, refresh the whole window, clear relayout_needed.
@@ -272,6 +276,8 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   wxDialog *newbie_disconnect_dialog = nullptr;
   wxDialog *disconnect_dialog = nullptr;
   int link_x = 0, link_y = 0, link_width = 0, link_height = 0;
+  // The background theme's cached bitmap and the logo link (client/background.h).
+  vesk_background *background = nullptr;
   int shutdown_counter = 0;
   int relayout_needed = 0;
   vesk_fixed_string pending_text;
@@ -282,6 +288,8 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
 
  private:
   void repaint_handler(wxPaintEvent &event);
+  // A left button held on the logo link opens the game's web page.
+  void mouse_handler(wxMouseEvent &event);
   void erase_background_handler(wxEraseEvent &event);
   void final_close_sequence();
   // The echo of a typed line (local echo, separator).

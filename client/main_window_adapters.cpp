@@ -14,6 +14,12 @@
 #include "client_interface/vesk_soundpack_rpc.pb.h"
 #include "client_interface/wendle_rpc_messages.pb.h"
 #include "foundation/library_notify.h"
+#include "client/popup_manager.h"
+#include "panels/direction_buttons.h"
+#include "toolkit/channel_window.h"
+#include "panels/fkey_bar.h"
+#include "panels/group_display.h"
+#include "panels/hint_buttons.h"
 #include "foundation/string_buffer.h"
 #include "panels/automap_display.h"
 #include "panels/automap_frame.h"
@@ -84,49 +90,54 @@ void vesk_mw::status_display_refresh() {
 }
 
 // ---- Buttons ----
-void vesk_mw::process_rx_hint_button_data(const wendle_rpc::button_configuration &) {
-  // hint_buttons->setup_button(msg)
+void vesk_mw::process_rx_hint_button_data(const wendle_rpc::button_configuration &msg) {
+  if (hint_buttons) hint_buttons->setup_button(msg);
 }
-void vesk_mw::process_rx_fkey_data(const wendle_rpc::button_configuration &) {
-  // fkey_manager->setup_button(msg)
+void vesk_mw::process_rx_fkey_data(const wendle_rpc::button_configuration &msg) {
+  if (fkey_manager) fkey_manager->setup_button(msg);
 }
 void vesk_mw::direction_buttons_disable_all() {
-  // direction_buttons->disable_all()
+  if (direction_buttons) direction_buttons->disable_all();
 }
 void vesk_mw::fkey_set_logged_in(int flag) {
-  (void)flag;
-  // fkey_manager->set_logged_in(flag)
+  if (fkey_manager) fkey_manager->set_logged_in(flag);
 }
 void vesk_mw::hint_buttons_reset_all() {
-  // hint_buttons->reset_all()
+  if (hint_buttons) hint_buttons->reset_all();
 }
 void vesk_mw::hint_buttons_set_disconnected_state() {
-  // hint_buttons->set_disconnected_state()
+  if (hint_buttons) hint_buttons->set_disconnected_state();
 }
 
 // ---- Group display ----
 void vesk_mw::group_display_clear() {
-  // group_display->clear()
+  if (group_display) group_display->clear();
 }
 
 // ---- Popup windows ----
-void vesk_mw::process_rx_popup_window_create(const wendle_rpc::popup_window &) {
-  // popup_manager->create_window(msg)
+void vesk_mw::process_rx_popup_window_create(const wendle_rpc::popup_window &msg) {
+  if (popup_manager) popup_manager->create_window(msg);
 }
 void vesk_mw::popup_destroy_all_windows() {
   // Game text must never reach a popup display that is about to be freed.
   output_display = main_display;
-  // popup_manager->destroy_all_windows()
+  if (popup_manager) popup_manager->destroy_all_windows();
 }
 void vesk_mw::toggle_popup_window(int n) {
   if (login_state != LOGIN_STATE_LOGGED_IN) return;
-  (void)n;
-  // popup_manager->toggle_nth_window(n)
+  if (popup_manager) popup_manager->toggle_nth_window(n);
 }
 
 // ---- Channel window ----
 void vesk_mw::process_rx_channel_send_data(const vesk_client_rpc::channel_send_data &msg) {
-  // channel_window->display_tilde_text(channel, "\n" + text), repaint what got text
+  if (channel_window && WendleConfig::GetChannelWindowEnable()) {
+    const char *channel = msg.channel_name().c_str();
+    channel_window->clear_updated_flags();
+    channel_window->display_tilde_text(channel, "\n", 1);
+    channel_window->display_tilde_text(channel, msg.sent_message().data(),
+                                       static_cast<int>(msg.sent_message().size()));
+    channel_window->refresh_updated_displays();
+  }
   if (!channel_window || !WendleConfig::GetChannelWindowEnable() ||
       WendleConfig::GetChannelWindowDupe()) {
     main_display->display_tilde_text("\n", 1);
@@ -136,15 +147,13 @@ void vesk_mw::process_rx_channel_send_data(const vesk_client_rpc::channel_send_d
   }
 }
 void vesk_mw::clear_channel_selection() {
-  // channel_window->clear_selection()
+  if (channel_window) channel_window->clear_selection();
 }
 void vesk_mw::set_channel_following(int flag) {
-  (void)flag;
-  // channel_window->set_following_end(flag)
+  if (channel_window) channel_window->set_following_end(flag);
 }
 int vesk_mw::is_channel_following() {
-  // channel_window->is_following_end()
-  return 1;
+  return channel_window ? channel_window->is_following_end() : 1;
 }
 
 // ---- Automap ----

@@ -13,6 +13,11 @@
 #include "client/main_window.h"
 #include "foundation/library_notify.h"
 #include "panels/automap_display.h"
+#include "client/input_window.h"
+#include "toolkit/channel_window.h"
+#include "client/popup_manager.h"
+#include "panels/hint_buttons.h"
+#include "panels/status_display.h"
 #include "foundation/logfile.h"
 #include "foundation/string_buffer.h"
 #include "foundation/words.h"
@@ -132,7 +137,7 @@ int vesk_mw::run_client_command(const char *text, int from_server) {
       d->refresh_display();
       break;
     case CLIENT_COMMAND_CHANCLEAR:
-      // Slot: channel_window->clear_tabs().
+      if (channel_window) channel_window->clear_tabs();
       d->refresh_display();
       break;
     case CLIENT_COMMAND_LAG:
@@ -333,7 +338,7 @@ void vesk_mw::parse_cmd_hint_buttons(const char *action) {
   config_action a = read_action(action);
   if (a == ACTION_BAD) return bad_action("parse_cmd_hint_buttons", action);
   WendleConfig::SetHintButtonEnable(a != ACTION_DISABLE);
-  // Slot: on flash, hint_buttons->start_flashing().
+  if (a == ACTION_FLASH && hint_buttons) hint_buttons->start_flashing();
 }
 
 void vesk_mw::parse_cmd_fkey_buttons(const char *action) {
@@ -344,14 +349,14 @@ void vesk_mw::parse_cmd_status_bar(const char *action) {
   config_action a = read_action(action);
   if (a == ACTION_BAD) return bad_action("parse_cmd_status_bar", action);
   WendleConfig::SetHpbarEnable(a != ACTION_DISABLE);
-  // Slot: on flash, status_display->start_flashing().
+  if (a == ACTION_FLASH && status_display) status_display->start_flashing();
 }
 
 void vesk_mw::parse_cmd_popup_display(const char *action) {
   config_action a = read_action(action);
   if (a == ACTION_BAD) return bad_action("parse_cmd_popup_display", action);
   WendleConfig::SetPopupDisplay(a != ACTION_DISABLE);
-  // Slot: on flash, popup_manager->start_flashing().
+  if (a == ACTION_FLASH && popup_manager) popup_manager->start_flashing();
 }
 
 void vesk_mw::parse_cmd_main_display(const char *action) {
@@ -361,7 +366,7 @@ void vesk_mw::parse_cmd_main_display(const char *action) {
 
 void vesk_mw::parse_cmd_input_window(const char *action) {
   if (read_action(action) != ACTION_FLASH) return bad_action("parse_cmd_input_window", action);
-  // Slot: input_window->start_flashing().
+  if (input_window) input_window->start_flashing();
 }
 
 void vesk_mw::parse_cmd_direction_buttons(const char *action) {

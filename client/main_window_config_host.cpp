@@ -7,6 +7,7 @@
 #include "client/wendle_config_host.h"
 #include "foundation/string_buffer.h"
 #include "panels/automap_display.h"
+#include "panels/group_display.h"
 #include "panels/status_bar.h"
 #include "panels/status_display.h"
 #include "sound/audio_output.h"
@@ -92,6 +93,13 @@ class main_window_config_host : public wendle_config_host {
   void show_status_display(int on) override {
     if (main_window && main_window->status_display) main_window->status_display->Show(on != 0);
   }
+  void hide_group_display() override {
+    if (main_window && main_window->group_display) main_window->group_display->Show(false);
+  }
+  void show_channel_window(int) override {
+    // The layout shows it while logged in and places the main display below it.
+    if (main_window) main_window->relayout_needed = 1;
+  }
   // The toolkit's look: fonts travel as native descriptions in plain ASCII.
   void get_main_font(std::string &description, int &size) override { describe(::get_main_font(), description, size); }
   void get_button_font(std::string &description, int &size) override {
@@ -114,7 +122,6 @@ class main_window_config_host : public wendle_config_host {
   void set_main_font_compact(int on) override { ::set_main_font_compact(on); }
   void set_ansi_palette(int type) override { ::set_ansi_palette(type); }
   void set_url_hotlinking(int on) override { ::set_url_hotlinking(on); }
-  // show_channel_window, hide_group_display: the panels' owners.
   int audio_is_enabled() override { return is_audio_enabled(); }
   int audio_start() override { return start_portaudio(); }
   void audio_stop() override { stop_portaudio(); }

@@ -7,6 +7,7 @@
 
 #include "client/client_text_windows.h"
 #include "client/main_window.h"
+#include "toolkit/channel_window.h"
 #include "client/menu_bar.h"
 #include "client/menu_ids.h"
 #include "client/wendle_config.h"
@@ -139,7 +140,7 @@ void vesk_mw::menu_file_connect() {
 
 void vesk_mw::menu_clear_scrollback() {
   main_display->clear_all();
-  // Slot: channel_window->clear_tabs().
+  if (channel_window) channel_window->clear_tabs();
   print_main_message("Scrollback cleared.");
 }
 

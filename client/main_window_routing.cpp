@@ -10,6 +10,11 @@
 #include "client/main_window.h"
 #include "foundation/library_notify.h"
 #include "panels/automap_display.h"
+#include "client/popup_manager.h"
+#include "panels/direction_buttons.h"
+#include "toolkit/channel_window.h"
+#include "panels/group_display.h"
+#include "panels/hint_buttons.h"
 #include "panels/status_bar.h"
 #include "panels/status_display.h"
 #include "foundation/string_buffer.h"
@@ -30,7 +35,7 @@ void first_word(const char *text, vesk_fixed_string &out) {
 
 void vesk_mw::begin_rx_text_batch() {
   main_display->new_text = 0;
-  // Slot: channel_window->clear_updated_flags().
+  if (channel_window) channel_window->clear_updated_flags();
 }
 
 void vesk_mw::output_rx_text(const char *bytes, int count) {
@@ -39,7 +44,7 @@ void vesk_mw::output_rx_text(const char *bytes, int count) {
 
 void vesk_mw::end_rx_text_batch() {
   if (main_display->new_text) main_display->refresh_display();
-  // Slot: channel_window->refresh_updated_displays().
+  if (channel_window) channel_window->refresh_updated_displays();
 }
 
 void vesk_mw::begin_hidden_input() {
@@ -71,15 +76,14 @@ void vesk_mw::process_tagged_data(const char *tag, const char *data, int length)
 }
 
 void vesk_mw::set_group_text(const char *data) {
-  (void)data;
-  // Slot: group_display->set_text(data).
+  if (group_display) group_display->set_text(data);
 }
 
 // The display of the named popup window, or null (the popup manager's lookup).
 static wendle_ansi_window *popup_display_named(const char *name) {
-  (void)name;
-  // Slot: popup_manager->get_window_display(name).
-  return nullptr;
+  return main_window && main_window->popup_manager
+             ? main_window->popup_manager->get_window_display(name)
+             : nullptr;
 }
 
 void vesk_mw::append_output(const char *popup_name) {
@@ -172,10 +176,13 @@ void vesk_mw::process_rx_kv_pair(const char *key, const char *value, int ivalue)
     relayout_needed = 1;
   } else if (!strcmp(key, "dirs")) {
     if (!value) {
-      // Slot: direction_buttons->enable_all(), set_exit_flags(ivalue).
+      if (direction_buttons) {
+        direction_buttons->enable_all();
+        direction_buttons->set_exit_flags(ivalue);
+      }
       if (automap_display) automap_display->renderer.exit_mask = ivalue;
     } else if (same_word(value, "on")) {
-      // Slot: direction_buttons->enable_all().
+      if (direction_buttons) direction_buttons->enable_all();
     } else if (same_word(value, "off")) {
       direction_buttons_disable_all();
     } else if (debug_level > 1) {
@@ -207,7 +214,7 @@ void vesk_mw::process_rx_kv_pair(const char *key, const char *value, int ivalue)
     if (automap_display) automap_display->leave_combat();
     clear_enemy_hp_data();
   } else if (!strcmp(key, "bclear")) {
-    // Slot: hint_buttons->clear_all().
+    if (hint_buttons) hint_buttons->clear_all();
   } else if (!strcmp(key, "config")) {
     if (value) config_cmd_process(value);
   } else if (debug_level > 1) {

@@ -8,6 +8,7 @@
 #include "client/command_line_editor.h"
 #include "client/system_config.h"
 #include "client/wendle_config.h"
+#include "client/input_window.h"
 #include "client/main_window.h"
 #include "foundation/library_notify.h"
 #include "foundation/process_helpers.h"
@@ -110,7 +111,7 @@ void vesk_mw::paste_into_command_line() {
 }
 
 void vesk_mw::print_command_history() {
-  // Slot: input_window->print_command_history().
+  if (input_window) input_window->print_command_history();
 }
 
 void vesk_mw::send_ctrl_c() {

@@ -6,6 +6,7 @@
 #include "client/command_line_editor.h"
 #include "client/wendle_config.h"
 #include "client/main_window.h"
+#include "client/popup_manager.h"
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
 #include "net/server_main.h"
@@ -78,7 +79,7 @@ void vesk_mw::final_close_sequence() {
 }
 
 void vesk_mw::autosave_handler(wxTimerEvent &) {
-  // Slot: the popup manager saves its window positions first.
+  if (popup_manager) popup_manager->save_window_positions();
   wendle_config_save();
 }
 

@@ -3,6 +3,7 @@
 // the panels reach the real window from their first construction on.
 #include "client/character_config.h"
 #include "client/main_window.h"
+#include "client/popup_menu.h"
 #include "client/wendle_config.h"
 #include "panels/panel_services.h"
 
@@ -28,6 +29,16 @@ class main_window_panel_services : public vesk_panel_services {
   }
   void add_main_text(const char *text) override {
     if (main_window) main_window->add_main_text(text);
+  }
+
+  void add_popup_menu_item(vesk_popup_button *button) override {
+    if (main_window) popup_menu_add_item(main_window->menu_bar, button);
+  }
+  void set_popup_menu_check(const char *label, int flag) override {
+    if (main_window) popup_menu_set_check(main_window->menu_bar, label, flag);
+  }
+  void rebuild_popup_menu() override {
+    if (main_window) popup_menu_rebuild(main_window->menu_bar);
   }
 
   int get_sky_bar() override { return WendleConfig::GetSkyBar(); }

@@ -17,6 +17,19 @@ void vesk_status_display_base::button_font_changed() {
 
 void vesk_status_display_base::button_theme_changed() { refresh(); }
 
+void vesk_status_display_base::start_flashing() { flashes.start(flash_callback, this); }
+
+void vesk_status_display_base::flash_callback(void *context, vesk_gui_timer *timer) {
+  auto *panel = static_cast<vesk_status_display_base *>(context);
+  if (flash_timer_last_tick(timer)) {
+    panel->flash_state = 0;
+    panel->flashes.release(timer);
+  } else {
+    panel->flash_state = flash_timer_even_tick(timer) ? 1 : 2;
+  }
+  panel->refresh();
+}
+
 void vesk_status_display_base::draw_edges(vesk_bitmap &bitmap) {
   if (flash_state == 1)
     bitmap.DrawEdges(edge_flags | 1, &vesk_color_white, nullptr);

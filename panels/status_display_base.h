@@ -5,7 +5,10 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include "toolkit/flash_timer.h"
 #include "toolkit/embedded_window.h"
+
+struct vesk_gui_timer;
 
 class vesk_status_display_base : public vesk_embedded_window {
  public:
@@ -14,6 +17,8 @@ class vesk_status_display_base : public vesk_embedded_window {
   void button_font_changed() override;
   void button_theme_changed() override;
 
+  // One more flash sequence of the edges (the server's configuration command).
+  void start_flashing();
   // Draws the edges named by edge_flags in the colours of the flash state.
   void draw_edges(vesk_bitmap &bitmap);
 
@@ -21,7 +26,10 @@ class vesk_status_display_base : public vesk_embedded_window {
   int flash_state = 0;  // 0 none, 1 white, 2 black
 
  private:
+  static void flash_callback(void *context, vesk_gui_timer *timer);
   void on_set_focus(wxFocusEvent &event);
+
+  vesk_flash_timers flashes;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -17,6 +17,7 @@
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/global_fonts.h"
+#include "toolkit/gui_timer.h"
 
 namespace {
 
@@ -226,6 +227,26 @@ TEST_F(StatusPanels, NarrowStatusBarKeepsASliverOfSky) {
   bar->set_position_and_size(0, 0, 150, 21);
   EXPECT_EQ(bar->time_x, 131);
   EXPECT_EQ(bar->get_sky_bar().GetSize().GetWidth(), 21);
+}
+
+TEST_F(StatusPanels, FlashAlternatesAndAPanelDestroyedMidFlashFreesItsTimers) {
+  auto *display = new vesk_status_display(top, wxID_ANY, "main status display");
+  display->start_flashing();
+  display->start_flashing();
+  gui_timer_tick_all(200);
+  EXPECT_EQ(display->flash_state, 1);
+  gui_timer_tick_all(200);
+  EXPECT_EQ(display->flash_state, 2);
+  vesk_gui_timer_stats before;
+  gui_timer_get_stats(&before);
+  EXPECT_GE(before.running, 2);
+  display->Destroy();
+  pump_gui_events();
+  // The timers die with the panel: further ticks call nothing (ASan would see a dead panel).
+  for (int i = 0; i < 25; i++) gui_timer_tick_all(200);
+  vesk_gui_timer_stats after;
+  gui_timer_get_stats(&after);
+  EXPECT_EQ(after.running, 0);
 }
 
 }  // namespace

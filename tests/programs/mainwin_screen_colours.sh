@@ -15,10 +15,15 @@ start_game_server "$scratch/session.txt"
 start_client
 focus_client_window
 wait_for_record "service=versioninfo"
-# The palette's bright red (default table): ff5555.
+# The palette's bright red (default table): ff5555. Only the main display's part of the window
+# counts: the columns beside it and the rows below it show the background theme and themed
+# buttons, whose reds are not text.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+crop="$((WIDTH - 180 - 110))x$((HEIGHT - 170))+180+0"
 out=
 for _ in $(seq 1 15); do
-  import -window "$window" -depth 8 "ppm:$scratch/shot.ppm"
+  import -window "$window" -depth 8 "ppm:$scratch/full.ppm"
+  convert "$scratch/full.ppm" -crop "$crop" +repage -depth 8 "ppm:$scratch/shot.ppm"
   if out=$(python3 "$source_dir/tests/programs/lib/screen_colours.py" "$scratch/shot.ppm" ff5555); then
     echo "$out"
     echo ok

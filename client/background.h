@@ -1,0 +1,52 @@
+// The main window's own surface: the background theme drawn from a cached bitmap that only
+// grows (in whole 256-pixel blocks), and the game's logo with the web address as a link in
+// the corner the layout leaves free. The main window owns one and calls it from its layout,
+// paint and mouse handlers.
+//
+// Threads: GUI thread only.
+#pragma once
+
+#include <wx/font.h>
+
+#include <memory>
+
+class wxDC;
+class vesk_bitmap;
+
+// Next background bitmap side for a cached side and a window side: the larger, its low 8 bits
+// cleared, plus 256 (700 gives 768, 512 gives 768).
+int background_grown_side(int cached, int window);
+
+struct logo_placement {
+  int logo_x = 0, logo_y = 0;
+  int text_x = 0, text_y = 0;
+  int link_x = 0, link_y = 0, link_width = 0, link_height = 0;
+};
+// Where the logo (lw x lh) and the link text (tw x th) go in a client area of w x h for the
+// layout setting: top left in layout 2, bottom left in 1, bottom right otherwise.
+logo_placement compute_logo_placement(int layout, int w, int h, int lw, int lh, int tw, int th);
+
+class vesk_background {
+ public:
+  vesk_background();
+  ~vesk_background();
+
+  // Brings the cached bitmap up to the window size, style and theme: grows it when the window
+  // outgrew it, redraws the theme only when the bitmap is new or style or theme changed.
+  // Returns 1 when it drew.
+  int redraw(int width, int height, int style, int theme);
+  // Draws the cached bitmap, the logo and the link text; remembers the link rectangle.
+  void paint(wxDC &dc, int width, int height, int layout, const char *link_text);
+  // 1 when (x, y) lies strictly inside the link rectangle of the last paint.
+  int link_hit(int x, int y) const;
+
+  vesk_bitmap *get_bitmap() { return bitmap.get(); }
+  const logo_placement &get_placement() const { return placement; }
+
+ private:
+  std::unique_ptr<vesk_bitmap> bitmap;
+  int last_style = -1;
+  int last_theme = -1;
+  logo_placement placement;
+  std::unique_ptr<wxFont> link_font;
+};

@@ -1,0 +1,85 @@
+// Popup windows: extra text windows the server opens beside the main window by name, each a
+// floating frame with one ANSI display, a toggle button in the main window's row of popup
+// buttons (none for "menuonly" windows) and a checkable item in the "&Popups" menu. Opening
+// or closing one tells the server ("wendlewindow open NAME" / "wendlewindow close NAME"); on
+// opening the window's own command fills it. Placements are remembered per character by name.
+//
+// Ownership: the manager owns the buttons, each button owns its window. All go on disconnect
+// and at shutdown (destroy_all_windows).
+// Threads: GUI thread only.
+#pragma once
+
+#include <string>
+
+#include "toolkit/flashable_button.h"
+#include "toolkit/frame.h"
+#include "toolkit/transparent_window.h"
+
+namespace wendle_rpc {
+class popup_window;
+}
+
+class wendle_ansi_window;
+class vesk_popup_window;
+
+class vesk_popup_button : public newbie_flashable_button {
+ public:
+  vesk_popup_button(wxWindow *parent, vesk_popup_window *window);
+  // Deletes the window; a running flash stops.
+  ~vesk_popup_button() override;
+
+  // Opens a closed window or closes an open one, telling the server either way.
+  void toggle_state();
+  void close_window();
+  void unlink_window(vesk_popup_window *target);
+
+  vesk_popup_window *window;
+  vesk_popup_button *next = nullptr;
+
+ private:
+  void on_button(wxCommandEvent &event);
+  wxDECLARE_EVENT_TABLE();
+};
+
+class vesk_popup_window : public vesk_frame {
+ public:
+  vesk_popup_window(wxWindow *parent, wxWindowID id, const wxString &title);
+  ~vesk_popup_window() override;
+
+  void set_command(const char *text);
+  void send_command();
+  void set_size_from_chars(int columns, int rows);
+  bool Show(bool show = true) override;
+  void notify_of_resize(wxSizeEvent &event) override;
+
+  wendle_ansi_window *display;
+  vesk_popup_button *controller = nullptr;
+  std::string command;
+
+ private:
+  void on_close(wxCloseEvent &event);
+  void on_iconize(wxIconizeEvent &event);
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+class vesk_popup_manager : public vesk_transparent_window {
+ public:
+  vesk_popup_manager(wxWindow *parent, int id);
+  ~vesk_popup_manager() override;
+
+  void show(bool flag) override;
+  void layout(int x, int y, int w, int h) override;
+  void create_window(const wendle_rpc::popup_window &message);
+  vesk_popup_window *lookup(const char *name);
+  wendle_ansi_window *get_window_display(const char *name);
+  void toggle_nth_window(int n);
+  void save_window_positions();
+  void reset_window_positions();
+  void start_flashing();
+  void destroy_all_windows();
+
+ private:
+  vesk_popup_button *shown_buttons = nullptr;
+  vesk_popup_button *menu_buttons = nullptr;
+};

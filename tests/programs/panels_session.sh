@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The game panels against the test game server, driven as a player drives them: clicks on the
+# direction pad and on a hint button the server set up, a function key, and the popup key that
+# opens and closes the server's "stats" window, all of which reach the server's record; then,
+# disconnected, the "Quit" hint button ends the client.
+# Args: <build dir> <source dir>.
+set -euo pipefail
+source "$(dirname "$0")/lib/client_run.bash"
+source "$(dirname "$0")/lib/game_server.bash"
+
+new_home 1
+cat > "$scratch/session.txt" <<'SCRIPT'
+send kvp key=login kvalue="Ana"
+send kvp key=config kvalue="direction_buttons enable"
+send kvp key=dirs ivalue=5
+send hint button_number=5 display_string="Look" action_string=look tt_string="Look around"
+send hint button_number=13 display_string="Bogus" action_string=bogus
+send fkey button_number=1 action_string=score
+send popup_window_create name=stats display_name="Statistics" columns=40 rows=12 command=score
+text Ready.\n
+SCRIPT
+start_game_server "$scratch/session.txt"
+start_client
+focus_client_window
+wait_for_record "versioninfo"
+for _ in $(seq 1 100); do
+  [ "$(xdotool getwindowname "$window")" = "Quellmoor - Player Ana" ] && break
+  sleep 0.05
+done
+
+# Where the client area starts inside the window: below the menu bar, whose light rows come
+# first in the right-hand column (the client area there is dark: background and buttons).
+eval "$(xdotool getwindowgeometry --shell "$window")"
+width=$WIDTH
+pad_x=$((width - 99))
+client_top=0
+for _ in $(seq 1 100); do
+  import -window "$window" "$scratch/window.png"
+  client_top=$(convert "$scratch/window.png" -crop "1x120+$((pad_x + 20))+0" -depth 8 txt:- |
+    awk -F'[(),]+' 'NR > 1 { if (!done && $3 >= 200 && $4 >= 200 && $5 >= 200) n++; else done = 1 }
+                    END { print n + 0 }')
+  [ "$client_top" -gt 0 ] && break
+  sleep 0.05
+done
+
+click_at() {
+  xdotool mousemove --window "$window" "$1" "$((client_top + $2))" click 1
+}
+
+# Clicks until the record shows the line: the panels fill in as the server's messages arrive.
+click_until() {
+  for _ in $(seq 1 50); do
+    grep -q "$3" "$scratch/record" && return 0
+    click_at "$1" "$2"
+    for _ in $(seq 1 20); do
+      grep -q "$3" "$scratch/record" && return 0
+      sleep 0.05
+    done
+  done
+  fail "clicks at $1, $2 never sent '$3'"
+}
+
+# "N" of the pad (33, 33 in the pad, 31 x 31) and hint button 5 (the hints start under the pad
+# at 134; button 5 is 16 + 4 x 33 further down, 97 x 26).
+click_until $((pad_x + 48)) $((2 + 48)) 'text="north\\n"'
+click_until $((pad_x + 48)) $((134 + 16 + 4 * 33 + 13)) 'text="look\\n"'
+
+# The function key sends its name; the popup key opens "stats", which asks for its text.
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key F1
+wait_for_record 'text="f01\\n"'
+for _ in $(seq 1 30); do
+  grep -q 'text="wendlewindow open stats' "$scratch/record" && break
+  xdotool key ctrl+1
+  for _ in $(seq 1 20); do
+    grep -q 'text="wendlewindow open stats' "$scratch/record" && break
+    sleep 0.05
+  done
+done
+wait_for_record 'text="wendlewindow open stats\\n"'
+wait_for_record 'text="score\\n"'
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key ctrl+1
+wait_for_record 'text="wendlewindow close stats\\n"'
+
+# A click that landed while the record was being written may repeat a line.
+sent=$(grep '^packet service=text_block' "$scratch/record" | sed 's/.* text="\(.*\)" payload=.*/\1/' | uniq)
+expected='north\n
+look\n
+f01\n
+wendlewindow open stats\n
+score\n
+wendlewindow close stats\n'
+if [ "$sent" != "$expected" ]; then
+  echo "sent lines differ:"; diff <(echo "$expected") <(echo "$sent") || true
+  fail "panel input"
+fi
+if grep -q bogus "$scratch/record"; then fail "hint button 13 was set up"; fi
+
+# Disconnected, the hint column offers "Connect" (button 1) and "Quit" (button 12); "Quit"
+# ends the client.
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+type_line "//disconnect"
+for _ in $(seq 1 100); do
+  kill -0 "$client_pid" 2>/dev/null || break
+  click_at $((pad_x + 48)) $((134 + 16 + 11 * 33 + 13))
+  sleep 0.1
+done
+wait_for_exit 10
+[ "$exit_code" = 0 ] || fail "exit code $exit_code"

@@ -1,0 +1,66 @@
+// The chat channels of the game in a tabbed window: one tab per channel, created with the
+// channel's first text and kept sorted by name, a combined "(all)" tab, and the fallback
+// "(no channel)" tab while no channel is on the visible page. Tabs that receive text while not
+// selected show the new-text look until they are clicked.
+//
+// Channel names are kept to 39 characters; a longer name is cut the same way before every
+// lookup, so each channel keeps exactly one tab.
+//
+// Threads: GUI thread only.
+#pragma once
+
+#include "toolkit/ansi_display.h"
+#include "toolkit/tabbed_window.h"
+
+class vesk_channel_window_panel;
+
+class vesk_channel_display : public vesk_ansi_display {
+ public:
+  vesk_channel_display(vesk_channel_window_panel *panel, wxWindow *parent, wxWindowID id,
+                       const wxString &name);
+  // The text view, then the top border cut away where the tab opens into the area.
+  void render(vesk_bitmap &backing) override;
+
+  vesk_channel_window_panel *panel;
+};
+
+class vesk_channel_window_panel : public vesk_tabbed_window_single_panel {
+ public:
+  vesk_channel_window_panel(vesk_tabbed_window *tabbed_window, const char *name, int page);
+  ~vesk_channel_window_panel() override;
+
+  void layout(int x, int y, int w, int h) override;
+  void show(bool flag) override;
+
+  vesk_channel_display *display;
+};
+
+class vesk_channel_window : public vesk_tabbed_window {
+ public:
+  explicit vesk_channel_window(wxWindow *parent);
+
+  // The panel of that name, made (on the visible page, in name order) when there is none.
+  // Null for a null or empty name.
+  vesk_channel_window_panel *get_or_create_channel(const char *name, int is_all);
+  vesk_channel_window_panel *lookup_channel(const char *name);
+  // Text with tilde colour codes into the channel's tab and into "(all)"; unselected tabs that
+  // get text take the new-text look. An empty channel name writes to "(all)" only.
+  void display_tilde_text(const char *channel, const char *text, int length);
+  void clear_updated_flags();
+  void refresh_updated_displays();
+  int is_following_end();
+  void set_following_end(int flag);
+  void clear_selection();
+  void set_font_all(vesk_font *font);
+  void clear_tabs() override;
+  vesk_channel_window_panel *selected_channel();
+  void forget_channels();
+
+  std::vector<vesk_channel_window_panel *> channels;
+  vesk_channel_window_panel *fallback_channel_panel;
+  vesk_channel_window_panel *all_panel = nullptr;
+
+ private:
+  vesk_channel_display *target_display();
+  void mark_new_text(vesk_channel_window_panel *panel);
+};

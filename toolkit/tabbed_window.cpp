@@ -1,0 +1,347 @@
+#include "toolkit/tabbed_window.h"
+
+#include <algorithm>
+
+#include "foundation/library_notify.h"
+#include "foundation/text_copy.h"
+#include "toolkit/bitmap.h"
+#include "toolkit/button_theme.h"
+#include "toolkit/font.h"
+#include "toolkit/global_fonts.h"
+
+namespace {
+
+constexpr vesk_rgb kTabGrey{128, 128, 128};
+constexpr vesk_rgb kLightGrey{192, 192, 192};
+constexpr vesk_rgb kNewTextRed{255, 0, 0};
+
+// Left, top and right edges in the frame colour, the inner top corners set, the outer ones
+// black, so the tab reads as rounded.
+void draw_tab_frame(vesk_bitmap &b, int w, const vesk_rgb &colour) {
+  b.DrawEdges(8 | 1 | 2, &colour, &colour);
+  b.SetPixel(2, 1, colour);
+  b.SetPixel(w - 3, 1, colour);
+  b.SetPixel(0, 0, vesk_color_black);
+  b.SetPixel(w - 1, 0, vesk_color_black);
+}
+
+}  // namespace
+
+// ---- Paging button ----
+
+wxBEGIN_EVENT_TABLE(vesk_tabbed_window_paging_button, vesk_button)
+  EVT_MOUSE_EVENTS(vesk_tabbed_window_paging_button::on_mouse)
+wxEND_EVENT_TABLE()
+
+vesk_tabbed_window_paging_button::vesk_tabbed_window_paging_button(
+    wxWindow *parent, wxWindowID id, vesk_tabbed_window_tab_button *owner,
+    vesk_tabbed_window *window)
+    : vesk_button(parent, id), owner_tab(owner), tabbed_window(window) {
+  render_states();
+}
+
+void vesk_tabbed_window_paging_button::render_states() {
+  int w = 0, h = 0;
+  get_backing().GetSize(&w, &h);
+  const vesk_rgb *c = get_button_theme().colors;
+  vesk_bitmap up(w, h), down(w, h);
+  up.Clear(c[1]);
+  up.DrawBorder(vesk_color_white);
+  up.DrawLine(3, 3, w - 4, h - 4, vesk_color_white);
+  down.Clear(c[14]);
+  down.DrawBorder(kLightGrey);
+  down.DrawLine(3, h - 4, w - 4, 3, kLightGrey);
+  set_normal_bitmap(up);
+  set_normal_hover_bitmap(up);
+  set_pressed_bitmap(down);
+  set_pressed_hover_bitmap(down);
+  set_disabled_bitmap(down);
+}
+
+void vesk_tabbed_window_paging_button::on_mouse(wxMouseEvent &event) {
+  if (event.GetEventType() != wxEVT_LEFT_DOWN) return;
+  if (owner_tab) {
+    if (owner_tab->panel) owner_tab->panel->move_to_other_page();
+  } else if (tabbed_window) {
+    tabbed_window->switch_page();
+  }
+}
+
+// ---- Tab button ----
+
+wxBEGIN_EVENT_TABLE(vesk_tabbed_window_tab_button, vesk_button)
+  EVT_MOUSE_EVENTS(vesk_tabbed_window_tab_button::on_mouse)
+wxEND_EVENT_TABLE()
+
+vesk_tabbed_window_tab_button::vesk_tabbed_window_tab_button(
+    vesk_tabbed_window_single_panel *owner, wxWindow *parent, wxWindowID id)
+    : vesk_button(parent, id), panel(owner) {
+  paging_button = new vesk_tabbed_window_paging_button(this, wxID_ANY, this, nullptr);
+  set_selected(0);
+}
+
+void vesk_tabbed_window_tab_button::apply_look() {
+  const int look = selected ? LOOK_SELECTED : highlight ? LOOK_NEW_TEXT : LOOK_PLAIN;
+  set_state(look);
+  paging_button->set_state(look);
+}
+
+void vesk_tabbed_window_tab_button::set_selected(int flag) {
+  if (flag == selected) return;
+  selected = flag;
+  apply_look();
+}
+
+void vesk_tabbed_window_tab_button::set_highlight(int flag) {
+  if (flag == highlight) return;
+  highlight = flag;
+  apply_look();
+}
+
+void vesk_tabbed_window_tab_button::set_position_and_size(int x, int y, int w, int h) {
+  vesk_button::set_position_and_size(x, y, w, h);
+  paging_button->set_position_and_size(w - h + 1, 3, h - 5, h - 5);
+}
+
+void vesk_tabbed_window_tab_button::set_size(int w, int h) {
+  int x = 0, y = 0;
+  GetPosition(&x, &y);
+  set_position_and_size(x, y, w, h);
+}
+
+void vesk_tabbed_window_tab_button::render_states() {
+  int w = 0, h = 0;
+  get_backing().GetSize(&w, &h);
+  const vesk_rgb *c = get_button_theme().colors;
+  vesk_bitmap look(w, h);
+  auto paint = [&](const vesk_rgb &face, const vesk_rgb &text, const vesk_rgb &frame) {
+    look.Clear(face);
+    draw_label(look, label, text);
+    draw_tab_frame(look, w, frame);
+  };
+  paint(c[14], kNewTextRed, kTabGrey);  // state 1: new text
+  set_pressed_bitmap(look);
+  set_pressed_hover_bitmap(look);
+  paint(c[1], c[2], vesk_color_white);  // state 0: selected
+  set_normal_bitmap(look);
+  set_normal_hover_bitmap(look);
+  paint(c[14], kLightGrey, kTabGrey);  // state 2: plain
+  set_disabled_bitmap(look);
+}
+
+void vesk_tabbed_window_tab_button::on_mouse(wxMouseEvent &event) {
+  if (event.GetEventType() != wxEVT_LEFT_DOWN) return;
+  if (panel) panel->select();
+  set_highlight(0);
+}
+
+// ---- Single panel ----
+
+vesk_tabbed_window_single_panel::vesk_tabbed_window_single_panel(vesk_tabbed_window *owner,
+                                                                 const char *panel_name,
+                                                                 int panel_page)
+    : tabbed_window(owner), page(panel_page) {
+  safe_strcpy(name, panel_name ? panel_name : "", sizeof name);
+  tab_button = new vesk_tabbed_window_tab_button(this, owner->get_parent_window(), wxID_ANY);
+  tab_button->Show(false);
+  tab_button->set_label(name);
+}
+
+vesk_tabbed_window_single_panel::~vesk_tabbed_window_single_panel() {
+  tab_button->panel = nullptr;
+  tab_button->Destroy();
+}
+
+void vesk_tabbed_window_single_panel::move_to_other_page() {
+  page = 1 - page;
+  tabbed_window->relayout();
+}
+
+void vesk_tabbed_window_single_panel::select() { tabbed_window->select_panel(this); }
+
+// ---- Panel area ----
+
+vesk_tabbed_window_panel_parent::vesk_tabbed_window_panel_parent(vesk_tabbed_window *owner,
+                                                                 wxWindow *parent, wxWindowID id,
+                                                                 const wxString &name)
+    : vesk_embedded_window(parent, id, wxDefaultPosition, wxSize(20, 20), 0, name),
+      tabbed_window(owner) {}
+
+void vesk_tabbed_window_panel_parent::render(vesk_bitmap &b) {
+  b.Clear(vesk_color_black);
+  if (!tabbed_window) return;
+  b.DrawEdges(15, &vesk_color_white, &vesk_color_white);
+  vesk_tabbed_window_single_panel *tab = tabbed_window->open_tab();
+  if (!tab) return;
+  int tx = 0, ty = 0, px = 0, py = 0, tw = 0;
+  tab->tab_button->GetPosition(&tx, &ty);
+  tab->tab_button->get_backing().GetSize(&tw, nullptr);
+  GetPosition(&px, &py);
+  const int a = tx - px;
+  b.DrawLine(a + 1, 0, a + tw - 2, 0, vesk_color_black);
+}
+
+// ---- Tabbed window ----
+
+vesk_tabbed_window::vesk_tabbed_window(wxWindow *parent_window)
+    : vesk_transparent_window(parent_window),
+      panel_parent(new vesk_tabbed_window_panel_parent(this, parent_window, wxID_ANY,
+                                                        "tabbed window border")),
+      paging_button(new vesk_tabbed_window_paging_button(parent_window, wxID_ANY, nullptr, this)) {
+  shown = 0;
+  paging_button->Show(false);
+}
+
+vesk_tabbed_window::~vesk_tabbed_window() {
+  delete fallback_panel;
+  for (vesk_tabbed_window_single_panel *panel : tabs) delete panel;
+  paging_button->Destroy();
+  panel_parent->tabbed_window = nullptr;
+  panel_parent->Destroy();
+}
+
+void vesk_tabbed_window::add_tab_after_linkage(vesk_tabbed_window_single_panel *panel,
+                                               vesk_tabbed_window_single_panel *reference) {
+  if (!panel) return;
+  if (!reference) {
+    tabs.push_back(panel);
+    return;
+  }
+  auto it = std::find(tabs.begin(), tabs.end(), reference);
+  if (it == tabs.end()) {
+    if (debug_level > 0)
+      debug_printf("Error in vesk_tabbed_window::add_tab_after_linkage(), ref not found in tab "
+                   "list.\n");
+    tabs.push_back(panel);
+    return;
+  }
+  tabs.insert(it + 1, panel);
+}
+
+void vesk_tabbed_window::add_tab_before_linkage(vesk_tabbed_window_single_panel *panel,
+                                                vesk_tabbed_window_single_panel *reference) {
+  if (!panel) return;
+  auto it = reference ? std::find(tabs.begin(), tabs.end(), reference) : tabs.begin();
+  if (reference && it == tabs.end()) {
+    if (debug_level > 0)
+      debug_printf("Error in vesk_tabbed_window::add_tab_before_linkage(), ref not found in tab "
+                   "list.\n");
+    it = tabs.begin();
+  }
+  tabs.insert(it, panel);
+}
+
+void vesk_tabbed_window::add_tab_after(vesk_tabbed_window_single_panel *panel,
+                                       vesk_tabbed_window_single_panel *reference) {
+  add_tab_after_linkage(panel, reference);
+  relayout();
+}
+
+void vesk_tabbed_window::add_tab_before(vesk_tabbed_window_single_panel *panel,
+                                        vesk_tabbed_window_single_panel *reference) {
+  add_tab_before_linkage(panel, reference);
+  relayout();
+}
+
+void vesk_tabbed_window::set_fallback_panel(vesk_tabbed_window_single_panel *panel) {
+  if (panel == fallback_panel) return;
+  delete fallback_panel;
+  fallback_panel = panel;
+  if (!panel) return;
+  panel->tab_button->set_selected(1);
+  panel->tab_button->Show(shown != 0);
+  panel->tab_button->paging_button->Show(false);
+  panel->show(shown != 0);
+}
+
+void vesk_tabbed_window::select_panel(vesk_tabbed_window_single_panel *panel) {
+  if (std::find(tabs.begin(), tabs.end(), panel) != tabs.end()) selected = panel;
+  panel_parent->refresh();
+  show(shown != 0);
+}
+
+void vesk_tabbed_window::switch_page() {
+  std::swap(selected, other_selected);
+  page = 1 - page;
+  update_selection();
+  paging_button->set_state(page == 1 ? 1 : 0);
+  relayout();
+}
+
+void vesk_tabbed_window::relayout() {
+  layout(x, y, w, h);
+  show(shown != 0);
+}
+
+void vesk_tabbed_window::update_selection() {
+  if (selected && selected->page == page) return;
+  for (vesk_tabbed_window_single_panel *panel : tabs)
+    if (panel->page == page) {
+      selected = panel;
+      return;
+    }
+}
+
+void vesk_tabbed_window::clear() {
+  selected = other_selected = nullptr;
+  for (vesk_tabbed_window_single_panel *panel : tabs) delete panel;
+  tabs.clear();
+}
+
+void vesk_tabbed_window::clear_tabs() {
+  clear();
+  show(shown != 0);
+}
+
+vesk_tabbed_window_single_panel *vesk_tabbed_window::open_tab() {
+  if (selected && selected->page == page) return selected;
+  return fallback_panel;
+}
+
+void vesk_tabbed_window::layout(int gx, int gy, int gw, int gh) {
+  int tw = 0, th = 0;
+  get_button_font().measure_text("01234567890123456789", &tw, &th);
+  const int c = std::max(gw - th - 7, 1);
+  int n = 0;
+  for (vesk_tabbed_window_single_panel *panel : tabs) n += panel->page == page;
+  const int b = std::min(c / std::max(n, 1) - 2, tw);
+  paging_button->set_position_and_size(gx + c + 3, gy + 2, th, th);
+  panel_parent->set_position_and_size(gx, gy + th + 4, gw, gh - th - 4);
+  int pw = 0, ph = 0;
+  panel_parent->get_backing().GetSize(&pw, &ph);
+  if (fallback_panel) {
+    fallback_panel->tab_button->set_position_and_size(gx + 1, gy, b, th + 4);
+    fallback_panel->layout(2, 1, pw - 4, ph - 2);
+  }
+  int i = 0;
+  for (vesk_tabbed_window_single_panel *panel : tabs) {
+    if (panel->page == page) panel->tab_button->set_position_and_size(gx + 1 + i++ * (b + 2), gy, b, th + 4);
+    panel->layout(2, 1, pw - 4, ph - 2);
+  }
+  panel_parent->refresh();
+}
+
+void vesk_tabbed_window::show(bool flag) {
+  if (!selected || selected->page != page) update_selection();
+  panel_parent->Show(flag);
+  int on_page = 0;
+  for (vesk_tabbed_window_single_panel *panel : tabs) {
+    if (panel->page == page) {
+      on_page = 1;
+      const int is_selected = panel == selected;
+      panel->show(is_selected && flag);
+      panel->tab_button->set_selected(is_selected);
+      panel->tab_button->Show(flag);
+      panel->tab_button->refresh();
+    } else {
+      panel->show(false);
+      panel->tab_button->Show(false);
+    }
+  }
+  if (fallback_panel) {
+    const bool visible = flag && !on_page;
+    fallback_panel->show(visible);
+    fallback_panel->tab_button->Show(visible);
+  }
+  paging_button->Show(flag);
+}
