@@ -2,13 +2,12 @@
 // window composed with the compass shown) at scales 9 and 21, against memset of the same
 // panel's pixels. A repaint must fit well inside the 20 ms tick: the aim is under 5 ms.
 #include <benchmark/benchmark.h>
-#include <wx/app.h>
-#include <wx/init.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "bench/support/gui_session.h"
 #include "bench/support/ratio_reporter.h"
 #include "panels/automap_painter.h"
 #include "panels/automap_state.h"
@@ -76,14 +75,8 @@ BENCHMARK(memset_panel_pixels)->Arg(9)->Arg(21)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char **argv) {
-  static char program[] = "bench_automap_repaint";
-  static char *wx_argv[] = {program, nullptr};
-  int wx_argc = 1;
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(wx_argc, wx_argv)) {
-    printf("no display: run under xvfb-run\n");
-    return 1;
-  }
+  bench_gui_session gui("bench_automap_repaint");
+  if (!gui.started()) return 1;
   vesk_automap_set_terrain_table(
       {{0x2E8B57, 0, 0, 0}, {0x8B7355, 0, 0, 0}, {0x4169E1, 0, 0, 0}, {0xC83232, 0, 0, 0}});
   benchmark::Initialize(&argc, argv);
@@ -105,6 +98,5 @@ int main(int argc, char **argv) {
            scale, m->second, 1000.0 / m->second, b->second, b->second / m->second,
            m->second < 5.0 ? "met" : "missed");
   }
-  wxEntryCleanup();
   return result;
 }

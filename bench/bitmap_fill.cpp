@@ -1,11 +1,10 @@
 // A filled 1280 x 1024 rectangle of vesk_bitmap against memset of the same number of bytes.
 #include <benchmark/benchmark.h>
-#include <wx/app.h>
-#include <wx/init.h>
 
 #include <cstring>
 #include <vector>
 
+#include "bench/support/gui_session.h"
 #include "bench/support/ratio_reporter.h"
 #include "toolkit/bitmap.h"
 
@@ -41,16 +40,8 @@ BENCHMARK(memset_same_bytes);
 }  // namespace
 
 int main(int argc, char **argv) {
-  // Bitmaps need the toolkit (and a display) even when nothing is shown.
-  static char program[] = "bench_bitmap_fill";
-  static char *wx_argv[] = {program, nullptr};
-  int wx_argc = 1;
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(wx_argc, wx_argv)) {
-    printf("no display: run under xvfb-run\n");
-    return 1;
-  }
+  bench_gui_session gui("bench_bitmap_fill");
+  if (!gui.started()) return 1;
   const int result = run_and_print_ratio(argc, argv, "bitmap_filled_rectangle", "memset_same_bytes", 0.5);
-  wxEntryCleanup();
   return result;
 }

@@ -3,12 +3,11 @@
 // drawn the way the text view draws it, with transparent glyphs one line per call. The view's
 // budget is 2 ms; the ratio printed is budget over measured time (above 1 is within budget).
 #include <benchmark/benchmark.h>
-#include <wx/app.h>
-#include <wx/init.h>
 
 #include <cstdio>
 #include <string>
 
+#include "bench/support/gui_session.h"
 #include "bench/support/ratio_reporter.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/global_fonts.h"
@@ -89,14 +88,8 @@ BENCHMARK(full_view_opaque)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char **argv) {
-  static char program[] = "bench_glyph_text";
-  static char *wx_argv[] = {program, nullptr};
-  int wx_argc = 1;
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(wx_argc, wx_argv)) {
-    printf("no display: run under xvfb-run\n");
-    return 1;
-  }
+  bench_gui_session gui("bench_glyph_text");
+  if (!gui.started()) return 1;
   benchmark::Initialize(&argc, argv);
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -112,6 +105,5 @@ int main(int argc, char **argv) {
     printf("%s: %.3f ms per view, budget 2 ms, ratio: %.2f\n", name, seconds * 1e3,
            VIEW_BUDGET_SECONDS / seconds);
   }
-  wxEntryCleanup();
   return 0;
 }

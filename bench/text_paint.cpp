@@ -3,9 +3,7 @@
 // (aim: under 0.5 ms, 2 us a line). Both go through the display's real render into its backing
 // bitmap with the main font's glyphs. Needs a display (run under xvfb-run). Ends with
 // "ratio: memcpy of the bitmap's bytes / full paint time".
-#include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "bench/support/best_seconds.h"
+#include "bench/support/gui_session.h"
 #include "toolkit/ansi_display.h"
 
 namespace {
@@ -41,11 +40,8 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv)) {
-    printf("no display: run under xvfb-run\nratio: unavailable\n");
-    return 1;
-  }
+  bench_gui_session gui("bench_text_paint");
+  if (!gui.started()) return 1;
   {
     auto *frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(1300, 900));
     auto *view = new vesk_ansi_display(frame, wxID_ANY, "display");
@@ -98,6 +94,5 @@ int main(int argc, char **argv) {
     printf("ratio: %.3f\n", copy / full);
     frame->Destroy();
   }
-  wxEntryCleanup();
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "client_interface/game_receiver.h"
 #include "client_interface/game_version.h"
 #include "client_interface/rpc_socket.h"
+#include "foundation/host_port.h"
 #include "foundation/library_notify.h"
 #include "foundation/string_buffer.h"
 #include "net/dns_cache.h"
@@ -23,19 +24,7 @@ constexpr const char *CLOSED_REASON = "Connection to server closed.\n";
 }  // namespace
 
 void game_host_from_environment(char *host_out, int host_size, int *port) {
-  const char *text = getenv(GAME_HOST_ENV);
-  if (!text || !*text) text = GAME_HOST_DEFAULT;
-  const char *colon = strrchr(text, ':');
-  int host_length = colon ? static_cast<int>(colon - text) : static_cast<int>(strlen(text));
-  if (host_length >= host_size) host_length = host_size - 1;
-  memcpy(host_out, text, host_length);
-  host_out[host_length] = 0;
-  if (colon) {
-    char *end = nullptr;
-    long value = strtol(colon + 1, &end, 10);
-    if (end != colon + 1 && *end == 0 && value > 0 && value <= GAME_PORT_MAX)
-      *port = static_cast<int>(value);
-  }
+  host_and_port_from_environment(GAME_HOST_ENV, GAME_HOST_DEFAULT, host_out, host_size, port);
 }
 
 int start_rpc_connect(socket_helper *holder, const char *host, int port) {

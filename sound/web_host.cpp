@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/host_port.h"
+
 int split_web_authority(const char *authority, char *host_out, int host_size, int *port) {
   if (!authority || !*authority || host_size < 1) return 0;
   const char *colon = strrchr(authority, ':');
@@ -23,19 +25,7 @@ int split_web_authority(const char *authority, char *host_out, int host_size, in
 }
 
 void web_host_from_environment(char *host_out, int host_size, int *port) {
-  const char *text = getenv(WEB_HOST_ENV);
-  if (!text || !*text) text = WEB_HOST_DEFAULT;
-  const char *colon = strrchr(text, ':');
-  int host_length = colon ? static_cast<int>(colon - text) : static_cast<int>(strlen(text));
-  if (host_length >= host_size) host_length = host_size - 1;
-  memcpy(host_out, text, host_length);
-  host_out[host_length] = 0;
-  if (colon) {
-    char *end = nullptr;
-    long value = strtol(colon + 1, &end, 10);
-    if (end != colon + 1 && *end == 0 && value > 0 && value <= WEB_PORT_MAX)
-      *port = static_cast<int>(value);
-  }
+  host_and_port_from_environment(WEB_HOST_ENV, WEB_HOST_DEFAULT, host_out, host_size, port);
 }
 
 void web_authority_from_environment(char *out, int size) {
