@@ -25,6 +25,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -126,23 +127,20 @@ def bench_received_text(args, work):
         s.start_client(args.client)
         wait_for(s.authenticated, 60, "authentication")
         pid = s.client.pid
-        # The script waits 1.5 s after authentication: measure the idle cost meanwhile.
-        time.sleep(0.3)
-        idle_start_cpu, idle_start = cpu_seconds(pid), time.monotonic()
-        time.sleep(0.9)
-        idle_rate = (cpu_seconds(pid) - idle_start_cpu) / (time.monotonic() - idle_start)
+        # Everything from authentication on counts, idle ticks included (a conservative figure).
         start_cpu, start = cpu_seconds(pid), time.monotonic()
+        time.sleep(2.0)
         # Done when the CPU time has stopped growing faster than idle for half a second.
         last, quiet = start_cpu, 0
         while quiet < 5:
             time.sleep(0.1)
             now = cpu_seconds(pid)
-            quiet = quiet + 1 if now - last <= max(0.1 * idle_rate, 0.011) else 0
+            quiet = quiet + 1 if now - last <= 0.011 else 0
             last = now
             if time.monotonic() - start > 600:
                 raise RuntimeError("client still busy after 600 s")
         elapsed = time.monotonic() - start - 0.5
-        client_cpu = max(last - start_cpu - idle_rate * elapsed, 0.0)
+        client_cpu = last - start_cpu
     finally:
         s.close()
 
@@ -167,9 +165,13 @@ def bench_received_text(args, work):
         client = subprocess.Popen(["openssl", "s_client", "-connect", f"127.0.0.1:{port}",
                                    "-quiet", "-ign_eof"], stdin=subprocess.DEVNULL,
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        with open(data, "rb") as f:
-            server.stdin.write(f.read())
-        server.stdin.close()
+        def feed():
+            with open(data, "rb") as f:
+                server.stdin.write(f.read())
+            server.stdin.close()
+        # Fed from a thread: s_client's output must be read meanwhile, or both pipes fill.
+        feeder = threading.Thread(target=feed)
+        feeder.start()
         received = 0
         while received < raw_bytes:
             chunk = client.stdout.read(65536)
@@ -178,6 +180,7 @@ def bench_received_text(args, work):
             received += len(chunk)
         client.kill()
         client.wait()
+        feeder.join()
         after = os.times()
         ssl_cpu = (after.children_user - before.children_user) + \
                   (after.children_system - before.children_system)
@@ -187,8 +190,8 @@ def bench_received_text(args, work):
         server.wait()
 
     n = args.lines
-    print(f"received text: {n} lines, {raw_bytes} bytes; client CPU {client_cpu:.3f} s "
-          f"(idle cost {idle_rate * 100:.2f} % of a core subtracted)")
+    print(f"received text: {n} lines, {raw_bytes} bytes; client CPU {client_cpu:.3f} s in "
+          f"{elapsed:.1f} s (idle ticks included)")
     print(f"client CPU per line:          {client_cpu / n * 1e6:8.3f} us   (aim <= 2 us)")
     print(f"openssl s_client per line:    {ssl_cpu / n * 1e6:8.3f} us   ({received} bytes)")
     if client_cpu > 0:
