@@ -5,6 +5,7 @@
 #include "client/main_window.h"
 #include "panels/group_display.h"
 #include "client/wendle_config.h"
+#include "toolkit/textctrl_colors.h"
 #include "panels/automap_display.h"
 
 wendle_ansi_window::wendle_ansi_window(wxWindow *parent, wxWindowID id, const wxString &name)
@@ -95,8 +96,30 @@ void vesk_main_ansi_display::geometry_changed(bool size_changed) {
   place_group_overlay(*this);
 }
 
+namespace {
+
+// Every call but the last gives the view a private border: inner frame black on the 1st, 3rd,
+// ... call and white on the others, outer frame black; the last call restores the normal one.
+void border_flash_tick(void *context, vesk_gui_timer *timer) {
+  wendle_ansi_window *view = static_cast<wendle_ansi_window *>(context);
+  if (flash_timer_last_tick(timer)) {
+    view->clear_own_colors();
+    view->border_flashes.release(timer);
+  } else {
+    const vesk_rgb inner =
+        flash_timer_even_tick(timer) ? vesk_rgb{0, 0, 0} : vesk_rgb{255, 255, 255};
+    vesk_textctrl_colors colors;
+    colors.inner_width = 2;
+    colors.inner_color = colors.inner_locked_color = inner;
+    colors.outer_width = 0;
+    colors.outer_color = colors.outer_locked_color = vesk_rgb{0, 0, 0};
+    view->set_own_colors(colors);
+  }
+  view->refresh();
+}
+
+}  // namespace
+
 void start_border_flash(wendle_ansi_window *view) {
-  // The drawn display's private border colours and the flash timer do this; the native
-  // stand-in has no border to flash.
-  (void)view;
+  if (view) view->border_flashes.start(border_flash_tick, view);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "toolkit/ansi_display.h"
+#include "toolkit/flash_timer.h"
 
 class wxWindow;
 class wxMouseEvent;
@@ -22,6 +23,9 @@ class wendle_ansi_window : public vesk_ansi_display {
   void handle_middle_mouse_click(wxMouseEvent &event) override;
   // The status bar's scroll-lock icon follows the main display.
   void notify_scroll_lock_change() override;
+
+  // The border flashes of this view; they end with it.
+  vesk_flash_timers border_flashes;
 };
 
 // Rectangles of the two overlays over the main display's top right corner.

@@ -17,6 +17,7 @@
 #include "foundation/library_notify.h"
 #include "net/tls_context.h"
 #include "tests/support/log_capture.h"
+#include "toolkit/gui_timer.h"
 #include "toolkit/wx_app.h"
 
 namespace {
@@ -58,6 +59,9 @@ class main_window_test : public ::testing::Test {
     // Port 1 on loopback: the connection is refused at once.
     setenv("QUELLMOOR_GAME_HOST", "127.0.0.1:1", 1);
     saved_level = debug_level;
+    // No audio output: these tests are about text, and the audio plugins' allocations are not.
+    vesk_client_get_system_config()->system_audio_enable = 0;
+    vesk_client_get_system_config()->system_music_enable = 0;
     mw = new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(984, 728));
     ASSERT_TRUE(run_until_shown("To log in again")) << shown();
   }
@@ -249,6 +253,20 @@ TEST_F(main_window_test, ConfigCommandsSwitchPanelsAndReportBadActions) {
             "Error in vesk_mw::parse_cmd_main_display(), bad command 'enable'.\n"
             "Error in vesk_mw::parse_cmd_fkey_buttons(), bad command 'flash'.\n"
             "Warning in vesk_mw::config_cmd_process() - got unknown command 'weather on'.\n");
+}
+
+TEST_F(main_window_test, MainWindowFlashRunsOneBorderFlashPerCommand) {
+  mw->config_cmd_process("main_window flash");
+  EXPECT_EQ(mw->main_display->border_flashes.count(), 1);
+  mw->process_rx_kv_pair("config", "main_window flash", 0);
+  EXPECT_EQ(mw->main_display->border_flashes.count(), 2);
+  for (int i = 0; i < 19; i++) gui_timer_tick_all(200);
+  EXPECT_EQ(mw->main_display->border_flashes.count(), 2);
+  gui_timer_tick_all(200);
+  EXPECT_EQ(mw->main_display->border_flashes.count(), 0);
+  // A flash still running when the window goes ends with it (TearDown).
+  mw->config_cmd_process("main_window flash");
+  gui_timer_tick_all(200);
 }
 
 TEST_F(main_window_test, ShutdownCountdownRestartsOnASecondRequest) {

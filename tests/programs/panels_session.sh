@@ -21,12 +21,20 @@ text Ready.\n
 SCRIPT
 start_game_server "$scratch/session.txt"
 start_client
-focus_client_window
 wait_for_record "versioninfo"
-for _ in $(seq 1 100); do
-  [ "$(xdotool getwindowname "$window")" = "Quellmoor - Player Ana" ] && break
+# The main window by its title after the login (the automap's frame is a "Quellmoor" window
+# too).
+main=
+for _ in $(seq 1 600); do
+  kill -0 "$client_pid" 2>/dev/null || fail "client exited"
+  main=$(xdotool search --all --onlyvisible --pid "$client_pid" --name '^Quellmoor - Player Ana$' \
+         2>/dev/null | head -1 || true)
+  [ -n "$main" ] && break
   sleep 0.05
 done
+[ -n "$main" ] || fail "no main window after the login"
+window=$main
+xdotool windowfocus --sync "$window" 2>/dev/null || true
 
 # Where the client area starts inside the window: below the menu bar, whose light rows come
 # first in the right-hand column (the client area there is dark: background and buttons).
@@ -43,8 +51,9 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 
+# A click may come as the client ends (the "Quit" button): that is no failure of the click.
 click_at() {
-  xdotool mousemove --window "$window" "$1" "$((client_top + $2))" click 1
+  xdotool mousemove --window "$window" "$1" "$((client_top + $2))" click 1 2>/dev/null || true
 }
 
 # Clicks until the record shows the line: the panels fill in as the server's messages arrive.
