@@ -130,6 +130,18 @@ vesk_mw::~vesk_mw() {
   if (main_window == this) main_window = nullptr;
   delete background;
   background = nullptr;
+  // The layout groups are no windows: the toolkit destroys their buttons with this window, but
+  // the groups themselves are ours.
+  delete direction_buttons;
+  delete hint_buttons;
+  delete fkey_manager;
+  delete popup_manager;
+  delete channel_window;
+  direction_buttons = nullptr;
+  hint_buttons = nullptr;
+  fkey_manager = nullptr;
+  popup_manager = nullptr;
+  channel_window = nullptr;
 }
 
 void vesk_mw::notify_of_resize(wxSizeEvent &event) {
