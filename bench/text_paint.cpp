@@ -13,24 +13,11 @@
 #include <vector>
 
 #include "bench/support/best_seconds.h"
+#include "bench/support/game_text.h"
 #include "bench/support/gui_session.h"
 #include "toolkit/ansi_display.h"
 
 namespace {
-
-std::string game_line(int i) {
-  static const char *samples[] = {
-      "\x1b[1m\x1b[31mThe troll\x1b[0m hits you \x1b[1m\x1b[33mvery hard\x1b[0m with its "
-      "club, you reel!\n",
-      "\x1b[32mYou slash the troll.\x1b[0m It looks \x1b[2m\x1b[36mbadly\x1b[0m wounded and "
-      "is bleeding.\n",
-      "\x1b[36mThe Old Mill\x1b[0m - a wheel turns slowly in the stream; exits: north, east.\n",
-      "Gunther says, 'The road to the south is closed, mind the wolves at night.'\n",
-      "\x1b[1m\x1b[35m[chat]\x1b[0m Mira: anyone up for the crypt run? need a healer, "
-      "pst\n",
-  };
-  return samples[i % 5];
-}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -48,7 +35,7 @@ int main(int argc, char **argv) {
     view->set_position_and_size(0, 0, 1200, 800);
     int line = 0;
     std::string text;
-    for (int i = 0; i < 2000; i++) text += game_line(line++);
+    for (int i = 0; i < 2000; i++) text += bench_game_line(line++);
     view->display_ansi_text(text.data(), static_cast<int>(text.size()));
     vesk_bitmap &backing = view->get_backing();
     printf("view 1200 x 800, %d rows of %d pixels\n", view->visible_rows(), view->get_line_height());
@@ -65,7 +52,7 @@ int main(int argc, char **argv) {
     std::vector<double> paints, appends, full_paints;
     for (int tick = 0; tick < 200; tick++) {
       text.clear();
-      for (int i = 0; i < 230; i++) text += game_line(line++);
+      for (int i = 0; i < 230; i++) text += bench_game_line(line++);
       auto t0 = std::chrono::steady_clock::now();
       view->display_ansi_text(text.data(), static_cast<int>(text.size()));
       auto t1 = std::chrono::steady_clock::now();
@@ -78,7 +65,7 @@ int main(int argc, char **argv) {
     std::vector<double> small;
     for (int tick = 0; tick < 200; tick++) {
       text.clear();
-      for (int i = 0; i < 3; i++) text += game_line(line++);
+      for (int i = 0; i < 3; i++) text += bench_game_line(line++);
       view->display_ansi_text(text.data(), static_cast<int>(text.size()));
       auto t0 = std::chrono::steady_clock::now();
       view->render(backing);

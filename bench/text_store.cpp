@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/support/best_seconds.h"
+#include "bench/support/game_text.h"
 #include "toolkit/ansi_interpreter.h"
 #include "toolkit/text_store.h"
 
@@ -27,21 +28,10 @@ class store_view : public vesk_ansi_view {
   vesk_text_store store;
 };
 
-// About 70 printable characters a line, two or three colour changes, as a fight and a room
-// description look.
+// Lines of sample game text, repeated.
 std::string game_text(int lines) {
-  const char *samples[] = {
-      "\x1b[1m\x1b[31mThe troll\x1b[0m hits you \x1b[1m\x1b[33mvery hard\x1b[0m with its "
-      "club, you reel!\n",
-      "\x1b[32mYou slash the troll.\x1b[0m It looks \x1b[2m\x1b[36mbadly\x1b[0m wounded and "
-      "is bleeding.\n",
-      "\x1b[36mThe Old Mill\x1b[0m - a wheel turns slowly in the stream; exits: north, east.\n",
-      "Gunther says, 'The road to the south is closed, mind the wolves at night.'\n",
-      "\x1b[1m\x1b[35m[chat]\x1b[0m Mira: anyone up for the crypt run? need a healer, "
-      "pst\n",
-  };
   std::string out;
-  for (int i = 0; i < lines; i++) out += samples[i % 5];
+  for (int i = 0; i < lines; i++) out += bench_game_line(i);
   return out;
 }
 

@@ -50,18 +50,6 @@ void copy_word(char *out, const char *text, int size) {
   out[n] = 0;
 }
 
-// The whole word "word" occurs among the blank-separated words of list (case-insensitive).
-int has_word(const char *list, const char *word) {
-  const char *p = list;
-  while (p && *p) {
-    while (*p && vesk_is_word_separator(*p)) p++;
-    if (!*p) break;
-    if (same_word(p, word)) return 1;
-    while (*p && !vesk_is_word_separator(*p)) p++;
-  }
-  return 0;
-}
-
 int is_hex_digit(char c, int *value) {
   if (c >= '0' && c <= '9') {
     *value = c - '0';
@@ -483,7 +471,7 @@ int vesk_http_data_processor_oline::message_has_body() const {
     if (strcmp(sent_method, "HEAD") == 0) return 0;
   }
   if (http_version > HTTP_VERSION_1_0 && transfer_encoding[0] &&
-      !has_word(transfer_encoding, "identity"))
+      !word_in_list("identity", transfer_encoding))
     return 1;
   if (content_length >= 1) return 1;
   return content_length == -1 && status_code > 0;

@@ -58,10 +58,6 @@ int soundpack_music_channel::start_playout(const char *file, vesk_string_buffer 
     prune();
     return 1;
   }
-  if (!playouts.count()) {
-    prune();
-    return create_and_start_new_playout_object(file, error, hard, keep_suspended);
-  }
   for (int i = 0; i < playouts.count(); i++) {
     vesk_file_playout_object *p = playout(i);
     // A playout that has ended (or that the stopped mixer let go of) cannot resume; it is

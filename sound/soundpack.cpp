@@ -15,8 +15,12 @@
 namespace {
 
 constexpr const char *kOverridesDir = "/soundpack_overrides/";
-constexpr const char *kSoundpackDir = "soundpack/";
-constexpr const char *kOggSuffix = ".ogg";
+constexpr const char *kSoundpackDir = "/soundpack/";
+
+// A sound's file below one of the trees it is looked for in.
+std::string sound_file_path(const std::string &root, const char *dir, const char *name) {
+  return root + dir + name + ".ogg";
+}
 
 }  // namespace
 
@@ -87,10 +91,9 @@ vesk_sound_effect *vesk_soundpack::get_sound_data(const char *name) {
     if (debug_level > 2) debug_printf("vesk_soundpack::get_sound_data() - found sound '%s'.\n", name);
     return effect;
   }
-  if (file_load_to_memory(effect, base_path + kOverridesDir + name + kOggSuffix, "custom")) return effect;
-  if (has_svn && file_load_to_memory(effect, svn_path + "/" + kSoundpackDir + name + kOggSuffix, "SVN"))
-    return effect;
-  if (file_load_to_memory(effect, base_path + "/" + kSoundpackDir + name + kOggSuffix, "default")) return effect;
+  if (file_load_to_memory(effect, sound_file_path(base_path, kOverridesDir, name), "custom")) return effect;
+  if (has_svn && file_load_to_memory(effect, sound_file_path(svn_path, kSoundpackDir, name), "SVN")) return effect;
+  if (file_load_to_memory(effect, sound_file_path(base_path, kSoundpackDir, name), "default")) return effect;
   return nullptr;
 }
 
@@ -124,30 +127,19 @@ int vesk_soundpack::try_play_sound(const char *text) {
 }
 
 int vesk_soundpack::try_construct_valid_path(vesk_string_buffer &out, const char *name) {
-  out.set(base_path.c_str());
-  out.append(kOverridesDir);
-  out.append(name);
-  out.append(kOggSuffix);
+  out.set(sound_file_path(base_path, kOverridesDir, name).c_str());
   if (vesk_is_regular_file(out.data())) {
     if (debug_level > 2) debug_printf("vesk_soundpack::try_construct_valid_path() - found custom file '%s'.\n", out.data());
     return 1;
   }
   if (has_svn) {
-    out.set(svn_path.c_str());
-    out.append("/");
-    out.append(kSoundpackDir);
-    out.append(name);
-    out.append(kOggSuffix);
+    out.set(sound_file_path(svn_path, kSoundpackDir, name).c_str());
     if (vesk_is_regular_file(out.data())) {
       if (debug_level > 2) debug_printf("vesk_soundpack::try_construct_valid_path() - found SVN file '%s'.\n", out.data());
       return 1;
     }
   }
-  out.set(base_path.c_str());
-  out.append("/");
-  out.append(kSoundpackDir);
-  out.append(name);
-  out.append(kOggSuffix);
+  out.set(sound_file_path(base_path, kSoundpackDir, name).c_str());
   if (vesk_is_regular_file(out.data())) {
     if (debug_level > 2) debug_printf("vesk_soundpack::try_construct_valid_path() - found file '%s'.\n", out.data());
     return 1;

@@ -15,7 +15,7 @@ int split_web_authority(const char *authority, char *host_out, int host_size, in
   if (colon) {
     char *end = nullptr;
     long parsed = strtol(colon + 1, &end, 10);
-    if (end == colon + 1 || *end || parsed < 1 || parsed > WEB_PORT_MAX) return 0;
+    if (end == colon + 1 || *end || parsed < 1 || parsed > HOST_PORT_MAX) return 0;
     value = static_cast<int>(parsed);
   }
   memcpy(host_out, authority, host_length);

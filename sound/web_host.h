@@ -7,7 +7,6 @@
 constexpr const char *WEB_HOST_DEFAULT = "localhost";
 constexpr int WEB_PORT_DEFAULT = 80;
 constexpr const char *WEB_HOST_ENV = "QUELLMOOR_WEB_HOST";
-constexpr int WEB_PORT_MAX = 65535;
 
 // Splits QUELLMOOR_WEB_HOST (or the built-in host) into host and port. *port is set only when
 // the text names one that is valid; host_out gets at most host_size - 1 characters.

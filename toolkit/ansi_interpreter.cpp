@@ -207,15 +207,7 @@ void vesk_ansi_interpreter::process_color_state_change() {
   }
   if (attributes == applied_attributes && color_code == applied_color_code) return;
   const int shade = attributes == ATTR_BRIGHT ? 2 : attributes == ATTR_DIM ? 0 : 1;
-  current_color = current_ansi_palette->colors[group + shade];
-  current_attributes = attributes;
-  current_color_code = color_code;
-  if (run_buffer.empty()) {
-    run_color = current_color;
-    run_attributes = current_attributes;
-    run_color_code = current_color_code;
-  }
-  if (!suspended) apply_view_colors(current_color, attributes);
+  set_color_state(current_ansi_palette->colors[group + shade], color_code, attributes, 1);
   applied_attributes = attributes;
   applied_color_code = color_code;
 }

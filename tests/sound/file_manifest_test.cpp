@@ -59,23 +59,23 @@ TEST(FileManifest, ParseLineTable) {
 }
 
 TEST(FileManifest, SaveWritesTheFormatAndLoadGivesTheSameEntries) {
-  scratch_dir dir;
+  sound_scratch_dir dir;
   mzu_file_manifest manifest;
   mzu_file_manifest_entry a{const_cast<char *>("a.ogg"), const_cast<char *>(HASH_A), 12, nullptr};
   mzu_file_manifest_entry b{const_cast<char *>("sub dir/a b.ogg"), const_cast<char *>(HASH_A),
                             12345678, nullptr};
   manifest.add_or_update(&a);
   manifest.add_or_update(&b);
-  ASSERT_EQ(1, manifest.save_file((dir / "m.lst").c_str()));
+  ASSERT_EQ(1, manifest.save_file(dir.file("m.lst").c_str()));
   EXPECT_EQ(std::string("# This is an automatically generated file - do not modify\n"
                         "# It contains a list of the files currently managed by the\n"
                         "# updater.  Changing or deleting it may cause your next\n"
                         "# update to download far more things than it needs.\n"
                         "\n") +
                 HASH_A + "   12345678 sub dir/a b.ogg\n" + HASH_A + "         12 a.ogg\n",
-            read_file(dir / "m.lst"));
+            read_bytes(dir.file("m.lst")));
   mzu_file_manifest loaded;
-  EXPECT_EQ(2, loaded.load_file((dir / "m.lst").c_str()));
+  EXPECT_EQ(2, loaded.load_file(dir.file("m.lst").c_str()));
   ASSERT_NE(nullptr, loaded.entries);
   EXPECT_STREQ("sub dir/a b.ogg", loaded.entries->name);
   EXPECT_STREQ("a.ogg", loaded.entries->next->name);
@@ -88,29 +88,29 @@ TEST(FileManifest, SaveWritesTheFormatAndLoadGivesTheSameEntries) {
   EXPECT_EQ(2, loaded.count());
   EXPECT_STREQ("ffffffffff", loaded.find_name("a.ogg")->hash);
   notify_capture_clear();
-  ASSERT_EQ(1, loaded.save_file((dir / "m.lst").c_str()));
+  ASSERT_EQ(1, loaded.save_file(dir.file("m.lst").c_str()));
   EXPECT_TRUE(notify_capture_contains("file 'a.ogg' had short hash len of 10."));
 }
 
 TEST(FileManifest, LoadStopsAtABadLineKeepingWhatCameBefore) {
-  scratch_dir dir;
-  write_file(dir / "m.lst", "0123456789 1 one\r\n0123456789 2 two\nbad line\n0123456789 3 three\n");
+  sound_scratch_dir dir;
+  write_bytes(dir.file("m.lst"), "0123456789 1 one\r\n0123456789 2 two\nbad line\n0123456789 3 three\n");
   mzu_file_manifest manifest;
-  EXPECT_EQ(-1, manifest.load_file((dir / "m.lst").c_str()));
+  EXPECT_EQ(-1, manifest.load_file(dir.file("m.lst").c_str()));
   EXPECT_EQ(2, manifest.count());
-  EXPECT_EQ(-1, manifest.load_file((dir / "missing.lst").c_str()));
+  EXPECT_EQ(-1, manifest.load_file(dir.file("missing.lst").c_str()));
 }
 
 TEST(FileManifest, DropMissingFilesKeepsOnlyRegularFilesOfTheListedSize) {
-  scratch_dir dir;
-  write_file(dir / "same.ogg", "12345");
-  write_file(dir / "other.ogg", "123");
-  run_command("mkdir '" + (dir / "adir") + "'");
-  write_file(dir / "m.lst",
+  sound_scratch_dir dir;
+  write_bytes(dir.file("same.ogg"), "12345");
+  write_bytes(dir.file("other.ogg"), "123");
+  run_command("mkdir '" + dir.file("adir") + "'");
+  write_bytes(dir.file("m.lst"),
              "0123456789 5 same.ogg\n0123456789 5 other.ogg\n0123456789 5 adir\n"
              "0123456789 5 gone.ogg\n");
   mzu_file_manifest manifest;
-  ASSERT_EQ(4, manifest.load_file((dir / "m.lst").c_str()));
+  ASSERT_EQ(4, manifest.load_file(dir.file("m.lst").c_str()));
   EXPECT_EQ(1, manifest.drop_missing_files(dir.path().c_str()));
   EXPECT_NE(nullptr, manifest.find_name("same.ogg"));
   EXPECT_EQ(nullptr, manifest.find_name("gone.ogg"));
@@ -118,17 +118,17 @@ TEST(FileManifest, DropMissingFilesKeepsOnlyRegularFilesOfTheListedSize) {
 }
 
 TEST(UpdateExcludeList, NamesMatchExactly) {
-  scratch_dir dir;
-  write_file(dir / "x.lst", "# comment\n\n  music/theme.ogg\nsfx/Door.ogg \n");
+  sound_scratch_dir dir;
+  write_bytes(dir.file("x.lst"), "# comment\n\n  music/theme.ogg\nsfx/Door.ogg \n");
   update_exclude_list list;
   EXPECT_EQ(0, list.contains("music/theme.ogg"));
-  ASSERT_EQ(2, list.load_file((dir / "x.lst").c_str()));
+  ASSERT_EQ(2, list.load_file(dir.file("x.lst").c_str()));
   EXPECT_EQ(1, list.contains("music/theme.ogg"));
   EXPECT_EQ(0, list.contains("  music/theme.ogg"));
   EXPECT_EQ(1, list.contains("sfx/Door.ogg "));
   EXPECT_EQ(0, list.contains("sfx/door.ogg "));
   update_exclude_list missing;
-  EXPECT_EQ(-1, missing.load_file((dir / "none.lst").c_str()));
+  EXPECT_EQ(-1, missing.load_file(dir.file("none.lst").c_str()));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "foundation/string_buffer.h"
 #include "sound/audio_mixer.h"
 #include "sound/file_playout.h"
-#include "sound/oggdec_stream.h"
 #include "tests/sound/sound_test_support.h"
 #include "tests/support/notify_capture.h"
 
@@ -17,17 +16,6 @@ std::vector<int16_t> mix(int frames) {
   std::vector<int16_t> out(size_t(frames) * 2);
   vesk_audio_mixer_mix_buffer(out.data(), frames);
   return out;
-}
-
-// Our own stereo decode of a file, as the playout's ring receives it.
-std::vector<int16_t> stereo_decode(const std::string &path) {
-  vesk_oggdec_stream stream;
-  vesk_fixed_string error;
-  std::vector<int16_t> all;
-  if (!stream.open(path.c_str(), error)) return all;
-  int16_t piece[4096];
-  while (int n = stream.read_stereo(piece, 4096)) all.insert(all.end(), piece, piece + n);
-  return all;
 }
 
 template <typename F>

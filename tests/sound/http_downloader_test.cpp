@@ -28,7 +28,7 @@ class HttpDownloader : public ::testing::Test {
  protected:
   void SetUp() override {
     body = pattern_bytes(20000);
-    write_file(served / "a.bin", body);
+    write_bytes(served.file("a.bin"), body);
     ASSERT_EQ(1, peer.start_faulty(served.path()));
     notify_capture_clear();
   }
@@ -41,10 +41,10 @@ class HttpDownloader : public ::testing::Test {
       static_cast<std::vector<std::pair<int, int>> *>(c)->push_back({received, expected});
     };
     EXPECT_EQ(1, d.set_connection("127.0.0.1", peer.port, 0));
-    return d.download(peer.authority().c_str(), path.c_str(), (local / "out.bin").c_str());
+    return d.download(peer.authority().c_str(), path.c_str(), local.file("out.bin").c_str());
   }
-  scratch_dir served;
-  scratch_dir local;
+  sound_scratch_dir served;
+  sound_scratch_dir local;
   loopback_peer peer;
   std::string body;
   std::vector<std::pair<int, int>> progress;
@@ -54,22 +54,22 @@ TEST_F(HttpDownloader, CompleteBodiesArriveWhole) {
   for (const char *path : {"/a.bin", "/chunked/a.bin", "/nolength/a.bin"}) {
     progress.clear();
     ASSERT_EQ(1, fetch(path)) << path;
-    EXPECT_EQ(body, read_file(local / "out.bin")) << path;
+    EXPECT_EQ(body, read_bytes(local.file("out.bin"))) << path;
     ASSERT_FALSE(progress.empty());
     int expected = std::string(path) == "/a.bin" ? 20000 : -1;
     EXPECT_EQ(std::make_pair(0, expected), progress.front()) << path;
     EXPECT_EQ(std::make_pair(20000, expected), progress.back()) << path;
   }
-  EXPECT_NE(std::string::npos, read_file(served / "requests.log").find("GET /chunked/a.bin HTTP/1.1"));
+  EXPECT_NE(std::string::npos, read_bytes(served.file("requests.log")).find("GET /chunked/a.bin HTTP/1.1"));
 }
 
 TEST_F(HttpDownloader, NotFoundLeavesAnExistingFileAlone) {
-  write_file(local / "out.bin", "old content");
+  write_bytes(local.file("out.bin"), "old content");
   EXPECT_EQ(0, fetch("/404/a.bin"));
-  EXPECT_EQ("old content", read_file(local / "out.bin"));
+  EXPECT_EQ("old content", read_bytes(local.file("out.bin")));
   EXPECT_TRUE(notify_capture_contains(
       ("Warning in vesk_http_downloader::callback_message_received(), download failed for file '" +
-       (local / "out.bin") + "'.  Aborting download.")
+       local.file("out.bin") + "'.  Aborting download.")
           .c_str()));
 }
 
@@ -84,7 +84,7 @@ TEST_F(HttpDownloader, ShortBodiesAndBrokenChunksFailAndRemoveThePartialFile) {
   for (const auto &c : cases) {
     notify_capture_clear();
     EXPECT_EQ(0, fetch(c.path, 3000)) << c.path;
-    EXPECT_FALSE(file_exists(local / "out.bin")) << c.path;
+    EXPECT_FALSE(file_exists(local.file("out.bin"))) << c.path;
     EXPECT_TRUE(notify_capture_contains(c.message)) << c.path;
   }
 }
@@ -94,8 +94,8 @@ TEST_F(HttpDownloader, ABodyLargerThanTheCallerExpectsFails) {
     vesk_http_downloader d;
     d.max_body_bytes = 19999;
     ASSERT_EQ(1, d.set_connection("127.0.0.1", peer.port, 0));
-    EXPECT_EQ(0, d.download(peer.authority().c_str(), path, (local / "out.bin").c_str())) << path;
-    EXPECT_FALSE(file_exists(local / "out.bin")) << path;
+    EXPECT_EQ(0, d.download(peer.authority().c_str(), path, local.file("out.bin").c_str())) << path;
+    EXPECT_FALSE(file_exists(local.file("out.bin"))) << path;
   }
   EXPECT_TRUE(notify_capture_contains("response larger than expected."));
 }
@@ -106,7 +106,7 @@ TEST_F(HttpDownloader, AStalledTransferGivesUpAtTheLimit) {
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 5.0);
-  EXPECT_FALSE(file_exists(local / "out.bin"));
+  EXPECT_FALSE(file_exists(local.file("out.bin")));
   EXPECT_TRUE(notify_capture_contains("nothing received for 0 seconds, giving up."));
 }
 
@@ -122,7 +122,7 @@ TEST_F(HttpDownloader, DataCallbackModeAndItsRefusals) {
   ASSERT_EQ(1, d.download(peer.authority().c_str(), "/chunked/a.bin"));
   EXPECT_EQ(body, got);
   // File mode after a data callback was set is refused, as is a download with neither.
-  EXPECT_EQ(0, d.download("h", "/a.bin", (local / "x").c_str()));
+  EXPECT_EQ(0, d.download("h", "/a.bin", local.file("x").c_str()));
   EXPECT_TRUE(notify_capture_contains("attempt to do file based download after setting data callback."));
   vesk_http_downloader none;
   none.set_connection("127.0.0.1", peer.port, 0);
@@ -136,11 +136,11 @@ TEST_F(HttpDownloader, AnUnresolvedHostFailsWithoutConnecting) {
   vesk_http_downloader d;
   EXPECT_EQ(0, d.set_connection("no-such-host.invalid", peer.port, 0));
   vesk_dns_set_resolver(nullptr);
-  EXPECT_EQ(0, d.download("no-such-host.invalid", "/a.bin", (local / "out.bin").c_str()));
-  EXPECT_FALSE(file_exists(local / "out.bin"));
+  EXPECT_EQ(0, d.download("no-such-host.invalid", "/a.bin", local.file("out.bin").c_str()));
+  EXPECT_FALSE(file_exists(local.file("out.bin")));
   EXPECT_TRUE(notify_capture_contains("host address not resolved."));
   // A connect to the all-zero address would have reached this server on this machine.
-  EXPECT_FALSE(file_exists(served / "requests.log"));
+  EXPECT_FALSE(file_exists(served.file("requests.log")));
 }
 
 }  // namespace

@@ -10,19 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-
-
-scratch_dir::scratch_dir() {
-  char pattern[] = "/tmp/qm_http_test.XXXXXX";
-  const char *made = mkdtemp(pattern);
-  path_ = made ? made : "/tmp";
-}
-
-scratch_dir::~scratch_dir() {
-  if (path_.rfind("/tmp/qm_http_test.", 0) == 0) run_command("rm -rf '" + path_ + "'");
-}
 
 loopback_peer::~loopback_peer() { stop(); }
 
@@ -97,18 +84,6 @@ std::string loopback_peer::drain(int ms) {
   return output;
 }
 
-void write_file(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 int file_exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
 std::string run_command(const std::string &command, int *status) {
@@ -129,9 +104,9 @@ std::string sha256sum_of(const std::string &path) {
 
 std::string gzip_bytes(const std::string &text, const std::string &scratch) {
   std::string plain = scratch + "/gzip_input";
-  write_file(plain, text);
+  write_bytes(plain, text);
   run_command("gzip -nf '" + plain + "'");
-  std::string out = read_file(plain + ".gz");
+  std::string out = read_bytes(plain + ".gz");
   unlink((plain + ".gz").c_str());
   return out;
 }

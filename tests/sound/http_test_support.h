@@ -1,6 +1,7 @@
 // Loopback HTTP peers for the soundpack download tests: python3's http.server over a directory,
 // and http_peer.py for the faulty answers. Each peer process is killed and reaped when its
-// holder ends, so no test leaves a server behind. Plus a scratch directory per test.
+// holder ends, so no test leaves a server behind. Scratch directories and file helpers are the
+// sound fixtures' own.
 #pragma once
 
 #include <sys/types.h>
@@ -8,18 +9,7 @@
 #include <string>
 #include <vector>
 
-class scratch_dir {
- public:
-  scratch_dir();
-  ~scratch_dir();
-  scratch_dir(const scratch_dir &) = delete;
-  scratch_dir &operator=(const scratch_dir &) = delete;
-  const std::string &path() const { return path_; }
-  std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+#include "tests/sound/sound_test_support.h"
 
 class loopback_peer {
  public:
@@ -47,9 +37,7 @@ class loopback_peer {
   int out_fd = -1;
 };
 
-// Files for the tests.
-void write_file(const std::string &path, const std::string &bytes);
-std::string read_file(const std::string &path);
+// Files for the tests (written and read with write_bytes and read_bytes).
 int file_exists(const std::string &path);
 // Output of a shell command (for sha256sum, gzip, curl); the exit status in *status.
 std::string run_command(const std::string &command, int *status = nullptr);

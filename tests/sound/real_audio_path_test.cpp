@@ -12,7 +12,6 @@
 #include "foundation/string_buffer.h"
 #include "sound/audio_mixer.h"
 #include "sound/audio_output.h"
-#include "sound/oggdec_stream.h"
 #include "sound/sound_effect.h"
 #include "sound/oggdec_buffer.h"
 #include "sound/soundpack.h"
@@ -33,12 +32,7 @@ std::vector<int16_t> stereo_probe(const int16_t *samples, int channels, int fram
 }
 
 std::vector<int16_t> music_probe(const std::string &path, int from_frame, int frames) {
-  vesk_oggdec_stream stream;
-  vesk_fixed_string error;
-  std::vector<int16_t> all;
-  if (!stream.open(path.c_str(), error)) return all;
-  int16_t piece[4096];
-  while (int n = stream.read_stereo(piece, 4096)) all.insert(all.end(), piece, piece + n);
+  std::vector<int16_t> all = stereo_decode(path);
   if (all.size() < size_t(2 * (from_frame + frames))) return {};
   return std::vector<int16_t>(all.begin() + 2 * from_frame, all.begin() + 2 * (from_frame + frames));
 }

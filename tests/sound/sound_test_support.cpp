@@ -14,6 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include "foundation/string_buffer.h"
+#include "sound/oggdec_stream.h"
+
 namespace {
 
 constexpr const char *kHelperLifetime = "120";
@@ -107,6 +110,16 @@ std::vector<int16_t> oggdec_samples(const std::string &path) {
   std::vector<int16_t> samples = read_samples(raw);
   unlink(raw.c_str());
   return samples;
+}
+
+std::vector<int16_t> stereo_decode(const std::string &path) {
+  vesk_oggdec_stream stream;
+  vesk_fixed_string error;
+  std::vector<int16_t> all;
+  if (!stream.open(path.c_str(), error)) return all;
+  int16_t piece[4096];
+  while (int n = stream.read_stereo(piece, 4096)) all.insert(all.end(), piece, piece + n);
+  return all;
 }
 
 void write_bytes(const std::string &path, const std::string &bytes) {

@@ -34,6 +34,9 @@ int make_ogg(const std::string &path, int rate, int channels, double seconds,
 // The samples oggdec decodes from path (16-bit signed little-endian raw).
 std::vector<int16_t> oggdec_samples(const std::string &path);
 std::vector<int16_t> read_samples(const std::string &path);
+// Our own stereo decode of a file, as a music playout's ring receives it (empty when the file
+// does not open).
+std::vector<int16_t> stereo_decode(const std::string &path);
 void write_bytes(const std::string &path, const std::string &bytes);
 std::string read_bytes(const std::string &path);
 

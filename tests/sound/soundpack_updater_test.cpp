@@ -32,21 +32,21 @@ class soundpack_site {
  public:
   explicit soundpack_site(const std::vector<remote_file> &files, const std::string &extra_lines = "",
                           bool final_line_feed = true) {
-    run_command("mkdir -p '" + (served / "soundpack") + "'");
+    run_command("mkdir -p '" + served.file("soundpack") + "'");
     std::string list = "# name list\n\n";
     for (const auto &f : files) {
-      std::string path = served / ("soundpack/" + f.name);
+      std::string path = served.file("soundpack/" + f.name);
       run_command("mkdir -p \"$(dirname '" + path + "')\"");
-      write_file(path, f.bytes);
+      write_bytes(path, f.bytes);
       list += sha256sum_of(path) + " " + std::to_string(f.bytes.size()) + " " + f.name + "\n";
     }
     list += extra_lines;
     if (!final_line_feed && !list.empty() && list.back() == '\n') list.pop_back();
-    write_file(served / ("soundpack/" + std::string(LIST_NAME)),
+    write_bytes(served.file("soundpack/" + std::string(LIST_NAME)),
                gzip_bytes(list, served.path()));
   }
-  std::string path(const std::string &name) const { return served / ("soundpack/" + name); }
-  scratch_dir served;
+  std::string path(const std::string &name) const { return served.file("soundpack/" + name); }
+  sound_scratch_dir served;
 };
 
 // One pass of the engine as the updater thread runs it, with its messages collected.
@@ -119,8 +119,8 @@ TEST(SoundpackUpdater, ThreadMirrorsTheSiteAndARestartFetchesOnlyTheList) {
   soundpack_site site(files);
   loopback_peer web;
   ASSERT_EQ(1, web.start_static(site.served.path()));
-  scratch_dir local;
-  std::string soundpack = local / "soundpack";
+  sound_scratch_dir local;
+  std::string soundpack = local.file("soundpack");
   log_capture log;
   debug_level_holder level(3);
 
@@ -149,7 +149,7 @@ TEST(SoundpackUpdater, ThreadMirrorsTheSiteAndARestartFetchesOnlyTheList) {
   EXPECT_NE(std::string::npos, log.text().find("Soundpack update success, sleeping 1 seconds.\n"));
 
   // The manifest lists the installed files, latest first.
-  std::string manifest = read_file(soundpack + "/update_manifest.lst");
+  std::string manifest = read_bytes(soundpack + "/update_manifest.lst");
   std::string expected =
       "# This is an automatically generated file - do not modify\n"
       "# It contains a list of the files currently managed by the\n"
@@ -182,8 +182,8 @@ TEST(SoundpackUpdater, APassWritesNothingToTheLogAtTheStartLevel) {
   soundpack_site site(three_files());
   loopback_peer web;
   ASSERT_EQ(1, web.start_faulty(site.served.path()));
-  scratch_dir local;
-  std::string pack = local / "soundpack/";
+  sound_scratch_dir local;
+  std::string pack = local.file("soundpack/");
   log_capture log;
   debug_level_holder level(1);
   vesk_soundpack_updater updater;
@@ -203,8 +203,8 @@ TEST(SoundpackUpdater, AHeldLockFileMakesThePassDoNothing) {
   soundpack_site site(three_files());
   loopback_peer web;
   ASSERT_EQ(1, web.start_faulty(site.served.path()));
-  scratch_dir local;
-  std::string soundpack = local / "soundpack";
+  sound_scratch_dir local;
+  std::string soundpack = local.file("soundpack");
   run_command("mkdir -p '" + soundpack + "'");
   // lockf locks belong to a process: another process must hold it.
   loopback_peer holder;
@@ -233,34 +233,34 @@ TEST(SoundpackUpdater, AHeldLockFileMakesThePassDoNothing) {
   EXPECT_TRUE(wait_for([&] {
     return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
   }, 10000));
-  EXPECT_FALSE(file_exists(site.served / "requests.log"));
+  EXPECT_FALSE(file_exists(site.served.file("requests.log")));
   EXPECT_FALSE(file_exists(soundpack + "/a.ogg"));
 }
 
 TEST(UpdateEngine, RemoteNamesNeverLeaveTheSoundpack) {
   std::string evil = pattern_bytes(10, 9);
-  scratch_dir scratch;
-  write_file(scratch / "evil.ogg", evil);
-  std::string hash = sha256sum_of(scratch / "evil.ogg");
+  sound_scratch_dir scratch;
+  write_bytes(scratch.file("evil.ogg"), evil);
+  std::string hash = sha256sum_of(scratch.file("evil.ogg"));
   soundpack_site unsafe(std::vector<remote_file>{{"ok.ogg", "fine"}},
                         hash + " 10 ../evil.ogg\n" + hash + " 10 /tmp/qm_abs_evil.ogg\n" + hash +
                             " 10 sub/../../evil.ogg\n" + hash + " 10 sub//x.ogg\n" + hash +
                             " 10 .\n" + hash + " 10 a\\b.ogg\n" + hash + " 10 bell\x07.ogg\n");
-  write_file(unsafe.served / "evil.ogg", evil);
+  write_bytes(unsafe.served.file("evil.ogg"), evil);
   loopback_peer web;
   ASSERT_EQ(1, web.start_faulty(unsafe.served.path()));
-  scratch_dir local;
-  std::string soundpack = local / "soundpack";
+  sound_scratch_dir local;
+  std::string soundpack = local.file("soundpack");
   pass p(soundpack);
   EXPECT_EQ(UPDATER_OK, p.run(web.authority()));
   EXPECT_EQ(7, p.engine.local_errors);
   EXPECT_EQ(1, p.engine.files_updated);
   EXPECT_TRUE(p.said("Unable to update file '../evil.ogg' - unsafe file name."));
   EXPECT_TRUE(p.said("Unable to update file 'bell?.ogg' - unsafe file name."));
-  EXPECT_FALSE(file_exists(local / "evil.ogg"));
+  EXPECT_FALSE(file_exists(local.file("evil.ogg")));
   EXPECT_FALSE(file_exists("/tmp/qm_abs_evil.ogg"));
-  EXPECT_EQ("fine", read_file(soundpack + "/ok.ogg"));
-  EXPECT_EQ(std::string::npos, read_file(unsafe.served / "requests.log").find("evil"));
+  EXPECT_EQ("fine", read_bytes(soundpack + "/ok.ogg"));
+  EXPECT_EQ(std::string::npos, read_bytes(unsafe.served.file("requests.log")).find("evil"));
 }
 
 TEST(UpdateEngine, ListsWithoutLengthOrFinalLineFeedAndChunkedFilesInstall) {
@@ -269,12 +269,12 @@ TEST(UpdateEngine, ListsWithoutLengthOrFinalLineFeedAndChunkedFilesInstall) {
   loopback_peer web;
   ASSERT_EQ(1, web.start_faulty(site.served.path()));
   for (const char *root : {"/nolength/soundpack", "/chunked/soundpack"}) {
-    scratch_dir local;
+    sound_scratch_dir local;
     pass p(local.path());
     EXPECT_EQ(UPDATER_OK, p.run(web.authority(), root)) << root;
     EXPECT_EQ(3, p.engine.remote_records) << root;
     EXPECT_EQ(3, p.engine.files_updated) << root;
-    for (const auto &f : files) EXPECT_EQ(f.bytes, read_file(local / f.name)) << root;
+    for (const auto &f : files) EXPECT_EQ(f.bytes, read_bytes(local.file(f.name))) << root;
   }
 }
 
@@ -293,13 +293,13 @@ TEST(UpdateEngine, BrokenListsAbortThePassAndChangeNothing) {
                {&web, "/404/soundpack"},
                {&bad_web, "/soundpack"}};
   for (const auto &c : cases) {
-    scratch_dir local;
+    sound_scratch_dir local;
     pass p(local.path());
     EXPECT_EQ(UPDATER_FETCH_FAILED, p.run(c.server->authority(), c.root)) << c.root;
     EXPECT_TRUE(p.said("Error fetching update file 'file_manifest_audio.txt.gz' from remote server, "
                        "aborting update."));
-    EXPECT_FALSE(file_exists(local / "a.ogg")) << c.root;
-    EXPECT_FALSE(file_exists(local / "update_manifest.lst")) << c.root;
+    EXPECT_FALSE(file_exists(local.file("a.ogg"))) << c.root;
+    EXPECT_FALSE(file_exists(local.file("update_manifest.lst"))) << c.root;
   }
 }
 
@@ -322,18 +322,18 @@ TEST(UpdateEngine, BadDownloadsKeepTheOldFileAndAreTriedAgain) {
   soundpack_site site(std::vector<remote_file>{{"truncate.ogg", pattern_bytes(5000, 4)},
                                                {"good.ogg", "good"}},
                       std::string(64, 'a') + " 5 wrong.ogg\n");
-  write_file(site.path("wrong.ogg"), "wrong");
+  write_bytes(site.path("wrong.ogg"), "wrong");
   loopback_peer web;
   ASSERT_EQ(1, web.start_faulty(site.served.path()));
-  scratch_dir local;
-  write_file(local / "truncate.ogg", "old version");
+  sound_scratch_dir local;
+  write_bytes(local.file("truncate.ogg"), "old version");
   pass p(local.path());
   EXPECT_EQ(UPDATER_OK, p.run(web.authority()));
   EXPECT_EQ(2, p.engine.download_failures);
   EXPECT_EQ(1, p.engine.files_updated);
-  EXPECT_EQ("old version", read_file(local / "truncate.ogg"));
-  EXPECT_FALSE(file_exists(local / "wrong.ogg"));
-  EXPECT_FALSE(file_exists(local / "tmp/update.tmp"));
+  EXPECT_EQ("old version", read_bytes(local.file("truncate.ogg")));
+  EXPECT_FALSE(file_exists(local.file("wrong.ogg")));
+  EXPECT_FALSE(file_exists(local.file("tmp/update.tmp")));
   EXPECT_TRUE(p.said("Unable to update file 'truncate.ogg' - download failed."));
   EXPECT_TRUE(
       p.said("Unable to update file 'wrong.ogg' - downloaded file does not match its checksum."));
@@ -346,8 +346,8 @@ TEST(UpdateEngine, ExcludedNamesAreSkippedEveryPass) {
   soundpack_site site(three_files());
   loopback_peer web;
   ASSERT_EQ(1, web.start_faulty(site.served.path()));
-  scratch_dir local;
-  write_file(local / "update_exclude.lst", "# mine\n  music/c.ogg\n");
+  sound_scratch_dir local;
+  write_bytes(local.file("update_exclude.lst"), "# mine\n  music/c.ogg\n");
   for (int round = 0; round < 2; round++) {
     pass p(local.path());
     EXPECT_EQ(UPDATER_OK, p.run(web.authority()));
@@ -355,7 +355,7 @@ TEST(UpdateEngine, ExcludedNamesAreSkippedEveryPass) {
     EXPECT_EQ(1, p.engine.files_skipped);
     EXPECT_EQ(round == 0 ? 2 : 0, p.engine.files_updated);
   }
-  EXPECT_FALSE(file_exists(local / "music/c.ogg"));
+  EXPECT_FALSE(file_exists(local.file("music/c.ogg")));
 }
 
 TEST(UpdateEngine, AFileDeletedOrChangedLocallyIsFetchedAgain) {
@@ -363,31 +363,31 @@ TEST(UpdateEngine, AFileDeletedOrChangedLocallyIsFetchedAgain) {
   soundpack_site site(files);
   loopback_peer web;
   ASSERT_EQ(1, web.start_faulty(site.served.path()));
-  scratch_dir local;
+  sound_scratch_dir local;
   {
     pass first(local.path());
     ASSERT_EQ(UPDATER_OK, first.run(web.authority()));
     ASSERT_EQ(3, first.engine.files_updated);
   }
-  unlink((local / "a.ogg").c_str());
-  write_file(local / "music/c.ogg", "longer than before");
+  unlink(local.file("a.ogg").c_str());
+  write_bytes(local.file("music/c.ogg"), "longer than before");
   pass again(local.path());
   EXPECT_EQ(3, again.engine.files_loaded);
   EXPECT_EQ(1, again.engine.files_after_prune);
   EXPECT_EQ(UPDATER_OK, again.run(web.authority()));
   EXPECT_EQ(2, again.engine.files_updated);
   EXPECT_TRUE(again.said("2 files to update."));
-  for (const auto &f : files) EXPECT_EQ(f.bytes, read_file(local / f.name));
+  for (const auto &f : files) EXPECT_EQ(f.bytes, read_bytes(local.file(f.name)));
 }
 
 TEST(UpdateEngineDeathTest, AManifestThatCannotBeSavedEndsTheProcess) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-  scratch_dir local;
-  run_command("mkdir -p '" + (local / "manifest_is_a_directory") + "'");
+  sound_scratch_dir local;
+  run_command("mkdir -p '" + local.file("manifest_is_a_directory") + "'");
   EXPECT_EXIT(
       {
         vesk_updater engine;
-        engine.load_manifest((local / "manifest_is_a_directory").c_str());
+        engine.load_manifest(local.file("manifest_is_a_directory").c_str());
         engine.unsaved_changes = 1;
         engine.save_manifest_at_end();
       },

@@ -56,21 +56,14 @@ struct Ansi : ::testing::Test {
   void TearDown() override { set_ansi_palette(0); }
   void ansi(const std::string &s) { a.display_ansi_text(s.data(), static_cast<int>(s.size())); }
   void tilde(const std::string &s) { a.display_tilde_text(s.data(), static_cast<int>(s.size())); }
-  std::string text_log() {
+  std::string text_log() { return log_of(write_text_log); }
+  std::string html_log() { return log_of(write_html_log); }
+  // What one of the log writers puts in a file, read back from memory.
+  std::string log_of(void (*write)(vesk_ansi_interpreter &, FILE *)) {
     char *buf = nullptr;
     size_t size = 0;
     FILE *f = open_memstream(&buf, &size);
-    write_text_log(a, f);
-    fclose(f);
-    std::string out(buf, size);
-    free(buf);
-    return out;
-  }
-  std::string html_log() {
-    char *buf = nullptr;
-    size_t size = 0;
-    FILE *f = open_memstream(&buf, &size);
-    write_html_log(a, f);
+    write(a, f);
     fclose(f);
     std::string out(buf, size);
     free(buf);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/log_capture.h"
+#include "tests/toolkit/bitmap_pixels.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/pixel_access.h"
@@ -22,24 +23,10 @@ constexpr vesk_rgb kInk{200, 100, 50};
 
 using pixel_set = std::set<std::pair<int, int>>;
 
-// Every pixel of the bitmap as 0xRRGGBB, row after row.
-std::vector<long> snapshot(vesk_bitmap &b) {
-  vesk_pixel_access px(b);
-  std::vector<long> out;
-  for (int y = 0; y < px.height; y++)
-    for (int x = 0; x < px.width; x++) {
-      const uint8_t *p = px.at(x, y);
-      out.push_back((long(p[0]) << 16) | (long(p[1]) << 8) | p[2]);
-    }
-  return out;
-}
-
-long rgb(const vesk_rgb &c) { return (long(c.red) << 16) | (long(c.green) << 8) | c.blue; }
-
 // The pixels that differ from the background colour.
 pixel_set painted(vesk_bitmap &b, const vesk_rgb &background = kBack) {
   pixel_set out;
-  const std::vector<long> all = snapshot(b);
+  const std::vector<long> all = pixels_of(b);
   for (int y = 0; y < b.GetHeight(); y++)
     for (int x = 0; x < b.GetWidth(); x++)
       if (all[y * b.GetWidth() + x] != rgb(background)) out.insert({x, y});

@@ -25,8 +25,9 @@ class themed_button : public vesk_button {
   using vesk_button::vesk_button;
 };
 
-// Runs the GUI until the condition holds or two seconds pass.
-bool pump_until(const std::function<bool()> &done) {
+// Runs the GUI until the condition holds or two seconds pass. Pumps before every check: each
+// check takes a screenshot, which must see the latest paint.
+bool pump_screen_until(const std::function<bool()> &done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (std::chrono::steady_clock::now() < end) {
     pump_gui_events();
@@ -75,12 +76,12 @@ TEST(ButtonOnScreen, ThemedLooksReachTheScreen) {
   button->set_position_and_size(30, 30, 120, 32);
   button->set_label("Go north");
   top->Show();
-  ASSERT_TRUE(pump_until([&] { return button->IsShownOnScreen(); }));
+  ASSERT_TRUE(pump_screen_until([&] { return button->IsShownOnScreen(); }));
   const wxPoint at = button->GetScreenPosition();
 
   // Plain look: the lit face inside the bevel, the light bevel on the top row.
   long face = -1;
-  pump_until([&] {
+  pump_screen_until([&] {
     button->Refresh();
     button->Update();
     wxImage shot = screenshot(dir.path, 1);
@@ -93,7 +94,7 @@ TEST(ButtonOnScreen, ThemedLooksReachTheScreen) {
   // tests on the same display use it.)
   button->set_state(vesk_image_button::STATE_PRESSED);
   long pressed_face = -1, top_row = -1;
-  pump_until([&] {
+  pump_screen_until([&] {
     button->Update();
     wxImage shot = screenshot(dir.path, 2);
     if (!shot.IsOk()) return false;

@@ -29,39 +29,6 @@ class recording_line : public vesk_command_line_input {
   std::vector<int> ctrl_keys;
 };
 
-template <typename Condition>
-bool pump_until(Condition condition, int ms = 5000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    pump_gui_events();
-    wxMilliSleep(5);
-  }
-  return true;
-}
-
-// A command on a thread while the GUI keeps serving (the selection owner must answer xclip).
-std::string run_while_pumping(const std::string &command) {
-  std::atomic<bool> done{false};
-  std::string output;
-  std::thread worker([&] {
-    if (FILE *p = popen(command.c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-      pclose(p);
-    }
-    done = true;
-  });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done && std::chrono::steady_clock::now() < until) {
-    pump_gui_events();
-    wxMilliSleep(5);
-  }
-  worker.join();
-  return output;
-}
-
 struct CommandLine : ::testing::Test {
   void SetUp() override {
     top = new wxFrame(nullptr, wxID_ANY, "command line", wxPoint(700, 420), wxSize(500, 120));

@@ -39,30 +39,6 @@ class test_display : public vesk_ansi_display {
   int lock_notices = 0;
 };
 
-// Runs a shell command on a thread while the GUI keeps serving (the selection owner must answer
-// xclip); returns its standard output.
-std::string run_while_pumping(const std::string &command) {
-  std::atomic<bool> done{false};
-  std::string output;
-  std::thread worker([&] {
-    FILE *p = popen(command.c_str(), "r");
-    if (p) {
-      char buf[4096];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-      pclose(p);
-    }
-    done = true;
-  });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done && std::chrono::steady_clock::now() < until) {
-    pump_gui_events();
-    wxMilliSleep(5);
-  }
-  worker.join();
-  return output;
-}
-
 // The primary selection is shared by every test on the display: another one may take it
 // between our copy and the read. Copies again and reads, up to three times.
 template <typename Copy>
@@ -74,18 +50,6 @@ std::string primary_after(Copy copy, const std::string &expected) {
     if (got == expected) break;
   }
   return got;
-}
-
-// Pumps events until the condition holds (bounded).
-template <typename Condition>
-bool pump_until(Condition condition, int ms = 5000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    pump_gui_events();
-    wxMilliSleep(5);
-  }
-  return true;
 }
 
 std::vector<uint32_t> pixels_of(vesk_bitmap &bitmap) {

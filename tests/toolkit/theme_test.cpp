@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/log_capture.h"
+#include "tests/toolkit/bitmap_pixels.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/background_theme.h"
 #include "toolkit/bitmap.h"
@@ -123,19 +124,6 @@ TEST_F(Themes, BackgroundThemeCarriesThePattern) {
   EXPECT_EQ(get_background_theme().pattern, VESK_PATTERN_MAZE2);
   EXPECT_EQ(counter->themes, 0);
 }
-
-std::vector<long> pixels_of(vesk_bitmap &b) {
-  std::vector<long> out;
-  vesk_pixel_access px(b);
-  for (int y = 0; y < px.height; y++)
-    for (int x = 0; x < px.width; x++) {
-      const uint8_t *p = px.at(x, y);
-      out.push_back((long(p[0]) << 16) | (long(p[1]) << 8) | p[2]);
-    }
-  return out;
-}
-
-long rgb(const vesk_rgb &c) { return (long(c.red) << 16) | (long(c.green) << 8) | c.blue; }
 
 TEST_F(Themes, PatternsUseTheirColoursAndRepeat) {
   set_background_theme_color(VESK_THEME_CYAN);

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/utils.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "tests/support/notify_capture.h"
 #include "tests/support/private_display.h"
@@ -49,4 +55,35 @@ void pump_gui_events() {
   wxEventLoopActivator active(&loop);
   while (loop.Pending()) loop.Dispatch();
   wxTheApp->ProcessIdle();
+}
+
+bool pump_until(const std::function<bool()> &condition, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    pump_gui_events();
+    wxMilliSleep(5);
+  }
+  return true;
+}
+
+std::string run_while_pumping(const std::string &command) {
+  std::atomic<bool> done{false};
+  std::string output;
+  std::thread worker([&] {
+    if (FILE *p = popen(command.c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+      pclose(p);
+    }
+    done = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < until) {
+    pump_gui_events();
+    wxMilliSleep(5);
+  }
+  worker.join();
+  return output;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 // What the next OnInit runs as the boot sequence (empty: nothing).
 void set_test_boot(std::function<void()> boot);
@@ -10,3 +11,8 @@ void set_test_boot(std::function<void()> boot);
 int test_program_exit_count();
 // Processes pending GUI events without waiting.
 void pump_gui_events();
+// Pumps GUI events until the condition holds or ms milliseconds pass; returns whether it held.
+bool pump_until(const std::function<bool()> &condition, int ms = 5000);
+// Runs a shell command on a thread while the GUI keeps serving (a selection owner in this
+// process must answer xclip); returns its standard output. Gives up waiting after ten seconds.
+std::string run_while_pumping(const std::string &command);
