@@ -63,13 +63,13 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   soundpack = new vesk_soundpack();
   parser = text_parser();
 
-  // Children, in this order; every slot below belongs to the panel's owner.
+  // Children, in this order.
   input_window = new vesk_input_window(this, wxID_ANY, "main input window");
   command_line_ = input_window->editor;
   command_line_->set_keypad_walking(WendleConfig::GetKeypadWalking());
   main_display = new vesk_main_ansi_display(this, wxID_ANY, wxEmptyString);
   output_display = main_display;
-  // Slot: menu_bar (the menus' owner builds it in step 8 below).
+  // The menu bar comes in step 8 below.
   direction_buttons = new vesk_direction_buttons(this, wxID_ANY);
   hint_buttons = new vesk_hint_buttons(this, wxID_ANY);
   fkey_manager = new vesk_fkey_manager(this, wxID_ANY);
@@ -197,8 +197,7 @@ void vesk_mw::layout_children() {
   }
   layout_result out = compute_main_layout(in);
 
-  // Slot: each panel applies its rectangle here (direction_pad, hint_buttons, automap,
-  // group_display, fkey_bar, popup_row, status_bar, status_display, channel_window).
+  // Each panel takes its rectangle.
   place_button_panels(in, out);
   place_status_panels(in, out);
   if (automap_display && !in.automap_docked) {

@@ -147,14 +147,13 @@ int vesk_mw::launch_browser(const char *address) {
   return 0;
 }
 
+// The settings host has given the toolkit the new theme; the window only redraws.
 void vesk_mw::apply_background_theme() {
-  // Slot: set_background_theme_color / set_background_style from the settings.
   redraw_background();
   Refresh(true);
 }
 
 void vesk_mw::apply_button_theme() {
-  // Slot: set_button_theme_color from the settings.
   Refresh(true);
 }
 
