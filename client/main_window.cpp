@@ -13,6 +13,7 @@
 #include "client/wendle_config.h"
 #include "client/main_window_config_host.h"
 #include "client/main_window_automap_host.h"
+#include "client/panel_services_host.h"
 #include "client/main_window_layout.h"
 #include "client/config_directory.h"
 #include "foundation/library_notify.h"
@@ -64,6 +65,7 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   parser = text_parser();
 
   // Children, in this order.
+  main_window_install_panel_services();
   input_window = new vesk_input_window(this, wxID_ANY, "main input window");
   command_line_ = input_window->editor;
   command_line_->set_keypad_walking(WendleConfig::GetKeypadWalking());

@@ -1,6 +1,7 @@
 // The main window's and the settings' side of the panels' service interface: every call
-// forwards to main_window (when it exists) or to WendleConfig. Installed at program load, so
-// the panels reach the real window from their first construction on.
+// forwards to main_window (when it exists) or to WendleConfig.
+#include "client/panel_services_host.h"
+
 #include "client/character_config.h"
 #include "client/main_window.h"
 #include "client/popup_menu.h"
@@ -11,8 +12,6 @@ namespace {
 
 class main_window_panel_services : public vesk_panel_services {
  public:
-  main_window_panel_services() { set_panel_services(this); }
-
   void process_command(const char *text, int echo) override {
     // Button and popup commands come from the server: never the client's debug commands.
     if (main_window) main_window->process_command(text, echo, 1);
@@ -72,6 +71,9 @@ class main_window_panel_services : public vesk_panel_services {
   }
 };
 
-main_window_panel_services installed_services;
-
 }  // namespace
+
+void main_window_install_panel_services() {
+  static main_window_panel_services services;
+  set_panel_services(&services);
+}

@@ -6,14 +6,19 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/menu.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "client/client_text_windows.h"
 #include "client/main_window.h"
+#include "client/menu_ids.h"
 #include "client/system_config.h"
 #include "client/wendle_config.h"
+#include "client_interface/wendle_rpc_messages.pb.h"
 #include "foundation/library_notify.h"
 #include "net/tls_context.h"
 #include "tests/support/log_capture.h"
@@ -277,6 +282,38 @@ TEST_F(main_window_test, ShutdownCountdownRestartsOnASecondRequest) {
   mw->process_command("//QUIT", 1);
   EXPECT_EQ(mw->shutdown_counter, 20);
   mw->shutdown_counter = 0;
+}
+
+// Menu texts of the "&Popups" menu, separators left out.
+std::vector<std::string> popups_menu_texts(wxMenuBar *bar) {
+  std::vector<std::string> texts;
+  int index = bar ? bar->FindMenu("Popups") : wxNOT_FOUND;
+  if (index == wxNOT_FOUND) return texts;
+  for (wxMenuItem *item : bar->GetMenu(index)->GetMenuItems())
+    if (!item->IsSeparator()) texts.push_back(item->GetItemLabelText().ToStdString());
+  return texts;
+}
+
+// A popup the server opened has its item; after a disconnect the menu holds only the greyed
+// "Not Connected" again.
+TEST_F(main_window_test, DisconnectLeavesOnlyNotConnectedInThePopupsMenu) {
+  ASSERT_NE(mw->menu_bar, nullptr);
+  EXPECT_EQ(popups_menu_texts(mw->menu_bar), std::vector<std::string>{"Not Connected"});
+  wendle_rpc::popup_window msg;
+  msg.set_name("stats");
+  msg.set_display_name("Stats");
+  msg.set_columns(40);
+  msg.set_rows(10);
+  msg.set_command("score");
+  mw->process_rx_popup_window_create(msg);
+  std::vector<std::string> open = popups_menu_texts(mw->menu_bar);
+  EXPECT_EQ(std::count(open.begin(), open.end(), "Not Connected"), 0);
+  EXPECT_GE(open.size(), 2u);  // the popup's item and "Reset Window Positions"
+
+  mw->disconnect("Connection to server closed.\n");
+  EXPECT_EQ(popups_menu_texts(mw->menu_bar), std::vector<std::string>{"Not Connected"});
+  int index = mw->menu_bar->FindMenu("Popups");
+  EXPECT_FALSE(mw->menu_bar->GetMenu(index)->IsEnabled(MENU_POPUP_NOT_CONNECTED));
 }
 
 }  // namespace
