@@ -45,12 +45,7 @@ void vesk_input_window::start_flashing() { flashes.start(flash_callback, this); 
 
 void vesk_input_window::flash_callback(void *context, vesk_gui_timer *timer) {
   auto *panel = static_cast<vesk_input_window *>(context);
-  if (flash_timer_last_tick(timer)) {
-    panel->flash_state = 0;
-    panel->flashes.release(timer);
-  } else {
-    panel->flash_state = flash_timer_even_tick(timer) ? 1 : 2;
-  }
+  panel->flash_state = panel->flashes.next_frame_state(timer);
   panel->refresh();
 }
 

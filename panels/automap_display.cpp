@@ -43,12 +43,7 @@ void vesk_automap_display::animation_callback(void *context, vesk_gui_timer *) {
 
 void vesk_automap_display::flash_callback(void *context, vesk_gui_timer *timer) {
   auto *display = static_cast<vesk_automap_display *>(context);
-  if (flash_timer_last_tick(timer)) {
-    display->flash_state = 0;
-    display->flash_timers.release(timer);
-  } else {
-    display->flash_state = flash_timer_even_tick(timer) ? 1 : 2;
-  }
+  display->flash_state = display->flash_timers.next_frame_state(timer);
   display->refresh();
 }
 

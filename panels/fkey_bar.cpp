@@ -127,12 +127,7 @@ void vesk_fkey_button::start_flashing() { flashes.start(flash_callback, this); }
 
 void vesk_fkey_button::flash_callback(void *context, vesk_gui_timer *timer) {
   auto *button = static_cast<vesk_fkey_button *>(context);
-  if (flash_timer_last_tick(timer)) {
-    button->flash_state = 0;
-    button->flashes.release(timer);
-  } else {
-    button->flash_state = flash_timer_even_tick(timer) ? 1 : 2;
-  }
+  button->flash_state = button->flashes.next_frame_state(timer);
   button->refresh();
 }
 

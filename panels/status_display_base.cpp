@@ -21,12 +21,7 @@ void vesk_status_display_base::start_flashing() { flashes.start(flash_callback, 
 
 void vesk_status_display_base::flash_callback(void *context, vesk_gui_timer *timer) {
   auto *panel = static_cast<vesk_status_display_base *>(context);
-  if (flash_timer_last_tick(timer)) {
-    panel->flash_state = 0;
-    panel->flashes.release(timer);
-  } else {
-    panel->flash_state = flash_timer_even_tick(timer) ? 1 : 2;
-  }
+  panel->flash_state = panel->flashes.next_frame_state(timer);
   panel->refresh();
 }
 

@@ -32,3 +32,11 @@ void vesk_flash_timers::release(vesk_gui_timer *timer) {
   timers.erase(it);
   gui_timer_free(timer);
 }
+
+int vesk_flash_timers::next_frame_state(vesk_gui_timer *timer) {
+  if (flash_timer_last_tick(timer)) {
+    release(timer);
+    return 0;
+  }
+  return flash_timer_even_tick(timer) ? 1 : 2;
+}

@@ -35,6 +35,9 @@ class vesk_flash_timers {
   // Forgets the timer and frees it; safe from inside its own callback. Unknown timers are
   // ignored.
   void release(vesk_gui_timer *timer);
+  // One call of a frame flash, for owners that draw their frame from a flash state: 1 (white)
+  // and 2 (black) by turns, and 0 on the last call, which also releases the timer.
+  int next_frame_state(vesk_gui_timer *timer);
   int count() const { return static_cast<int>(timers.size()); }
 
  private:

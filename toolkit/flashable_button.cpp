@@ -15,11 +15,6 @@ void newbie_flashable_button::render(vesk_bitmap &backing) {
 
 void newbie_flashable_button::flash_callback(void *context, vesk_gui_timer *timer) {
   auto *button = static_cast<newbie_flashable_button *>(context);
-  if (flash_timer_last_tick(timer)) {
-    button->flash_state = FLASH_NONE;
-    button->flash_timers.release(timer);
-  } else {
-    button->flash_state = flash_timer_even_tick(timer) ? FLASH_WHITE : FLASH_BLACK;
-  }
+  button->flash_state = button->flash_timers.next_frame_state(timer);
   button->refresh();
 }
