@@ -11,31 +11,19 @@
 #include "client/main_window.h"
 #include "client/system_config.h"
 #include "client/wendle_config.h"
-#include "net/tls_context.h"
 #include "panels/automap_display.h"
 #include "panels/automap_frame.h"
 #include "sound/audio_mixer.h"
 #include "sound/soundpack.h"
 #include "tests/panels/automap_sample_map.h"
+#include "tests/client/main_window_tests.h"
 #include "toolkit/wx_app.h"
 
 namespace {
 
 class main_window_automap : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!wxTheApp) {
-      static char program[] = "client_tests";
-      static char *argv[] = {program, nullptr};
-      int argc = 1;
-      vesk_wx_set_program_hooks(nullptr, nullptr);
-      wxApp::SetInstance(new vesk_wx);
-      ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the main window tests";
-    }
-    setenv("QUELLMOOR_KEY_DIR", QM_SOURCE_DIR "/data/keys", 1);
-    static int tls = init_ssl();
-    ASSERT_EQ(tls, 1);
-  }
+  static void SetUpTestSuite() { ASSERT_EQ(prepare_main_window_tests(), 1); }
 
   void SetUp() override {
     setenv("QUELLMOOR_GAME_HOST", "127.0.0.1:1", 1);

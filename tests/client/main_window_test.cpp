@@ -20,7 +20,7 @@
 #include "client/wendle_config.h"
 #include "client_interface/wendle_rpc_messages.pb.h"
 #include "foundation/library_notify.h"
-#include "net/tls_context.h"
+#include "tests/client/main_window_tests.h"
 #include "tests/support/log_capture.h"
 #include "toolkit/gui_timer.h"
 #include "toolkit/wx_app.h"
@@ -44,21 +44,7 @@ int count_of(const std::string &text, const std::string &fragment) {
 
 class main_window_test : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // The GUI library may already run for other tests of this program.
-    if (!wxTheApp) {
-      static char program[] = "client_tests";
-      static char *argv[] = {program, nullptr};
-      int argc = 1;
-      vesk_wx_set_program_hooks(nullptr, nullptr);
-      wxApp::SetInstance(new vesk_wx);
-      ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the main window tests";
-    }
-    setenv("QUELLMOOR_KEY_DIR", QM_SOURCE_DIR "/data/keys", 1);
-    // TLS only: the framework's signal handlers and watchdog stay out of this test program.
-    static int tls = init_ssl();
-    ASSERT_EQ(tls, 1);
-  }
+  static void SetUpTestSuite() { ASSERT_EQ(prepare_main_window_tests(), 1); }
 
   void SetUp() override {
     // Port 1 on loopback: the connection is refused at once.

@@ -16,18 +16,9 @@
 #include "tests/panels/recording_services.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/global_fonts.h"
+#include "tests/panels/panel_test_messages.h"
 
 namespace {
-
-wendle_rpc::button_configuration button(int number, const char *display, const char *action,
-                                        const char *tooltip = "") {
-  wendle_rpc::button_configuration m;
-  m.set_button_number(number);
-  m.set_display_string(display);
-  m.set_action_string(action);
-  m.set_tt_string(tooltip);
-  return m;
-}
 
 // What the left mouse button does to a button: the press posts its command event.
 void click(wxWindow *w) {

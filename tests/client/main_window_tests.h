@@ -1,0 +1,15 @@
+// What the main-window tests need beyond the GUI library, which the client test program starts
+// for all its tests: the project's keys and TLS (only TLS: the main-loop framework's signal
+// handlers and watchdog stay out of the test program).
+#pragma once
+
+#include <cstdlib>
+
+#include "net/tls_context.h"
+
+// 1 when the keys are found and TLS is ready.
+inline int prepare_main_window_tests() {
+  setenv("QUELLMOOR_KEY_DIR", QM_SOURCE_DIR "/data/keys", 1);
+  static int tls = init_ssl();
+  return tls;
+}
