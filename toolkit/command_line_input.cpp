@@ -7,6 +7,7 @@
 #include "toolkit/clipboard.h"
 #include "toolkit/font.h"
 #include "toolkit/global_fonts.h"
+#include "toolkit/pressed_key.h"
 #include "toolkit/wx_string_ascii.h"
 
 wxBEGIN_EVENT_TABLE(vesk_command_line_input, wxTextCtrl)
@@ -267,7 +268,7 @@ int vesk_command_line_input::keypad_code(int keycode) {
 }
 
 void vesk_command_line_input::key_down_handler(wxKeyEvent &event) {
-  const int k = event.GetKeyCode();
+  const int k = pressed_key_code(event);
   const int ctrl = event.ControlDown() || event.MetaDown() || event.RawControlDown();
   const int shift = event.ShiftDown();
   const int repeating = key_is_down;
@@ -280,16 +281,18 @@ void vesk_command_line_input::key_down_handler(wxKeyEvent &event) {
   if (keypad_walking && !ctrl && !shift) {
     if (handle_keypad_key(keypad_code(k), repeating)) return;
   }
-  if (hidden) {
-    // No selection of the secret by keyboard either (it would become the primary selection).
-    const bool selecting_key =
-        (shift && (k == WXK_LEFT || k == WXK_RIGHT || k == WXK_HOME || k == WXK_END ||
-                   k == WXK_UP || k == WXK_DOWN || k == WXK_PAGEUP || k == WXK_PAGEDOWN ||
-                   k == WXK_NUMPAD_LEFT || k == WXK_NUMPAD_RIGHT || k == WXK_NUMPAD_HOME ||
-                   k == WXK_NUMPAD_END)) ||
-        (ctrl && (k == 'A' || k == 'C' || k == 'X' || k == WXK_INSERT));
-    if (selecting_key) return;
-  }
+  // While hidden the native control never sees a key that selects, copies or cuts: a selection
+  // of the secret would become the primary selection. Select-all, cut and copy go nowhere; the
+  // other such keys still reach handle_key (Shift+Page Up scrolls, Control+C interrupts).
+  if (hidden && ctrl && (k == 'A' || k == 'X' || k == WXK_INSERT)) return;
+  const bool native_refused =
+      hidden && ((shift && (k == WXK_LEFT || k == WXK_RIGHT || k == WXK_HOME || k == WXK_END ||
+                            k == WXK_UP || k == WXK_DOWN || k == WXK_PAGEUP ||
+                            k == WXK_PAGEDOWN || k == WXK_NUMPAD_LEFT || k == WXK_NUMPAD_RIGHT ||
+                            k == WXK_NUMPAD_HOME || k == WXK_NUMPAD_END ||
+                            k == WXK_NUMPAD_UP || k == WXK_NUMPAD_DOWN ||
+                            k == WXK_NUMPAD_PAGEUP || k == WXK_NUMPAD_PAGEDOWN)) ||
+                 (ctrl && k == 'C'));
   if (whole_line_selected()) {
     if (keep_entered_text && (k == WXK_HOME || k == WXK_LEFT || k == WXK_NUMPAD_HOME)) {
       SetSelection(0, 0);
@@ -327,6 +330,7 @@ void vesk_command_line_input::key_down_handler(wxKeyEvent &event) {
       k != WXK_UP && k != WXK_PAGEUP && k != WXK_PAGEDOWN)
     return;
   if (handle_key(k, ctrl, event.AltDown(), shift)) return;
+  if (native_refused) return;
   event.Skip();
 }
 

@@ -6,7 +6,12 @@
 //
 // Hidden mode never shows or keeps the secret: the text is drawn in the background colour (also
 // after every restyle), a hidden line never enters a history, Up and Down neither store nor
-// restore it, and the control's own copy and cut are refused while hidden.
+// restore it, and the control's own copy and cut are refused while hidden. Neither the mouse nor
+// the keyboard can select it; the keys that would select (Shift with a movement key) and
+// Control+C still reach handle_key, only Control+A, Control+X and Control+Insert go nowhere.
+//
+// handle_key gets the code of the physical key: with Shift held a punctuation or digit key
+// keeps its unshifted code (toolkit/pressed_key.h).
 //
 // Threads: GUI thread only.
 #pragma once

@@ -23,10 +23,13 @@ class recording_line : public vesk_command_line_input {
   void handle_command_entered(const char *line) override { entered.push_back(line); }
   int handle_key(int keycode, int ctrl, int alt, int shift) override {
     if (ctrl) ctrl_keys.push_back(keycode);
+    keys.push_back({keycode, shift});
     return 0;
   }
   std::vector<std::string> entered;
   std::vector<int> ctrl_keys;
+  // Every key that reached handle_key, with its Shift state.
+  std::vector<std::pair<int, int>> keys;
 };
 
 struct CommandLine : ::testing::Test {
@@ -231,12 +234,14 @@ TEST_F(CommandLine, HiddenTextNeverBecomesThePrimarySelection) {
   EXPECT_NE(run_while_pumping("xclip -o -selection clipboard 2>/dev/null"), "hunter2");
 }
 
-void send_key(wxWindow *w, wxEventType type, int code, bool ctrl) {
+// Returns whether the key was kept from the native control.
+bool send_key(wxWindow *w, wxEventType type, int code, bool ctrl, bool shift = false) {
   wxKeyEvent e(type);
   e.m_keyCode = code;
   e.m_controlDown = ctrl;
+  e.m_shiftDown = shift;
   e.SetEventObject(w);
-  w->GetEventHandler()->ProcessEvent(e);
+  return w->GetEventHandler()->ProcessEvent(e);
 }
 
 TEST_F(CommandLine, HeldControlKeysRepeatOnlyWhereTheyMayRepeat) {
@@ -247,6 +252,59 @@ TEST_F(CommandLine, HeldControlKeysRepeatOnlyWhereTheyMayRepeat) {
   send_key(line, wxEVT_KEY_DOWN, WXK_PAGEUP, true);
   send_key(line, wxEVT_KEY_UP, WXK_PAGEUP, true);
   EXPECT_EQ(line->ctrl_keys, (std::vector<int>{'A', WXK_PAGEUP, WXK_PAGEUP}));
+}
+
+// While hidden, the keys that would select or copy the secret never reach the native control,
+// but the client's bindings still get them (Shift+Page Up scrolls, Control+C interrupts); only
+// select-all, cut and copy by Control+Insert go nowhere.
+TEST_F(CommandLine, HiddenModeKeepsSelectingKeysFromTheNativeControlOnly) {
+  line->hide_text();
+  line->SetValue("hunter2");
+  struct {
+    int code;
+    bool ctrl, shift;
+    bool reaches_hook;
+  } cases[] = {
+      {'C', true, false, true},           {WXK_PAGEUP, false, true, true},
+      {WXK_PAGEDOWN, false, true, true},  {WXK_UP, true, true, true},
+      {WXK_DOWN, true, true, true},       {WXK_LEFT, false, true, true},
+      {WXK_HOME, true, true, true},       {'A', true, false, false},
+      {'X', true, false, false},          {WXK_INSERT, true, false, false},
+  };
+  for (const auto &c : cases) {
+    line->keys.clear();
+    EXPECT_TRUE(send_key(line, wxEVT_KEY_DOWN, c.code, c.ctrl, c.shift)) << c.code;
+    send_key(line, wxEVT_KEY_UP, c.code, c.ctrl, c.shift);
+    EXPECT_EQ(line->keys.size(), c.reaches_hook ? 1u : 0u) << c.code;
+  }
+  // Shown, the same keys reach the hook and then the native control.
+  line->show_text();
+  for (const auto &c : cases) {
+    line->keys.clear();
+    EXPECT_FALSE(send_key(line, wxEVT_KEY_DOWN, c.code, c.ctrl, c.shift)) << c.code;
+    send_key(line, wxEVT_KEY_UP, c.code, c.ctrl, c.shift);
+    EXPECT_EQ(line->keys.size(), 1u) << c.code;
+  }
+}
+
+// The player presses Control, Shift and a digit or bracket key: the hook gets that key, whatever
+// symbol Shift puts on it.
+TEST_F(CommandLine, ShiftedKeysArriveAsTheKeyPressed) {
+  ASSERT_TRUE(pump_until([&] { return line->IsShownOnScreen(); }));
+  top->Raise();
+  line->SetFocus();
+  ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == line; }));
+  ASSERT_EQ(system("xdotool key --delay 20 ctrl+shift+9 ctrl+shift+0 ctrl+shift+bracketleft "
+                   "ctrl+shift+bracketright ctrl+shift+equal ctrl+shift+minus ctrl+shift+2 "
+                   "ctrl+9 ctrl+bracketleft"),
+            0);
+  const std::vector<std::pair<int, int>> expected = {
+      {'9', 1}, {'0', 1}, {'[', 1}, {']', 1}, {'=', 1}, {'-', 1}, {'2', 1}, {'9', 0}, {'[', 0}};
+  pump_until([&] { return line->ctrl_keys.size() >= expected.size(); }, 3000);
+  std::vector<std::pair<int, int>> got;
+  for (const auto &k : line->keys)
+    if (k.first < WXK_START) got.push_back(k);
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace
