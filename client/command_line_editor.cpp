@@ -2,10 +2,9 @@
 
 #include <cstdio>
 
-#include <wx/clipbrd.h>
-
 #include "client/wendle_config.h"
 #include "client/main_window.h"
+#include "toolkit/clipboard.h"
 
 namespace {
 
@@ -86,12 +85,11 @@ void wendle_command_line_editor::escape_key() {
 
 void wendle_command_line_editor::control_c() {
   if (!is_empty()) {
+    // A password being typed is never copied.
+    if (!is_text_shown()) return;
     // Copy the whole line; the cursor stays where it was.
     long cursor = GetInsertionPoint();
-    if (wxTheClipboard->Open()) {
-      wxTheClipboard->SetData(new wxTextDataObject(GetValue()));
-      wxTheClipboard->Close();
-    }
+    set_clipboard_data(GetValue());
     SetSelection(cursor, cursor);
     SetInsertionPoint(cursor);
     return;
@@ -107,10 +105,10 @@ int wendle_command_line_editor::handle_control_key(int keycode, int shift) {
   vesk_mw *mw = main_window;
   switch (keycode) {
     case '+': case '=': case WXK_NUMPAD_ADD:
-      mw->font_bigger();  // With Shift the channel window grows (the menus' owner wires it).
+      if (shift) channel_height_bigger(); else mw->font_bigger();
       return 1;
     case '-': case '_': case WXK_NUMPAD_SUBTRACT:
-      mw->font_smaller();
+      if (shift) channel_height_smaller(); else mw->font_smaller();
       return 1;
     case 'P':
       toggle_setting(WendleConfig::GetHpbarEnable, WendleConfig::SetHpbarEnable);
@@ -145,10 +143,10 @@ int wendle_command_line_editor::handle_control_key(int keycode, int shift) {
       manual_clipboard_paste();
       return 1;
     case '[':
-      if (!shift) mw->automap_smaller_now();
+      if (shift) input_height_smaller(); else mw->automap_smaller_now();
       return 1;
     case ']':
-      if (!shift) mw->automap_bigger_now();
+      if (shift) input_height_bigger(); else mw->automap_bigger_now();
       return 1;
     case WXK_UP: case WXK_PAGEUP:
       mw->lock_main_scroll();

@@ -124,7 +124,9 @@ int vesk_mw::run_client_command(const char *text, int from_server) {
       d->unlock_scrollback();
       break;
     case CLIENT_COMMAND_HISTORY:
+      // Its own refresh: at a password prompt no echo refreshes the display before it.
       print_command_history();
+      d->refresh_display();
       break;
     case CLIENT_COMMAND_QUIT:
       system_shutdown_handler();

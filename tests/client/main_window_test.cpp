@@ -34,26 +34,13 @@ std::string logged(const log_capture &log) {
   return text;
 }
 
-int count_of(const std::string &text, const std::string &fragment) {
-  int n = 0;
-  for (size_t at = text.find(fragment); at != std::string::npos;
-       at = text.find(fragment, at + fragment.size()))
-    n++;
-  return n;
-}
-
 class main_window_test : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(prepare_main_window_tests(), 1); }
 
   void SetUp() override {
-    // Port 1 on loopback: the connection is refused at once.
-    setenv("QUELLMOOR_GAME_HOST", "127.0.0.1:1", 1);
     saved_level = debug_level;
-    // No audio output: these tests are about text, and the audio plugins' allocations are not.
-    vesk_client_get_system_config()->system_audio_enable = 0;
-    vesk_client_get_system_config()->system_music_enable = 0;
-    mw = new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(984, 728));
+    mw = new_disconnected_main_window();
     ASSERT_TRUE(run_until_shown("To log in again")) << shown();
   }
 

@@ -4,7 +4,12 @@
 #pragma once
 
 #include <cstdlib>
+#include <string>
 
+#include <wx/gdicmn.h>
+
+#include "client/main_window.h"
+#include "client/system_config.h"
 #include "net/tls_context.h"
 
 // 1 when the keys are found and TLS is ready.
@@ -12,4 +17,23 @@ inline int prepare_main_window_tests() {
   setenv("QUELLMOOR_KEY_DIR", QM_SOURCE_DIR "/data/keys", 1);
   static int tls = init_ssl();
   return tls;
+}
+
+// A main window of the tests' usual size whose first connection is refused at once (port 1 on
+// loopback), and without audio output: the tests are about text and keys, and the audio
+// plugins' allocations are not.
+inline vesk_mw *new_disconnected_main_window() {
+  setenv("QUELLMOOR_GAME_HOST", "127.0.0.1:1", 1);
+  vesk_client_get_system_config()->system_audio_enable = 0;
+  vesk_client_get_system_config()->system_music_enable = 0;
+  return new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(984, 728));
+}
+
+// How often fragment occurs in text.
+inline int count_of(const std::string &text, const std::string &fragment) {
+  int n = 0;
+  for (size_t at = text.find(fragment); at != std::string::npos;
+       at = text.find(fragment, at + fragment.size()))
+    n++;
+  return n;
 }
