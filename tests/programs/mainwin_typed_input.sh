@@ -17,12 +17,7 @@ start_game_server "$scratch/session.txt"
 start_client
 focus_client_window
 wait_for_record "versioninfo"
-for _ in $(seq 1 100); do
-  [ "$(xdotool getwindowname "$window")" = "Quellmoor - Player Ana" ] && break
-  sleep 0.05
-done
-[ "$(xdotool getwindowname "$window")" = "Quellmoor - Player Ana" ] ||
-  fail "title after login: $(xdotool getwindowname "$window")"
+wait_for_title "Quellmoor - Player Ana"
 
 type_line "say hi"
 type_line " //quit"
@@ -30,8 +25,8 @@ type_line "//foo"
 type_line "//pin"
 type_line "//echo not sent"
 xdotool key KP_Up
-xdotool key F5 shift+F5 alt+F5
-xdotool key ctrl+c
+xdotool key F5 shift+F5 alt+F5 ctrl+shift+F5
+xdotool key ctrl+c ctrl+backslash
 type_line "last line"
 wait_for_record 'text="last line\\n"'
 
@@ -43,7 +38,9 @@ north\n
 f05\n
 sf05\n
 af05\n
+cf05\n
 \x03\n
+\x1a\n
 last line\n'
 if [ "$sent" != "$expected" ]; then
   echo "sent lines differ:"; diff <(echo "$expected") <(echo "$sent") || true

@@ -102,6 +102,15 @@ focus_client_window() {
   xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 }
 
+# Waits (bounded) until the main window ($window) has the title TITLE (it changes at login).
+wait_for_title() {
+  for _ in $(seq 1 200); do
+    [ "$(xdotool getwindowname "$window")" = "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "window title '$(xdotool getwindowname "$window")', not '$1'"
+}
+
 type_line() {
   xdotool type --delay 5 -- "$1"
   xdotool key Return
