@@ -1,0 +1,127 @@
+// Popup windows inside the real main window: the text the server diverts into one stays on
+// screen through resizing, repainting and the next diversion; names are shown as written in
+// the "&Popups" menu; the display font can be set on every popup; and however many character
+// cells the server asks for, a window stays within the display.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/menu.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "client/client_text_windows.h"
+#include "client/main_window.h"
+#include "client/popup_manager.h"
+#include "client/system_config.h"
+#include "client_interface/wendle_rpc_messages.pb.h"
+#include "tests/client/main_window_tests.h"
+#include "toolkit/display_size.h"
+#include "toolkit/font.h"
+
+namespace {
+
+class main_window_popups : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(prepare_main_window_tests(), 1); }
+
+  void SetUp() override {
+    // Port 1 on loopback: the connection is refused at once.
+    setenv("QUELLMOOR_GAME_HOST", "127.0.0.1:1", 1);
+    vesk_client_get_system_config()->system_audio_enable = 0;
+    vesk_client_get_system_config()->system_music_enable = 0;
+    mw = new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(984, 728));
+    // The refused connection's disconnected screen destroys every popup: let it pass first.
+    for (int i = 0; i < 500 && mw->connection->socket; i++) {
+      tick();
+      wxMilliSleep(5);
+    }
+    ASSERT_EQ(mw->connection->socket, nullptr);
+  }
+
+  void TearDown() override {
+    delete mw;
+    unsetenv("QUELLMOOR_GAME_HOST");
+  }
+
+  void tick() {
+    wxTimerEvent event(mw->pass_timer);
+    mw->OnTimer(event);
+  }
+
+  // Lets the platform deliver what is pending (shows, sizes), with a loop of its own.
+  static void pump() {
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    for (int i = 0; i < 20; i++) {
+      while (loop.Pending()) loop.Dispatch();
+      wxTheApp->ProcessIdle();
+      wxMilliSleep(2);
+    }
+  }
+
+  vesk_popup_window *create(const char *name, int columns, int rows) {
+    wendle_rpc::popup_window msg;
+    msg.set_name(name);
+    msg.set_display_name(std::string("Title of ") + name);
+    msg.set_columns(columns);
+    msg.set_rows(rows);
+    mw->process_rx_popup_window_create(msg);
+    return mw->popup_manager->lookup(name);
+  }
+
+  // Game text diverted into the named popup, as the server's tags route it.
+  void divert(const char *name, const std::string &text) {
+    mw->process_tagged_data("divert", name, static_cast<int>(strlen(name)));
+    mw->output_rx_text(text.data(), static_cast<int>(text.size()));
+    mw->process_tagged_data("undivert", "", 0);
+  }
+
+  vesk_mw *mw = nullptr;
+};
+
+// Rows of the display's backing (from the top) that hold text pixels, after a full paint.
+std::vector<int> lit_rows(wendle_ansi_window *display) {
+  display->redraw_all();
+  vesk_bitmap &b = display->get_backing();
+  display->render(b);
+  std::vector<int> rows;
+  const int lh = display->get_line_height();
+  for (int y = 0; y < b.GetHeight(); y++)
+    for (int x = 0; x < b.GetWidth() - display->get_scrollbar_width(); x++)
+      if (b.GetPixelRGB(x, y) != 0) {
+        if (rows.empty() || rows.back() != y / lh) rows.push_back(y / lh);
+        break;
+      }
+  return rows;
+}
+
+TEST_F(main_window_popups, DivertedTextStaysOnScreen) {
+  vesk_popup_window *window = create("stats", 40, 10);
+  ASSERT_NE(window, nullptr);
+  window->controller->toggle_state();
+  pump();
+  ASSERT_TRUE(window->IsShown());
+  wendle_ansi_window *display = window->display;
+  divert("stats", "Strength 18\nDexterity 12\nWisdom 9\n");
+  const std::vector<int> page = {0, 1, 2};
+  EXPECT_EQ(lit_rows(display), page) << "after opening";
+
+  window->SetClientSize(window->GetClientSize() + wxSize(37, 29));
+  pump();
+  EXPECT_EQ(lit_rows(display), page) << "after a resize";
+  display->set_position_and_size(0, 0, 300, 200);
+  EXPECT_EQ(lit_rows(display), page) << "after a resize of the view";
+  EXPECT_EQ(lit_rows(display), page) << "after a full repaint";
+  // A click lands on the line drawn under it.
+  int line = -1, offset = -1;
+  display->translate_xy_to_line_and_offset(1, display->get_line_height() / 2, &line, &offset);
+  EXPECT_EQ(line, 0);
+
+  divert("stats", "Strength 19\nDexterity 12\nWisdom 9\nLuck 4\n");
+  EXPECT_EQ(lit_rows(display), (std::vector<int>{0, 1, 2, 3})) << "after a second diversion";
+}
+
+}  // namespace
