@@ -14,6 +14,7 @@
 
 #include "client/client_text_windows.h"
 #include "client/main_window.h"
+#include "client/menu_ids.h"
 #include "client/popup_manager.h"
 #include "client/system_config.h"
 #include "client_interface/wendle_rpc_messages.pb.h"
@@ -122,6 +123,54 @@ TEST_F(main_window_popups, DivertedTextStaysOnScreen) {
 
   divert("stats", "Strength 19\nDexterity 12\nWisdom 9\nLuck 4\n");
   EXPECT_EQ(lit_rows(display), (std::vector<int>{0, 1, 2, 3})) << "after a second diversion";
+}
+
+// The "&Popups" item of a popup: its text as shown and whether it is checked.
+struct menu_item_state {
+  std::string shown;  // without the menu's markup
+  std::string raw;    // as handed to the menu
+  bool checked = false;
+  bool found = false;
+};
+
+menu_item_state popup_item(wxMenuBar *bar, int id) {
+  menu_item_state state;
+  const int index = bar->FindMenu("Popups");
+  wxMenuItem *item = index == wxNOT_FOUND ? nullptr : bar->GetMenu(index)->FindItem(id);
+  if (!item) return state;
+  state.found = true;
+  state.shown = item->GetItemLabelText().ToStdString();
+  state.raw = item->GetItemLabel().ToStdString();
+  state.checked = item->IsChecked();
+  return state;
+}
+
+// Names are shown as written, never as mnemonics or accelerators, and the check mark follows
+// the window of that name only.
+TEST_F(main_window_popups, MenuItemsShowTheNameAsWritten) {
+  const char *names[] = {"A&B", "AB", "x\ty", "R&&D"};
+  for (const char *name : names) ASSERT_NE(create(name, 20, 5), nullptr) << name;
+  const int first = MENU_POPUP_FIRST;
+  EXPECT_EQ(popup_item(mw->menu_bar, first).shown, "A&B");
+  EXPECT_EQ(popup_item(mw->menu_bar, first).raw, "A&&B");
+  EXPECT_EQ(popup_item(mw->menu_bar, first + 1).shown, "AB");
+  EXPECT_EQ(popup_item(mw->menu_bar, first + 2).shown, "x y");
+  EXPECT_EQ(popup_item(mw->menu_bar, first + 3).shown, "R&&D");
+  for (int k = 0; k < 4; k++) {
+    vesk_popup_window *window = mw->popup_manager->lookup(names[k]);
+    window->controller->toggle_state();
+    for (int j = 0; j < 4; j++)
+      EXPECT_EQ(popup_item(mw->menu_bar, first + j).checked, j == k)
+          << names[k] << " open, item " << names[j];
+    window->controller->toggle_state();
+    EXPECT_FALSE(popup_item(mw->menu_bar, first + k).checked) << names[k] << " closed";
+  }
+  // The menu command of an item opens its own window.
+  wxCommandEvent choose(wxEVT_MENU, first);
+  mw->ProcessWindowEvent(choose);
+  EXPECT_TRUE(mw->popup_manager->lookup("A&B")->IsShown());
+  EXPECT_FALSE(mw->popup_manager->lookup("AB")->IsShown());
+  EXPECT_TRUE(popup_item(mw->menu_bar, first).checked);
 }
 
 }  // namespace
