@@ -114,7 +114,10 @@ void vesk_textctrl::reset_row_widths() { painter.invalidate(); }
 
 void vesk_textctrl::measure_font() {
   int widths[256] = {};
-  for (int c = 0; c < 256; c++) font->get_glyph_size(c, &widths[c], nullptr);
+  for (int c = 0; c < 128; c++) font->get_glyph_size(c, &widths[c], nullptr);
+  // A byte from 128 up is drawn with the glyph of its low seven bits; wrapping, clicks and
+  // the painter's erasing measure it as drawn.
+  for (int c = 128; c < 256; c++) widths[c] = widths[c & 127];
   store.set_char_widths(widths);
   int h = 0;
   font->get_glyph_size('f', nullptr, &h);

@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -452,6 +453,35 @@ TEST_F(TextView, TopAnchoredPagesDrawFromTheTop) {
   view->scroll_to_line(5);
   EXPECT_EQ(line_at(lh / 2), 5);
   EXPECT_TRUE(shows_rows(10));
+}
+
+// A byte from 128 up shows the glyph of its low seven bits, and takes that glyph's width.
+TEST_F(TextView, HighBytesShowTheirLowSevenBits) {
+  size_rows(view, 300, 4);
+  view->set_top_anchored(1);
+  view->set_border_enabled(0);
+  // Straight into the view: the ANSI parsers turn these bytes into dots before it.
+  view->append_text("AB~z\n"
+                    "\xc1\xc2\xfe\xfa\n"
+                    "A\x80\xff\x9f" "B~z\n");
+  vesk_bitmap &b = view->get_backing();
+  view->render(b);
+  auto row = [&](int r) {
+    std::vector<long> out;
+    for (int y = r * lh; y < (r + 1) * lh; y++)
+      for (int x = 0; x < 200; x++) out.push_back(b.GetPixelRGB(x, y));
+    return out;
+  };
+  const std::vector<long> plain = row(0);
+  ASSERT_NE(std::count(plain.begin(), plain.end(), 0L), static_cast<long>(plain.size()));
+  EXPECT_EQ(row(1), plain);
+  // 0x80, 0x9f and 0xff stand for control codes and DEL: nothing drawn, no width.
+  EXPECT_EQ(row(2), plain);
+  EXPECT_EQ(view->get_store().get_line(1)->width, view->get_store().get_line(0)->width);
+  int line = -1, offset = -1;
+  view->translate_xy_to_line_and_offset(view->text_width("AB~") + 1, lh + 1, &line, &offset);
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(offset, 3);
 }
 
 TEST_F(TextView, ClickRightOfTheLineEndStaysInTheLine) {
