@@ -107,6 +107,14 @@ void vesk_popup_button::unlink_window(vesk_popup_window *target) {
   }
 }
 
+void vesk_popup_button::set_display_font(vesk_font *font) {
+  if (window) {
+    window->set_display_font(font);
+  } else if (debug_level > 1) {
+    debug_printf("Error in vesk_popup_button::set_display_font(), no target?\n");
+  }
+}
+
 // ---- Window ----
 
 wxBEGIN_EVENT_TABLE(vesk_popup_window, vesk_frame)
@@ -137,6 +145,8 @@ void vesk_popup_window::set_size_from_chars(int columns, int rows) {
   display->get_char_size(&cw, &lh);
   SetClientSize(std::max(columns, 1) * cw, std::max(rows, 1) * lh + lh / 2);
 }
+
+void vesk_popup_window::set_display_font(vesk_font *font) { display->set_font(font); }
 
 bool vesk_popup_window::Show(bool show) {
   if (show && IsIconized()) Iconize(false);
@@ -282,6 +292,11 @@ void vesk_popup_manager::reset_window_positions() {
 
 void vesk_popup_manager::start_flashing() {
   for (vesk_popup_button *b = shown_buttons; b; b = b->next) b->start_flashing();
+}
+
+void vesk_popup_manager::set_display_font(vesk_font *font) {
+  for_each_button(shown_buttons, menu_buttons,
+                  [font](vesk_popup_button *b) { b->set_display_font(font); });
 }
 
 void vesk_popup_manager::destroy_all_windows() {

@@ -20,6 +20,7 @@ class popup_window;
 }
 
 class wendle_ansi_window;
+class vesk_font;
 class vesk_popup_window;
 
 class vesk_popup_button : public newbie_flashable_button {
@@ -32,6 +33,8 @@ class vesk_popup_button : public newbie_flashable_button {
   void toggle_state();
   void close_window();
   void unlink_window(vesk_popup_window *target);
+  // The window's display font (not owned; null follows the main font).
+  void set_display_font(vesk_font *font);
 
   vesk_popup_window *window;
   vesk_popup_button *next = nullptr;
@@ -49,6 +52,8 @@ class vesk_popup_window : public vesk_frame {
   void set_command(const char *text);
   void send_command();
   void set_size_from_chars(int columns, int rows);
+  // The display's own font (not owned; null follows the main font). The window keeps its size.
+  void set_display_font(vesk_font *font);
   bool Show(bool show = true) override;
   void notify_of_resize(wxSizeEvent &event) override;
 
@@ -77,6 +82,8 @@ class vesk_popup_manager : public vesk_transparent_window {
   void save_window_positions();
   void reset_window_positions();
   void start_flashing();
+  // The display font of every popup window (not owned; null follows the main font).
+  void set_display_font(vesk_font *font);
   void destroy_all_windows();
 
  private:

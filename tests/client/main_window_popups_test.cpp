@@ -18,9 +18,12 @@
 #include "client/popup_manager.h"
 #include "client/system_config.h"
 #include "client_interface/wendle_rpc_messages.pb.h"
+#include "foundation/library_notify.h"
 #include "tests/client/main_window_tests.h"
+#include "tests/support/log_capture.h"
 #include "toolkit/display_size.h"
 #include "toolkit/font.h"
+#include "toolkit/global_fonts.h"
 
 namespace {
 
@@ -171,6 +174,56 @@ TEST_F(main_window_popups, MenuItemsShowTheNameAsWritten) {
   EXPECT_TRUE(mw->popup_manager->lookup("A&B")->IsShown());
   EXPECT_FALSE(mw->popup_manager->lookup("AB")->IsShown());
   EXPECT_TRUE(popup_item(mw->menu_bar, first).checked);
+}
+
+// One font for every popup's display, shown and menu-only alike; null returns them to the
+// main font.
+TEST_F(main_window_popups, DisplayFontReachesEveryPopup) {
+  wendle_rpc::popup_window menu_only;
+  menu_only.set_name("who");
+  menu_only.set_display_name("Who");
+  menu_only.set_options("menuonly");
+  mw->process_rx_popup_window_create(menu_only);
+  vesk_popup_window *windows[] = {create("inv", 30, 8), mw->popup_manager->lookup("who")};
+  for (vesk_popup_window *w : windows) ASSERT_NE(w, nullptr);
+  vesk_font &main_font = get_main_font();
+  const int main_lh = windows[0]->display->get_line_height();
+  vesk_font big(main_font.GetPointSize() * 2, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL,
+                wxFONTWEIGHT_NORMAL);
+  int big_w = 0, big_h = 0;
+  big.get_glyph_size('f', nullptr, &big_h);
+  big.get_glyph_size('W', &big_w, nullptr);
+  ASSERT_GT(big_h, main_lh);
+
+  windows[0]->controller->toggle_state();
+  divert("inv", "a sword\n");
+  mw->popup_manager->set_display_font(&big);
+  for (vesk_popup_window *w : windows) {
+    EXPECT_EQ(w->display->get_line_height(), big_h) << w->GetTitle();
+    int cw = 0;
+    w->display->get_char_size(&cw, nullptr);
+    EXPECT_GE(cw, big_w) << w->GetTitle();
+  }
+  // The text is drawn again in the new font, in a row of its height.
+  EXPECT_EQ(lit_rows(windows[0]->display), std::vector<int>{0});
+
+  mw->popup_manager->set_display_font(nullptr);
+  for (vesk_popup_window *w : windows) EXPECT_EQ(w->display->get_line_height(), main_lh);
+
+  // A button whose window has gone says so at debug level 2.
+  vesk_popup_button *button = windows[1]->controller;
+  vesk_popup_window *kept = button->window;
+  button->window = nullptr;
+  {
+    log_capture log;
+    const int saved = debug_level;
+    debug_level = 2;
+    button->set_display_font(&big);
+    debug_level = saved;
+    EXPECT_NE(log.text().find("Error in vesk_popup_button::set_display_font(), no target?\n"),
+              std::string::npos);
+  }
+  button->window = kept;
 }
 
 }  // namespace
