@@ -1,5 +1,6 @@
 #include "client/popup_manager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "client/client_text_windows.h"
@@ -143,7 +144,24 @@ void vesk_popup_window::send_command() { panel_services().process_command(comman
 void vesk_popup_window::set_size_from_chars(int columns, int rows) {
   int cw = 0, lh = 0;
   display->get_char_size(&cw, &lh);
-  SetClientSize(std::max(columns, 1) * cw, std::max(rows, 1) * lh + lh / 2);
+  set_size_within_display(int64_t{std::max(columns, 1)} * cw,
+                          int64_t{std::max(rows, 1)} * lh + lh / 2, true);
+}
+
+void vesk_popup_window::set_size_within_display(int64_t width, int64_t height,
+                                                bool client_area) {
+  int dw = 0, dh = 0;
+  get_display_size(GetParent() ? GetParent() : this, &dw, &dh);
+  // The frame's decorations count against the display too.
+  const wxSize decoration = client_area ? GetSize() - GetClientSize() : wxSize(0, 0);
+  const int w = static_cast<int>(
+      std::clamp<int64_t>(width, 1, std::max(dw - std::max(decoration.x, 0), 1)));
+  const int h = static_cast<int>(
+      std::clamp<int64_t>(height, 1, std::max(dh - std::max(decoration.y, 0), 1)));
+  if (client_area)
+    SetClientSize(w, h);
+  else
+    SetSize(w, h);
 }
 
 void vesk_popup_window::set_display_font(vesk_font *font) { display->set_font(font); }
@@ -230,7 +248,7 @@ void vesk_popup_manager::create_window(const wendle_rpc::popup_window &message) 
   geometry.columns = plan.columns;
   geometry.rows = plan.rows;
   if (geometry.width)
-    window->SetSize(geometry.width, geometry.height);
+    window->set_size_within_display(geometry.width, geometry.height, false);
   else
     window->set_size_from_chars(plan.columns, plan.rows);
   if (!plan.command.empty()) window->set_command(plan.command.c_str());

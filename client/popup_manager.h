@@ -9,6 +9,7 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "toolkit/flashable_button.h"
@@ -51,7 +52,13 @@ class vesk_popup_window : public vesk_frame {
 
   void set_command(const char *text);
   void send_command();
+  // Client area of columns x rows cells of the display's font plus half a line, the window
+  // kept within the display (see set_size_within_display).
   void set_size_from_chars(int columns, int rows);
+  // The frame's size (or its client area's), each side between 1 and what the display the
+  // main window is on can show: a server may ask for more cells than any screen holds, and
+  // each pixel of the window costs backing memory.
+  void set_size_within_display(int64_t width, int64_t height, bool client_area);
   // The display's own font (not owned; null follows the main font). The window keeps its size.
   void set_display_font(vesk_font *font);
   bool Show(bool show = true) override;

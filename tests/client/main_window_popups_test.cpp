@@ -17,6 +17,7 @@
 #include "client/menu_ids.h"
 #include "client/popup_manager.h"
 #include "client/system_config.h"
+#include "client/wendle_config.h"
 #include "client_interface/wendle_rpc_messages.pb.h"
 #include "foundation/library_notify.h"
 #include "tests/client/main_window_tests.h"
@@ -224,6 +225,63 @@ TEST_F(main_window_popups, DisplayFontReachesEveryPopup) {
               std::string::npos);
   }
   button->window = kept;
+}
+
+// However many cells the server asks for, a popup's window and its display's backing stay
+// within the display; the cells are kept as given. A saved placement larger than the display
+// is held to it as well.
+TEST_F(main_window_popups, WindowsStayWithinTheDisplay) {
+  int dw = 0, dh = 0;
+  ASSERT_EQ(get_display_size(mw, &dw, &dh), 1);
+  struct {
+    const char *name;
+    int columns, rows;
+    int kept_columns, kept_rows;
+  } cases[] = {
+      {"huge", 100000, 100000, 100000, 100000},
+      {"largest", INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+      {"wide", INT_MAX, 3, INT_MAX, 3},
+      {"tall", 3, INT_MAX, 3, INT_MAX},
+      {"negative", -5, -3, 80, 24},
+      {"zero", 0, 0, 80, 24},
+  };
+  for (const auto &c : cases) {
+    vesk_popup_window *window = create(c.name, c.columns, c.rows);
+    ASSERT_NE(window, nullptr) << c.name;
+    window->controller->toggle_state();
+    pump();
+    ASSERT_TRUE(window->IsShown()) << c.name;
+    const wxSize size = window->GetSize();
+    EXPECT_LE(size.x, dw) << c.name;
+    EXPECT_LE(size.y, dh) << c.name;
+    vesk_bitmap &backing = window->display->get_backing();
+    EXPECT_LE(backing.GetWidth(), dw) << c.name;
+    EXPECT_LE(backing.GetHeight(), dh) << c.name;
+    popup_window_geometry stored;
+    WendleConfig::GetPopupWindowGeometry(&stored, c.name);
+    EXPECT_EQ(stored.columns, c.kept_columns) << c.name;
+    EXPECT_EQ(stored.rows, c.kept_rows) << c.name;
+    window->controller->toggle_state();
+  }
+  // Cells that fit are the size asked for: 80 x 24 and half a line for "zero".
+  int cw = 0, lh = 0;
+  vesk_popup_window *zero = mw->popup_manager->lookup("zero");
+  zero->display->get_char_size(&cw, &lh);
+  EXPECT_EQ(zero->GetClientSize(), wxSize(80 * cw, 24 * lh + lh / 2));
+  // Back to the size from the cells: held to the display again.
+  mw->popup_manager->reset_window_positions();
+  EXPECT_LE(mw->popup_manager->lookup("largest")->GetSize().x, dw);
+  EXPECT_LE(mw->popup_manager->lookup("largest")->GetSize().y, dh);
+
+  popup_window_geometry saved;
+  saved.set_name("saved");
+  saved.width = 200000;
+  saved.height = 90000;
+  WendleConfig::SetPopupWindowGeometry(saved);
+  vesk_popup_window *window = create("saved", 10, 10);
+  ASSERT_NE(window, nullptr);
+  EXPECT_LE(window->GetSize().x, dw);
+  EXPECT_LE(window->GetSize().y, dh);
 }
 
 }  // namespace
