@@ -1,5 +1,6 @@
 #include "client/popup_manager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "client/client_text_windows.h"
@@ -107,6 +108,14 @@ void vesk_popup_button::unlink_window(vesk_popup_window *target) {
   }
 }
 
+void vesk_popup_button::set_display_font(vesk_font *font) {
+  if (window) {
+    window->set_display_font(font);
+  } else if (debug_level > 1) {
+    debug_printf("Error in vesk_popup_button::set_display_font(), no target?\n");
+  }
+}
+
 // ---- Window ----
 
 wxBEGIN_EVENT_TABLE(vesk_popup_window, vesk_frame)
@@ -135,8 +144,27 @@ void vesk_popup_window::send_command() { panel_services().process_command(comman
 void vesk_popup_window::set_size_from_chars(int columns, int rows) {
   int cw = 0, lh = 0;
   display->get_char_size(&cw, &lh);
-  SetClientSize(std::max(columns, 1) * cw, std::max(rows, 1) * lh + lh / 2);
+  set_size_within_display(int64_t{std::max(columns, 1)} * cw,
+                          int64_t{std::max(rows, 1)} * lh + lh / 2, true);
 }
+
+void vesk_popup_window::set_size_within_display(int64_t width, int64_t height,
+                                                bool client_area) {
+  int dw = 0, dh = 0;
+  get_display_size(GetParent() ? GetParent() : this, &dw, &dh);
+  // The frame's decorations count against the display too.
+  const wxSize decoration = client_area ? GetSize() - GetClientSize() : wxSize(0, 0);
+  const int w = static_cast<int>(
+      std::clamp<int64_t>(width, 1, std::max(dw - std::max(decoration.x, 0), 1)));
+  const int h = static_cast<int>(
+      std::clamp<int64_t>(height, 1, std::max(dh - std::max(decoration.y, 0), 1)));
+  if (client_area)
+    SetClientSize(w, h);
+  else
+    SetSize(w, h);
+}
+
+void vesk_popup_window::set_display_font(vesk_font *font) { display->set_font(font); }
 
 bool vesk_popup_window::Show(bool show) {
   if (show && IsIconized()) Iconize(false);
@@ -220,7 +248,7 @@ void vesk_popup_manager::create_window(const wendle_rpc::popup_window &message) 
   geometry.columns = plan.columns;
   geometry.rows = plan.rows;
   if (geometry.width)
-    window->SetSize(geometry.width, geometry.height);
+    window->set_size_within_display(geometry.width, geometry.height, false);
   else
     window->set_size_from_chars(plan.columns, plan.rows);
   if (!plan.command.empty()) window->set_command(plan.command.c_str());
@@ -282,6 +310,11 @@ void vesk_popup_manager::reset_window_positions() {
 
 void vesk_popup_manager::start_flashing() {
   for (vesk_popup_button *b = shown_buttons; b; b = b->next) b->start_flashing();
+}
+
+void vesk_popup_manager::set_display_font(vesk_font *font) {
+  for_each_button(shown_buttons, menu_buttons,
+                  [font](vesk_popup_button *b) { b->set_display_font(font); });
 }
 
 void vesk_popup_manager::destroy_all_windows() {

@@ -9,6 +9,7 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "toolkit/flashable_button.h"
@@ -20,6 +21,7 @@ class popup_window;
 }
 
 class wendle_ansi_window;
+class vesk_font;
 class vesk_popup_window;
 
 class vesk_popup_button : public newbie_flashable_button {
@@ -32,6 +34,8 @@ class vesk_popup_button : public newbie_flashable_button {
   void toggle_state();
   void close_window();
   void unlink_window(vesk_popup_window *target);
+  // The window's display font (not owned; null follows the main font).
+  void set_display_font(vesk_font *font);
 
   vesk_popup_window *window;
   vesk_popup_button *next = nullptr;
@@ -48,7 +52,15 @@ class vesk_popup_window : public vesk_frame {
 
   void set_command(const char *text);
   void send_command();
+  // Client area of columns x rows cells of the display's font plus half a line, the window
+  // kept within the display (see set_size_within_display).
   void set_size_from_chars(int columns, int rows);
+  // The frame's size (or its client area's), each side between 1 and what the display the
+  // main window is on can show: a server may ask for more cells than any screen holds, and
+  // each pixel of the window costs backing memory.
+  void set_size_within_display(int64_t width, int64_t height, bool client_area);
+  // The display's own font (not owned; null follows the main font). The window keeps its size.
+  void set_display_font(vesk_font *font);
   bool Show(bool show = true) override;
   void notify_of_resize(wxSizeEvent &event) override;
 
@@ -77,6 +89,8 @@ class vesk_popup_manager : public vesk_transparent_window {
   void save_window_positions();
   void reset_window_positions();
   void start_flashing();
+  // The display font of every popup window (not owned; null follows the main font).
+  void set_display_font(vesk_font *font);
   void destroy_all_windows();
 
  private:

@@ -21,6 +21,17 @@ wxMenu *find_popups_menu(wxMenuBar *bar, int *position) {
   return bar->GetMenu(index);
 }
 
+// The item text that shows a popup's name as written: the menu would take '&' as the mark of
+// a mnemonic and a TAB as the start of an accelerator. A name that is not UTF-8 shows its
+// bytes one by one rather than nothing.
+wxString item_text(const char *label) {
+  wxString name = wxString::FromUTF8(label);
+  if (name.empty() && *label) name = wxString(label, wxConvISO8859_1);
+  name.Replace("&", "&&");
+  name.Replace("\t", " ");
+  return name;
+}
+
 }  // namespace
 
 void popup_menu_add_item(wxMenuBar *bar, vesk_popup_button *button) {
@@ -35,15 +46,16 @@ void popup_menu_add_item(wxMenuBar *bar, vesk_popup_button *button) {
     if (debug_level > 1) debug_printf("vesk_mw::add_popup_menu_item : too many popup windows!\n");
     return;
   }
-  menu->InsertCheckItem(0, MENU_POPUP_FIRST + item_count, wxString::FromUTF8(button->get_label()), "");
+  menu->InsertCheckItem(0, MENU_POPUP_FIRST + item_count, item_text(button->get_label()), "");
   item_buttons[item_count++] = button;
 }
 
 void popup_menu_set_check(wxMenuBar *bar, const char *label, int flag) {
   wxMenu *menu = find_popups_menu(bar, nullptr);
   if (!menu || !label) return;
+  const wxString text = item_text(label);
   for (wxMenuItem *item : menu->GetMenuItems()) {
-    if (item->IsCheckable() && item->GetItemLabelText() == wxString::FromUTF8(label)) {
+    if (item->IsCheckable() && item->GetItemLabel() == text) {
       item->Check(flag != 0);
       return;
     }

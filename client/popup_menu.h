@@ -9,7 +9,8 @@
 class wxMenuBar;
 class vesk_popup_button;
 
-// Adds the button's item (its label as the text). Nothing without a "&Popups" menu.
+// Adds the button's item, its label as the text shown as written ('&' is no mnemonic mark, a
+// TAB shows as a blank). Nothing without a "&Popups" menu.
 void popup_menu_add_item(wxMenuBar *bar, vesk_popup_button *button);
 // Checks or unchecks the item whose text is the label.
 void popup_menu_set_check(wxMenuBar *bar, const char *label, int flag);

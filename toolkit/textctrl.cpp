@@ -114,7 +114,10 @@ void vesk_textctrl::reset_row_widths() { painter.invalidate(); }
 
 void vesk_textctrl::measure_font() {
   int widths[256] = {};
-  for (int c = 0; c < 256; c++) font->get_glyph_size(c, &widths[c], nullptr);
+  for (int c = 0; c < 128; c++) font->get_glyph_size(c, &widths[c], nullptr);
+  // A byte from 128 up is drawn with the glyph of its low seven bits; wrapping, clicks and
+  // the painter's erasing measure it as drawn.
+  for (int c = 128; c < 256; c++) widths[c] = widths[c & 127];
   store.set_char_widths(widths);
   int h = 0;
   font->get_glyph_size('f', nullptr, &h);
@@ -241,7 +244,7 @@ void vesk_textctrl::render(vesk_bitmap &backing) {
   p.margin = text_margin(p.height);
   p.line_height = line_height;
   p.top_anchored = top_anchored;
-  p.bottom_line = store.bottom_line;
+  p.bottom_line = top_anchored ? page_top() : store.bottom_line;
   p.last_line = store.last_line;
   p.background = background;
   p.has_selection = selection_active;
@@ -328,8 +331,11 @@ int vesk_textctrl::get_scroll_position() const { return scroll_bar->GetThumbPosi
 
 void vesk_textctrl::scroll_lines(int n) {
   const int rows = visible_rows();
-  const int target = std::max(store.bottom_line + n, rows - 1);
-  if (target < store.last_line) {
+  // A page scrolls from the line at its top, and its end is the last full page.
+  const int from = top_anchored ? page_top() : store.bottom_line;
+  const int end = top_anchored ? last_page_top() : store.last_line;
+  const int target = std::max(from + n, top_anchored ? 0 : rows - 1);
+  if (target < end) {
     if (following_end) enter_scroll_lock();
     set_position(target);
   } else {
@@ -377,7 +383,7 @@ void vesk_textctrl::set_scrollbar_values(int position, int thumb, int range) {
 void vesk_textctrl::update_scrollbar() {
   const int thumb = std::max(visible_rows(), 1);
   if (top_anchored)
-    set_scrollbar_values(store.bottom_line, thumb, store.last_line + thumb + 1);
+    set_scrollbar_values(page_top(), thumb, last_page_top() + thumb);
   else
     set_scrollbar_values(store.bottom_line - thumb, thumb, store.last_line);
 }
@@ -385,7 +391,15 @@ void vesk_textctrl::update_scrollbar() {
 void vesk_textctrl::scroll_handler(wxScrollEvent &) {
   const int p = scroll_bar->GetThumbPosition();
   const int rows = visible_rows();
-  if (store.last_line > rows) {
+  if (top_anchored) {
+    // The thumb is the line at the top; the last page is the end.
+    if (p < last_page_top()) {
+      set_position(p);
+      if (following_end) enter_scroll_lock();
+      return;
+    }
+    set_position(store.last_line);
+  } else if (store.last_line > rows) {
     set_position(p + rows);
     if (store.bottom_line < store.last_line) {
       if (following_end) enter_scroll_lock();
@@ -443,7 +457,7 @@ void vesk_textctrl::translate_xy_to_line_and_offset(int x, int y, int *line, int
   const int d = std::max(line_height, 1);
   // The rows as render draws them: inside the border bands, the bottom row one pixel up.
   const int m = text_margin(h);
-  int n = top_anchored ? std::max(store.bottom_line, 0) + floor_div(y - m, d)
+  int n = top_anchored ? page_top() + floor_div(y - m, d)
                        : store.bottom_line + floor_div(y - (h - d - 1 - m), d);
   n = std::clamp(n, 0, store.last_line);
   const vesk_textctrl_render_line *l = store.get_line(n);
@@ -457,6 +471,19 @@ void vesk_textctrl::translate_xy_to_line_and_offset(int x, int y, int *line, int
   *line = n;
   *offset = store.offset_at_x(n, x - m);
 }
+
+int vesk_textctrl::last_page_top() const {
+  int end = store.last_line;
+  // The open last line is empty until text arrives: a page that ends with a line feed fits
+  // as many rows as it has lines.
+  const vesk_textctrl_render_line *open = store.get_line(end);
+  if (end > 0 && open && open->length == 0) end--;
+  const int h = GetClientSize().GetHeight();
+  const int rows = std::max((h - 2 * text_margin(h)) / std::max(line_height, 1), 1);
+  return std::max(end - rows + 1, 0);
+}
+
+int vesk_textctrl::page_top() const { return std::clamp(store.bottom_line, 0, last_page_top()); }
 
 int vesk_textctrl::text_margin(int height) const {
   if (!border_enabled) return 0;

@@ -135,6 +135,11 @@ class vesk_textctrl : public vesk_embedded_window {
   void textctrl_geometry_changed();
   // Pixels of border bands around the text (0 without a border), at most half the height.
   int text_margin(int height) const;
+  // Top-anchored: the first line of the last full page (0 while all the text fits), and the
+  // line drawn at the top. bottom_line follows the newest line as in the bottom-anchored view,
+  // so a page drawn from there down would show only its open last line.
+  int last_page_top() const;
+  int page_top() const;
   void mouse_handler(wxMouseEvent &event);
   void mouse_capture_lost_handler(wxMouseCaptureLostEvent &event);
   void scroll_handler(wxScrollEvent &event);

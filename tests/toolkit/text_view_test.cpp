@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -403,23 +404,84 @@ TEST_F(TextView, ClicksMapToTheRowsAsDrawn) {
 TEST_F(TextView, TopAnchoredPagesDrawFromTheTop) {
   size_rows(view, 300, 10);
   view->set_top_anchored(1);
+  view->set_border_enabled(0);  // as the popup windows draw it
+  // The view follows the newest line, yet a page that fits starts at the top.
   ansi(view, "first\nsecond\n");
-  view->scroll_to_line(0);
   vesk_bitmap &b = view->get_backing();
-  view->render(b);
-  const int m = view->get_colors()->inner_width + view->get_colors()->outer_width;
   auto lit = [&](int y0, int y1) {
     for (int y = y0; y < y1; y++)
-      for (int x = m; x < 100; x++)
+      for (int x = 0; x < 100; x++)
         if (b.GetPixelRGB(x, y) != 0) return true;
     return false;
   };
-  EXPECT_TRUE(lit(m, m + lh));           // "first" in the top row
-  EXPECT_TRUE(lit(m + lh, m + 2 * lh));  // "second" below it
-  EXPECT_FALSE(lit(m + 2 * lh, b.GetHeight() - m));
+  auto line_at = [&](int y) {
+    int line = -1, offset = -1;
+    view->translate_xy_to_line_and_offset(1, y, &line, &offset);
+    return line;
+  };
+  // Top rows of the page lit, the rest background.
+  auto shows_rows = [&](int rows) {
+    view->redraw_all();
+    view->render(b);
+    for (int r = 0; r < 10; r++)
+      if (lit(r * lh, (r + 1) * lh) != (r < rows)) return false;
+    return true;
+  };
+  EXPECT_TRUE(shows_rows(2));
+  EXPECT_EQ(line_at(lh + lh / 2), 1);
+  // A re-wrap and a scroll to the end keep it there.
+  view->set_word_wrap(0);
+  view->scroll_to_end();
+  EXPECT_TRUE(shows_rows(2));
+
+  // Ten lines and a line feed fill the ten rows exactly.
+  view->clear_all();
+  for (int i = 0; i < 10; i++) ansi(view, "line " + std::to_string(i) + "\n");
+  EXPECT_TRUE(shows_rows(10));
+  EXPECT_EQ(line_at(lh / 2), 0);
+  // Longer than the view: the last full page, its top row the first line shown.
+  for (int i = 10; i < 30; i++) ansi(view, "line " + std::to_string(i) + "\n");
+  EXPECT_TRUE(shows_rows(10));
+  EXPECT_EQ(line_at(lh / 2), 20);
+  EXPECT_EQ(line_at(9 * lh + lh / 2), 29);
+  // Scrolling moves the page by lines from there and back to its end.
+  view->scroll_up(3);
+  EXPECT_EQ(line_at(lh / 2), 17);
+  EXPECT_EQ(view->get_scroll_position(), 17);
+  view->scroll_down(3);
+  EXPECT_EQ(line_at(lh / 2), 20);
+  view->scroll_to_line(5);
+  EXPECT_EQ(line_at(lh / 2), 5);
+  EXPECT_TRUE(shows_rows(10));
+}
+
+// A byte from 128 up shows the glyph of its low seven bits, and takes that glyph's width.
+TEST_F(TextView, HighBytesShowTheirLowSevenBits) {
+  size_rows(view, 300, 4);
+  view->set_top_anchored(1);
+  view->set_border_enabled(0);
+  // Straight into the view: the ANSI parsers turn these bytes into dots before it.
+  view->append_text("AB~z\n"
+                    "\xc1\xc2\xfe\xfa\n"
+                    "A\x80\xff\x9f" "B~z\n");
+  vesk_bitmap &b = view->get_backing();
+  view->render(b);
+  auto row = [&](int r) {
+    std::vector<long> out;
+    for (int y = r * lh; y < (r + 1) * lh; y++)
+      for (int x = 0; x < 200; x++) out.push_back(b.GetPixelRGB(x, y));
+    return out;
+  };
+  const std::vector<long> plain = row(0);
+  ASSERT_NE(std::count(plain.begin(), plain.end(), 0L), static_cast<long>(plain.size()));
+  EXPECT_EQ(row(1), plain);
+  // 0x80, 0x9f and 0xff stand for control codes and DEL: nothing drawn, no width.
+  EXPECT_EQ(row(2), plain);
+  EXPECT_EQ(view->get_store().get_line(1)->width, view->get_store().get_line(0)->width);
   int line = -1, offset = -1;
-  view->translate_xy_to_line_and_offset(m + 1, m + lh + lh / 2, &line, &offset);
+  view->translate_xy_to_line_and_offset(view->text_width("AB~") + 1, lh + 1, &line, &offset);
   EXPECT_EQ(line, 1);
+  EXPECT_EQ(offset, 3);
 }
 
 TEST_F(TextView, ClickRightOfTheLineEndStaysInTheLine) {
