@@ -18,10 +18,12 @@
 #include "client/menu_ids.h"
 #include "client/system_config.h"
 #include "client/wendle_config.h"
+#include "client_interface/ambo_rpc_base.pb.h"
 #include "client_interface/wendle_rpc_messages.pb.h"
 #include "foundation/library_notify.h"
 #include "tests/client/main_window_tests.h"
 #include "tests/support/log_capture.h"
+#include "toolkit/channel_window.h"
 #include "toolkit/gui_timer.h"
 #include "toolkit/wx_app.h"
 
@@ -40,6 +42,19 @@ int count_of(const std::string &text, const std::string &fragment) {
        at = text.find(fragment, at + fragment.size()))
     n++;
   return n;
+}
+
+// A display's whole text.
+std::string text_of(vesk_ansi_display *display) {
+  FILE *file = tmpfile();
+  display->write_text_log(file);
+  std::string text;
+  rewind(file);
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  fclose(file);
+  return text;
 }
 
 class main_window_test : public ::testing::Test {
@@ -64,17 +79,7 @@ class main_window_test : public ::testing::Test {
   }
 
   // The main display's whole text.
-  std::string shown() {
-    FILE *file = tmpfile();
-    mw->main_display->write_text_log(file);
-    std::string text;
-    rewind(file);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-    fclose(file);
-    return text;
-  }
+  std::string shown() { return text_of(mw->main_display); }
 
   void tick() {
     wxTimerEvent event(mw->pass_timer);
@@ -300,6 +305,55 @@ TEST_F(main_window_test, DisconnectLeavesOnlyNotConnectedInThePopupsMenu) {
   EXPECT_EQ(popups_menu_texts(mw->menu_bar), std::vector<std::string>{"Not Connected"});
   int index = mw->menu_bar->FindMenu("Popups");
   EXPECT_FALSE(mw->menu_bar->GetMenu(index)->IsEnabled(MENU_POPUP_NOT_CONNECTED));
+}
+
+vesk_client_rpc::channel_send_data channel_message(const char *channel, const char *text) {
+  vesk_client_rpc::channel_send_data msg;
+  msg.set_channel_name(channel);
+  msg.set_sent_message(text);
+  return msg;
+}
+
+bool holds(const std::string &text, const std::string &fragment) {
+  return text.find(fragment) != std::string::npos;
+}
+
+// The channel window keeps channel text while it is off and hidden; turned on later (while
+// logged in) it shows what came before. The main display gets the text while the window is off
+// or duplication is on.
+TEST_F(main_window_test, ChannelTextIsKeptWhileTheChannelWindowIsOff) {
+  WendleConfig::SetChannelWindowEnable(0);
+  WendleConfig::SetChannelWindowDupe(0);
+  mw->relayout();
+  vesk_channel_window *channels = mw->channel_window;
+  ASSERT_NE(channels, nullptr);
+  EXPECT_FALSE(channels->get_panel_parent()->IsShown());
+
+  mw->process_rx_channel_send_data(channel_message("gossip", "Ana: before"));
+  vesk_channel_window_panel *gossip = channels->lookup_channel("gossip");
+  ASSERT_NE(gossip, nullptr);
+  ASSERT_NE(channels->all_panel, nullptr);
+  EXPECT_TRUE(holds(text_of(gossip->display), "\nAna: before")) << text_of(gossip->display);
+  EXPECT_TRUE(holds(text_of(channels->all_panel->display), "\nAna: before"));
+  EXPECT_TRUE(holds(shown(), "\nAna: before")) << shown();
+
+  mw->login_state = 2;
+  WendleConfig::SetChannelWindowEnable(1);
+  mw->relayout();
+  EXPECT_TRUE(channels->get_panel_parent()->IsShown());
+  // "(all)", the first tab, is the selected one and shows the earlier text.
+  EXPECT_TRUE(channels->all_panel->display->IsShown());
+  EXPECT_TRUE(holds(text_of(channels->all_panel->display), "\nAna: before"));
+
+  // On, without duplication: the channel window alone.
+  const std::string before = shown();
+  mw->process_rx_channel_send_data(channel_message("gossip", "Bram: after"));
+  EXPECT_TRUE(holds(text_of(gossip->display), "\nAna: before\nBram: after"));
+  EXPECT_EQ(shown(), before);
+
+  mw->login_state = 0;
+  WendleConfig::SetChannelWindowEnable(0);
+  WendleConfig::SetChannelWindowDupe(1);
 }
 
 }  // namespace
