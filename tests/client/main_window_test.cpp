@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/dialog.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "client_interface/ambo_rpc_base.pb.h"
 #include "client_interface/wendle_rpc_messages.pb.h"
 #include "foundation/library_notify.h"
+#include "panels/automap_display.h"
 #include "tests/client/main_window_tests.h"
 #include "tests/support/log_capture.h"
 #include "toolkit/channel_window.h"
@@ -354,6 +356,39 @@ TEST_F(main_window_test, ChannelTextIsKeptWhileTheChannelWindowIsOff) {
   mw->login_state = 0;
   WendleConfig::SetChannelWindowEnable(0);
   WendleConfig::SetChannelWindowDupe(1);
+}
+
+TEST_F(main_window_test, ConfigCmdAutomapRunsTheActionWord) {
+  debug_level = 2;
+  WendleConfig::SetAutomapDisplay(1);
+  log_capture log;
+  mw->config_cmd_automap(nullptr);
+  EXPECT_EQ(WendleConfig::GetAutomapDisplay(), 1);
+  mw->config_cmd_automap("disable");
+  EXPECT_EQ(WendleConfig::GetAutomapDisplay(), 0);
+  mw->config_cmd_automap("ENABLE");
+  EXPECT_EQ(WendleConfig::GetAutomapDisplay(), 1);
+  mw->config_cmd_automap("disable");
+  mw->config_cmd_automap("flash");
+  EXPECT_EQ(WendleConfig::GetAutomapDisplay(), 1);
+  gui_timer_tick_all(200);
+  EXPECT_EQ(mw->automap_display->flash_state, 1);
+  mw->config_cmd_automap("sideways");
+  EXPECT_EQ(logged(log), "Error in vesk_mw::parse_cmd_automap(), bad command 'sideways'.\n");
+}
+
+TEST_F(main_window_test, ShowDialogCentresADialogOverTheWindow) {
+  mw->Move(40, 30);
+  wxDialog *dialog = new wxDialog(mw, wxID_ANY, "centred", wxDefaultPosition, wxSize(200, 100));
+  mw->show_dialog(dialog);
+  mw->show_dialog(dialog);  // again while shown: still shown, same place
+  EXPECT_TRUE(dialog->IsShown());
+  const wxPoint at = mw->GetPosition();
+  const wxSize outer = mw->GetSize(), size = dialog->GetSize();
+  EXPECT_EQ(dialog->GetPosition(),
+            wxPoint(at.x + (outer.x - size.x) / 2, at.y + (outer.y - size.y) / 2));
+  mw->show_dialog(nullptr);
+  dialog->Destroy();
 }
 
 }  // namespace
