@@ -6,14 +6,24 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/dcmemory.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "client/background.h"
 #include "client/client_text_windows.h"
 #include "client/main_window.h"
 #include "client/menu_ids.h"
@@ -23,8 +33,10 @@
 #include "client_interface/wendle_rpc_messages.pb.h"
 #include "foundation/library_notify.h"
 #include "panels/automap_display.h"
+#include "panels/builtin_images.h"
 #include "tests/client/main_window_tests.h"
 #include "tests/support/log_capture.h"
+#include "toolkit/bitmap.h"
 #include "toolkit/channel_window.h"
 #include "toolkit/gui_timer.h"
 #include "toolkit/wx_app.h"
@@ -57,6 +69,22 @@ std::string text_of(vesk_ansi_display *display) {
   while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
   fclose(file);
   return text;
+}
+
+// Lets the GUI library deliver what is pending (paints, sizes) until the condition holds or
+// about two seconds pass.
+bool pump_until(const std::function<bool()> &done) {
+  for (int i = 0; i < 200; i++) {
+    {
+      wxEventLoop loop;
+      wxEventLoopActivator active(&loop);
+      while (loop.Pending()) loop.Dispatch();
+    }
+    wxTheApp->ProcessIdle();
+    if (done()) return true;
+    wxMilliSleep(10);
+  }
+  return false;
 }
 
 class main_window_test : public ::testing::Test {
@@ -389,6 +417,105 @@ TEST_F(main_window_test, ShowDialogCentresADialogOverTheWindow) {
             wxPoint(at.x + (outer.x - size.x) / 2, at.y + (outer.y - size.y) / 2));
   mw->show_dialog(nullptr);
   dialog->Destroy();
+}
+
+// A stand-in "chromium-browser" first on PATH: it writes its process id and its address to a
+// file and ends.
+class stand_in_browser {
+ public:
+  stand_in_browser() {
+    char pattern[] = "/tmp/qm_logo_link_XXXXXX";
+    dir = mkdtemp(pattern) ? pattern : "";
+    record = dir + "/address";
+    std::ofstream(dir + "/chromium-browser")
+        << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$$\" \"$1\" > \"" << record << ".tmp\"\n"
+        << "mv \"" << record << ".tmp\" \"" << record << "\"\n";
+    chmod((dir + "/chromium-browser").c_str(), 0700);
+    old_path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+  }
+  ~stand_in_browser() {
+    setenv("PATH", old_path.c_str(), 1);
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  // The address of the next launch; empty when none came within five seconds. The stand-in
+  // has ended when this returns.
+  std::string next_address() {
+    for (int i = 0; i < 500 && access(record.c_str(), F_OK) != 0; i++) wxMilliSleep(10);
+    std::ifstream in(record);
+    std::string pid, address;
+    std::getline(in, pid);
+    std::getline(in, address);
+    if (!pid.empty()) waitpid(std::stoi(pid), nullptr, 0);
+    unlink(record.c_str());
+    return address;
+  }
+
+  std::string dir, record, old_path;
+};
+
+// Where the background puts the logo and a link text for the window as it stands, measured with
+// the link's own font.
+logo_placement expected_link(vesk_mw *mw, const char *text) {
+  wxBitmap scratch(8, 8);
+  wxMemoryDC dc(scratch);
+  dc.SetFont(wxFont(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, true));
+  wxCoord tw = 0, th = 0;
+  dc.GetTextExtent(text, &tw, &th);
+  int w = 0, h = 0;
+  mw->GetClientSize(&w, &h);
+  const vesk_bitmap *logo = builtin_bitmaps[BUILTIN_LOGO];
+  return compute_logo_placement(WendleConfig::GetCurrentLayout(), w, h, logo->GetWidth(),
+                                logo->GetHeight(), tw, th);
+}
+
+bool near(const logo_placement &a, const logo_placement &b) {
+  return std::abs(a.text_x - b.text_x) <= 1 && std::abs(a.link_width - b.link_width) <= 1;
+}
+
+// The logo link shows and opens the game's web host: the one QUELLMOOR_WEB_HOST names, else the
+// built-in one. (The window's updater took the loopback host at construction.)
+TEST_F(main_window_test, LogoLinkShowsAndOpensTheWebHost) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  if (!builtin_bitmaps[BUILTIN_LOGO]) load_builtin_images();
+  ASSERT_NE(builtin_bitmaps[BUILTIN_LOGO], nullptr);
+  stand_in_browser browser;
+  ASSERT_FALSE(browser.dir.empty());
+  // The two texts must be told apart by where the text goes.
+  ASSERT_FALSE(near(expected_link(mw, "127.0.0.1:1"), expected_link(mw, "www.quellmoor.net")));
+  mw->Show();
+  struct link_case {
+    const char *web_host;  // null: unset
+    const char *text;
+    const char *address;
+  } cases[] = {
+      {"127.0.0.1:1", "127.0.0.1:1", "http://127.0.0.1:1/?wendle"},
+      {nullptr, "www.quellmoor.net", "http://www.quellmoor.net/?wendle"},
+  };
+  for (const link_case &c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.web_host)
+      setenv("QUELLMOOR_WEB_HOST", c.web_host, 1);
+    else
+      unsetenv("QUELLMOOR_WEB_HOST");
+    mw->Refresh();
+    const logo_placement want = expected_link(mw, c.text);
+    EXPECT_TRUE(pump_until([&] { return near(mw->background->get_placement(), want); }))
+        << "text at " << mw->background->get_placement().text_x << ", expected " << want.text_x;
+
+    const std::string before = shown();
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.m_x = mw->link_x + mw->link_width / 2;
+    click.m_y = mw->link_y + mw->link_height / 2;
+    click.m_leftDown = true;
+    click.SetEventObject(mw);
+    mw->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(browser.next_address(), c.address);
+    EXPECT_TRUE(holds(shown().substr(before.size()),
+                      "\nOpening the main Quellmoor web page in your browser...\n"))
+        << shown();
+  }
+  setenv("QUELLMOOR_WEB_HOST", "127.0.0.1:1", 1);
 }
 
 }  // namespace
