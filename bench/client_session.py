@@ -93,6 +93,8 @@ class Session:
             port = f.read().strip()
         env["HOME"] = self.home
         env["QUELLMOOR_GAME_HOST"] = "127.0.0.1:" + port
+        # The soundpack updater (5 s after start) goes to a closed loopback port, never out.
+        env["QUELLMOOR_WEB_HOST"] = "127.0.0.1:1"
         self.env = env
         self.client = None
 

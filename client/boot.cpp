@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include <wx/image.h>
 
@@ -27,15 +26,6 @@
 #include "toolkit/wx_string_ascii.h"
 
 char launcher_version[kLauncherVersionSize];
-
-namespace {
-
-int file_is_missing(const char *path) {
-  struct stat info;
-  return stat(path, &info) != 0 && errno == ENOENT;
-}
-
-}  // namespace
 
 void wendle_boot_read_command_line(int argc, char **argv) {
   vesk_fixed_string argument;
@@ -78,12 +68,8 @@ void wendle_boot() {
   if (!config->load_system_config_file(kSystemConfigFileName)) {
     printf("Unable to load initial config.  Starting from scratch.\n");
     fflush(stdout);
-    // A first start leaves the installation's file behind, with its default id; a file that
-    // exists but cannot be read is left for the player and rewritten by the next change.
-    if (file_is_missing(kSystemConfigFileName)) {
-      config->get_uuid();
-      config->save_system_config_file();
-    }
+    // Loading never writes: a first start leaves no file behind, and a file that cannot be read
+    // stays as it is for the player. The first change that is saved writes the file.
   }
 
   if (debug_level > 1)

@@ -6,8 +6,6 @@
 
 #include <wx/dcclient.h>
 
-#include <string>
-
 #include "client/client_text_windows.h"
 #include "client/command_line_editor.h"
 #include "client/wendle_config.h"
@@ -21,7 +19,6 @@
 #include "panels/automap_frame.h"
 #include "client/background.h"
 #include "client/input_window.h"
-#include "client/web_links.h"
 #include "client/popup_manager.h"
 #include "client/popup_menu.h"
 #include "client/menu_ids.h"
@@ -35,6 +32,7 @@
 #include "sound/audio_output.h"
 #include "sound/soundpack.h"
 #include "sound/soundpack_updater.h"
+#include "sound/web_host.h"
 #include "toolkit/wx_app.h"
 
 vesk_mw *main_window = nullptr;
@@ -329,7 +327,9 @@ void vesk_mw::repaint_handler(wxPaintEvent &) {
   if (background) {
     int w = 0, h = 0;
     GetClientSize(&w, &h);
-    background->paint(dc, w, h, WendleConfig::GetCurrentLayout(), kGameWebHost);
+    char web_host[256];
+    web_authority_from_environment(web_host, sizeof web_host);
+    background->paint(dc, w, h, WendleConfig::GetCurrentLayout(), web_host);
     const logo_placement &p = background->get_placement();
     link_x = p.link_x;
     link_y = p.link_y;
@@ -343,11 +343,8 @@ void vesk_mw::mouse_handler(wxMouseEvent &event) {
   event.Skip();
   if (!background || !event.LeftIsDown() || !background->link_hit(event.GetX(), event.GetY()))
     return;
-  std::string address = "http://";
-  address += kGameWebHost;
-  address += "/?wendle";
-  if (launch_browser(address.c_str()))
-    print_main_message("Opening the main Quellmoor web page in your browser...");
+  // The web site's main page, as the menu item opens it.
+  menu_web_link(MENU_WEB_SITE);
 }
 
 void vesk_mw::erase_background_handler(wxEraseEvent &) {}

@@ -190,6 +190,9 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   // popup commands, function keys): those never run the debug-file and debug-level commands.
   void process_command(const char *text, int echo, int from_server = 0);
   void config_cmd_process(const char *command);
+  // The "automap" configuration command's action word alone (parse_cmd_automap); nothing for a
+  // null word. Offered beside config_cmd_process; the client's own flow does not call it.
+  void config_cmd_automap(const char *action);
   void parse_cmd_automap(const char *action);
   void parse_cmd_hint_buttons(const char *action);
   void parse_cmd_fkey_buttons(const char *action);
@@ -243,6 +246,10 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   void menu_file_save_and_quit();
   void menu_program_exit();
   void verify_disconnect();
+  // Centres the dialog over this window and shows it without blocking (hidden first when it is
+  // already shown). Offered for any dialog; the confirmation flows show theirs over their parent,
+  // which is this window.
+  void show_dialog(wxDialog *dialog);
   void menu_file_save_logfile();
   void menu_change_font();
   void menu_change_button_font();

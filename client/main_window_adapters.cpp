@@ -130,7 +130,9 @@ void vesk_mw::toggle_popup_window(int n) {
 
 // ---- Channel window ----
 void vesk_mw::process_rx_channel_send_data(const vesk_client_rpc::channel_send_data &msg) {
-  if (channel_window && WendleConfig::GetChannelWindowEnable()) {
+  // The channel window keeps every channel's text also while it is switched off or hidden, so
+  // that turning it on shows what came before.
+  if (channel_window) {
     const char *channel = msg.channel_name().c_str();
     channel_window->clear_updated_flags();
     channel_window->display_tilde_text(channel, "\n", 1);

@@ -319,6 +319,10 @@ void switch_only(const char *parser, const char *action, void (*set)(int)) {
 
 }  // namespace
 
+void vesk_mw::config_cmd_automap(const char *action) {
+  if (action) parse_cmd_automap(action);
+}
+
 void vesk_mw::parse_cmd_automap(const char *action) {
   switch (read_action(action)) {
     case ACTION_ENABLE:

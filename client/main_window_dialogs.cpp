@@ -12,6 +12,7 @@
 #include "client/wendle_config_host.h"
 #include "foundation/library_notify.h"
 #include "foundation/string_buffer.h"
+#include "toolkit/display_size.h"
 #include "toolkit/wx_string_ascii.h"
 
 namespace {
@@ -144,6 +145,8 @@ void vesk_mw::verify_disconnect() {
 }
 
 void vesk_mw::menu_program_exit() { verify_program_exit(); }
+
+void vesk_mw::show_dialog(wxDialog *dialog) { center_window_on_parent(this, dialog); }
 
 void vesk_mw::menu_file_save_logfile() {
   wxFileDialog dialog(this, "Save Logfile", "", "", kSaveLogFilter,

@@ -1,12 +1,12 @@
-// The game's web pages that menu items open in the browser: the web site (plain HTTP, port
-// 80) and the help server (same domain, port 8080), with the confirmation each item prints once
-// the browser was started. Addresses are fixed here; nothing from outside goes into them.
+// The game's web pages that menu items and the background's link open in the browser: the web
+// site on the game's web host (sound/web_host.h: built in, or QUELLMOOR_WEB_HOST) and the help
+// server (same domain, port 8080), with the confirmation each item prints once the browser was
+// started. Paths are fixed here; the only outside text in an address is the player's own
+// QUELLMOOR_WEB_HOST, and the browser is started without a shell.
 //
-// Threads: any (constant data).
+// Threads: any (constant data and the environment).
 #pragma once
 
-// Host of the game's web site (also the soundpack's HTTP host and the background's link).
-constexpr const char *kGameWebHost = "www.quellmoor.net";
 // Host and port of the help server.
 constexpr const char *kGameHelpHost = "help.quellmoor.net:8080";
 
@@ -19,5 +19,6 @@ struct web_link {
 
 // The link of a menu id (81 to 94), or null.
 const web_link *find_web_link(int menu_id);
-// "http://" + host + path, into out (at most size - 1 characters). 1 when it fit.
+// "http://" + host + path, into out (at most size - 1 characters); the web site's host is the
+// game's web host. 1 when it fit.
 int web_link_address(const web_link &link, char *out, int size);

@@ -1,10 +1,12 @@
-// The game's web host, which serves the soundpack over plain HTTP. Built in: "localhost" on
-// port 80; QUELLMOOR_WEB_HOST ("host" or "host:port") names another. The soundpack updater
-// carries the host as one authority text ("host", or "host:port" for another port), which is
-// also what the request's "Host:" line names.
+// The game's web host: the one host that serves the game's web site and the soundpack over
+// plain HTTP. Built in: "www.quellmoor.net" on port 80; QUELLMOOR_WEB_HOST ("host" or
+// "host:port") names another, for the soundpack updater, the background's link and the web-site
+// menu items alike. The host travels as one authority text ("host", or "host:port" for another
+// port): the updater's server, the request's "Host:" line, the link's text and the host part of
+// every web-site address.
 #pragma once
 
-constexpr const char *WEB_HOST_DEFAULT = "localhost";
+constexpr const char *WEB_HOST_DEFAULT = "www.quellmoor.net";
 constexpr int WEB_PORT_DEFAULT = 80;
 constexpr const char *WEB_HOST_ENV = "QUELLMOOR_WEB_HOST";
 

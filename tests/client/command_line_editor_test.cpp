@@ -31,13 +31,6 @@ namespace {
 // What a send without a connection leaves in the log: each one is a line the server would get.
 const char kUnsentLine[] = "Error in send_command(), no connection available?";
 
-void pump_events() {
-  wxEventLoop loop;
-  wxEventLoopActivator active(&loop);
-  while (loop.Pending()) loop.Dispatch();
-  wxTheApp->ProcessIdle();
-}
-
 // How the window stands before a key.
 enum start_flags {
   FOLLOWING = 0,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "client/menu_ids.h"
@@ -110,24 +111,43 @@ TEST(InfoScreens, RuleIsFiftyThreeAlternatingCharacters) {
 }
 
 TEST(WebLinks, EveryOnlineItemHasOneAddress) {
+  // The web site's items follow the game's web host (built in, or QUELLMOOR_WEB_HOST); the help
+  // server's keep their own host.
   struct expected_link {
+    const char *web_host;  // null: unset
     int id;
     const char *address;
   } cases[] = {
-      {MENU_WEB_SITE, "http://www.quellmoor.net/?wendle"},
-      {MENU_WEB_GUIDES, "http://www.quellmoor.net/guides?wendle"},
-      {MENU_WEB_HELP_SEARCH, "http://help.quellmoor.net:8080/help"},
-      {MENU_WEB_MAPS, "http://www.quellmoor.net/maps?wendle"},
-      {MENU_WEB_AREAS, "http://help.quellmoor.net:8080/areas"},
-      {MENU_WEB_CHANGES, "http://help.quellmoor.net:8080/changes"},
+      {nullptr, MENU_WEB_SITE, "http://www.quellmoor.net/?wendle"},
+      {nullptr, MENU_WEB_GUIDES, "http://www.quellmoor.net/guides?wendle"},
+      {nullptr, MENU_WEB_HELP_SEARCH, "http://help.quellmoor.net:8080/help"},
+      {nullptr, MENU_WEB_MAPS, "http://www.quellmoor.net/maps?wendle"},
+      {nullptr, MENU_WEB_AREAS, "http://help.quellmoor.net:8080/areas"},
+      {nullptr, MENU_WEB_CHANGES, "http://help.quellmoor.net:8080/changes"},
+      {"127.0.0.1:8080", MENU_WEB_SITE, "http://127.0.0.1:8080/?wendle"},
+      {"127.0.0.1:8080", MENU_WEB_FORUMS, "http://127.0.0.1:8080/forum"},
+      {"127.0.0.1:8080", MENU_WEB_QUESTS, "http://127.0.0.1:8080/quests?wendle"},
+      {"web.example", MENU_WEB_MAPS, "http://web.example/maps?wendle"},
+      {"127.0.0.1:8080", MENU_WEB_RULES, "http://help.quellmoor.net:8080/rules"},
   };
+  const char *old = getenv("QUELLMOOR_WEB_HOST");
+  const std::string saved = old ? old : "";
   for (const expected_link &c : cases) {
+    SCOPED_TRACE(c.web_host ? c.web_host : "(unset)");
+    if (c.web_host)
+      setenv("QUELLMOOR_WEB_HOST", c.web_host, 1);
+    else
+      unsetenv("QUELLMOOR_WEB_HOST");
     const web_link *link = find_web_link(c.id);
     ASSERT_NE(link, nullptr) << c.id;
     char address[128];
     ASSERT_EQ(web_link_address(*link, address, sizeof address), 1);
     EXPECT_STREQ(address, c.address);
   }
+  if (old)
+    setenv("QUELLMOOR_WEB_HOST", saved.c_str(), 1);
+  else
+    unsetenv("QUELLMOOR_WEB_HOST");
   for (int id = MENU_WEB_SITE; id <= MENU_WEB_CHANGES; id++) EXPECT_NE(find_web_link(id), nullptr);
   EXPECT_EQ(find_web_link(MENU_HELP_ABOUT), nullptr);
   EXPECT_STREQ(find_web_link(MENU_WEB_FAQ)->confirmation, "Opening the Quellmoor FAQ in your web browser...");

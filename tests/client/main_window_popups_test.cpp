@@ -58,11 +58,8 @@ class main_window_popups : public ::testing::Test {
 
   // Lets the platform deliver what is pending (shows, sizes), with a loop of its own.
   static void pump() {
-    wxEventLoop loop;
-    wxEventLoopActivator active(&loop);
     for (int i = 0; i < 20; i++) {
-      while (loop.Pending()) loop.Dispatch();
-      wxTheApp->ProcessIdle();
+      pump_events();
       wxMilliSleep(2);
     }
   }

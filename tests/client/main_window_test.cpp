@@ -6,22 +6,38 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/dcmemory.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "client/background.h"
 #include "client/client_text_windows.h"
 #include "client/main_window.h"
 #include "client/menu_ids.h"
 #include "client/system_config.h"
 #include "client/wendle_config.h"
+#include "client_interface/ambo_rpc_base.pb.h"
 #include "client_interface/wendle_rpc_messages.pb.h"
 #include "foundation/library_notify.h"
+#include "panels/automap_display.h"
+#include "panels/builtin_images.h"
 #include "tests/client/main_window_tests.h"
 #include "tests/support/log_capture.h"
+#include "toolkit/bitmap.h"
+#include "toolkit/channel_window.h"
 #include "toolkit/gui_timer.h"
 #include "toolkit/wx_app.h"
 
@@ -31,6 +47,19 @@ namespace {
 std::string logged(const log_capture &log) {
   std::string text = log.text();
   while (text.compare(0, 9, "(warning ") == 0) text.erase(0, text.find('\n') + 1);
+  return text;
+}
+
+// A display's whole text.
+std::string text_of(vesk_ansi_display *display) {
+  FILE *file = tmpfile();
+  display->write_text_log(file);
+  std::string text;
+  rewind(file);
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  fclose(file);
   return text;
 }
 
@@ -51,17 +80,7 @@ class main_window_test : public ::testing::Test {
   }
 
   // The main display's whole text.
-  std::string shown() {
-    FILE *file = tmpfile();
-    mw->main_display->write_text_log(file);
-    std::string text;
-    rewind(file);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-    fclose(file);
-    return text;
-  }
+  std::string shown() { return text_of(mw->main_display); }
 
   void tick() {
     wxTimerEvent event(mw->pass_timer);
@@ -287,6 +306,187 @@ TEST_F(main_window_test, DisconnectLeavesOnlyNotConnectedInThePopupsMenu) {
   EXPECT_EQ(popups_menu_texts(mw->menu_bar), std::vector<std::string>{"Not Connected"});
   int index = mw->menu_bar->FindMenu("Popups");
   EXPECT_FALSE(mw->menu_bar->GetMenu(index)->IsEnabled(MENU_POPUP_NOT_CONNECTED));
+}
+
+vesk_client_rpc::channel_send_data channel_message(const char *channel, const char *text) {
+  vesk_client_rpc::channel_send_data msg;
+  msg.set_channel_name(channel);
+  msg.set_sent_message(text);
+  return msg;
+}
+
+bool holds(const std::string &text, const std::string &fragment) {
+  return text.find(fragment) != std::string::npos;
+}
+
+// The channel window keeps channel text while it is off and hidden; turned on later (while
+// logged in) it shows what came before. The main display gets the text while the window is off
+// or duplication is on.
+TEST_F(main_window_test, ChannelTextIsKeptWhileTheChannelWindowIsOff) {
+  WendleConfig::SetChannelWindowEnable(0);
+  WendleConfig::SetChannelWindowDupe(0);
+  mw->relayout();
+  vesk_channel_window *channels = mw->channel_window;
+  ASSERT_NE(channels, nullptr);
+  EXPECT_FALSE(channels->get_panel_parent()->IsShown());
+
+  mw->process_rx_channel_send_data(channel_message("gossip", "Ana: before"));
+  vesk_channel_window_panel *gossip = channels->lookup_channel("gossip");
+  ASSERT_NE(gossip, nullptr);
+  ASSERT_NE(channels->all_panel, nullptr);
+  EXPECT_TRUE(holds(text_of(gossip->display), "\nAna: before")) << text_of(gossip->display);
+  EXPECT_TRUE(holds(text_of(channels->all_panel->display), "\nAna: before"));
+  EXPECT_TRUE(holds(shown(), "\nAna: before")) << shown();
+
+  mw->login_state = 2;
+  WendleConfig::SetChannelWindowEnable(1);
+  mw->relayout();
+  EXPECT_TRUE(channels->get_panel_parent()->IsShown());
+  // "(all)", the first tab, is the selected one and shows the earlier text.
+  EXPECT_TRUE(channels->all_panel->display->IsShown());
+  EXPECT_TRUE(holds(text_of(channels->all_panel->display), "\nAna: before"));
+
+  // On, without duplication: the channel window alone.
+  const std::string before = shown();
+  mw->process_rx_channel_send_data(channel_message("gossip", "Bram: after"));
+  EXPECT_TRUE(holds(text_of(gossip->display), "\nAna: before\nBram: after"));
+  EXPECT_EQ(shown(), before);
+
+  mw->login_state = 0;
+  WendleConfig::SetChannelWindowEnable(0);
+  WendleConfig::SetChannelWindowDupe(1);
+}
+
+TEST_F(main_window_test, ConfigCmdAutomapRunsTheActionWord) {
+  debug_level = 2;
+  WendleConfig::SetAutomapDisplay(1);
+  log_capture log;
+  mw->config_cmd_automap(nullptr);
+  EXPECT_EQ(WendleConfig::GetAutomapDisplay(), 1);
+  mw->config_cmd_automap("disable");
+  EXPECT_EQ(WendleConfig::GetAutomapDisplay(), 0);
+  mw->config_cmd_automap("ENABLE");
+  EXPECT_EQ(WendleConfig::GetAutomapDisplay(), 1);
+  mw->config_cmd_automap("disable");
+  mw->config_cmd_automap("flash");
+  EXPECT_EQ(WendleConfig::GetAutomapDisplay(), 1);
+  gui_timer_tick_all(200);
+  EXPECT_EQ(mw->automap_display->flash_state, 1);
+  mw->config_cmd_automap("sideways");
+  EXPECT_EQ(logged(log), "Error in vesk_mw::parse_cmd_automap(), bad command 'sideways'.\n");
+}
+
+TEST_F(main_window_test, ShowDialogCentresADialogOverTheWindow) {
+  mw->Move(40, 30);
+  wxDialog *dialog = new wxDialog(mw, wxID_ANY, "centred", wxDefaultPosition, wxSize(200, 100));
+  mw->show_dialog(dialog);
+  mw->show_dialog(dialog);  // again while shown: still shown, same place
+  EXPECT_TRUE(dialog->IsShown());
+  const wxPoint at = mw->GetPosition();
+  const wxSize outer = mw->GetSize(), size = dialog->GetSize();
+  EXPECT_EQ(dialog->GetPosition(),
+            wxPoint(at.x + (outer.x - size.x) / 2, at.y + (outer.y - size.y) / 2));
+  mw->show_dialog(nullptr);
+  dialog->Destroy();
+}
+
+// A stand-in "chromium-browser" first on PATH: it writes its process id and its address to a
+// file and ends.
+class stand_in_browser {
+ public:
+  stand_in_browser() {
+    char pattern[] = "/tmp/qm_logo_link_XXXXXX";
+    dir = mkdtemp(pattern) ? pattern : "";
+    record = dir + "/address";
+    std::ofstream(dir + "/chromium-browser")
+        << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$$\" \"$1\" > \"" << record << ".tmp\"\n"
+        << "mv \"" << record << ".tmp\" \"" << record << "\"\n";
+    chmod((dir + "/chromium-browser").c_str(), 0700);
+    old_path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+  }
+  ~stand_in_browser() {
+    setenv("PATH", old_path.c_str(), 1);
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  // The address of the next launch; empty when none came within five seconds. The stand-in
+  // has ended when this returns.
+  std::string next_address() {
+    for (int i = 0; i < 500 && access(record.c_str(), F_OK) != 0; i++) wxMilliSleep(10);
+    std::ifstream in(record);
+    std::string pid, address;
+    std::getline(in, pid);
+    std::getline(in, address);
+    if (!pid.empty()) waitpid(std::stoi(pid), nullptr, 0);
+    unlink(record.c_str());
+    return address;
+  }
+
+  std::string dir, record, old_path;
+};
+
+// Where the background puts the logo and a link text for the window as it stands, measured with
+// the link's own font.
+logo_placement expected_link(vesk_mw *mw, const char *text) {
+  wxBitmap scratch(8, 8);
+  wxMemoryDC dc(scratch);
+  dc.SetFont(wxFont(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, true));
+  wxCoord tw = 0, th = 0;
+  dc.GetTextExtent(text, &tw, &th);
+  int w = 0, h = 0;
+  mw->GetClientSize(&w, &h);
+  const vesk_bitmap *logo = builtin_bitmaps[BUILTIN_LOGO];
+  return compute_logo_placement(WendleConfig::GetCurrentLayout(), w, h, logo->GetWidth(),
+                                logo->GetHeight(), tw, th);
+}
+
+bool near(const logo_placement &a, const logo_placement &b) {
+  return std::abs(a.text_x - b.text_x) <= 1 && std::abs(a.link_width - b.link_width) <= 1;
+}
+
+// The logo link shows and opens the game's web host: the one QUELLMOOR_WEB_HOST names, else the
+// built-in one. (The window's updater took the loopback host at construction.)
+TEST_F(main_window_test, LogoLinkShowsAndOpensTheWebHost) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  if (!builtin_bitmaps[BUILTIN_LOGO]) load_builtin_images();
+  ASSERT_NE(builtin_bitmaps[BUILTIN_LOGO], nullptr);
+  stand_in_browser browser;
+  ASSERT_FALSE(browser.dir.empty());
+  // The two texts must be told apart by where the text goes.
+  ASSERT_FALSE(near(expected_link(mw, "127.0.0.1:1"), expected_link(mw, "www.quellmoor.net")));
+  mw->Show();
+  struct link_case {
+    const char *web_host;  // null: unset
+    const char *text;
+    const char *address;
+  } cases[] = {
+      {"127.0.0.1:1", "127.0.0.1:1", "http://127.0.0.1:1/?wendle"},
+      {nullptr, "www.quellmoor.net", "http://www.quellmoor.net/?wendle"},
+  };
+  for (const link_case &c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.web_host)
+      setenv("QUELLMOOR_WEB_HOST", c.web_host, 1);
+    else
+      unsetenv("QUELLMOOR_WEB_HOST");
+    mw->Refresh();
+    const logo_placement want = expected_link(mw, c.text);
+    EXPECT_TRUE(pump_until([&] { return near(mw->background->get_placement(), want); }))
+        << "text at " << mw->background->get_placement().text_x << ", expected " << want.text_x;
+
+    const std::string before = shown();
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.m_x = mw->link_x + mw->link_width / 2;
+    click.m_y = mw->link_y + mw->link_height / 2;
+    click.m_leftDown = true;
+    click.SetEventObject(mw);
+    mw->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(browser.next_address(), c.address);
+    EXPECT_TRUE(holds(shown().substr(before.size()),
+                      "\nOpening the main Quellmoor web page in your browser...\n"))
+        << shown();
+  }
+  setenv("QUELLMOOR_WEB_HOST", "127.0.0.1:1", 1);
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // What the main-window tests need beyond the GUI library, which the client test program starts
-// for all its tests: the project's keys and TLS (only TLS: the main-loop framework's signal
-// handlers and watchdog stay out of the test program).
+// for all its tests: the project's keys, TLS (only TLS: the main-loop framework's signal
+// handlers and watchdog stay out of the test program) and a web host on loopback.
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
+#include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/gdicmn.h>
+#include <wx/utils.h>
 
 #include "client/main_window.h"
 #include "client/system_config.h"
@@ -15,6 +19,8 @@
 // 1 when the keys are found and TLS is ready.
 inline int prepare_main_window_tests() {
   setenv("QUELLMOOR_KEY_DIR", QM_SOURCE_DIR "/data/keys", 1);
+  // The window starts the soundpack updater: its first pass (after 5 s) must stay on loopback.
+  setenv("QUELLMOOR_WEB_HOST", "127.0.0.1:1", 1);
   static int tls = init_ssl();
   return tls;
 }
@@ -36,4 +42,22 @@ inline int count_of(const std::string &text, const std::string &fragment) {
        at = text.find(fragment, at + fragment.size()))
     n++;
   return n;
+}
+
+// Lets the GUI library deliver what is pending (shows, sizes, paints), with a loop of its own.
+inline void pump_events() {
+  wxEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  while (loop.Pending()) loop.Dispatch();
+  wxTheApp->ProcessIdle();
+}
+
+// Pumps until the condition holds or about two seconds pass.
+inline bool pump_until(const std::function<bool()> &done) {
+  for (int i = 0; i < 200; i++) {
+    pump_events();
+    if (done()) return true;
+    wxMilliSleep(10);
+  }
+  return false;
 }

@@ -1,27 +1,32 @@
 #!/usr/bin/env bash
-# First and second start with a fresh HOME: the configuration directory, the log, the system
-# configuration, the deleted boot-name file, and SIGTERM ending the client with code 6.
+# First, second and third start with a fresh HOME: the configuration directory, the log, the
+# deleted boot-name file, and SIGTERM ending the client with code 6. Loading never writes the
+# system configuration: a first start leaves no quellmoor.cfg behind; the file appears with the
+# first change that is saved (here the login, which stores the last character along with the
+# default install id the version report used), and a later start loads it without rewriting it.
+# Args: <build dir> <source dir>.
 set -uo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
+source "$(dirname "$0")/lib/game_server.bash"
+# An audio output (ALSA's null device): without one the start-up switches sound off in the
+# system configuration, and that change would save the file.
+printf 'pcm.!default { type null }\nctl.!default { type hw card 99 }\n' >"$scratch/alsa-null.conf"
+export ALSA_CONFIG_PATH="$scratch/alsa-null.conf"
 
 new_home 1
 config="$HOME/.Quellmoor"
+cfg="$config/quellmoor.cfg"
+log="$config/wendle_log.txt"
 
+# First start, no game server (a closed loopback port): nothing changes, nothing is saved.
+export QUELLMOOR_GAME_HOST="127.0.0.1:1"
 start_client
 wait_for_window
 
 [ -d "$config" ] || fail "no $config"
 [ "$(stat -c %a "$config")" = 700 ] || fail "mode of $config is $(stat -c %a "$config")"
 [ "$(readlink "/proc/$client_pid/cwd")" = "$config" ] || fail "working directory is $(readlink "/proc/$client_pid/cwd")"
-
-log="$config/wendle_log.txt"
 grep -Eq '^[0-9]{14}: Opening logfile\.$' "$log" || fail "no stamped 'Opening logfile.' line"
-
-cfg="$config/quellmoor.cfg"
-[ -f "$cfg" ] || fail "no quellmoor.cfg"
-xmllint --noout "$cfg" || fail "xmllint refuses quellmoor.cfg"
-[ "$(head -n 1 "$cfg")" = '<?xml version="1.0" encoding="ISO-8859-1"?>' ] || fail "declaration: $(head -n 1 "$cfg")"
-grep -Eq '^  <uuid>DFLT[0-9a-z]{20}</uuid>$' "$cfg" || fail "no default uuid in $(cat "$cfg")"
 grep -q 'Unable to load initial config.  Starting from scratch.' "$scratch/stdout" || fail "no scratch message on a first start"
 
 # The frame's timer drives the main loop: the watchdog, which reports a second tick without a
@@ -31,22 +36,46 @@ lags_before=$(grep -c 'Server lag detected' "$log")
 sleep 3
 lags_after=$(grep -c 'Server lag detected' "$log")
 [ "$lags_after" = "$lags_before" ] || fail "no main-loop pass ran while idle"
+[ ! -e "$cfg" ] || fail "the first start wrote quellmoor.cfg: $(cat "$cfg")"
 
 terminate_client
 [ "$exit_code" = 6 ] || fail "SIGTERM gave exit code $exit_code"
 grep -q 'Last Time: ' "$log" || fail "no 'Last Time: ' in the SIGTERM report"
 grep -q '^Section: boot complete$' "$log" || fail "no section in the SIGTERM report"
-uuid=$(grep -o 'DFLT[0-9a-z]*' "$cfg")
+[ ! -e "$cfg" ] || fail "quellmoor.cfg written at exit: $(cat "$cfg")"
 
-# Second start: the log is appended to, the configuration is loaded as it is, and a stale
-# boot-name file is deleted.
+# Second start, still without a file: the login is the first change, and it saves.
+cat >"$scratch/session.txt" <<'SCRIPT'
+send kvp key=login kvalue=Ana
+SCRIPT
+start_game_server "$scratch/session.txt"
+start_client
+focus_client_window
+for _ in $(seq 1 200); do
+  grep -q '<curr_config>' "$cfg" 2>/dev/null && break
+  sleep 0.05
+done
+[ -f "$cfg" ] || fail "no quellmoor.cfg after the login"
+xmllint --noout "$cfg" || fail "xmllint refuses quellmoor.cfg"
+[ "$(head -n 1 "$cfg")" = '<?xml version="1.0" encoding="ISO-8859-1"?>' ] || fail "declaration: $(head -n 1 "$cfg")"
+grep -Eq '^  <uuid>DFLT[0-9a-z]{20}</uuid>$' "$cfg" || fail "no default uuid in $(cat "$cfg")"
+grep -q '^  <curr_config>Ana</curr_config>$' "$cfg" || fail "no last character in $(cat "$cfg")"
+grep -q 'Unable to load initial config.  Starting from scratch.' "$scratch/stdout" || fail "no scratch message on the second start"
+terminate_client
+[ "$exit_code" = 6 ] || fail "SIGTERM gave exit code $exit_code"
+stop_game_servers
+cp "$cfg" "$scratch/saved.cfg"
+
+# Third start: the log is appended to, the configuration is loaded as it is and not rewritten,
+# and a stale boot-name file is deleted.
+export QUELLMOOR_GAME_HOST="127.0.0.1:1"
 echo stale >"$config/bootname.txt"
 start_client
 wait_for_window
 [ ! -e "$config/bootname.txt" ] || fail "bootname.txt still there"
-[ "$(grep -Ec '^[0-9]{14}: Opening logfile\.$' "$log")" = 2 ] || fail "second start did not append"
-if grep -q 'Unable to load initial config' "$scratch/stdout"; then fail "second start could not load the configuration"; fi
-grep -q "<uuid>$uuid</uuid>" "$cfg" || fail "the install id changed"
+[ "$(grep -Ec '^[0-9]{14}: Opening logfile\.$' "$log")" = 3 ] || fail "the starts did not append"
+if grep -q 'Unable to load initial config' "$scratch/stdout"; then fail "third start could not load the configuration"; fi
 terminate_client
 [ "$exit_code" = 6 ] || fail "SIGTERM gave exit code $exit_code"
+cmp -s "$cfg" "$scratch/saved.cfg" || fail "loading changed quellmoor.cfg: $(cat "$cfg")"
 echo "ok"

@@ -5,6 +5,9 @@
 build_dir=$1
 source_dir=$2
 client="$build_dir/bin/quellmoor"
+# No test reaches the real web host: the soundpack updater (five seconds after start) and the
+# logo link go to a closed loopback port unless a test names a web host of its own.
+export QUELLMOOR_WEB_HOST="127.0.0.1:1"
 scratch=$(mktemp -d /tmp/qm_program_test.XXXXXX)
 client_pid=
 trap 'stop_client_quietly; rm -rf "$scratch"' EXIT
