@@ -56,6 +56,7 @@ class vesk_game_receiver {
   // Initialises the holder (empty, owned by this receiver) and the parser (fed into this
   // receiver). Makes no connection.
   vesk_game_receiver();
+  // Closes a connection still held and lets it go: it reports nothing to this receiver again.
   virtual ~vesk_game_receiver();
   vesk_game_receiver(const vesk_game_receiver &) = delete;
   vesk_game_receiver &operator=(const vesk_game_receiver &) = delete;

@@ -41,6 +41,8 @@ class rpc_socket : public vesk_server_rpc_socket {
   void write_raw_data(const char *bytes, int length);
 
   vesk_game_receiver *get_main_window() const { return main_window_; }
+  // The holder is going away: nothing more is reported to it.
+  void forget_holder() { holder_ = nullptr; }
   int get_lag_warning_count() const { return lag_warning_count_; }
   // 1 once a close of this connection has run (and been reported to its holder).
   int is_closing() const { return close_reported_; }

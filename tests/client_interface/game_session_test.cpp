@@ -341,6 +341,23 @@ TEST_F(game_session_test, failed_connection_shows_each_text_once) {
             "'connect' or use the File / Connect menu option.\n\n");
 }
 
+// A window closed while its connection is still being made, or while the server talks, leaves
+// a socket that the socket world destroys later: it must not touch the receiver again (the
+// sanitizer build sees any access to the freed receiver).
+TEST_F(game_session_test, a_receiver_destroyed_mid_connection_is_never_called_again) {
+  ASSERT_TRUE(start_server("wait 0.05\ntext one\nwait 0.05\ntext two\nwait 0.05\ntext three\n"));
+  for (int authenticated = 0; authenticated < 2; authenticated++) {
+    auto *gone = new vesk_recording_receiver();
+    gone->connect_to_server(0);
+    ASSERT_NE(gone->connection_holder()->socket, nullptr);
+    if (authenticated) {
+      ASSERT_TRUE(run_until([gone] { return gone->history == "connected"; }));
+    }
+    delete gone;
+    run_passes(200);
+  }
+}
+
 TEST_F(game_session_test, ports_above_65535_are_refused) {
   rx.connect_to_server(70000);
   EXPECT_EQ(rx.connection_holder()->socket, nullptr);
