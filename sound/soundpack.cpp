@@ -192,7 +192,7 @@ int vesk_soundpack::music_try_soft_start(soundpack_music_channel *channel,
   vesk_fixed_string path;
   if (*name && name_refused("music_try_soft_start", name)) {
     error.append("refused music file name");
-    return 0;
+    return channel->fail_start(0);
   }
   if (!*name || !try_construct_valid_path(path, name)) {
     if (debug_level > 2)
@@ -208,15 +208,17 @@ int vesk_soundpack::music_hard_start(soundpack_music_channel *channel,
                                      vesk_string_buffer &error) {
   const char *name = message.filename().c_str();
   // Opened as given, relative to the working directory (the configuration directory): held to
-  // the same rules as every other name, and to a regular file.
+  // the same rules as every other name, and to a regular file. A name that fails them ends the
+  // channel's music as a file that fails to open does.
   if (*name) {
-    if (name_refused("control_music_playout", name)) {
-      error.append("refused music file name");
-      return 0;
-    }
-    if (!vesk_is_regular_file(name)) {
-      error.append("not a regular file");
-      return 0;
+    const char *reason = nullptr;
+    if (name_refused("control_music_playout", name))
+      reason = "refused music file name";
+    else if (!vesk_is_regular_file(name))
+      reason = "not a regular file";
+    if (reason) {
+      error.append(reason);
+      return channel->fail_start(1);
     }
   }
   return channel->start_playout_hard(name, error, all_music_suspended);
