@@ -11,6 +11,7 @@
 #include "sound/oggdec_buffer.h"
 #include "sound/sound_effect.h"
 #include "sound/soundpack_names.h"
+#include "sound/soundpack_updater.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ std::string sound_file_path(const std::string &root, const char *dir, const char
 vesk_soundpack::vesk_soundpack() = default;
 
 vesk_soundpack::~vesk_soundpack() {
+  // The thread owns the updater: this is the last access, and the thread ends by itself.
+  if (updater) updater->stop_requested = 1;
+  updater = nullptr;
   {
     std::lock_guard<std::mutex> hold(sounds_lock);
     vesk_pointer_array all;
@@ -45,6 +49,30 @@ void vesk_soundpack::set_paths(const char *base, const char *svn) {
   base_path = base ? base : "";
   has_svn = svn != nullptr;
   svn_path = svn ? svn : "";
+}
+
+int vesk_soundpack::start_updater(int verbose, const char *server, const char *remote_root,
+                                  const char *remote_manifest_name) {
+  if (updater) {
+    if (debug_level > 0) debug_printf("Warning in vesk_soundpack::start_updater() - updater already running.\n");
+    return 0;
+  }
+  if (!has_base) {
+    if (debug_level > 0) debug_printf("Error in vesk_soundpack::start_updater() - no soundpack path set yet.\n");
+    return 0;
+  }
+  auto *created = new vesk_soundpack_updater;
+  created->set_local_soundpack_path((base_path + "/soundpack").c_str());
+  created->verbose = verbose;
+  created->set_remote_host_parameters(server, remote_root, remote_manifest_name);
+  // A refused setting (logged by its setter) leaves nothing to update from; start refuses or
+  // fails with its own line.
+  if (!created->server_name || !created->start()) {
+    delete created;
+    return 0;
+  }
+  updater = created;
+  return 1;
 }
 
 int vesk_soundpack::name_refused(const char *function, const char *name) {

@@ -12,6 +12,7 @@
 
 #include "foundation/library_notify.h"
 #include "sound/remote_manifest_fetch.h"
+#include "sound/soundpack.h"
 #include "sound/soundpack_updater.h"
 #include "sound/updater.h"
 #include "tests/sound/http_test_support.h"
@@ -235,6 +236,42 @@ TEST(SoundpackUpdater, AHeldLockFileMakesThePassDoNothing) {
   }, 10000));
   EXPECT_FALSE(file_exists(site.served.file("requests.log")));
   EXPECT_FALSE(file_exists(soundpack + "/a.ogg"));
+}
+
+// The soundpack starts one updater, on its own soundpack directory; its end asks the updater to
+// stop, and the thread ends (deleting the updater) without waiting for its first pass.
+TEST(SoundpackUpdater, TheSoundpackStartsOneUpdaterAndItsEndStopsIt) {
+  sound_scratch_dir local;
+  log_capture log;
+  debug_level_holder level(3);
+  auto *pack = new vesk_soundpack;
+  EXPECT_EQ(0, pack->start_updater(0, "127.0.0.1:1", "soundpack", LIST_NAME));
+  EXPECT_NE(std::string::npos,
+            log.text().find("Error in vesk_soundpack::start_updater() - no soundpack path set yet.\n"));
+  EXPECT_EQ(nullptr, pack->get_updater());
+
+  pack->set_paths(local.path().c_str(), nullptr);
+  ASSERT_EQ(1, pack->start_updater(0, "127.0.0.1:1", "soundpack", LIST_NAME));
+  const vesk_soundpack_updater *updater = pack->get_updater();
+  ASSERT_NE(nullptr, updater);
+  EXPECT_EQ(1, updater->running);
+  EXPECT_EQ(0, updater->verbose);
+  EXPECT_STREQ((local.path() + "/soundpack/").c_str(), updater->local_soundpack_path);
+  EXPECT_STREQ("127.0.0.1:1", updater->server_name);
+  EXPECT_STREQ("/soundpack", updater->remote_root);
+  EXPECT_STREQ(LIST_NAME, updater->remote_manifest_name);
+
+  EXPECT_EQ(0, pack->start_updater(0, "127.0.0.1:2", "other", LIST_NAME));
+  EXPECT_NE(std::string::npos,
+            log.text().find("Warning in vesk_soundpack::start_updater() - updater already running.\n"));
+  EXPECT_EQ(updater, pack->get_updater());
+  EXPECT_STREQ("127.0.0.1:1", updater->server_name);
+
+  delete pack;
+  EXPECT_TRUE(wait_for([&] {
+    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
+  }, 3000));
+  EXPECT_FALSE(file_exists(local.file("soundpack")));  // no pass was due yet
 }
 
 TEST(UpdateEngine, RemoteNamesNeverLeaveTheSoundpack) {
