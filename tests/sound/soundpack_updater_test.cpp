@@ -127,7 +127,9 @@ TEST(SoundpackUpdater, ThreadMirrorsTheSiteAndARestartFetchesOnlyTheList) {
 
   auto *updater = new vesk_soundpack_updater;
   updater->initial_delay_ms = 0;
-  updater->success_delay_seconds = 1;
+  // One pass only: a second one would start with a fresh, empty temporary file. The stop
+  // request ends the long sleep after it.
+  updater->success_delay_seconds = 3600;
   updater->retry_delay_seconds = 1;
   updater->set_local_soundpack_path(soundpack.c_str());
   updater->set_remote_host_parameters(web.authority().c_str(), "soundpack", LIST_NAME);
@@ -147,7 +149,7 @@ TEST(SoundpackUpdater, ThreadMirrorsTheSiteAndARestartFetchesOnlyTheList) {
   }, 10000));
   EXPECT_NE(std::string::npos, log.text().find("3 files to update.\n"));
   EXPECT_NE(std::string::npos, log.text().find("3/3 files successfully updated.\n"));
-  EXPECT_NE(std::string::npos, log.text().find("Soundpack update success, sleeping 1 seconds.\n"));
+  EXPECT_NE(std::string::npos, log.text().find("Soundpack update success, sleeping 3600 seconds.\n"));
 
   // The manifest lists the installed files, latest first.
   std::string manifest = read_bytes(soundpack + "/update_manifest.lst");
