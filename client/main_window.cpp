@@ -116,7 +116,7 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   connect_to_server(0);
 
   soundpack->set_paths(vesk_client_get_config_directory(), nullptr);
-  start_client_soundpack_updater(vesk_client_get_config_directory());
+  start_client_soundpack_updater(*soundpack);
 }
 
 vesk_mw::~vesk_mw() {

@@ -155,7 +155,9 @@ void vesk_file_playout_object::stop_playout_immediate() {
 }
 
 void vesk_file_playout_object::stop_playout_fadeout() {
-  if (!fadeout_step) {
+  // A suspended playout is silent already and takes no gain steps, so a fade would never end:
+  // it would wait, stopped in name only, for an unsuspend to bring the music back.
+  if (!fadeout_step || suspended) {
     stop_playout_immediate();
     return;
   }

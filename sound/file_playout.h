@@ -54,6 +54,7 @@ class vesk_file_playout_object : public vesk_audio_object {
   void set_loop(int value) { loop = value ? 1 : 0; }
 
   void stop_playout_immediate();
+  // Fades out, then ends; at once without a fade-out, or when suspended (nothing to fade).
   void stop_playout_fadeout();
   void suspend_hard();
   void suspend_soft();

@@ -75,6 +75,12 @@ int soundpack_music_channel::start_playout(const char *file, vesk_string_buffer 
   return create_and_start_new_playout_object(file, error, hard, keep_suspended);
 }
 
+int soundpack_music_channel::fail_start(int hard) {
+  current = nullptr;
+  hard ? suspend_all_hard() : suspend_all_soft();
+  return 0;
+}
+
 int soundpack_music_channel::create_and_start_new_playout_object(const char *file, vesk_string_buffer &error,
                                                                  int hard, int keep_suspended) {
   auto *p = new vesk_file_playout_object(kMusicRingFrames);

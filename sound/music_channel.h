@@ -29,6 +29,10 @@ class soundpack_music_channel {
   // the reason in error.
   int start_playout_soft(const char *file, vesk_string_buffer &error, int keep_suspended);
   int start_playout_hard(const char *file, vesk_string_buffer &error, int keep_suspended);
+  // A start whose file cannot be played at all: as after a failed open, no playout is current
+  // and every one is suspended (soft or hard) and pruned, so the channel falls silent instead of
+  // keeping the old music. Always 0.
+  int fail_start(int hard);
   void stop_all_soft();
   void stop_all_hard();
   void suspend_all_soft();

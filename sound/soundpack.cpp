@@ -11,6 +11,7 @@
 #include "sound/oggdec_buffer.h"
 #include "sound/sound_effect.h"
 #include "sound/soundpack_names.h"
+#include "sound/soundpack_updater.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ std::string sound_file_path(const std::string &root, const char *dir, const char
 vesk_soundpack::vesk_soundpack() = default;
 
 vesk_soundpack::~vesk_soundpack() {
+  // The thread owns the updater: this is the last access, and the thread ends by itself.
+  if (updater) updater->stop_requested = 1;
+  updater = nullptr;
   {
     std::lock_guard<std::mutex> hold(sounds_lock);
     vesk_pointer_array all;
@@ -45,6 +49,30 @@ void vesk_soundpack::set_paths(const char *base, const char *svn) {
   base_path = base ? base : "";
   has_svn = svn != nullptr;
   svn_path = svn ? svn : "";
+}
+
+int vesk_soundpack::start_updater(int verbose, const char *server, const char *remote_root,
+                                  const char *remote_manifest_name) {
+  if (updater) {
+    if (debug_level > 0) debug_printf("Warning in vesk_soundpack::start_updater() - updater already running.\n");
+    return 0;
+  }
+  if (!has_base) {
+    if (debug_level > 0) debug_printf("Error in vesk_soundpack::start_updater() - no soundpack path set yet.\n");
+    return 0;
+  }
+  auto *created = new vesk_soundpack_updater;
+  created->set_local_soundpack_path((base_path + "/soundpack").c_str());
+  created->verbose = verbose;
+  created->set_remote_host_parameters(server, remote_root, remote_manifest_name);
+  // A refused setting (logged by its setter) leaves nothing to update from; start refuses or
+  // fails with its own line.
+  if (!created->server_name || !created->start()) {
+    delete created;
+    return 0;
+  }
+  updater = created;
+  return 1;
 }
 
 int vesk_soundpack::name_refused(const char *function, const char *name) {
@@ -192,7 +220,7 @@ int vesk_soundpack::music_try_soft_start(soundpack_music_channel *channel,
   vesk_fixed_string path;
   if (*name && name_refused("music_try_soft_start", name)) {
     error.append("refused music file name");
-    return 0;
+    return channel->fail_start(0);
   }
   if (!*name || !try_construct_valid_path(path, name)) {
     if (debug_level > 2)
@@ -208,15 +236,17 @@ int vesk_soundpack::music_hard_start(soundpack_music_channel *channel,
                                      vesk_string_buffer &error) {
   const char *name = message.filename().c_str();
   // Opened as given, relative to the working directory (the configuration directory): held to
-  // the same rules as every other name, and to a regular file.
+  // the same rules as every other name, and to a regular file. A name that fails them ends the
+  // channel's music as a file that fails to open does.
   if (*name) {
-    if (name_refused("control_music_playout", name)) {
-      error.append("refused music file name");
-      return 0;
-    }
-    if (!vesk_is_regular_file(name)) {
-      error.append("not a regular file");
-      return 0;
+    const char *reason = nullptr;
+    if (name_refused("control_music_playout", name))
+      reason = "refused music file name";
+    else if (!vesk_is_regular_file(name))
+      reason = "not a regular file";
+    if (reason) {
+      error.append(reason);
+      return channel->fail_start(1);
     }
   }
   return channel->start_playout_hard(name, error, all_music_suspended);

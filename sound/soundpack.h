@@ -8,6 +8,10 @@
 // the server never leave the base path: absolute names, ".." components and control characters
 // are refused and logged.
 //
+// The soundpack also starts the updater thread that keeps "soundpack" in step with the web host;
+// once started, the thread owns the updater, and the soundpack's last word to it is the stop
+// request of its destructor.
+//
 // Threads: every entry point runs on the GUI thread; sounds_lock guards the effect map. The
 // playouts and buffers it creates are shared with the mixer and decoder threads.
 #pragma once
@@ -23,6 +27,7 @@ class music_playout_data;
 class vesk_string_buffer;
 class vesk_sound_effect;
 class soundpack_music_channel;
+class vesk_soundpack_updater;
 
 // At most this many playouts of one sound run at once.
 constexpr int kMaxPlayoutsPerSound = 3;
@@ -32,7 +37,8 @@ constexpr int kMaxSoundNameLength = 5999;
 class vesk_soundpack {
  public:
   vesk_soundpack();
-  // Deletes every sound effect and every channel (with their playouts).
+  // Asks a running updater to stop, then deletes every sound effect and every channel (with
+  // their playouts).
   ~vesk_soundpack();
   vesk_soundpack(const vesk_soundpack &) = delete;
   vesk_soundpack &operator=(const vesk_soundpack &) = delete;
@@ -40,6 +46,11 @@ class vesk_soundpack {
   // The directory that holds "soundpack" and "soundpack_overrides", and an optional second
   // tree searched before the default one; null clears either.
   void set_paths(const char *base, const char *svn);
+
+  // Starts the updater on base + "/soundpack" with the web host server ("host" or
+  // "host:port"), the remote root and the remote list's name. 1 started; 0 when one was
+  // already started, no base path is set, or it could not be started (each logged).
+  int start_updater(int verbose, const char *server, const char *remote_root, const char *remote_manifest_name);
 
   // Plays the sound named by text up to the first blank, TAB or line feed. 1 queued; 0 when no
   // path is set, the name is refused, nothing usable is found, effects are muted, or three
@@ -69,6 +80,9 @@ class vesk_soundpack {
   int is_muted() const { return effects_muted; }
   int is_music_suspended() const { return all_music_suspended; }
   const char *get_base_path() const { return has_base ? base_path.c_str() : nullptr; }
+  // The started updater, or null. Its thread owns it: read only, and only while this soundpack
+  // lives.
+  const vesk_soundpack_updater *get_updater() const { return updater; }
 
  private:
   int file_load_to_memory(vesk_sound_effect *effect, const std::string &path, const char *kind);
@@ -83,6 +97,7 @@ class vesk_soundpack {
   vesk_void_pointer_map channels;
   vesk_void_pointer_map sounds;
   std::mutex sounds_lock;
+  vesk_soundpack_updater *updater = nullptr;
   int has_base = 0;
   std::string base_path;
   int has_svn = 0;

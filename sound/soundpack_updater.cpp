@@ -8,6 +8,7 @@
 #include "foundation/string_buffer.h"
 #include "foundation/text_copy.h"
 #include "foundation/thread.h"
+#include "sound/soundpack.h"
 #include "sound/updater.h"
 #include "sound/web_host.h"
 
@@ -31,6 +32,18 @@ char *copy_with_leading_slash(const char *text) {
   if (text[0] != '/') copy.append("/");
   copy.append(text);
   return safe_strdup(copy.data());
+}
+
+// The thread's sleeps run in short slices so that a stop request ends the thread promptly
+// instead of after up to six hours.
+constexpr int64_t STOP_POLL_MS = 100;
+
+void sleep_unless_stopped(const std::atomic<int> &stop_requested, int64_t milliseconds) {
+  while (milliseconds > 0 && !stop_requested) {
+    const int64_t slice = milliseconds < STOP_POLL_MS ? milliseconds : STOP_POLL_MS;
+    vesk_sleep_ms(slice);
+    milliseconds -= slice;
+  }
 }
 
 }  // namespace
@@ -105,7 +118,7 @@ void vesk_soundpack_updater::set_last_progress_time() {
 }
 
 void vesk_soundpack_updater::thread_main() {
-  vesk_sleep_ms(initial_delay_ms);
+  sleep_unless_stopped(stop_requested, initial_delay_ms);
   while (!stop_requested) {
     int delay = retry_delay_seconds;
     const char *base = local_soundpack_path ? local_soundpack_path : "";
@@ -136,7 +149,7 @@ void vesk_soundpack_updater::thread_main() {
       }
     }
     if (stop_requested) break;
-    vesk_sleep_seconds(delay);
+    sleep_unless_stopped(stop_requested, int64_t(delay) * 1000);
   }
   if (debug_level > 2) debug_printf("Soundpack updater destruct requested.\n");
   delete this;
@@ -207,29 +220,8 @@ void vesk_soundpack_updater::file_progress_callback(void *context, int received,
   debug_printf(received == expected ? ".\n" : ".");
 }
 
-int start_soundpack_updater(const char *soundpack_path, int verbose, const char *server,
-                            const char *remote_root, const char *remote_manifest_name) {
-  auto *updater = new vesk_soundpack_updater;
-  updater->set_local_soundpack_path(soundpack_path);
-  updater->verbose = verbose;
-  updater->set_remote_host_parameters(server, remote_root, remote_manifest_name);
-  if (!updater->local_soundpack_path || !updater->server_name || !updater->start()) {
-    delete updater;
-    return 0;
-  }
-  return 1;
-}
-
-int start_client_soundpack_updater(const char *base_path) {
-  if (!base_path) {
-    if (debug_level > 0)
-      debug_printf("Error in vesk_soundpack::start_updater() - no soundpack path set yet.\n");
-    return 0;
-  }
+int start_client_soundpack_updater(vesk_soundpack &soundpack) {
   char server[256];
   web_authority_from_environment(server, sizeof server);
-  vesk_fixed_string path(base_path);
-  path.append("/soundpack");
-  return start_soundpack_updater(path.data(), 0, server, SOUNDPACK_REMOTE_ROOT,
-                                 SOUNDPACK_REMOTE_LIST);
+  return soundpack.start_updater(0, server, SOUNDPACK_REMOTE_ROOT, SOUNDPACK_REMOTE_LIST);
 }

@@ -6,7 +6,8 @@
 //
 // Ownership: the owner creates the object with new, configures it and calls start; from then
 // on the thread owns it and deletes it when it ends. Setting stop_requested is the owner's last
-// access; the thread sees it after its current sleep or pass.
+// access; the thread sees it within a fraction of a second while it sleeps, or after its
+// current pass.
 //
 // Files in the soundpack directory: "download.lck" (the lock that keeps two processes from
 // updating one tree at once), "update_manifest.lst", "update_exclude.lst" (the user's) and
@@ -16,6 +17,8 @@
 #include <atomic>
 
 #include "sound/http_downloader.h"
+
+class vesk_soundpack;
 
 class vesk_soundpack_updater {
  public:
@@ -58,17 +61,11 @@ class vesk_soundpack_updater {
   int stall_limit_ms = HTTP_DOWNLOAD_STALL_LIMIT_MS;
 };
 
-// The soundpack's way to start the updater, in the order it must be configured: the local
-// soundpack directory, verbose, the web host ("host" or "host:port"), remote root and list
-// name, then start. 1 started; 0 when it could not be (the object is then freed).
-int start_soundpack_updater(const char *soundpack_path, int verbose, const char *server,
-                            const char *remote_root, const char *remote_manifest_name);
-
 // Remote root and list name of the game's soundpack on its web host.
 constexpr const char *SOUNDPACK_REMOTE_ROOT = "soundpack";
 constexpr const char *SOUNDPACK_REMOTE_LIST = "file_manifest_audio.txt.gz";
 
-// The client's updater: base_path + "/soundpack" kept in step with the web host
-// (QUELLMOOR_WEB_HOST or the built-in one, web_host.h), verbose 0. 0 without a base path or
-// when it could not be started.
-int start_client_soundpack_updater(const char *base_path);
+// The client's updater, started through the soundpack (vesk_soundpack::start_updater): its
+// base path + "/soundpack" kept in step with the web host (QUELLMOOR_WEB_HOST or the built-in
+// one, web_host.h), verbose 0. 0 without a base path or when it could not be started.
+int start_client_soundpack_updater(vesk_soundpack &soundpack);

@@ -24,7 +24,7 @@ constexpr int kGlAttributeCount = 64;
 extern int gl_attributes[kGlAttributeCount];
 
 // Asks the platform whether the display supports an attribute list. Replaceable for tests;
-// by default wxGLCanvas::IsDisplaySupported.
+// by default wxGLCanvas::IsDisplaySupported, and no list at all on a display without GLX.
 typedef bool (*gl_display_query)(const int *attributes);
 void set_gl_display_query(gl_display_query query);
 

@@ -1,11 +1,13 @@
 // Random drawing calls on a small bitmap: every primitive with coordinates, radii and point
 // lists taken raw from the input (any int, any float, NaN included). Nothing may write outside
-// the bitmap, hang on far-away coordinates or trip the sanitizers.
+// the bitmap, hang on far-away coordinates or trip the sanitizers. It needs a display (Xvfb) and
+// fails at once without one.
 #include <wx/app.h>
 #include <wx/init.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -58,7 +60,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   static char *argv[] = {program, nullptr};
   int argc = 1;
   wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv)) return 0;
+  if (!wxEntryStart(argc, argv)) {
+    // Without a display no bitmap can be made: every input would pass having tested nothing.
+    const char *display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "fuzz_bitmap_primitives: no display could be opened (DISPLAY=%s); run it under Xvfb.\n",
+                 display ? display : "unset");
+    std::exit(1);
+  }
   font = new vesk_font(8, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
   // One-time set-up of the platform's image code happens here, not inside the first input.
   {
@@ -76,7 +84,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (!font) return 0;
   reader in(data, size);
   vesk_bitmap bitmap(24 + in.byte() % 40, 16 + in.byte() % 40);
   vesk_bitmap source(1 + in.byte() % 20, 1 + in.byte() % 20);

@@ -37,11 +37,12 @@ std::vector<int16_t> music_probe(const std::string &path, int from_frame, int fr
   return std::vector<int16_t>(all.begin() + 2 * from_frame, all.begin() + 2 * (from_frame + frames));
 }
 
-vesk_soundpack_rpc::music_playout_data music(const char *channel, int op, const char *file = "") {
+vesk_soundpack_rpc::music_playout_data music(const char *channel, int op, const char *file = "", int loop = 0) {
   vesk_soundpack_rpc::music_playout_data m;
   m.set_channel_name(channel);
   m.set_op(vesk_soundpack_rpc::music_playout_op(op));
   m.set_filename(file);
+  m.set_loop(loop);
   return m;
 }
 
@@ -112,6 +113,25 @@ TEST_F(RealAudioPath, MusicPlaysAgainAfterDisconnectAndReconnect) {
   EXPECT_TRUE(pulse.wait_for_samples(music_probe(theme, 44100, 2000), 10000, vesk_audio_mixer_release_finished));
   vesk_fixed_string stop_error;
   pack.control_music_playout(music("bgm", 26), stop_error);
+}
+
+// A hard start of a name that is no file ends the music as a file that fails to open does: the
+// looping music, which never pauses by itself, falls silent.
+TEST_F(RealAudioPath, HardStartOfANameThatIsNoFileSilencesTheMusic) {
+  working_directory here(dir.path());
+  ASSERT_TRUE(here.ok());
+  ASSERT_EQ(1, start_portaudio());
+  ASSERT_TRUE(pulse.start_recording());
+  vesk_fixed_string error;
+  ASSERT_EQ(1, pack.control_music_playout(music("bgm", 1, "", 1), error)) << error.data();
+  ASSERT_EQ(1, pack.control_music_playout(music("bgm", 11, "soundpack/theme.ogg"), error)) << error.data();
+  EXPECT_TRUE(pulse.wait_for_samples(music_probe(dir.file("soundpack/theme.ogg"), 4410, 2000), 10000));
+
+  EXPECT_EQ(0, pack.control_music_playout(music("bgm", 11, "soundpack"), error));
+  EXPECT_STREQ("not a regular file", error.data());
+  ASSERT_TRUE(pulse.start_recording());
+  EXPECT_TRUE(pulse.wait_for_samples(std::vector<int16_t>(2 * 4410, 0), 10000))
+      << "no tenth of a second of silence after the failed start";
 }
 
 TEST(NoAudioDevice, StartFailsWithOneClearLine) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -140,6 +141,17 @@ int max_sample_difference(const std::vector<int16_t> &a, const std::vector<int16
   return worst;
 }
 
+working_directory::working_directory(const std::string &path) {
+  char here[4096];
+  if (!getcwd(here, sizeof here)) return;
+  saved = here;
+  changed = chdir(path.c_str()) == 0;
+}
+
+working_directory::~working_directory() {
+  if (changed && chdir(saved.c_str()) != 0) perror("working_directory");
+}
+
 int64_t find_samples(const std::vector<int16_t> &hay, const std::vector<int16_t> &needle) {
   if (needle.empty() || hay.size() < needle.size()) return -1;
   auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end());
@@ -195,6 +207,7 @@ private_pulseaudio::~private_pulseaudio() {
 }
 
 int private_pulseaudio::start_recording() {
+  end_process(recorder);
   const std::string raw = scratch.file("recording.raw");
   recorder = spawn({"timeout", kHelperLifetime, "parec", "-d", "qmsink.monitor", "--format=s16le", "--rate=44100", "--channels=2", "--raw",
                     "--latency-msec=20"},

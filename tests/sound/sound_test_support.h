@@ -23,6 +23,21 @@ class sound_scratch_dir {
   std::string dir;
 };
 
+// Makes path the working directory while it lives, as the client's configuration directory is
+// its working directory; the one before comes back with its end.
+class working_directory {
+ public:
+  explicit working_directory(const std::string &path);
+  ~working_directory();
+  working_directory(const working_directory &) = delete;
+  working_directory &operator=(const working_directory &) = delete;
+  int ok() const { return changed; }
+
+ private:
+  std::string saved;
+  int changed = 0;
+};
+
 // Runs argv to its end with stdout and stderr into /dev/null (or into out_path); exit code,
 // -1 when it could not run.
 int run_program(const std::vector<std::string> &argv, const std::string &out_path = "");
@@ -60,8 +75,8 @@ class private_pulseaudio {
   private_pulseaudio &operator=(const private_pulseaudio &) = delete;
   int ready() const { return is_ready; }
 
-  // Starts recording the sink's monitor into a raw file; stop_recording ends parec and gives
-  // the samples (interleaved stereo).
+  // Starts recording the sink's monitor into a raw file afresh (ending a recording that runs);
+  // stop_recording ends parec and gives the samples (interleaved stereo).
   int start_recording();
   std::vector<int16_t> stop_recording();
   // Polls the recording until needle appears in it (1) or timeout_ms passed (0).

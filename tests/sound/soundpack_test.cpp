@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "client_interface/vesk_soundpack_rpc.pb.h"
 #include "foundation/library_notify.h"
@@ -45,8 +47,11 @@ class Soundpack : public ::testing::Test {
     ASSERT_TRUE(make_ogg(dir.file("soundpack/door.ogg"), 44100, 2, 0.2, {"sine", "200", "sine", "300"}));
     ASSERT_TRUE(make_ogg(dir.file("soundpack_overrides/door.ogg"), 44100, 1, 0.3, {"sine", "250"}));
     ASSERT_TRUE(make_ogg(dir.file("soundpack/wide.ogg"), 48000, 2, 0.2, {"sine", "440"}));
-    ASSERT_TRUE(make_ogg(dir.file("soundpack/music/theme.ogg"), 44100, 2, 0.5, {"sine", "440", "sine", "550"}));
-    ASSERT_TRUE(make_ogg(dir.file("soundpack/music/other.ogg"), 44100, 2, 0.5, {"sine", "220", "sine", "330"}));
+    // Quiet enough that the mixer's limiter leaves the samples alone.
+    ASSERT_TRUE(make_ogg(dir.file("soundpack/music/theme.ogg"), 44100, 2, 0.5,
+                         {"sine", "440", "sine", "550", "vol", "0.4"}));
+    ASSERT_TRUE(make_ogg(dir.file("soundpack/music/other.ogg"), 44100, 2, 0.5,
+                         {"sine", "220", "sine", "330", "vol", "0.4"}));
     // Outside the soundpack tree: must never be reached by a server's name.
     ASSERT_TRUE(make_ogg(dir.file("x.ogg"), 44100, 1, 0.2, {"sine", "100"}));
     write_bytes(dir.file("soundpack/broken.ogg"), "OggS but not really");
@@ -64,10 +69,30 @@ class Soundpack : public ::testing::Test {
     return error.data();
   }
 
+  // The next frames as the audio callback takes them from the mixer.
+  static std::vector<int16_t> mix(int frames) {
+    std::vector<int16_t> out(size_t(frames) * 2);
+    vesk_audio_mixer_mix_buffer(out.data(), frames);
+    return out;
+  }
+
   sound_scratch_dir dir;
   vesk_soundpack pack;
   int saved_debug_level = 1;
 };
+
+// Frames [from, from + count) of interleaved stereo samples.
+std::vector<int16_t> frames(const std::vector<int16_t> &samples, int from, int count) {
+  const size_t begin = std::min(samples.size(), size_t(from) * 2);
+  const size_t end = std::min(samples.size(), size_t(from + count) * 2);
+  return std::vector<int16_t>(samples.begin() + begin, samples.begin() + end);
+}
+
+bool silent(const std::vector<int16_t> &samples) {
+  for (int16_t s : samples)
+    if (s) return false;
+  return true;
+}
 
 TEST(SoundpackNames, OnlyRelativeNamesInsideTheTree) {
   const struct {
@@ -239,6 +264,156 @@ TEST_F(Soundpack, SoftStartResumesTheSameFileAndSuspendsTheOthers) {
   control(music("m", 26), 1);
   EXPECT_EQ(nullptr, m->current);
   EXPECT_EQ(0, m->playout_count());
+}
+
+// A hard start opens the name as given, relative to the working directory (the configuration
+// directory), and plays it at full level at once, whatever the channel's fades.
+TEST_F(Soundpack, HardStartPlaysTheNamedFileAtFullLevelAtOnce) {
+  working_directory here(dir.path());
+  ASSERT_TRUE(here.ok());
+  const std::vector<int16_t> theme = stereo_decode(dir.file("soundpack/music/theme.ogg"));
+  const std::vector<int16_t> other = stereo_decode(dir.file("soundpack/music/other.ogg"));
+  control(music("m", 1, "", 1000, 1000), 1);
+  soundpack_music_channel *m = pack.find_channel("m");
+  control(music("m", 11, "soundpack/music/theme.ogg"), 1);
+  ASSERT_NE(nullptr, m->current);
+  EXPECT_EQ("soundpack/music/theme.ogg", m->current->get_filename());
+  EXPECT_EQ(frames(theme, 0, 500), mix(500));
+
+  // Another file: the playing one is silenced at once, not faded, and let go of.
+  control(music("m", 11, "soundpack/music/other.ogg"), 1);
+  ASSERT_NE(nullptr, m->current);
+  EXPECT_EQ("soundpack/music/other.ogg", m->current->get_filename());
+  EXPECT_EQ(1, m->playout_count());
+  EXPECT_EQ(frames(other, 0, 500), mix(500));
+
+  // The file already playing goes on where it stands instead of being opened again.
+  vesk_file_playout_object *playing = m->current;
+  control(music("m", 11, "soundpack/music/other.ogg"), 1);
+  EXPECT_EQ(playing, m->current);
+  EXPECT_EQ(1, m->playout_count());
+  EXPECT_EQ(frames(other, 500, 500), mix(500));
+}
+
+// A start of a name that cannot be played ends the channel's music as a file that fails to open
+// does: nothing is current, every playout is let go of, and the output falls silent.
+TEST_F(Soundpack, StartOfAnUnplayableNameSilencesTheChannel) {
+  working_directory here(dir.path());
+  ASSERT_TRUE(here.ok());
+  ASSERT_EQ(0, mkfifo(dir.file("soundpack/music/fifo.ogg").c_str(), 0600));
+  const struct {
+    int op;
+    const char *name;
+    const char *reason;
+  } cases[] = {
+      {11, "../x.ogg", "refused music file name"},
+      {11, "/etc/passwd", "refused music file name"},
+      {11, "soundpack/music", "not a regular file"},
+      {11, "soundpack/music/fifo.ogg", "not a regular file"},
+      {11, "soundpack/music/missing.ogg", "not a regular file"},
+      {11, "soundpack/broken.ogg", "file does not appear to contain an ogg bitstream"},  // the open fails
+      {10, "../x", "refused music file name"},
+  };
+  control(music("m", 1, "", 0, 0, 1), 1);
+  soundpack_music_channel *m = pack.find_channel("m");
+  for (const auto &c : cases) {
+    control(music("m", 11, "soundpack/music/theme.ogg"), 1);
+    EXPECT_FALSE(silent(mix(200))) << c.name;
+    EXPECT_EQ(c.reason, control(music("m", c.op, c.name), 0)) << c.name;
+    EXPECT_EQ(nullptr, m->current) << c.name;
+    EXPECT_EQ(0, m->playout_count()) << c.name;
+    EXPECT_TRUE(silent(mix(200))) << c.name;
+  }
+}
+
+// The suspends act on every playout of the channel, the unsuspends on the current one; the soft
+// forms fade over the channel's 10 ms (441 frames), the hard forms act at once, and neither
+// unsuspend acts while the music switch is off.
+TEST_F(Soundpack, SuspendAndUnsuspendSoftlyAndHard) {
+  const std::vector<int16_t> theme = stereo_decode(dir.file("soundpack/music/theme.ogg"));
+  control(music("m", 1, "", 10, 10), 1);
+  soundpack_music_channel *m = pack.find_channel("m");
+  control(music("m", 10, "music/theme"), 1);
+  vesk_file_playout_object *p = m->current;
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ(frames(theme, 500, 500), frames(mix(1000), 500, 500));  // faded in
+
+  // Hard: silent at once, yet kept by the channel and the mixer, and back at full level at once
+  // from where it stood.
+  control(music("m", 16), 1);
+  EXPECT_TRUE(silent(mix(300)));
+  EXPECT_EQ(1, p->is_suspended());
+  EXPECT_EQ(p, m->current);
+  EXPECT_EQ(1, vesk_audio_mixer_count_objects().active);
+  control(music("m", 21), 1);
+  EXPECT_EQ(frames(theme, 1000, 300), mix(300));
+
+  // Soft: fades out, then stays silent; fades back in from silence to full level.
+  control(music("m", 15), 1);
+  std::vector<int16_t> out = mix(600);
+  EXPECT_FALSE(silent(frames(out, 0, 100)));
+  EXPECT_TRUE(silent(frames(out, 450, 150)));
+  EXPECT_EQ(1, p->is_suspended());
+  EXPECT_EQ(p, m->current);
+  control(music("m", 20), 1);
+  out = mix(600);
+  EXPECT_EQ(0, out[0]);
+  EXPECT_EQ(0, p->is_suspended());
+  EXPECT_LE(0, find_samples(theme, frames(out, 450, 150)));  // the file's own samples again
+
+  // Every playout: the one a new start left fading out is suspended too, and let go of.
+  control(music("m", 10, "music/other"), 1);
+  EXPECT_EQ(2, m->playout_count());
+  control(music("m", 16), 1);
+  EXPECT_EQ(1, m->playout_count());
+  EXPECT_EQ(dir.file("soundpack/music/other.ogg"), m->current->get_filename());
+  EXPECT_TRUE(silent(mix(300)));
+  control(music("m", 15), 1);
+  EXPECT_TRUE(silent(mix(300)));
+
+  // With the music switched off neither unsuspend brings the music back.
+  pack.music_try_suspend_all_channels();
+  control(music("m", 21), 1);
+  control(music("m", 20), 1);
+  EXPECT_EQ(1, m->current->is_suspended());
+  EXPECT_TRUE(silent(mix(600)));
+  pack.music_try_resume_all_channels();
+  EXPECT_EQ(0, m->current->is_suspended());
+  EXPECT_FALSE(silent(frames(mix(600), 450, 150)));
+}
+
+// A soft stop fades every playout out and ends it (the current one stays named until the next
+// start); a start of the same file then plays it afresh from its beginning.
+TEST_F(Soundpack, SoftStopFadesEveryPlayoutOutAndEndsIt) {
+  const std::vector<int16_t> theme = stereo_decode(dir.file("soundpack/music/theme.ogg"));
+  control(music("m", 1, "", 10, 10), 1);
+  soundpack_music_channel *m = pack.find_channel("m");
+  control(music("m", 10, "music/theme"), 1);
+  mix(1000);
+  control(music("m", 10, "music/other"), 1);  // the theme fades out while the other fades in
+  ASSERT_EQ(2, m->playout_count());
+  vesk_file_playout_object *first = m->playout(0), *second = m->playout(1);
+  control(music("m", 25), 1);
+  std::vector<int16_t> out = mix(600);
+  EXPECT_FALSE(silent(frames(out, 0, 100)));
+  EXPECT_TRUE(silent(frames(out, 450, 150)));
+  EXPECT_EQ(1, first->is_finished());
+  EXPECT_EQ(1, second->is_finished());
+  EXPECT_EQ(0, vesk_audio_mixer_count_objects().active);
+
+  control(music("m", 10, "music/theme"), 1);
+  EXPECT_EQ(1, m->playout_count());
+  EXPECT_EQ(0, m->current->is_finished());
+  EXPECT_EQ(frames(theme, 500, 500), frames(mix(1000), 500, 500));
+
+  // A playout that the music switch holds suspended ends too: switching the music back on
+  // does not bring the stopped music back.
+  pack.music_try_suspend_all_channels();
+  mix(600);
+  ASSERT_EQ(1, m->current->is_suspended());
+  control(music("m", 25), 1);
+  pack.music_try_resume_all_channels();
+  EXPECT_TRUE(silent(mix(600)));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "foundation/library_notify.h"
 #include "sound/remote_manifest_fetch.h"
+#include "sound/soundpack.h"
 #include "sound/soundpack_updater.h"
 #include "sound/updater.h"
 #include "tests/sound/http_test_support.h"
@@ -126,7 +127,9 @@ TEST(SoundpackUpdater, ThreadMirrorsTheSiteAndARestartFetchesOnlyTheList) {
 
   auto *updater = new vesk_soundpack_updater;
   updater->initial_delay_ms = 0;
-  updater->success_delay_seconds = 1;
+  // One pass only: a second one would start with a fresh, empty temporary file. The stop
+  // request ends the long sleep after it.
+  updater->success_delay_seconds = 3600;
   updater->retry_delay_seconds = 1;
   updater->set_local_soundpack_path(soundpack.c_str());
   updater->set_remote_host_parameters(web.authority().c_str(), "soundpack", LIST_NAME);
@@ -146,7 +149,7 @@ TEST(SoundpackUpdater, ThreadMirrorsTheSiteAndARestartFetchesOnlyTheList) {
   }, 10000));
   EXPECT_NE(std::string::npos, log.text().find("3 files to update.\n"));
   EXPECT_NE(std::string::npos, log.text().find("3/3 files successfully updated.\n"));
-  EXPECT_NE(std::string::npos, log.text().find("Soundpack update success, sleeping 1 seconds.\n"));
+  EXPECT_NE(std::string::npos, log.text().find("Soundpack update success, sleeping 3600 seconds.\n"));
 
   // The manifest lists the installed files, latest first.
   std::string manifest = read_bytes(soundpack + "/update_manifest.lst");
@@ -235,6 +238,42 @@ TEST(SoundpackUpdater, AHeldLockFileMakesThePassDoNothing) {
   }, 10000));
   EXPECT_FALSE(file_exists(site.served.file("requests.log")));
   EXPECT_FALSE(file_exists(soundpack + "/a.ogg"));
+}
+
+// The soundpack starts one updater, on its own soundpack directory; its end asks the updater to
+// stop, and the thread ends (deleting the updater) without waiting for its first pass.
+TEST(SoundpackUpdater, TheSoundpackStartsOneUpdaterAndItsEndStopsIt) {
+  sound_scratch_dir local;
+  log_capture log;
+  debug_level_holder level(3);
+  auto *pack = new vesk_soundpack;
+  EXPECT_EQ(0, pack->start_updater(0, "127.0.0.1:1", "soundpack", LIST_NAME));
+  EXPECT_NE(std::string::npos,
+            log.text().find("Error in vesk_soundpack::start_updater() - no soundpack path set yet.\n"));
+  EXPECT_EQ(nullptr, pack->get_updater());
+
+  pack->set_paths(local.path().c_str(), nullptr);
+  ASSERT_EQ(1, pack->start_updater(0, "127.0.0.1:1", "soundpack", LIST_NAME));
+  const vesk_soundpack_updater *updater = pack->get_updater();
+  ASSERT_NE(nullptr, updater);
+  EXPECT_EQ(1, updater->running);
+  EXPECT_EQ(0, updater->verbose);
+  EXPECT_STREQ((local.path() + "/soundpack/").c_str(), updater->local_soundpack_path);
+  EXPECT_STREQ("127.0.0.1:1", updater->server_name);
+  EXPECT_STREQ("/soundpack", updater->remote_root);
+  EXPECT_STREQ(LIST_NAME, updater->remote_manifest_name);
+
+  EXPECT_EQ(0, pack->start_updater(0, "127.0.0.1:2", "other", LIST_NAME));
+  EXPECT_NE(std::string::npos,
+            log.text().find("Warning in vesk_soundpack::start_updater() - updater already running.\n"));
+  EXPECT_EQ(updater, pack->get_updater());
+  EXPECT_STREQ("127.0.0.1:1", updater->server_name);
+
+  delete pack;
+  EXPECT_TRUE(wait_for([&] {
+    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
+  }, 3000));
+  EXPECT_FALSE(file_exists(local.file("soundpack")));  // no pass was due yet
 }
 
 TEST(UpdateEngine, RemoteNamesNeverLeaveTheSoundpack) {

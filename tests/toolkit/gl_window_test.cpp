@@ -9,6 +9,7 @@
 #include "foundation/library_notify.h"
 #include "tests/support/log_capture.h"
 #include "tests/toolkit/wx_test_environment.h"
+#include "toolkit/glx_presence.h"
 #include "toolkit/wx_app.h"
 
 namespace {
@@ -115,11 +116,40 @@ TEST_F(GlCheck, NothingSupportedLeavesAttributesAlone) {
   EXPECT_EQ(gl_attributes[0], 77);
 }
 
-TEST_F(GlCheck, RealDisplayIsAskedWithoutCrashing) {
-  autodetect_gl_config();  // under Xvfb: a row is chosen, or the error line is written
-  if (gl_attributes[0]) {
-    EXPECT_EQ(gl_attributes[0], WX_GL_RGBA);
-    EXPECT_EQ(gl_attributes[1], WX_GL_DOUBLEBUFFER);
+std::vector<bool> answers;
+
+bool ask_the_display(const int *list) {
+  asked.push_back(as_vector(list));
+  // wxWidgets' query stops on a failed assertion on a display without GLX.
+  answers.push_back(display_has_glx() && wxGLCanvas::IsDisplaySupported(list));
+  return answers.back();
+}
+
+// The display itself, through the default query as at start-up: its first supported row is
+// chosen silently, or, when it supports none, the one error line is written and the attributes
+// stay as they were. Which of the two the display gives is read from its own answers.
+TEST_F(GlCheck, RealDisplayGetsItsFirstSupportedRowOrTheErrorLine) {
+  debug_level = 1;
+  std::string said;
+  {
+    log_capture log;
+    autodetect_gl_config();
+    said = log.text();
+  }
+  const std::vector<int> chosen = as_vector(gl_attributes);
+
+  answers.clear();
+  set_gl_display_query(ask_the_display);
+  std::fill(gl_attributes, gl_attributes + kGlAttributeCount, 0);
+  autodetect_gl_config();
+  ASSERT_EQ(answers.size(), 13u);
+  const auto first = std::find(answers.begin(), answers.end(), true);
+  if (first == answers.end()) {
+    EXPECT_EQ(said, "Error in autodetect_gl_config() - no valid configurations found.\n");
+    EXPECT_TRUE(chosen.empty());
+  } else {
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(chosen, asked[size_t(first - answers.begin())]);
   }
 }
 

@@ -517,12 +517,17 @@ TEST_F(TextView, BackgroundFlash) {
       {255, 0, 0}, {127, 127, 0}, {0, 255, 0}, {0, 255, 0}, {0, 127, 127},
       {0, 0, 255}, {0, 0, 0},     {0, 0, 0},   {0, 0, 0}};
   EXPECT_EQ(seen, expected);
-  // The painted background follows.
-  view->parse_colorflash("ff0000 000000 0");
-  view->render(view->get_backing());
-  EXPECT_EQ(view->get_backing().GetPixelRGB(view->get_backing().GetWidth() / 3, 20), 0x000000L);
-  view->parse_colorflash("x 1");  // no duration: nothing starts
+  // The painted background follows, on a base that is not black: a step of no duration paints
+  // its black target at once and the base at the next call.
   view->set_colors(vesk_color_white, vesk_rgb(0, 0, 40));
+  vesk_bitmap &backing = view->get_backing();
+  view->parse_colorflash("ff0000 000000 0");
+  view->render(backing);
+  EXPECT_EQ(backing.GetPixelRGB(backing.GetWidth() / 3, 20), 0x000000L);
+  gui_timer_tick_all(60);
+  view->render(backing);
+  EXPECT_EQ(backing.GetPixelRGB(backing.GetWidth() / 3, 20), 0x000028L);
+  view->parse_colorflash("x 1");  // no duration: nothing starts
   for (int i = 0; i < 4; i++) gui_timer_tick_all(60);
   EXPECT_EQ(view->get_background(), vesk_rgb(0, 0, 40));
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "foundation/random_generator.h"
 #include "tests/support/log_capture.h"
 #include "tests/toolkit/bitmap_pixels.h"
 #include "tests/toolkit/wx_test_environment.h"
@@ -151,6 +153,123 @@ TEST_F(Themes, PatternsUseTheirColoursAndRepeat) {
     EXPECT_EQ(a, pixels_of(second)) << c.pattern;
     EXPECT_EQ(std::set<long>(a.begin(), a.end()), c.colours) << c.pattern;
   }
+}
+
+// One row of each pattern as its rules give it, worked out here from those rules alone: a
+// generator of the patterns' own kind, set back and mixed at every row; lines drawn end to end
+// inclusive; discs of radius r covering the rows h with h * h <= floor(r * (r + 0.5)), each
+// from x - half to x + half with half = (int) sqrt of what remains.
+class pattern_row {
+ public:
+  pattern_row(int width, int height, int row) : w(width), h(height), y(row), pixels(size_t(width), 0) {}
+
+  // Rows of maze cells every 5 pixels; r is the cell's random value.
+  template <typename F>
+  void for_each_maze_cell(F cell) {
+    for (int cy = 0; cy < h; cy += 5) {
+      Random random;
+      random.restore_state();
+      random.mix(uint32_t(cy));
+      for (int cx = 0; cx < w; cx += 5) cell(cx, cy, random.next_uint32());
+    }
+  }
+  // A straight line of 6 pixels from (x, y) in steps of (dx, dy), each -1, 0 or 1.
+  void line(int x, int y, int dx, int dy, const vesk_rgb &c) {
+    for (int t = 0; t <= 5; t++) plot(x + t * dx, y + t * dy, c);
+  }
+  void disc(int cx, int cy, int radius, const vesk_rgb &c) {
+    const int dy = y - cy;
+    const int d = int(std::floor(radius * (radius + 0.5)));
+    if (dy * dy > d) return;
+    const int half = int(std::sqrt(double(d - dy * dy)));
+    for (int x = cx - half; x <= cx + half; x++) plot(x, y, c);
+  }
+  const std::vector<long> &row() const { return pixels; }
+
+  int w, h, y;
+
+ private:
+  void plot(int x, int py, const vesk_rgb &c) {
+    if (py == y && x >= 0 && x < w) pixels[size_t(x)] = rgb(c);
+  }
+  std::vector<long> pixels;
+};
+
+std::vector<long> maze_row(int pattern, const vesk_background_theme &t, int width, int height, int y) {
+  pattern_row out(width, height, y);
+  out.for_each_maze_cell([&](int x, int cy, uint32_t r) {
+    if (pattern == VESK_PATTERN_MAZE3) {
+      const vesk_rgb &c = (r & 2) ? t.middle : t.bright;
+      if (r & 1)
+        out.line(x, cy, 1, 1, c);
+      else
+        out.line(x + 5, cy, -1, 1, c);
+      return;
+    }
+    const int ends[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};  // right, down, left, up
+    const bool one_in_eight = ((r >> 2) & 7) == 0;
+    out.line(x, cy, ends[r & 3][0], ends[r & 3][1], pattern == VESK_PATTERN_MAZE2 && one_in_eight ? t.bright : t.middle);
+  });
+  return out.row();
+}
+
+std::vector<long> bubbles_row(const vesk_background_theme &t, int width, int height, int y) {
+  pattern_row out(width, height, y);
+  const vesk_rgb *colours[4] = {&t.dark, &t.dark, &t.middle, &t.bright};
+  const int last_x = (width + 15) / 16 * 16;
+  for (int pass = 0; pass < 4; pass++) {
+    uint32_t seed = 1097233u + 137u * uint32_t(pass);
+    for (int band = 0; band < height; band += 16) {
+      Random random;
+      random.restore_state();
+      random.mix(seed);
+      seed += 128144u + 16u * uint32_t(pass);
+      for (int x = -16; x != last_x; x += 16) {
+        const uint32_t r1 = random.next_uint32(), r2 = random.next_uint32(), r3 = random.next_uint32();
+        const int cx = x + int(r1 & 15), cy = band + int(r2 & 15), radius = int((r3 >> 2) & 3) + 2;
+        out.disc(cx, cy, radius, *colours[pass]);
+        out.disc(cx, cy, radius - 1, vesk_color_black);
+      }
+    }
+  }
+  return out.row();
+}
+
+std::vector<long> drawn_row(int width, int height, int y) {
+  vesk_bitmap b(width, height);
+  b.Clear(vesk_color_red);
+  get_background_theme().draw(b);
+  const std::vector<long> all = pixels_of(b);
+  return std::vector<long>(all.begin() + size_t(y) * size_t(width), all.begin() + size_t(y + 1) * size_t(width));
+}
+
+int count_of(const std::vector<long> &row, const vesk_rgb &c) {
+  int n = 0;
+  for (long p : row) n += p == rgb(c);
+  return n;
+}
+
+TEST_F(Themes, PatternsPaintTheRowsTheirRulesGive) {
+  set_background_theme_color(VESK_THEME_PURPLE);
+  const vesk_background_theme &t = get_background_theme();
+  const int width = 203, height = 157;
+  // Row 10 of a maze holds its own horizontal lines and the ends of the vertical ones from
+  // rows 5 and 15, so a line in the wrong direction shows.
+  for (int pattern : {VESK_PATTERN_MAZE1, VESK_PATTERN_MAZE2, VESK_PATTERN_MAZE3}) {
+    const std::vector<long> expected = maze_row(pattern, t, width, height, 10);
+    // The row tells the rules apart: both shades where the pattern has two.
+    ASSERT_GT(count_of(expected, t.middle), 0) << pattern;
+    if (pattern != VESK_PATTERN_MAZE1) {
+      ASSERT_GT(count_of(expected, t.bright), 0) << pattern;
+    }
+    set_background_style(pattern);
+    EXPECT_EQ(drawn_row(width, height, 10), expected) << pattern;
+  }
+  // Row 20 crosses the bubbles of two bands of cells.
+  const std::vector<long> bubbles = bubbles_row(t, width, height, 20);
+  ASSERT_GT(count_of(bubbles, t.dark) + count_of(bubbles, t.middle) + count_of(bubbles, t.bright), 0);
+  set_background_style(VESK_PATTERN_BUBBLES);
+  EXPECT_EQ(drawn_row(width, height, 20), bubbles);
 }
 
 TEST_F(Themes, SolidAndBlackFills) {

@@ -21,9 +21,10 @@ trap game_test_cleanup EXIT
 
 # Keys typed with xdotool go to the focused window of the display: tests that type get an X
 # server of their own, so that tests running side by side never type into each other's client.
+# Arguments are further options of the X server.
 start_private_display() {
   # The server ends with this script, however the script ends (CTest kills one that times out).
-  setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" \
     3>"$scratch/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 300); do
