@@ -20,13 +20,15 @@ int xml_byte_form(unsigned char c, char reference[8]) {
     snprintf(reference, 8, "%s", entity);
     return XML_BYTE_REFERENCE;
   }
-  // XML 1.0 has no place for the other control characters, not even as a reference.
-  if (c < 32 && c != '\t' && c != '\n' && c != '\r') return XML_BYTE_LEFT_OUT;
+  if (!xml_can_hold_byte(c)) return XML_BYTE_LEFT_OUT;
   snprintf(reference, 8, "&#%d;", c);
   return XML_BYTE_REFERENCE;
 }
 
 }  // namespace
+
+// XML 1.0 has no place for these, not even as character references.
+int xml_can_hold_byte(unsigned char c) { return c >= 32 || c == '\t' || c == '\n' || c == '\r'; }
 
 int vesk_xml_writer::write_header() {
   write_text(HEADER);

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+// 0 for the control characters that XML cannot hold and write_string leaves out (all below 32
+// but tab, line feed and carriage return); 1 for every other byte.
+int xml_can_hold_byte(unsigned char c);
+
 class vesk_xml_writer {
  public:
   // The header line, without its line feed.

@@ -216,18 +216,21 @@ TEST_F(CharacterConfig, PopupEntriesReverseWithEveryLoadAndSave) {
 }
 
 // Names and popup names come from the game server: control bytes and bytes above 127 still
-// give a well-formed file, and the popup placements come back by the names as written (the
-// control bytes that XML cannot hold left out).
+// give a well-formed file, and each popup placement is found again after a load by the name
+// the server uses (popup names are kept without the control bytes the file cannot hold).
 TEST_F(CharacterConfig, HostileNamesGiveAWellFormedFileThatReadsBack) {
   const char *name = "\xc3\x89mile";
+  const char *popups[] = {"map\x01\x02", "\x01", "caf\xc3\xa9 <&> \"q\"", "tab\there"};
   character_config record = fresh();
   record.set_name(name);
-  for (const char *popup : {"map\x01\x02", "\x01", "caf\xc3\xa9 <&> \"q\"", "tab\there"}) {
+  int width = 300;
+  for (const char *popup : popups) {
     popup_window_geometry entry;
     entry.set_name(popup);
-    entry.width = 321;
+    entry.width = ++width;
     record.add_popup_at_head(entry);
   }
+  EXPECT_STREQ(record.popups()[3].name, "map");
   ASSERT_EQ(record.save_config_xml(), 1);
   EXPECT_TRUE(xmllint_accepts(file_of(name))) << read_file(file_of(name));
   EXPECT_NE(read_file(file_of(name)).find("<name>&#195;&#137;mile</name>"), std::string::npos);
@@ -236,10 +239,13 @@ TEST_F(CharacterConfig, HostileNamesGiveAWellFormedFileThatReadsBack) {
   ASSERT_EQ(FIXME::FIXME_temporary_load_function(name, &back), 1);
   EXPECT_STREQ(back.get_name(), name);
   ASSERT_EQ(back.popups().size(), 4u);
-  for (const char *popup : {"map", "", "caf\xc3\xa9 <&> \"q\"", "tab\there"}) {
-    const popup_window_geometry *found = back.find_popup(popup);
+  width = 300;
+  for (const char *popup : popups) {
+    popup_window_geometry key;
+    key.set_name(popup);
+    const popup_window_geometry *found = back.find_popup(key.name);
     ASSERT_NE(found, nullptr) << popup;
-    EXPECT_EQ(found->width, 321) << popup;
+    EXPECT_EQ(found->width, ++width) << popup;
   }
 }
 
