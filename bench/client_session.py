@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Whole-client benchmarks against the local test game server, under Xvfb.
 
-  bench/client_session.py [--build DIR] [--lines N] [--idle-seconds S] [--starts K]
+  bench/client_session.py [--build DIR] [--lines N] [--idle-seconds S] [--starts K] [--logins L]
 
 1. Received text: the test server sends N lines (default 200,000) of representative game text
    (about 70 bytes each, ANSI colours, a tag every tenth line) to the real client. The client's
@@ -12,6 +12,11 @@
    Aim: at most 1 %.
 3. Start to authenticated session: wall time from starting the client to the version report the
    client sends once its session is authenticated (best and median of K starts). Aim: < 0.5 s.
+4. Login burst: the server sends L "login" events at once (default 300; the same character each
+   time, then L alternating between two characters). The client's CPU time from the burst until
+   it is quiet again, minus its idle cost, in total and per login. All logins arrive in one
+   main-loop pass, so the total is how long the window stops answering. Aim: a burst of 300
+   keeps the window frozen for less than a second.
 
 Runs itself under xvfb-run when DISPLAY is not set. Everything listens on 127.0.0.1 only and
 every process and file it makes is gone when it ends.
@@ -131,18 +136,7 @@ def bench_received_text(args, work):
         pid = s.client.pid
         # Everything from authentication on counts, idle ticks included (a conservative figure).
         start_cpu, start = cpu_seconds(pid), time.monotonic()
-        time.sleep(2.0)
-        # Done when the CPU time has stopped growing faster than idle for half a second.
-        last, quiet = start_cpu, 0
-        while quiet < 5:
-            time.sleep(0.1)
-            now = cpu_seconds(pid)
-            quiet = quiet + 1 if now - last <= 0.011 else 0
-            last = now
-            if time.monotonic() - start > 600:
-                raise RuntimeError("client still busy after 600 s")
-        elapsed = time.monotonic() - start - 0.5
-        client_cpu = last - start_cpu
+        client_cpu, elapsed = busy_cpu_after(pid, start_cpu, start, 2.0, "received text")
     finally:
         s.close()
 
@@ -236,6 +230,50 @@ def bench_start(args, work):
           f"{statistics.median(times) * 1000:.0f} ms over {len(times)} starts   (aim < 500 ms)")
 
 
+def busy_cpu_after(pid, start_cpu, start, settle, what):
+    """CPU seconds used from start_cpu (taken at start) until the client, after settle seconds,
+    has been quiet (no more than idle) for half a second; and the seconds that took."""
+    time.sleep(settle)
+    last, quiet = cpu_seconds(pid), 0
+    while quiet < 5:
+        time.sleep(0.1)
+        now = cpu_seconds(pid)
+        quiet = quiet + 1 if now - last <= 0.011 else 0
+        last = now
+        if time.monotonic() - start > 600:
+            raise RuntimeError(f"client still busy after 600 s of {what}")
+    return last - start_cpu, time.monotonic() - start - 0.5
+
+
+def bench_logins(args, work):
+    for label, names in (("same character", ["Ana"]), ("two characters", ["Ana", "Bo"])):
+        script = os.path.join(work, "logins.txt")
+        with open(script, "w") as f:
+            f.write("text Welcome.\\n\nsend kvp key=login kvalue=Ana\nwait 3\n")
+            for i in range(args.logins):
+                f.write(f"send kvp key=login kvalue={names[i % len(names)]}\n")
+            f.write("wait 900\n")
+        s = Session(args, work, script, "logins" + str(len(names)))
+        try:
+            s.start_client(args.client)
+            wait_for(s.authenticated, 60, "authentication")
+            pid = s.client.pid
+            time.sleep(1.0)
+            # The idle cost over one second, taken before the burst arrives.
+            idle_start = cpu_seconds(pid)
+            time.sleep(1.0)
+            idle_rate = cpu_seconds(pid) - idle_start
+            # The burst arrives three seconds after authentication, about a second from here.
+            start_cpu, start = cpu_seconds(pid), time.monotonic()
+            used, elapsed = busy_cpu_after(pid, start_cpu, start, 1.5, "the login burst")
+        finally:
+            s.close()
+        burst = max(used - idle_rate * elapsed, 0.0)
+        print(f"login burst, {label}: {args.logins} logins, client CPU {burst:.3f} s "
+              f"({burst / args.logins * 1000:.2f} ms a login; {used:.3f} s in {elapsed:.1f} s "
+              f"with idle ticks)")
+
+
 def main():
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -243,7 +281,9 @@ def main():
     p.add_argument("--lines", type=int, default=200000)
     p.add_argument("--idle-seconds", type=float, default=60.0)
     p.add_argument("--starts", type=int, default=5)
-    p.add_argument("--only", default="start,idle,text", help="comma-separated: start,idle,text")
+    p.add_argument("--logins", type=int, default=300)
+    p.add_argument("--only", default="start,idle,text,logins",
+                   help="comma-separated: start,idle,text,logins")
     args = p.parse_args()
     args.source = source
     args.client = os.path.join(args.build, "bin", "quellmoor")
@@ -258,6 +298,8 @@ def main():
             bench_idle(args, work)
         if "text" in args.only:
             bench_received_text(args, work)
+        if "logins" in args.only:
+            bench_logins(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

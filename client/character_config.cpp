@@ -174,9 +174,11 @@ popup_window_geometry::popup_window_geometry()
 }
 
 void popup_window_geometry::set_name(const char *text) {
-  if (!text) text = "";
-  size_t length = strnlen(text, kPopupNameSize - 1);
-  memcpy(name, text, length);
+  // The name as the settings file keeps it: a placement saved under a name with bytes that the
+  // file leaves out would never be found again after a load, and would be saved anew each time.
+  size_t length = 0;
+  for (const char *p = text ? text : ""; *p && length < kPopupNameSize - 1; p++)
+    if (xml_can_hold_byte(static_cast<unsigned char>(*p))) name[length++] = *p;
   name[length] = '\0';
 }
 

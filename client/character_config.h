@@ -60,7 +60,8 @@ struct popup_window_geometry {
   int height;
 
   popup_window_geometry();
-  // Copies the name, cut to 99 characters (null counts as empty).
+  // Copies the name as the settings file keeps it: without the control characters that XML
+  // cannot hold, cut to 99 characters (null counts as empty). Lookups go by such names too.
   void set_name(const char *text);
 };
 

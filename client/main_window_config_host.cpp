@@ -108,14 +108,14 @@ class main_window_config_host : public wendle_config_host {
   void apply_main_font(const char *description, int size) override {
     wxFont font;
     if (readable_font(description, size, font))
-      ::set_main_font(font);
+      change_main_font(font);
     else
       set_main_font_size(size);
   }
   void apply_button_font(const char *description, int size) override {
     wxFont font;
     if (readable_font(description, size, font))
-      ::set_button_font(font);
+      change_button_font(font);
     else
       set_button_font_size(size);
   }

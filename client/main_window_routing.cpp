@@ -13,6 +13,7 @@
 #include "client/popup_manager.h"
 #include "panels/direction_buttons.h"
 #include "toolkit/channel_window.h"
+#include "toolkit/wx_string_ascii.h"
 #include "panels/group_display.h"
 #include "panels/hint_buttons.h"
 #include "panels/status_bar.h"
@@ -139,7 +140,8 @@ void vesk_mw::set_login_state(int state) {
   if (state == LOGIN_STATE_NONE) hide_confirm_dialogs();
 }
 
-void vesk_mw::set_window_title(const char *title) { SetTitle(wxString::FromAscii(title)); }
+// The title carries the login name as the server sent it.
+void vesk_mw::set_window_title(const char *title) { SetTitle(client_text_to_wxstring(title)); }
 
 void vesk_mw::process_rx_kv_pair(const char *key, const char *value, int ivalue) {
   if (!strcmp(key, "login")) {

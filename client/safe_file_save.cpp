@@ -35,6 +35,22 @@ void sync_directory_of(const std::string &path) {
   close(descriptor);
 }
 
+// 1 when both files can be read and hold the same bytes.
+int same_contents(const std::string &a, const std::string &b) {
+  FILE *fa = fopen(a.c_str(), "rb");
+  FILE *fb = fa ? fopen(b.c_str(), "rb") : nullptr;
+  int same = fa && fb;
+  char ba[4096], bb[4096];
+  while (same) {
+    const size_t na = fread(ba, 1, sizeof ba, fa), nb = fread(bb, 1, sizeof bb, fb);
+    same = na == nb && memcmp(ba, bb, na) == 0 && !ferror(fa) && !ferror(fb);
+    if (na < sizeof ba) break;
+  }
+  if (fa) fclose(fa);
+  if (fb) fclose(fb);
+  return same;
+}
+
 }  // namespace
 
 safe_file_save::~safe_file_save() { discard(); }
@@ -84,6 +100,12 @@ int safe_file_save::commit(std::string &error) {
   // Each step keeps the first error: a full disk often shows only at the flush or the close.
   int failed_errno = 0;
   if (fflush(file_) != 0 || ferror(file_)) failed_errno = errno ? errno : EIO;
+  // Contents the file already holds are not written again: no flush to the disk, no rename, so
+  // settings saved over and over (a server repeating logins) cost no disk waits.
+  if (!failed_errno && same_contents(temporary_, target_)) {
+    discard();
+    return 1;
+  }
   if (!failed_errno && fsync(fileno(file_)) != 0 && errno != EINVAL && errno != EROFS)
     failed_errno = errno;
   errno = 0;

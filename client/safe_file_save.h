@@ -25,7 +25,9 @@ class safe_file_save {
   // Where to write the new contents; null unless open succeeded.
   FILE *file() const { return file_; }
   // Flushes, syncs and closes the temporary file and renames it over the target. 1 when the
-  // new file is in place; 0 with the reason in error, the old file untouched.
+  // new file is in place (or the target already held exactly these bytes: then the temporary
+  // file is removed and the target left alone); 0 with the reason in error, the old file
+  // untouched.
   int commit(std::string &error);
 
   const std::string &temporary_path() const { return temporary_; }

@@ -49,7 +49,8 @@ class wendle_config_host {
   virtual void get_main_font(std::string &description, int &size) { description.clear(); size = 8; }
   virtual void get_button_font(std::string &description, int &size) { description.clear(); size = 8; }
   // Makes the font of the description, at the size, the global main font; an empty or
-  // unreadable description changes only the size.
+  // unreadable description changes only the size. A font that is already the global one is
+  // left alone (its glyphs are not rendered again).
   virtual void apply_main_font(const char *description, int size) {}
   virtual void apply_button_font(const char *description, int size) {}
   virtual void set_main_font_compact(int on) {}

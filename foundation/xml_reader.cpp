@@ -122,6 +122,29 @@ int vesk_xml_reader::read_block(char *dest, int size, int tag_mode) {
   return read_block_checked(dest, size, tag_mode) == BLOCK_OK;
 }
 
+namespace {
+
+// A character reference at p ("&#233;" or "&#xE9;") to a character the writer writes that way
+// or plainly: tab, line feed, carriage return and 32 to 255, each one byte. Gives the length of
+// the reference and the byte, or 0 for anything else.
+size_t character_reference(const char *p, char *byte) {
+  if (p[0] != '&' || p[1] != '#') return 0;
+  const bool hex = p[2] == 'x';
+  const char *q = p + (hex ? 3 : 2);
+  int value = 0, digits = 0;
+  for (;; q++, digits++) {
+    const int d = hex ? hex_value(*q) : (*q >= '0' && *q <= '9' ? *q - '0' : -1);
+    if (d < 0 || digits > 6) break;
+    value = value * (hex ? 16 : 10) + d;
+  }
+  if (!digits || *q != ';') return 0;
+  if (value > 255 || (value < 32 && value != '\t' && value != '\n' && value != '\r')) return 0;
+  *byte = char(value);
+  return size_t(q + 1 - p);
+}
+
+}  // namespace
+
 void vesk_xml_reader::compact_string(char *text) {
   if (!text) return;
   static const struct {
@@ -142,6 +165,12 @@ void vesk_xml_reader::compact_string(char *text) {
         }
       }
       if (decoded) continue;
+      char byte = 0;
+      if (const size_t length = character_reference(p, &byte)) {
+        *out++ = byte;
+        p += length;
+        continue;
+      }
       xml_notify("Warning in vesk_xml_reader::compact_string(), unknown '&' conversion found?", NOTIFY_PERR);
     }
     *out++ = *p++;

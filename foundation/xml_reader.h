@@ -1,7 +1,10 @@
 // A small streaming reader for the library's XML settings files: a header line, then nested
 // elements whose leaves hold short texts or integers. Not a general XML parser: attributes stay
-// part of the tag text, there are no namespaces, only the entities "&lt;", "&gt;" and "&amp;"
-// are decoded, and only printable ASCII (32 to 126) is accepted inside tags and leaf texts.
+// part of the tag text, there are no namespaces, and only printable ASCII (32 to 126) is
+// accepted as it stands inside tags and leaf texts. Decoded are the entities "&lt;", "&gt;" and
+// "&amp;" and the character references the writer makes ("&#9;", "&#233;", also in hexadecimal
+// "&#xE9;") for tab, line feed, carriage return and the characters 32 to 255, each into its one
+// ISO-8859-1 byte; any other '&' stays as it is.
 //
 // Every failure is a 0 result (and, where noted, a diagnostic on module vesk_xml); reading never
 // stops the program, whatever the input holds. A reader belongs to one thread.
@@ -66,7 +69,8 @@ class vesk_xml_reader {
   // accepted block.
   int read_block(char *dest, int size, int tag_mode);
   block_result read_block_checked(char *dest, int size, int tag_mode);
-  // Decodes "&lt;", "&gt;" and "&amp;" in place, once; other '&' stay, with a warning.
+  // Decodes the entities and character references in place, once; other '&' stay, with a
+  // warning.
   static void compact_string(char *text);
   // Drops characters up to and including the next '<'; 0 at the end of the input.
   int skip_chunk();

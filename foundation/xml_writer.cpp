@@ -1,5 +1,6 @@
 #include "foundation/xml_writer.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/library_notify.h"
@@ -8,7 +9,26 @@ namespace {
 
 void xml_notify(const char *text, int level) { app_hook_library_notify(text, level, NOTIFY_MODULE_VESK_XML); }
 
+// How a text byte is written: as it is, as an entity or character reference (into reference,
+// NUL-terminated), or left out.
+enum xml_byte_form_kind { XML_BYTE_PLAIN, XML_BYTE_REFERENCE, XML_BYTE_LEFT_OUT };
+
+int xml_byte_form(unsigned char c, char reference[8]) {
+  if (c >= 32 && c <= 126) {
+    const char *entity = c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : nullptr;
+    if (!entity) return XML_BYTE_PLAIN;
+    snprintf(reference, 8, "%s", entity);
+    return XML_BYTE_REFERENCE;
+  }
+  if (!xml_can_hold_byte(c)) return XML_BYTE_LEFT_OUT;
+  snprintf(reference, 8, "&#%d;", c);
+  return XML_BYTE_REFERENCE;
+}
+
 }  // namespace
+
+// XML 1.0 has no place for these, not even as character references.
+int xml_can_hold_byte(unsigned char c) { return c >= 32 || c == '\t' || c == '\n' || c == '\r'; }
 
 int vesk_xml_writer::write_header() {
   write_text(HEADER);
@@ -29,15 +49,16 @@ void vesk_xml_writer::write_string(const char *text) {
   char run[256];
   size_t n = 0;
   for (const char *p = text; *p; p++) {
-    const char *entity = *p == '<' ? "&lt;" : *p == '>' ? "&gt;" : *p == '&' ? "&amp;" : nullptr;
-    if (entity || n == sizeof run - 1) {
+    char reference[8];
+    const int form = xml_byte_form(static_cast<unsigned char>(*p), reference);
+    if (form != XML_BYTE_PLAIN || n == sizeof run - 1) {
       run[n] = 0;
       if (n) write_text(run);
       n = 0;
     }
-    if (entity)
-      write_text(entity);
-    else
+    if (form == XML_BYTE_REFERENCE)
+      write_text(reference);
+    else if (form == XML_BYTE_PLAIN)
       run[n++] = *p;
   }
   run[n] = 0;

@@ -6,14 +6,22 @@
 //   </outer>
 //
 // An element with children has its opening and closing tags on lines of their own, indented
-// two blanks per nesting level; a leaf is one line. Only '<', '>' and '&' are escaped; other
-// characters are written as they are (quotes, tabs and bytes above 126 then fail to read back).
+// two blanks per nesting level; a leaf is one line. Texts are bytes, each standing for its
+// ISO-8859-1 character. Printable ASCII is written as it is, apart from '<', '>' and '&', which
+// become "&lt;", "&gt;" and "&amp;". Tab, line feed, carriage return, DEL and the bytes above
+// 127 become numeric character references ("&#9;", "&#233;"), which the reader turns back into
+// the bytes; the other control characters cannot be held by XML at all and are left out. Every
+// file the writer makes is so well-formed, with or without the ISO-8859-1 header.
 // A writer belongs to one thread.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// 0 for the control characters that XML cannot hold and write_string leaves out (all below 32
+// but tab, line feed and carriage return); 1 for every other byte.
+int xml_can_hold_byte(unsigned char c);
 
 class vesk_xml_writer {
  public:
@@ -37,7 +45,8 @@ class vesk_xml_writer {
   // is, then ">" and a line feed when has_children is set, or ">" alone for a leaf. Pushes the
   // name and raises the depth. A null name writes nothing.
   void write_tag(const char *name, int has_children, const char *attributes);
-  // The text with '<', '>' and '&' escaped. A null text writes nothing.
+  // The text with '<', '>' and '&' escaped, the bytes that need it as character references,
+  // and the control characters that XML cannot hold left out. A null text writes nothing.
   void write_string(const char *text);
   // Lowers the depth; with indent set and a remaining depth above 0, two blanks per level; then
   // "</", the popped name (escaped), ">" and a line feed. name only serves as a check (a

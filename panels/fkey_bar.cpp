@@ -14,24 +14,30 @@ int fkey_label_point_size(int button_point_size) {
   return std::max((3 * button_point_size) / 4, 1);
 }
 
-vesk_font &get_fkey_label_font() {
-  static vesk_font *font = nullptr;
-  if (!font) {
-    font = new vesk_font(get_button_font());
-    font->SetPointSize(fkey_label_point_size(get_button_font().GetPointSize()));
-  }
-  return *font;
-}
-
 namespace {
 
-void refresh_fkey_label_font() {
-  vesk_font &font = get_fkey_label_font();
-  font = get_button_font();
+// The button font at the label size (a plain font: no glyphs are rendered for it).
+wxFont fkey_label_font_wanted() {
+  wxFont font(get_button_font());
   font.SetPointSize(fkey_label_point_size(get_button_font().GetPointSize()));
+  return font;
+}
+
+// Every one of the twelve buttons hears a button-font change: only the first finds the label
+// font out of date, so its glyphs are rendered once, and not at all when nothing changed.
+void refresh_fkey_label_font() {
+  const wxFont wanted = fkey_label_font_wanted();
+  vesk_font &font = get_fkey_label_font();
+  if (font == wanted) return;
+  font = wanted;
 }
 
 }  // namespace
+
+vesk_font &get_fkey_label_font() {
+  static vesk_font *font = new vesk_font(fkey_label_font_wanted());
+  return *font;
+}
 
 wxBEGIN_EVENT_TABLE(vesk_fkey_button, vesk_image_button)
   EVT_BUTTON(wxID_ANY, vesk_fkey_button::clicked)

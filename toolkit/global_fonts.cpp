@@ -34,6 +34,18 @@ void set_main_font(const wxFont &font) {
   notify_main_font_changed();
 }
 
+int change_button_font(const wxFont &font) {
+  if (get_button_font() == font) return 0;
+  set_button_font(font);
+  return 1;
+}
+
+int change_main_font(const wxFont &font) {
+  if (get_main_font() == font) return 0;
+  set_main_font(font);
+  return 1;
+}
+
 void set_button_font_from(const vesk_font &font) {
   get_button_font().copy_from(font);
   notify_button_font_changed();

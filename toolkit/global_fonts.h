@@ -18,7 +18,12 @@ vesk_font &get_main_font();
 // when nothing differs.
 void set_button_font(const wxFont &font);
 void set_main_font(const wxFont &font);
-// The same, copying the compact flag too.
+// Takes over the given font only when it differs from the current one (face, size, style,
+// weight, underline, ...): then rebuilds the glyphs, notifies and gives 1; otherwise nothing
+// is rendered or told, and 0.
+int change_button_font(const wxFont &font);
+int change_main_font(const wxFont &font);
+// The same as set_*_font, copying the compact flag too.
 void set_button_font_from(const vesk_font &font);
 void set_main_font_from(const vesk_font &font);
 

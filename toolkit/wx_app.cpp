@@ -8,6 +8,7 @@
 #include "toolkit/embedded_window.h"
 #include "toolkit/gl_window.h"
 #include "toolkit/gui_timer.h"
+#include "toolkit/wx_string_ascii.h"
 
 vesk_wx *vesk_wx_instance = nullptr;
 int tooltips_enabled = 1;
@@ -43,7 +44,34 @@ wxBEGIN_EVENT_TABLE(vesk_wx, wxApp)
   EVT_TIMER(kVeskWxTickTimerId, vesk_wx::timer_handler)
 wxEND_EVENT_TABLE()
 
-vesk_wx::vesk_wx() { vesk_wx_instance = this; }
+vesk_wx::vesk_wx() {
+  vesk_wx_instance = this;
+  // Our own handler rather than the library's default one, which would call the hook below
+  // only behind a recursion guard that is not thread-safe and traps when it trips.
+  wxSetAssertHandler(vesk_wx_assert_failure);
+}
+
+void vesk_wx::OnAssertFailure(const wxChar *file, int line, const wxChar *function,
+                              const wxChar *condition, const wxChar *message) {
+  vesk_wx_assert_failure(file, line, function, condition, message);
+}
+
+void vesk_wx_assert_failure(const wxString &file, int line, const wxString &function,
+                            const wxString &condition, const wxString &message) {
+  if (debug_level <= 0) return;
+  // Plain ASCII on one line, whatever the texts hold.
+  auto one_line = [](const wxString &text, char *out, int size) {
+    wxstring_to_ascii_buffer(text, out, size);
+    for (char *p = out; *p; p++)
+      if (*p == '\n' || *p == '\r' || *p == '\t') *p = ' ';
+    return out;
+  };
+  char where[300], in[200], what[300], why[1000];
+  debug_printf("Warning in vesk_wx::OnAssertFailure(), GUI library assertion failed at %s:%d in "
+               "%s(): %s (%s).\n",
+               one_line(file, where, sizeof where), line, one_line(function, in, sizeof in),
+               one_line(message, why, sizeof why), one_line(condition, what, sizeof what));
+}
 
 bool vesk_wx::OnInit() {
   // GTK has set the user's locale by now; numbers and time texts in logs and settings files

@@ -23,9 +23,13 @@ void vesk_wx_set_program_hooks(vesk_wx_program_hook boot, vesk_wx_program_hook p
 
 class vesk_wx : public wxApp {
  public:
+  // Also installs vesk_wx_assert_failure as the toolkit's assertion handler.
   vesk_wx();
   bool OnInit() override;
   int OnExit() override;
+  // The application's assertion hook: vesk_wx_assert_failure.
+  void OnAssertFailure(const wxChar *file, int line, const wxChar *function, const wxChar *condition,
+                       const wxChar *message) override;
 
   // Stores ms as the tick interval; 0 stops the tick timer; the running period is left alone;
   // any other value restarts the timer continuously with that period. True when it was started.
@@ -50,6 +54,12 @@ constexpr int kVeskWxTickTimerId = 1;
 extern vesk_wx *vesk_wx_instance;
 // 1 at program start; every embedded and GL window reads it when it sets its tooltip.
 extern int tooltips_enabled;
+
+// A failed assertion of the GUI library: one line in the log (at debug level 1 and above), and
+// the program carries on. It never opens a dialog, which would stop the main loop until the
+// game server dropped the connection. Any thread.
+void vesk_wx_assert_failure(const wxString &file, int line, const wxString &function,
+                            const wxString &condition, const wxString &message);
 
 void vesk_wx_set_timer_interval(int ms);
 // Keeps the program's own argument vector (the bytes as the system passed them), before

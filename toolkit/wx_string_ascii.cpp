@@ -26,3 +26,9 @@ int wxstring_to_ascii_buffer(const wxString &text, char *out, int size) {
   wxCharBuffer bytes = to_utf8(text);
   return utf8_to_ascii_buffer(bytes.data(), out, size);
 }
+
+wxString client_text_to_wxstring(const char *text) {
+  vesk_fixed_string ascii;
+  utf8_to_ascii(text ? text : "", ascii);
+  return wxString::FromAscii(ascii.data());
+}

@@ -1,6 +1,7 @@
 // Text taken from the GUI library enters the client as plain ASCII: the wide string is
 // converted to UTF-8 and then transliterated (characters above 127 become short ASCII forms,
-// control characters other than tab, line feed and carriage return are dropped).
+// control characters other than tab, line feed and carriage return are dropped). Client text
+// handed to the GUI library takes the same way back.
 #pragma once
 
 #include <wx/string.h>
@@ -12,3 +13,7 @@ void wxstring_to_ascii(const wxString &text, vesk_string_buffer &out);
 // Converts into a char array of size bytes (at most size - 1 characters and a NUL); the number
 // of characters written, 0 for a missing array or a size below 1.
 int wxstring_to_ascii_buffer(const wxString &text, char *out, int size);
+// Client text (a game server's UTF-8 or any other bytes) as a wxString: transliterated to plain
+// ASCII in the same way first (a null text gives an empty string), so that no byte can make the
+// conversion fail or trip the GUI library's ASCII check.
+wxString client_text_to_wxstring(const char *text);

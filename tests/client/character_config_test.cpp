@@ -215,6 +215,62 @@ TEST_F(CharacterConfig, PopupEntriesReverseWithEveryLoadAndSave) {
   EXPECT_EQ(strlen(long_name.name), 99u);
 }
 
+// Names and popup names come from the game server: control bytes and bytes above 127 still
+// give a well-formed file, and each popup placement is found again after a load by the name
+// the server uses (popup names are kept without the control bytes the file cannot hold).
+TEST_F(CharacterConfig, HostileNamesGiveAWellFormedFileThatReadsBack) {
+  const char *name = "\xc3\x89mile";
+  const char *popups[] = {"map\x01\x02", "\x01", "caf\xc3\xa9 <&> \"q\"", "tab\there"};
+  character_config record = fresh();
+  record.set_name(name);
+  int width = 300;
+  for (const char *popup : popups) {
+    popup_window_geometry entry;
+    entry.set_name(popup);
+    entry.width = ++width;
+    record.add_popup_at_head(entry);
+  }
+  EXPECT_STREQ(record.popups()[3].name, "map");
+  ASSERT_EQ(record.save_config_xml(), 1);
+  EXPECT_TRUE(xmllint_accepts(file_of(name))) << read_file(file_of(name));
+  EXPECT_NE(read_file(file_of(name)).find("<name>&#195;&#137;mile</name>"), std::string::npos);
+
+  character_config back = fresh();
+  ASSERT_EQ(FIXME::FIXME_temporary_load_function(name, &back), 1);
+  EXPECT_STREQ(back.get_name(), name);
+  ASSERT_EQ(back.popups().size(), 4u);
+  width = 300;
+  for (const char *popup : popups) {
+    popup_window_geometry key;
+    key.set_name(popup);
+    const popup_window_geometry *found = back.find_popup(key.name);
+    ASSERT_NE(found, nullptr) << popup;
+    EXPECT_EQ(found->width, ++width) << popup;
+  }
+}
+
+// Saving what the file already holds leaves the file alone (no new file renamed over it), so
+// repeated saves cost no writes to the disk; a change replaces it as before.
+TEST_F(CharacterConfig, UnchangedSaveLeavesTheFileAlone) {
+  character_config record = fresh();
+  record.set_name("Aldric");
+  ASSERT_EQ(record.save_config_xml(), 1);
+  auto inode = [&] {
+    struct stat st {};
+    return stat(file_of("Aldric").c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto first = inode();
+  ASSERT_NE(first, 0u);
+  ASSERT_EQ(record.save_config_xml(), 1);
+  EXPECT_EQ(inode(), first);
+  EXPECT_EQ(count_files(dir), 1);
+  record.status_bar = 0;
+  ASSERT_EQ(record.save_config_xml(), 1);
+  EXPECT_NE(inode(), first);
+  EXPECT_NE(read_file(file_of("Aldric")).find("<status_bar>0</status_bar>"), std::string::npos);
+  EXPECT_EQ(count_files(dir), 1);
+}
+
 TEST_F(CharacterConfig, NamesThatWouldLeaveTheDirectoryAreNotFiles) {
   for (const char *name : {"../evil", "a/b", "..", ".", ""}) {
     SCOPED_TRACE(name);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -99,6 +100,16 @@ TEST_F(xml_test, WriterLayout) {
   EXPECT_TRUE(notify_captured().empty());
 }
 
+// xmllint's verdict on a file: its exit status and what it said.
+int xmllint_status(const char *path, std::string &said) {
+  std::string cmd = std::string("xmllint --noout ") + path + " 2>&1";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char out[4096] = {0};
+  said.assign(out, fread(out, 1, sizeof out - 1, p));
+  return pclose(p);
+}
+
 TEST_F(xml_test, WriterOutputPassesXmllint) {
   char path[] = "/tmp/qm_xml_XXXXXX";
   int fd = mkstemp(path);
@@ -119,21 +130,79 @@ TEST_F(xml_test, WriterOutputPassesXmllint) {
     w.end_tag("root", 1);
   }
   fclose(f);
-  std::string text = sample_document();
-  std::string cmd = std::string("xmllint --noout ") + path + " 2>&1";
-  FILE *p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char out[4096] = {0};
-  size_t n = fread(out, 1, sizeof out - 1, p);
-  EXPECT_EQ(pclose(p), 0) << std::string(out, n);
+  std::string said;
+  EXPECT_EQ(xmllint_status(path, said), 0) << said;
 
   f = fopen(path, "w");
-  fputs(text.c_str(), f);
+  fputs(sample_document().c_str(), f);
   fclose(f);
-  p = popen(cmd.c_str(), "r");
-  n = fread(out, 1, sizeof out - 1, p);
-  EXPECT_EQ(pclose(p), 0) << std::string(out, n);
+  EXPECT_EQ(xmllint_status(path, said), 0) << said;
   unlink(path);
+}
+
+TEST_F(xml_test, BytesOutsidePrintableAsciiAreReferencedOrLeftOut) {
+  vesk_xml_string_writer w;
+  w.write_string("a\tb\nc\rd\x01\x02\x1f\x7f\xc3\xa9\xff<&>");
+  EXPECT_EQ(w.text(), "a&#9;b&#10;c&#13;d&#127;&#195;&#169;&#255;&lt;&amp;&gt;");
+  EXPECT_TRUE(notify_captured().empty());
+}
+
+// Settings texts carry bytes from the game server: whatever they hold, the written file is
+// well-formed (with the ISO-8859-1 header and without any), and reading it back gives the
+// texts less the control characters that XML cannot hold.
+TEST_F(xml_test, EveryByteWritesWellFormedAndReadsBack) {
+  std::string every, readable;
+  for (int c = 1; c < 256; c++) {
+    every += char(c);
+    if (c >= 32 || c == '\t' || c == '\n' || c == '\r') readable += char(c);
+  }
+  for (int with_header : {1, 0}) {
+    char path[] = "/tmp/qm_xml_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE *f = fdopen(fd, "w");
+    {
+      vesk_xml_file_writer w(f);
+      if (with_header) w.write_header();
+      w.write_tag("root", 1, nullptr);
+      for (const char *text : {every.c_str(), "\x01\x02", "\x01tab\x02"}) {
+        w.write_tag("text", 0, nullptr);
+        w.write_string(text);
+        w.end_tag("text", 0);
+      }
+      w.end_tag("root", 1);
+    }
+    fclose(f);
+    std::string said;
+    EXPECT_EQ(xmllint_status(path, said), 0) << "header " << with_header << ": " << said;
+
+    f = fopen(path, "r");
+    ASSERT_NE(f, nullptr);
+    char line[1000];
+    if (with_header) {
+      ASSERT_NE(fgets(line, sizeof line, f), nullptr);
+      line[strcspn(line, "\n")] = 0;
+      EXPECT_EQ(vesk_xml_reader::check_xml_header_string(line), 1);
+    }
+    std::vector<std::string> texts;
+    {
+      vesk_xml_file_reader r(f);
+      char tag[100], text[2000];
+      ASSERT_EQ(r.read_tag(tag, sizeof tag), 1);
+      while (r.read_tag(tag, sizeof tag)) {
+        ASSERT_EQ(r.read_data(text, sizeof text), 1) << texts.size();
+        texts.push_back(text);
+      }
+      EXPECT_EQ(r.stack_depth(), 0);
+    }
+    fclose(f);
+    unlink(path);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], readable);
+    EXPECT_EQ(texts[1], "");
+    EXPECT_EQ(texts[2], "tab");
+    EXPECT_TRUE(notify_captured().empty());
+  }
 }
 
 TEST_F(xml_test, RoundTripThroughAFile) {
@@ -182,6 +251,31 @@ TEST_F(xml_test, EntitiesDecodeOnce) {
   ASSERT_EQ(r.read_data(text, sizeof text), 1);
   EXPECT_STREQ(text, "&lt; <>& &quot;x");
   EXPECT_EQ(only_message(), "Warning in vesk_xml_reader::compact_string(), unknown '&' conversion found?");
+}
+
+// Only references to what the writer writes are decoded; others stay as text, each warned
+// about like an unknown entity.
+TEST_F(xml_test, CharacterReferences) {
+  struct {
+    const char *leaf;
+    const char *text;
+    size_t warnings;
+  } cases[] = {
+      {"&#65;&#x41;&#9;&#233;&#xe9;&#xE9;&#255;", "AA\t\xe9\xe9\xe9\xff", 0},
+      {"&amp;#66; &#38;lt;", "&#66; &lt;", 0},
+      {"&#1;&#31;&#256;&#0;", "&#1;&#31;&#256;&#0;", 4},
+      {"&#; &#x; &#X41; &#65 &#00000065;", "&#; &#x; &#X41; &#65 &#00000065;", 5},
+  };
+  for (const auto &c : cases) {
+    notify_capture_clear();
+    const std::string doc = std::string("<a>") + c.leaf + "</a>";
+    vesk_xml_string_reader r(doc.data(), doc.size());
+    char tag[100], text[100];
+    ASSERT_EQ(r.read_tag(tag, sizeof tag), 1);
+    ASSERT_EQ(r.read_data(text, sizeof text), 1) << c.leaf;
+    EXPECT_EQ(std::string(text), c.text) << c.leaf;
+    EXPECT_EQ(notify_captured().size(), c.warnings) << c.leaf;
+  }
 }
 
 TEST_F(xml_test, UnknownNestedElementsAreSkipped) {

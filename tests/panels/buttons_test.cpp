@@ -16,6 +16,7 @@
 #include "tests/panels/recording_services.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/global_fonts.h"
+#include "toolkit/look_notices.h"
 #include "tests/panels/panel_test_messages.h"
 
 namespace {
@@ -128,6 +129,28 @@ TEST_F(Buttons, FunctionKeysShowTheirBindingsAndGiveTheFocusBack) {
   EXPECT_EQ(services.focus_transfers, 1);
   EXPECT_EQ(fkey_label_point_size(8), 6);
   EXPECT_EQ(fkey_label_point_size(1), 1);
+}
+
+// The twelve keys share the small label font: a button-font notice that changes nothing leaves
+// its glyphs alone, and a real change renders them once at three quarters of the new size.
+TEST_F(Buttons, FunctionKeyLabelFontFollowsTheButtonFontOnlyWhenItChanges) {
+  vesk_fkey_manager keys(top, wxID_ANY);
+  const wxFont before(get_button_font());
+  const vesk_bitmap *glyph = get_fkey_label_font().glyph('F');
+  notify_button_font_changed();
+  EXPECT_EQ(get_fkey_label_font().glyph('F'), glyph);
+  EXPECT_EQ(get_fkey_label_font().GetPointSize(), fkey_label_point_size(before.GetPointSize()));
+
+  wxFont larger(before);
+  larger.SetPointSize(16);
+  set_button_font(larger);
+  EXPECT_EQ(get_fkey_label_font().GetPointSize(), 12);
+  const vesk_bitmap *rebuilt = get_fkey_label_font().glyph('F');
+  EXPECT_NE(rebuilt, glyph);
+  notify_button_font_changed();
+  EXPECT_EQ(get_fkey_label_font().glyph('F'), rebuilt);
+  set_button_font(before);
+  EXPECT_EQ(get_fkey_label_font().GetPointSize(), fkey_label_point_size(before.GetPointSize()));
 }
 
 }  // namespace

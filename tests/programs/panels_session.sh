@@ -22,19 +22,8 @@ SCRIPT
 start_game_server "$scratch/session.txt"
 start_client
 wait_for_record "versioninfo"
-# The main window by its title after the login (the automap's frame is a "Quellmoor" window
-# too).
-main=
-for _ in $(seq 1 600); do
-  kill -0 "$client_pid" 2>/dev/null || fail "client exited"
-  main=$(xdotool search --all --onlyvisible --pid "$client_pid" --name '^Quellmoor - Player Ana$' \
-         2>/dev/null | head -1 || true)
-  [ -n "$main" ] && break
-  sleep 0.05
-done
-[ -n "$main" ] || fail "no main window after the login"
-window=$main
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+# The main window by its title after the login.
+focus_client_window '^Quellmoor - Player Ana$'
 
 # Where the client area starts inside the window: below the menu bar, whose light rows come
 # first in the right-hand column (the client area there is dark: background and buttons).

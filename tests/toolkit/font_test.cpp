@@ -222,6 +222,36 @@ TEST_F(GlobalLook, FontChangesNotifyOnlyWhenSomethingChanges) {
   EXPECT_EQ(counter->main_fonts, 5);
 }
 
+// Settings are applied on every login: the same font again renders no glyph and tells nobody.
+TEST_F(GlobalLook, ChangingToTheSameFontDoesNothing) {
+  const wxFont main_before(get_main_font()), button_before(get_button_font());
+  const vesk_bitmap *main_glyph = get_main_font().glyph('A');
+  const vesk_bitmap *button_glyph = get_button_font().glyph('A');
+  EXPECT_EQ(change_main_font(wxFont(get_main_font())), 0);
+  EXPECT_EQ(change_button_font(wxFont(get_button_font())), 0);
+  wxFont same_description;
+  ASSERT_TRUE(same_description.SetNativeFontInfo(get_main_font().GetNativeFontInfoDesc()));
+  EXPECT_EQ(change_main_font(same_description), 0);
+  EXPECT_EQ(get_main_font().glyph('A'), main_glyph);
+  EXPECT_EQ(get_button_font().glyph('A'), button_glyph);
+  EXPECT_EQ(counter->main_fonts + counter->button_fonts, 0);
+
+  wxFont larger(main_before);
+  larger.SetPointSize(main_before.GetPointSize() + 2);
+  EXPECT_EQ(change_main_font(larger), 1);
+  EXPECT_EQ(counter->main_fonts, 1);
+  EXPECT_EQ(glyph_size(get_main_font(), 'W'), platform_extent(get_main_font(), "W"));
+  wxFont bold(button_before);
+  bold.SetWeight(wxFONTWEIGHT_BOLD);
+  EXPECT_EQ(change_button_font(bold), 1);
+  EXPECT_EQ(counter->button_fonts, 1);
+  EXPECT_EQ(get_button_font().GetWeight(), wxFONTWEIGHT_BOLD);
+
+  EXPECT_EQ(change_main_font(main_before), 1);
+  EXPECT_EQ(change_button_font(button_before), 1);
+  EXPECT_EQ(counter->main_fonts + counter->button_fonts, 4);
+}
+
 TEST_F(GlobalLook, BorderColoursDefaultsAndNotice) {
   const vesk_textctrl_colors saved = get_textctrl_colors();
   const vesk_textctrl_colors defaults;

@@ -6,8 +6,12 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "foundation/library_notify.h"
 #include "tests/foundation/german_locale.h"
+#include "tests/support/log_capture.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/gui_timer.h"
 
@@ -178,6 +182,41 @@ TEST_F(WxApp, ArgumentsComeBackWithHighBytesMasked) {
 TEST_F(WxApp, IconsAreNullUntilOneIsAdded) {
   EXPECT_EQ(vesk_wx_get_app_icons(), nullptr);
   EXPECT_EQ(vesk_wx_get_app(), app);
+}
+
+// A failed assertion of the GUI library (here: non-ASCII text given to its ASCII conversion, as
+// a login name once was) writes one line into the log and returns; a dialog would never return
+// here.
+TEST_F(WxApp, FailedAssertionsWriteOneLogLineEachAndCarryOn) {
+  const int saved_level = debug_level;
+  debug_level = 1;
+  std::string text;
+  {
+    log_capture log;
+    const wxString converted = wxString::FromAscii("Player \xe9");
+    wxFAIL_MSG("first line\nsecond line");
+    std::thread([] { wxFAIL_MSG("from a worker thread"); }).join();
+    app->OnAssertFailure(wxT("file.cpp"), 7, wxT("f"), wxT("cond"), wxT("by hand"));
+    text = log.text();
+    EXPECT_FALSE(converted.empty());
+  }
+  debug_level = 0;
+  {
+    log_capture log;
+    wxFAIL_MSG("not written at level 0");
+    EXPECT_EQ(log.text(), "");
+  }
+  debug_level = saved_level;
+  const std::string prefix = "Warning in vesk_wx::OnAssertFailure(), GUI library assertion failed at ";
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 4u) << text;
+  for (const std::string &line : lines) EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+  EXPECT_NE(lines[0].find("Non-ASCII"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("first line second line"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("from a worker thread"), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[3], prefix + "file.cpp:7 in f(): by hand (cond).");
 }
 
 }  // namespace

@@ -36,6 +36,28 @@ TEST(WxStringAscii, ConversionTable) {
   }
 }
 
+// Text from a game server reaches the GUI library as plain ASCII, whatever bytes it holds.
+TEST(WxStringAscii, ClientTextToTheGuiLibrary) {
+  struct row {
+    const char *text;
+    const char *shown;
+  };
+  const row rows[] = {
+      {"Quellmoor - Player Ana", "Quellmoor - Player Ana"},
+      {"Player \xc3\xa9mile", "Player emile"},
+      {"\xe9\xff\x80", "\t."},  // not UTF-8: decoded leniently, as the table says
+      {"a\x01\x02" "b\x7f", "ab"},
+      {"\xe2\x82\xac 5", "EU 5"},
+      {"", ""},
+      {nullptr, ""},
+  };
+  for (const row &r : rows) {
+    const wxString shown = client_text_to_wxstring(r.text);
+    EXPECT_TRUE(shown.IsAscii()) << (r.text ? r.text : "null");
+    EXPECT_EQ(std::string(shown.ToAscii()), r.shown) << (r.text ? r.text : "null");
+  }
+}
+
 TEST(WxStringAscii, BufferIsBounded) {
   char buffer[5];
   EXPECT_EQ(wxstring_to_ascii_buffer("abcdefgh", buffer, sizeof buffer), 4);

@@ -90,16 +90,18 @@ wait_for_record() {
 }
 
 # Waits (bounded) for the client's main window (its title changes at login), then focuses it
-# for typing; its id lands in $window.
+# for typing; its id lands in $window. An argument names the title to wait for as a pattern
+# (the automap's frame is a "Quellmoor" window too).
 focus_client_window() {
+  local title=${1:-^Quellmoor}
   window=
   for _ in $(seq 1 600); do
     kill -0 "$client_pid" 2>/dev/null || fail "client exited; stdout: $(cat "$scratch/stdout")"
-    window=$(xdotool search --all --onlyvisible --pid "$client_pid" --name '^Quellmoor' 2>/dev/null | head -1 || true)
+    window=$(xdotool search --all --onlyvisible --pid "$client_pid" --name "$title" 2>/dev/null | head -1 || true)
     [ -n "$window" ] && break
     sleep 0.1
   done
-  [ -n "$window" ] || fail "no client window"
+  [ -n "$window" ] || fail "no client window titled $title"
   xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 }
 
