@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A careless game server against the real client: a login name with bytes above 0x7F (as UTF-8,
 # and as bytes that are not UTF-8 at all), a burst of 300 logins, popup names with the control
-# bytes 0x01 and 0x02, and empty, huge, negative, INT_MAX and non-numeric values on a few keys
+# bytes 0x01 and 0x02, a popup of 100000 x 100000 characters, and empty, huge, negative, INT_MAX and non-numeric values on a few keys
 # and services. The client must still answer a line typed into it, quit normally, and leave
 # settings files that xmllint accepts and that keep the popup placements by name.
 # Args: <build dir> <source dir>.
@@ -21,6 +21,8 @@ send popup_window_create name="map\x01\x02" display_name="Map\x01" columns=30 ro
 send popup_window_create name="\x02" display_name="two"
 send popup_window_create name="caf\xc3\xa9" display_name="Caf\xc3\xa9 \xe2\x82\xac" columns=0 rows=-3
 send popup_window_create name="" display_name=""
+send popup_window_create name=huge display_name="Huge" columns=100000 rows=100000
+text ;sdivert;huge;edivert;into the huge one\n;tundivert;
 text ;sdivert;map\x01\x02;edivert;into the map\n;tundivert;
 text ;sappend;\xe9\x01;eappend;\x01\x02\xff\xc3 raw bytes\n
 text ;sgroup;\xc3\xa9\x01 -5 2147483647\n;egroup;
@@ -65,6 +67,26 @@ focus_client_window '^Quellmoor - Player e$'
 type_line "still here"
 wait_for_record 'text="still here\\n"'
 
+# The huge popup (the newest shown one, Control+1) opens within the display and costs what a
+# screen-sized one does.
+xdotool key ctrl+1
+wait_for_record 'wendlewindow open huge'
+popup=
+for _ in $(seq 1 100); do
+  popup=$(xdotool search --all --onlyvisible --pid "$client_pid" --name '^Huge$' 2>/dev/null | head -1 || true)
+  [ -n "$popup" ] && break
+  sleep 0.05
+done
+[ -n "$popup" ] || fail "the huge popup never opened"
+eval "$(xdotool getwindowgeometry --shell "$popup")"
+read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
+[ "$WIDTH" -le "$screen_w" ] && [ "$HEIGHT" -le "$screen_h" ] ||
+  fail "huge popup ${WIDTH}x$HEIGHT on a ${screen_w}x$screen_h display"
+peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$client_pid/status")
+[ "$peak_kb" -lt 1500000 ] || fail "client peaked at $peak_kb kB"
+echo "huge popup ${WIDTH}x$HEIGHT, client peak $peak_kb kB"
+
+focus_client_window '^Quellmoor - Player e$'
 type_line "//quit"
 wait_for_exit 20
 [ "$exit_code" = 0 ] || fail "exit code $exit_code after //quit"
