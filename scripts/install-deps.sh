@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-dejavu-core imagemagick xclip
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils vorbis-tools sox
+  xterm tintin++
 )
 
 missing=()
