@@ -51,6 +51,14 @@ bool vesk_wx::OnInit() {
   setlocale(LC_NUMERIC, "C");
   setlocale(LC_TIME, "C");
 
+  // Two 20 ms timers wake the loop fifty times a second, and after each wake-up wxWidgets
+  // would send an idle event and an update-UI event to each of the client's windows (nearly a
+  // hundred). None of ours handles either (menus are ticked when settings change, and GTK's own
+  // widgets keep their state without them), so only windows that ask for them with
+  // wxWS_EX_PROCESS_IDLE or wxWS_EX_PROCESS_UI_UPDATES get them.
+  wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+
   tick_interval = 0;
   running_interval = 0;
   if (program_boot) program_boot();

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+#include <wx/frame.h>
+
 #include "tests/foundation/german_locale.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/gui_timer.h"
@@ -65,6 +67,35 @@ TEST_F(WxApp, OnInitKeepsCLocaleForNumbersAndTimes) {
   monday.tm_wday = 1;
   strftime(text, sizeof text, "%A", &monday);
   EXPECT_STREQ(text, "Monday");
+}
+
+// The loop wakes fifty times a second; idle and update-UI events go only to the windows that
+// ask for them, not to every window at every wake-up.
+TEST_F(WxApp, IdleAndUpdateUiEventsReachOnlyWindowsThatAskForThem) {
+  EXPECT_TRUE(app->OnInit());
+  wxFrame *frame = new wxFrame(nullptr, wxID_ANY, "idle events");
+  wxWindow *windows[2] = {new wxWindow(frame, wxID_ANY), new wxWindow(frame, wxID_ANY)};
+  windows[1]->SetExtraStyle(wxWS_EX_PROCESS_IDLE | wxWS_EX_PROCESS_UI_UPDATES);
+  int idle[2] = {0, 0}, update_ui[2] = {0, 0};
+  for (int i = 0; i < 2; i++) {
+    windows[i]->Bind(wxEVT_IDLE, [&idle, i](wxIdleEvent &event) {
+      idle[i]++;
+      event.Skip();
+    });
+    windows[i]->Bind(wxEVT_UPDATE_UI, [&update_ui, i](wxUpdateUIEvent &event) {
+      update_ui[i]++;
+      event.Skip();
+    }, windows[i]->GetId());
+  }
+  frame->Show();
+  ASSERT_TRUE(pump_until([&] { return windows[1]->IsShownOnScreen(); }));
+  for (int i = 0; i < 3; i++) app->ProcessIdle();
+  EXPECT_EQ(idle[0], 0);
+  EXPECT_EQ(update_ui[0], 0);
+  EXPECT_GE(idle[1], 3);
+  EXPECT_GE(update_ui[1], 1);
+  frame->Destroy();
+  pump_gui_events();
 }
 
 TEST_F(WxApp, OnExitWritesTheExitBanner) {
