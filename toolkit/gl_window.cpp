@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/glx_config_query.h"
 #include "toolkit/live_window_set.h"
 #include "toolkit/wx_app.h"
 
@@ -24,9 +25,7 @@ int gl_attributes[kGlAttributeCount];
 
 namespace {
 
-bool platform_display_query(const int *attributes) {
-  return wxGLCanvas::IsDisplaySupported(attributes);
-}
+bool platform_display_query(const int *attributes) { return glx_display_supports(attributes); }
 
 gl_display_query display_query = platform_display_query;
 

@@ -1,6 +1,7 @@
 #include "toolkit/wx_app.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,14 @@ wxBEGIN_EVENT_TABLE(vesk_wx, wxApp)
   EVT_TIMER(kVeskWxTickTimerId, vesk_wx::timer_handler)
 wxEND_EVENT_TABLE()
 
-vesk_wx::vesk_wx() { vesk_wx_instance = this; }
+vesk_wx::vesk_wx() {
+  vesk_wx_instance = this;
+  // Everything is drawn in software. Left alone, GDK loads the display's GL driver while it
+  // opens the display, only to choose visuals for GL drawing, and that load is a good part of
+  // the start-up time. The application object exists before the GUI library opens the display;
+  // a GDK_GL the user set is kept.
+  setenv("GDK_GL", "disable", 0);
+}
 
 bool vesk_wx::OnInit() {
   // GTK has set the user's locale by now; numbers and time texts in logs and settings files
