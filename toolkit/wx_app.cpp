@@ -19,6 +19,9 @@ wxIconBundle app_icons;
 int app_icons_set = 0;
 int resize_debug_depth = 0;
 
+constexpr const char *kGdkGlVariable = "GDK_GL";
+int gdk_gl_set_here = 0;
+
 vesk_wx_program_hook program_boot = nullptr;
 vesk_wx_program_hook program_exit = nullptr;
 
@@ -49,8 +52,11 @@ vesk_wx::vesk_wx() {
   // Everything is drawn in software. Left alone, GDK loads the display's GL driver while it
   // opens the display, only to choose visuals for GL drawing, and that load is a good part of
   // the start-up time. The application object exists before the GUI library opens the display;
-  // a GDK_GL the user set is kept.
-  setenv("GDK_GL", "disable", 0);
+  // a GDK_GL the user set is kept. OnInit takes ours out again.
+  if (!getenv(kGdkGlVariable)) {
+    setenv(kGdkGlVariable, "disable", 1);
+    gdk_gl_set_here = 1;
+  }
 }
 
 bool vesk_wx::OnInit() {
@@ -58,6 +64,12 @@ bool vesk_wx::OnInit() {
   // must keep the C forms ("3.012", never "3,012").
   setlocale(LC_NUMERIC, "C");
   setlocale(LC_TIME, "C");
+  // GDK has read it while it opened the display; the browser and whatever else the client starts
+  // get the environment as the user left it.
+  if (gdk_gl_set_here) {
+    unsetenv(kGdkGlVariable);
+    gdk_gl_set_here = 0;
+  }
 
   // Two 20 ms timers wake the loop fifty times a second, and after each wake-up wxWidgets
   // would send an idle event and an update-UI event to each of the client's windows (nearly a

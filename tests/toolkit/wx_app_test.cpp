@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <string>
 
 #include <wx/frame.h>
@@ -96,6 +98,17 @@ TEST_F(WxApp, IdleAndUpdateUiEventsReachOnlyWindowsThatAskForThem) {
   EXPECT_GE(update_ui[1], 1);
   frame->Destroy();
   pump_gui_events();
+}
+
+// GDK is asked not to load the GL driver while it opens the display; programs the client starts
+// later (the browser) get the environment the user gave it.
+TEST_F(WxApp, OnInitTakesOutTheGlSwitchSetForGdk) {
+  std::ifstream initial("/proc/self/environ");
+  std::string entry;
+  while (std::getline(initial, entry, '\0'))
+    if (entry.rfind("GDK_GL=", 0) == 0) GTEST_SKIP() << "started with GDK_GL set";
+  EXPECT_TRUE(app->OnInit());
+  EXPECT_EQ(getenv("GDK_GL"), nullptr);
 }
 
 TEST_F(WxApp, OnExitWritesTheExitBanner) {
