@@ -14,8 +14,9 @@ outer size (984 x 728 pixels, the client's start size; xterm 140 x 52 cells of D
 1. Received text: the test server sends N lines (default 200,000) of representative game text
    (about 70 bytes each, ANSI colours, a tag every tenth line) to the client; the peer's server
    sends the same bytes to tt++. CPU time (user + system, from /proc) from the session's start
-   (the client authenticated, the peer connected) until the programs have been quiet for half a
-   second, idle ticks included, divided by N: the client, its X server, xterm, tt++ and theirs.
+   (the client authenticated, the peer connected) until the programs, having worked, fall quiet
+   (below 5 % of a core for a second), idle ticks included, divided by N: the client, its X
+   server, xterm, tt++ and theirs.
    Aims: client plus X server at most a third of xterm + tt++ + X server; client at most 5 us a
    line, X server at most 3 us. Beside it, `openssl s_client` receiving the same bytes.
 2. Idle: the client logged in and the peer connected, both to silent servers, measured over the
@@ -371,24 +372,58 @@ class PeerSession:
         self.procs.stop(self.x)
 
 
-def measure_until_quiet(groups, lead_in):
-    """CPU of each group of processes from now until, after lead_in seconds, all of them
-    together have grown by no more than about one clock tick a process per 0.1 s for half a
-    second. Returns the CPU seconds of each group and the span."""
+def run_seconds(pid):
+    """Time the process's main thread has run, to the nanosecond (the flood's work runs there;
+    the clock ticks of /proc/PID/stat are too coarse to tell a busy 0.1 s from an idle one)."""
+    try:
+        with open(f"/proc/{pid}/schedstat") as f:
+            return int(f.read().split()[0]) / 1e9
+    except (FileNotFoundError, ProcessLookupError):
+        return 0.0
+
+
+BUSY_SHARE = 0.05  # above this share of a core, summed over the programs, they are working
+QUIET_SECONDS = 1.0
+
+
+# The text starts this long after the connection; what the programs do in the first SETTLE
+# seconds (the client's work right after authentication, for one) is counted but does not count
+# as the text arriving.
+TEXT_DELAY = 2.5
+SETTLE_SECONDS = 2.0
+
+
+def measure_until_quiet(groups, start_timeout=120):
+    """CPU of each group of processes from now until they have started working (the text has
+    begun to arrive) and then have been quiet again for a second. Returns the CPU seconds of each
+    group, from now until the quiet second began, and that span."""
     before = [total_cpu(g) for g in groups]
+    pids = [p for g in groups for p in g]
     start = time.monotonic()
-    time.sleep(lead_in)
-    threshold = sum(len(g) for g in groups) * 1.1 / TICKS
-    last, quiet = sum(before), 0
-    while quiet < 5:
-        time.sleep(0.1)
-        now = sum(total_cpu(g) for g in groups)
-        quiet = quiet + 1 if now - last <= threshold else 0
+    window = 0.1
+    time.sleep(SETTLE_SECONDS)
+    last = sum(run_seconds(p) for p in pids)
+    busy_seen, quiet, quiet_since = False, 0, None
+    while True:
+        time.sleep(window)
+        now = sum(run_seconds(p) for p in pids)
+        busy = now - last > BUSY_SHARE * window
         last = now
-        if time.monotonic() - start > 900:
+        if busy:
+            busy_seen, quiet, quiet_since = True, 0, None
+        elif busy_seen:
+            if quiet == 0:
+                quiet_since = time.monotonic() - window
+                at_quiet = [total_cpu(g) for g in groups]
+            quiet += 1
+            if quiet * window >= QUIET_SECONDS:
+                break
+        elapsed = time.monotonic() - start
+        if not busy_seen and elapsed > start_timeout:
+            raise RuntimeError("the text never arrived")
+        if elapsed > 900:
             raise RuntimeError("still busy after 900 s")
-    elapsed = time.monotonic() - start - 0.5
-    return [total_cpu(g) - b for g, b in zip(groups, before)], elapsed
+    return [q - b for q, b in zip(at_quiet, before)], quiet_since - start
 
 
 def verdict(ok):
@@ -402,7 +437,7 @@ def bench_received_text(args, procs, work):
     script = os.path.join(work, "text.txt")
     per_step = 100
     with open(script, "w") as f:
-        f.write("wait 1.5\n")
+        f.write(f"wait {TEXT_DELAY}\n")
         for i in range(0, len(lines), per_step):
             f.write("text " + "\\n".join(lines[i:i + per_step]) + "\\n\n")
         f.write("wait 900\n")
@@ -411,18 +446,18 @@ def bench_received_text(args, procs, work):
     try:
         s.start_client(args.client)
         wait_for(s.authenticated, 60, "authentication")
-        # From authentication on everything counts, the idle ticks before and after included.
-        (client_cpu, client_x), client_span = measure_until_quiet([s.pids(), s.x_pids()], 2.0)
+        # From authentication on everything counts, the idle ticks before the text included.
+        (client_cpu, client_x), client_span = measure_until_quiet([s.pids(), s.x_pids()])
         client_window = window_size(s.display)
     finally:
         s.close()
 
-    peer = PeerSession(procs, work, data, 1.5, "text")
+    peer = PeerSession(procs, work, data, TEXT_DELAY, "text")
     try:
         peer.wait_connected()
         xterm, tintin = peer.pids()
         (xterm_cpu, tintin_cpu, peer_x), peer_span = measure_until_quiet(
-            [[xterm], [tintin], peer.x_pids()], 2.0)
+            [[xterm], [tintin], peer.x_pids()])
         if not peer.server.sent.is_set():
             raise RuntimeError("the peer's server did not get its text out")
         peer_window = window_size(peer.display)
