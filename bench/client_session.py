@@ -46,7 +46,6 @@ import time
 
 TICKS = os.sysconf("SC_CLK_TCK")
 SCREEN = "1280x1024x24"
-WINDOW_WIDTH, WINDOW_HEIGHT = 984, 728
 # xterm cells of DejaVu Sans Mono 8 pt are 7 x 14 pixels: 140 x 52 cells (and xterm's border)
 # make the client's 984 x 728.
 XTERM_GEOMETRY = "140x52"
