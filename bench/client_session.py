@@ -1,31 +1,47 @@
 #!/usr/bin/env python3
-"""Whole-client benchmarks against the local test game server, under Xvfb.
+"""Whole-client benchmarks against the local test game server, each beside a peer.
 
-  bench/client_session.py [--build DIR] [--lines N] [--idle-seconds S] [--starts K] [--logins L]
+  bench/client_session.py [--build DIR] [--lines N] [--idle-seconds S] [--starts K]
+                          [--logins L] [--only start,idle,text,logins]
+
+The peer is a classic terminal set-up doing the same job: xterm running TinTin++ (/usr/games/tt++),
+connected over plain telnet to a small server in this script that sends the same bytes. Every
+client and every peer gets an X server of its own (Xvfb, 1280x1024x24, no TCP), so the X server's
+CPU time over a span is exactly what that one program made it do. Both windows have the same
+outer size (984 x 728 pixels, the client's start size; xterm 140 x 52 cells of DejaVu Sans Mono
+8 pt, the client's default font), and both show light text on black.
 
 1. Received text: the test server sends N lines (default 200,000) of representative game text
-   (about 70 bytes each, ANSI colours, a tag every tenth line) to the real client. The client's
-   CPU time (user + system, from its own /proc usage) while it takes them in, minus its idle
-   cost over the same time, divided by N; beside it, `openssl s_client` receiving the same bytes
-   from `openssl s_server` on loopback. Aim: at most 2 us of client CPU per line.
-2. Idle: the client connected and idle for S seconds (default 60); CPU as a share of one core.
-   Aim: at most 1 %.
-3. Start to authenticated session: wall time from starting the client to the version report the
-   client sends once its session is authenticated (best and median of K starts). Aim: < 0.5 s.
+   (about 70 bytes each, ANSI colours, a tag every tenth line) to the client; the peer's server
+   sends the same bytes to tt++. CPU time (user + system, from /proc) from the session's start
+   (the client authenticated, the peer connected) until the programs, having worked, fall quiet
+   (below 5 % of a core for a second), idle ticks included, divided by N: the client, its X
+   server, xterm, tt++ and theirs.
+   Aims: client plus X server at most a third of xterm + tt++ + X server; client at most 5 us a
+   line, X server at most 3 us. Beside it, `openssl s_client` receiving the same bytes.
+2. Idle: the client logged in and the peer connected, both to silent servers, measured over the
+   same S seconds (default 60), as shares of one core, X servers included. Aims: client plus X
+   server at most 0.7 of the peer's share; the client at most 0.5 % of a core.
+3. Start to authenticated session: wall time from starting the client (each time in a new home
+   directory, so every start is a first start) to the version report it sends once its session
+   is authenticated; best and median over K starts (default 7). Aim: median at most 400 ms.
 4. Login burst: the server sends L "login" events at once (default 300; the same character each
    time, then L alternating between two characters). The client's CPU time from the burst until
-   it is quiet again, minus its idle cost, in total and per login. All logins arrive in one
-   main-loop pass, so the total is how long the window stops answering. Aim: a burst of 300
-   keeps the window frozen for less than a second.
+   it is quiet again, in total and per login. All logins arrive in one main-loop pass, so the
+   total is how long the window stops answering. Aim: a burst of 300 keeps the window frozen for
+   less than a second.
 
-Runs itself under xvfb-run when DISPLAY is not set. Everything listens on 127.0.0.1 only and
-every process and file it makes is gone when it ends.
+The machine should be otherwise idle: wall-clock figures (the start) suffer most from other load.
+Everything listens on 127.0.0.1 (or on an X server's local socket) only, and every process and
+file the script makes is gone when it ends, also when it is interrupted.
 """
 import argparse
 import os
 import random
 import shutil
 import signal
+import socket
+import ssl
 import statistics
 import subprocess
 import sys
@@ -34,12 +50,94 @@ import threading
 import time
 
 TICKS = os.sysconf("SC_CLK_TCK")
+SCREEN = "1280x1024x24"
+# xterm cells of DejaVu Sans Mono 8 pt are 7 x 14 pixels: 140 x 52 cells (and xterm's border)
+# make the client's 984 x 728.
+XTERM_GEOMETRY = "140x52"
+XTERM_FONT, XTERM_FONT_POINTS = "DejaVu Sans Mono", "8"
+TINTIN = "/usr/games/tt++"
+
+AIM_CPU_SHARE = 1 / 3      # client + X over xterm + tt++ + X, received text
+AIM_CLIENT_US = 5.0
+AIM_X_US = 3.0
+AIM_IDLE_SHARE = 0.7       # client + X over xterm + tt++ + X, idle
+AIM_IDLE_PERCENT = 0.5
+AIM_START_MS = 400
+
+
+class Processes:
+    """Every process the benchmark starts, ended (and waited for) when it stops."""
+
+    def __init__(self):
+        self.live = []
+
+    def start(self, argv, **kwargs):
+        p = subprocess.Popen(argv, **kwargs)
+        self.live.append(p)
+        return p
+
+    def stop(self, p, grace=2.0):
+        if p.poll() is None:
+            # SIGTERM first: an X server removes its socket and lock file only when asked.
+            try:
+                if getattr(p, "own_group", False):
+                    os.killpg(p.pid, signal.SIGTERM)
+                else:
+                    p.send_signal(signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                p.wait(grace)
+            except subprocess.TimeoutExpired:
+                if getattr(p, "own_group", False):
+                    try:
+                        os.killpg(p.pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                else:
+                    p.kill()
+                p.wait()
+        if getattr(p, "own_group", False):
+            # What the group started (tt++ under xterm) goes with it.
+            try:
+                os.killpg(p.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        if p in self.live:
+            self.live.remove(p)
+
+    def stop_all(self):
+        for p in reversed(list(self.live)):
+            self.stop(p)
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
+    """User + system CPU of a process (all its threads, also the ended ones)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except (FileNotFoundError, ProcessLookupError):
+        return 0.0
     return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def total_cpu(pids):
+    return sum(cpu_seconds(p) for p in pids)
+
+
+def children_of(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
 
 
 def wait_for(predicate, timeout, what):
@@ -57,6 +155,47 @@ def file_has(path, text):
             return text in f.read()
     except FileNotFoundError:
         return False
+
+
+def start_x_server(procs):
+    """A private Xvfb; returns (process, display name)."""
+    read_end, write_end = os.pipe()
+    try:
+        x = procs.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
+                         "-nolisten", "tcp"],
+                        pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL)
+    except Exception:
+        os.close(read_end)
+        os.close(write_end)
+        raise
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as f:
+        while not number.endswith(b"\n"):
+            c = f.read(1)
+            if not c:
+                raise RuntimeError("Xvfb did not start")
+            number += c
+    return x, ":" + number.decode().strip()
+
+
+def window_size(display):
+    """Size of the largest top-level window, as xwininfo reports it (for the report)."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], env=dict(os.environ, DISPLAY=display),
+                         capture_output=True, text=True).stdout
+    best, best_area = "?", 0
+    for line in out.splitlines():
+        line = line.strip()
+        if not (line.startswith("0x") and '"' in line):
+            continue
+        for word in line.split():
+            if "x" in word and "+" in word and word[0].isdigit():
+                w, h = word.split("+")[0].split("x")
+                if int(w) * int(h) > best_area:
+                    best, best_area = f"{w}x{h}", int(w) * int(h)
+                break
+    return best
 
 
 def game_lines(count):
@@ -78,229 +217,457 @@ def game_lines(count):
     return lines
 
 
-class Session:
-    def __init__(self, args, work, script, tag):
-        self.work = work
+def raw_text(lines):
+    """The bytes the lines stand for, as they travel."""
+    return b"".join(l.replace("\\e", "\x1b").encode() + b"\n" for l in lines)
+
+
+class ClientSession:
+    """The client on its own X server, against the test server running a script."""
+
+    def __init__(self, args, procs, work, script, tag, x_display=None):
+        self.procs = procs
         self.home = os.path.join(work, "home-" + tag)
         os.makedirs(self.home, exist_ok=True)
         self.record = os.path.join(work, "record-" + tag)
         port_file = os.path.join(work, "port-" + tag)
+        self.x = None
+        if x_display is None:
+            self.x, x_display = start_x_server(procs)
         env = dict(os.environ)
         env["QUELLMOOR_KEY_DIR"] = os.path.join(args.source, "data", "keys")
-        self.server = subprocess.Popen(
+        self.server = procs.start(
             [os.path.join(args.build, "bin", "quellmoor-testserver"), "--port", "0",
              "--port-file", port_file, "--record", self.record, "--script", script,
-             "--max-seconds", "600"],
-            stderr=subprocess.DEVNULL, env=env)
+             "--max-seconds", "900"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         wait_for(lambda: os.path.exists(port_file) and os.path.getsize(port_file) > 0, 30,
                  "the server's port")
         with open(port_file) as f:
             port = f.read().strip()
         env["HOME"] = self.home
+        env["DISPLAY"] = x_display
         env["QUELLMOOR_GAME_HOST"] = "127.0.0.1:" + port
         # The soundpack updater (5 s after start) goes to a closed loopback port, never out.
         env["QUELLMOOR_WEB_HOST"] = "127.0.0.1:1"
+        self.display = x_display
         self.env = env
         self.client = None
 
     def start_client(self, client_path):
         self.started = time.monotonic()
-        self.client = subprocess.Popen([client_path], cwd=self.home, env=self.env,
+        self.client = self.procs.start([client_path], cwd=self.home, env=self.env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def authenticated(self):
         return file_has(self.record, "service=versioninfo")
 
+    def pids(self):
+        return [self.client.pid]
+
+    def x_pids(self):
+        return [self.x.pid] if self.x else []
+
     def close(self):
-        for p in (self.client, self.server):
-            if p and p.poll() is None:
-                p.send_signal(signal.SIGKILL)
-                p.wait()
+        for p in (self.client, self.server, self.x):
+            if p:
+                self.procs.stop(p)
 
 
-def bench_received_text(args, work):
+class TelnetServer:
+    """Plain TCP on 127.0.0.1: takes one connection, waits, sends its bytes, then stays silent
+    (reading and dropping what the peer says, its telnet negotiation) until closed."""
+
+    def __init__(self, data, delay):
+        self.data, self.delay = data, delay
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self.connected = threading.Event()
+        self.sent = threading.Event()
+        self.stopping = threading.Event()
+        self.conn = None
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        self.listener.settimeout(0.2)
+        while not self.stopping.is_set():
+            try:
+                self.conn, _ = self.listener.accept()
+                break
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+        if self.conn is None:
+            return
+        self.connected.set()
+        drain = threading.Thread(target=self.drain, daemon=True)
+        drain.start()
+        if self.stopping.wait(self.delay):
+            return
+        try:
+            self.conn.sendall(self.data)
+        except OSError:
+            return
+        self.sent.set()
+
+    def drain(self):
+        try:
+            while self.conn.recv(4096):
+                pass
+        except OSError:
+            pass
+
+    def close(self):
+        self.stopping.set()
+        for s in (self.conn, self.listener):
+            if s:
+                try:
+                    s.close()
+                except OSError:
+                    pass
+        self.thread.join(5)
+
+
+class PeerSession:
+    """xterm running tt++ on its own X server, connected to a TelnetServer."""
+
+    def __init__(self, procs, work, data, delay, tag):
+        self.procs = procs
+        self.home = os.path.join(work, "peer-" + tag)
+        os.makedirs(self.home, exist_ok=True)
+        self.x, self.display = start_x_server(procs)
+        self.server = TelnetServer(data, delay)
+        env = dict(os.environ, HOME=self.home, DISPLAY=self.display)
+        self.xterm = procs.start(
+            ["xterm", "-fa", XTERM_FONT, "-fs", XTERM_FONT_POINTS, "-geometry", XTERM_GEOMETRY,
+             "-bg", "black", "-fg", "grey90", "-e", TINTIN, "-G", "-T", "-e",
+             f"#session bench 127.0.0.1 {self.server.port}"],
+            cwd=self.home, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        self.xterm.own_group = True
+        self.started = time.monotonic()
+        self.tintin = None
+
+    def wait_connected(self, timeout=60):
+        wait_for(self.server.connected.is_set, timeout, "tt++ to connect")
+        wait_for(lambda: self.find_tintin() is not None, 10, "tt++'s process")
+
+    def find_tintin(self):
+        for pid in children_of(self.xterm.pid):
+            try:
+                with open(f"/proc/{pid}/comm") as f:
+                    if f.read().strip() == "tt++":
+                        self.tintin = pid
+            except FileNotFoundError:
+                continue
+        return self.tintin
+
+    def pids(self):
+        return [self.xterm.pid, self.tintin]
+
+    def x_pids(self):
+        return [self.x.pid]
+
+    def close(self):
+        self.server.close()
+        self.procs.stop(self.xterm)
+        self.procs.stop(self.x)
+
+
+def run_seconds(pid):
+    """Time the process's main thread has run, to the nanosecond (the flood's work runs there;
+    the clock ticks of /proc/PID/stat are too coarse to tell a busy 0.1 s from an idle one)."""
+    try:
+        with open(f"/proc/{pid}/schedstat") as f:
+            return int(f.read().split()[0]) / 1e9
+    except (FileNotFoundError, ProcessLookupError):
+        return 0.0
+
+
+BUSY_SHARE = 0.05  # above this share of a core, summed over the programs, they are working
+QUIET_SECONDS = 1.0
+
+
+# The text starts this long after the connection; what the programs do in the first SETTLE
+# seconds (the client's work right after authentication, for one) is counted but does not count
+# as the text arriving.
+TEXT_DELAY = 2.5
+SETTLE_SECONDS = 2.0
+
+
+def measure_until_quiet(groups, start_timeout=120):
+    """CPU of each group of processes from now until they have started working (the text has
+    begun to arrive) and then have been quiet again for a second. Returns the CPU seconds of each
+    group, from now until the quiet second began, and that span."""
+    before = [total_cpu(g) for g in groups]
+    pids = [p for g in groups for p in g]
+    start = time.monotonic()
+    window = 0.1
+    time.sleep(SETTLE_SECONDS)
+    last = sum(run_seconds(p) for p in pids)
+    busy_seen, quiet, quiet_since = False, 0, None
+    while True:
+        time.sleep(window)
+        now = sum(run_seconds(p) for p in pids)
+        busy = now - last > BUSY_SHARE * window
+        last = now
+        if busy:
+            busy_seen, quiet, quiet_since = True, 0, None
+        elif busy_seen:
+            if quiet == 0:
+                quiet_since = time.monotonic() - window
+                at_quiet = [total_cpu(g) for g in groups]
+            quiet += 1
+            if quiet * window >= QUIET_SECONDS:
+                break
+        elapsed = time.monotonic() - start
+        if not busy_seen and elapsed > start_timeout:
+            raise RuntimeError("the text never arrived")
+        if elapsed > 900:
+            raise RuntimeError("still busy after 900 s")
+    return [q - b for q, b in zip(at_quiet, before)], quiet_since - start
+
+
+def verdict(ok):
+    return "meets the aim" if ok else "misses the aim"
+
+
+def bench_received_text(args, procs, work):
     lines = game_lines(args.lines)
+    data = raw_text(lines)
+    n = args.lines
     script = os.path.join(work, "text.txt")
     per_step = 100
     with open(script, "w") as f:
-        f.write("wait 1.5\n")
+        f.write(f"wait {TEXT_DELAY}\n")
         for i in range(0, len(lines), per_step):
             f.write("text " + "\\n".join(lines[i:i + per_step]) + "\\n\n")
-        f.write("wait 600\n")
-    raw_bytes = sum(len(l.replace("\\e", "\x1b")) + 1 for l in lines)
+        f.write("wait 900\n")
 
-    s = Session(args, work, script, "text")
+    s = ClientSession(args, procs, work, script, "text")
     try:
         s.start_client(args.client)
         wait_for(s.authenticated, 60, "authentication")
-        pid = s.client.pid
-        # Everything from authentication on counts, idle ticks included (a conservative figure).
-        start_cpu, start = cpu_seconds(pid), time.monotonic()
-        client_cpu, elapsed = busy_cpu_after(pid, start_cpu, start, 2.0, "received text")
+        # From authentication on everything counts, the idle ticks before the text included.
+        (client_cpu, client_x), client_span = measure_until_quiet([s.pids(), s.x_pids()])
+        client_window = window_size(s.display)
     finally:
         s.close()
 
-    # Baseline: openssl s_client receiving the same bytes over TLS on loopback.
-    data = os.path.join(work, "text.bin")
-    with open(data, "wb") as f:
-        for l in lines:
-            f.write(l.replace("\\e", "\x1b").encode() + b"\n")
+    peer = PeerSession(procs, work, data, TEXT_DELAY, "text")
+    try:
+        peer.wait_connected()
+        xterm, tintin = peer.pids()
+        (xterm_cpu, tintin_cpu, peer_x), peer_span = measure_until_quiet(
+            [[xterm], [tintin], peer.x_pids()])
+        if not peer.server.sent.is_set():
+            raise RuntimeError("the peer's server did not get its text out")
+        peer_window = window_size(peer.display)
+    finally:
+        peer.close()
+
+    ssl_cpu, received = openssl_baseline(procs, work, data)
+
+    us = lambda seconds: seconds / n * 1e6
+    client_total, peer_total = client_cpu + client_x, xterm_cpu + tintin_cpu + peer_x
+    print(f"received text: {n} lines, {len(data)} bytes; client window {client_window},"
+          f" xterm window {peer_window}")
+    print(f"  client {client_cpu:.2f} s + its X server {client_x:.2f} s in {client_span:.1f} s;"
+          f" xterm {xterm_cpu:.2f} s + tt++ {tintin_cpu:.2f} s + their X server {peer_x:.2f} s"
+          f" in {peer_span:.1f} s")
+    print(f"  client CPU per line:            {us(client_cpu):7.2f} us   (aim <= {AIM_CLIENT_US:g} us:"
+          f" {verdict(us(client_cpu) <= AIM_CLIENT_US)})")
+    print(f"  client's X server per line:     {us(client_x):7.2f} us   (aim <= {AIM_X_US:g} us:"
+          f" {verdict(us(client_x) <= AIM_X_US)})")
+    print(f"  client + X server per line:     {us(client_total):7.2f} us")
+    print(f"  xterm + tt++ per line:          {us(xterm_cpu + tintin_cpu):7.2f} us   (xterm"
+          f" {us(xterm_cpu):.2f}, tt++ {us(tintin_cpu):.2f})")
+    print(f"  peer's X server per line:       {us(peer_x):7.2f} us")
+    print(f"  xterm + tt++ + X server:        {us(peer_total):7.2f} us")
+    if peer_total > 0:
+        share = client_total / peer_total
+        print(f"  ratio: {share:.3f}   (client + X over xterm + tt++ + X; aim <= {AIM_CPU_SHARE:.3f}:"
+              f" {verdict(share <= AIM_CPU_SHARE)})")
+    print(f"  openssl s_client per line:      {us(ssl_cpu):7.2f} us   (TLS receive only, {received}"
+          f" bytes)")
+
+
+def openssl_baseline(procs, work, data):
+    """CPU of `openssl s_client` receiving the bytes over TLS on loopback (from a server thread
+    of this script, which is not counted)."""
     key, cert = os.path.join(work, "k.pem"), os.path.join(work, "c.pem")
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
                     "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1"],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    port = 20000 + os.getpid() % 20000
-    with open(data, "rb") as stdin:
-        server = subprocess.Popen(["openssl", "s_server", "-accept", f"127.0.0.1:{port}",
-                                   "-key", key, "-cert", cert, "-naccept", "1", "-quiet"],
-                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    listener.settimeout(60)
+    port = listener.getsockname()[1]
+
+    def serve():
+        try:
+            conn, _ = listener.accept()
+            with context.wrap_socket(conn, server_side=True) as tls:
+                tls.sendall(data)
+                tls.unwrap()
+        except (OSError, ssl.SSLError):
+            pass
+    server = threading.Thread(target=serve, daemon=True)
+    server.start()
+    client = procs.start(["openssl", "s_client", "-connect", f"127.0.0.1:{port}", "-quiet"],
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, bufsize=0)
     try:
-        time.sleep(0.5)
-        before = os.times()
-        client = subprocess.Popen(["openssl", "s_client", "-connect", f"127.0.0.1:{port}",
-                                   "-quiet", "-ign_eof"], stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        def feed():
-            with open(data, "rb") as f:
-                server.stdin.write(f.read())
-            server.stdin.close()
-        # Fed from a thread: s_client's output must be read meanwhile, or both pipes fill.
-        feeder = threading.Thread(target=feed)
-        feeder.start()
+        # Unbuffered reads return what has arrived: the last piece is shorter than a block.
         received = 0
-        while received < raw_bytes:
+        while received < len(data):
             chunk = client.stdout.read(65536)
             if not chunk:
                 break
             received += len(chunk)
-        client.kill()
-        client.wait()
-        feeder.join()
-        after = os.times()
-        ssl_cpu = (after.children_user - before.children_user) + \
-                  (after.children_system - before.children_system)
+        used = cpu_seconds(client.pid)
     finally:
-        if server.poll() is None:
-            server.kill()
-        server.wait()
-
-    n = args.lines
-    print(f"received text: {n} lines, {raw_bytes} bytes; client CPU {client_cpu:.3f} s in "
-          f"{elapsed:.1f} s (idle ticks included)")
-    print(f"client CPU per line:          {client_cpu / n * 1e6:8.3f} us   (aim <= 2 us)")
-    print(f"openssl s_client per line:    {ssl_cpu / n * 1e6:8.3f} us   ({received} bytes)")
-    if client_cpu > 0:
-        print(f"ratio: {ssl_cpu / client_cpu:.3f}   (s_client's CPU over the client's)")
+        procs.stop(client)
+        listener.close()
+        server.join(10)
+    return used, received
 
 
-def bench_idle(args, work):
+def bench_idle(args, procs, work):
     script = os.path.join(work, "idle.txt")
     with open(script, "w") as f:
         f.write("text Welcome.\\n\nsend kvp key=login kvalue=Ana\nwait 900\n")
-    s = Session(args, work, script, "idle")
+    s = ClientSession(args, procs, work, script, "idle")
+    peer = None
     try:
         s.start_client(args.client)
+        peer = PeerSession(procs, work, b"Welcome.\n", 0.0, "idle")
         wait_for(s.authenticated, 60, "authentication")
-        time.sleep(1.0)
-        start_cpu, start = cpu_seconds(s.client.pid), time.monotonic()
+        peer.wait_connected()
+        time.sleep(2.0)
+        # Both over the same span, so that whatever else the machine does weighs on both alike.
+        groups = [s.pids(), s.x_pids(), [peer.pids()[0]], [peer.pids()[1]], peer.x_pids()]
+        before = [total_cpu(g) for g in groups]
+        start = time.monotonic()
         time.sleep(args.idle_seconds)
-        used = cpu_seconds(s.client.pid) - start_cpu
+        used = [total_cpu(g) - b for g, b in zip(groups, before)]
         elapsed = time.monotonic() - start
     finally:
+        if peer:
+            peer.close()
         s.close()
-    print(f"idle, connected: {used:.3f} s CPU in {elapsed:.1f} s = "
-          f"{used / elapsed * 100:.3f} % of one core   (aim <= 1 %)")
+    pct = [u / elapsed * 100 for u in used]
+    client, client_x, xterm, tintin, peer_x = pct
+    print(f"idle, connected, over the same {elapsed:.1f} s:")
+    print(f"  client {client:.3f} % of a core + its X server {client_x:.3f} % = "
+          f"{client + client_x:.3f} %   (client aim <= {AIM_IDLE_PERCENT:g} %:"
+          f" {verdict(client <= AIM_IDLE_PERCENT)})")
+    print(f"  xterm {xterm:.3f} % + tt++ {tintin:.3f} % + their X server {peer_x:.3f} % = "
+          f"{xterm + tintin + peer_x:.3f} %")
+    peer_total = xterm + tintin + peer_x
+    if peer_total > 0:
+        share = (client + client_x) / peer_total
+        print(f"  ratio: {share:.3f}   (client + X over xterm + tt++ + X; aim <= {AIM_IDLE_SHARE:g}:"
+              f" {verdict(share <= AIM_IDLE_SHARE)})")
+    else:
+        print("  ratio: unavailable (the peer used no measurable CPU)")
 
 
-def bench_start(args, work):
+def bench_start(args, procs, work):
     script = os.path.join(work, "start.txt")
     with open(script, "w") as f:
         f.write("wait 900\n")
+    # One X server for all starts, as a desktop's would be.
+    x, display = start_x_server(procs)
     times = []
-    for k in range(args.starts):
-        s = Session(args, work, script, f"start{k}")
-        try:
-            s.start_client(args.client)
-            wait_for(s.authenticated, 60, "authentication")
-            times.append(time.monotonic() - s.started)
-        finally:
-            s.close()
-    print(f"start to authenticated: best {min(times) * 1000:.0f} ms, median "
-          f"{statistics.median(times) * 1000:.0f} ms over {len(times)} starts   (aim < 500 ms)")
+    try:
+        for k in range(args.starts):
+            s = ClientSession(args, procs, work, script, f"start{k}", x_display=display)
+            try:
+                s.start_client(args.client)
+                wait_for(s.authenticated, 60, "authentication")
+                times.append(time.monotonic() - s.started)
+            finally:
+                s.close()
+    finally:
+        procs.stop(x)
+    median = statistics.median(times) * 1000
+    print(f"start to authenticated: best {min(times) * 1000:.0f} ms, median {median:.0f} ms over "
+          f"{len(times)} starts ({', '.join(f'{t * 1000:.0f}' for t in times)})   (aim: median <= "
+          f"{AIM_START_MS} ms: {verdict(median <= AIM_START_MS)})")
 
 
-def busy_cpu_after(pid, start_cpu, start, settle, what):
-    """CPU seconds used from start_cpu (taken at start) until the client, after settle seconds,
-    has been quiet (no more than idle) for half a second; and the seconds that took."""
-    time.sleep(settle)
-    last, quiet = cpu_seconds(pid), 0
-    while quiet < 5:
-        time.sleep(0.1)
-        now = cpu_seconds(pid)
-        quiet = quiet + 1 if now - last <= 0.011 else 0
-        last = now
-        if time.monotonic() - start > 600:
-            raise RuntimeError(f"client still busy after 600 s of {what}")
-    return last - start_cpu, time.monotonic() - start - 0.5
-
-
-def bench_logins(args, work):
+def bench_logins(args, procs, work):
     for label, names in (("same character", ["Ana"]), ("two characters", ["Ana", "Bo"])):
         script = os.path.join(work, "logins.txt")
         with open(script, "w") as f:
-            f.write("text Welcome.\\n\nsend kvp key=login kvalue=Ana\nwait 3\n")
+            f.write(f"text Welcome.\\n\nsend kvp key=login kvalue=Ana\nwait {TEXT_DELAY}\n")
             for i in range(args.logins):
                 f.write(f"send kvp key=login kvalue={names[i % len(names)]}\n")
             f.write("wait 900\n")
-        s = Session(args, work, script, "logins" + str(len(names)))
+        s = ClientSession(args, procs, work, script, "logins" + str(len(names)))
         try:
             s.start_client(args.client)
             wait_for(s.authenticated, 60, "authentication")
-            pid = s.client.pid
-            time.sleep(1.0)
-            # The idle cost over one second, taken before the burst arrives.
-            idle_start = cpu_seconds(pid)
-            time.sleep(1.0)
-            idle_rate = cpu_seconds(pid) - idle_start
-            # The burst arrives three seconds after authentication, about a second from here.
-            start_cpu, start = cpu_seconds(pid), time.monotonic()
-            used, elapsed = busy_cpu_after(pid, start_cpu, start, 1.5, "the login burst")
+            # The burst arrives TEXT_DELAY seconds after authentication; everything from here on
+            # counts, the idle ticks before it included.
+            (burst,), span = measure_until_quiet([s.pids()])
         finally:
             s.close()
-        burst = max(used - idle_rate * elapsed, 0.0)
         print(f"login burst, {label}: {args.logins} logins, client CPU {burst:.3f} s "
-              f"({burst / args.logins * 1000:.2f} ms a login; {used:.3f} s in {elapsed:.1f} s "
-              f"with idle ticks)")
+              f"({burst / args.logins * 1000:.2f} ms a login, idle ticks of {span:.1f} s included)"
+              f"   (aim: 300 logins < 1 s: {verdict(burst * 300 / args.logins < 1.0)})")
 
 
 def main():
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    p.add_argument("--build", default=os.path.join(source, "build"))
+    p.add_argument("--build", default=os.path.join(source, "build"),
+                   help="build directory (relative to the current one)")
     p.add_argument("--lines", type=int, default=200000)
     p.add_argument("--idle-seconds", type=float, default=60.0)
-    p.add_argument("--starts", type=int, default=5)
+    p.add_argument("--starts", type=int, default=7)
     p.add_argument("--logins", type=int, default=300)
     p.add_argument("--only", default="start,idle,text,logins",
                    help="comma-separated: start,idle,text,logins")
     args = p.parse_args()
     args.source = source
+    # The client and the servers run in folders of their own: every path must be absolute.
+    args.build = os.path.abspath(args.build)
     args.client = os.path.join(args.build, "bin", "quellmoor")
-    if not os.environ.get("DISPLAY"):
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp",
-                               sys.executable] + sys.argv)
+    for program in (args.client, os.path.join(args.build, "bin", "quellmoor-testserver")):
+        if not os.access(program, os.X_OK):
+            sys.exit(f"client_session.py: {program} is missing; build first (--build DIR)")
+    for program in ("Xvfb", "xterm", "xwininfo", TINTIN):
+        if not shutil.which(program):
+            sys.exit(f"client_session.py: {program} is missing (scripts/install-deps.sh)")
+
+    procs = Processes()
     work = tempfile.mkdtemp(prefix="qm_bench_client.")
+
+    def stop_on_signal(signum, frame):
+        raise KeyboardInterrupt(f"signal {signum}")
+    signal.signal(signal.SIGTERM, stop_on_signal)
+    signal.signal(signal.SIGHUP, stop_on_signal)
     try:
-        if "start" in args.only:
-            bench_start(args, work)
-        if "idle" in args.only:
-            bench_idle(args, work)
-        if "text" in args.only:
-            bench_received_text(args, work)
-        if "logins" in args.only:
-            bench_logins(args, work)
+        parts = args.only.split(",")
+        if "start" in parts:
+            bench_start(args, procs, work)
+        if "idle" in parts:
+            bench_idle(args, procs, work)
+        if "text" in parts:
+            bench_received_text(args, procs, work)
+        if "logins" in parts:
+            bench_logins(args, procs, work)
     finally:
+        procs.stop_all()
         shutil.rmtree(work, ignore_errors=True)
 
 

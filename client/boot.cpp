@@ -20,6 +20,7 @@
 #include "net/server_main.h"
 #include "net/tls_context.h"
 #include "panels/builtin_images.h"
+#include "sound/audio_output.h"
 #include "toolkit/background_theme.h"
 #include "toolkit/button_theme.h"
 #include "toolkit/wx_app.h"
@@ -79,6 +80,11 @@ void wendle_boot() {
     if (debug_level > 0) debug_printf("Boot failed, SSL startup is broken.\n");
     exit(1);
   }
+
+  // The main window opens the audio output; PortAudio's search through the audio devices
+  // comes first and takes long, so it starts now and runs beside the rest of the boot. No step
+  // from here on ends the process.
+  if (config->system_audio_enable || config->system_music_enable) portaudio_begin_warm_up();
 
   wxImage::AddHandler(new wxPNGHandler);
   load_builtin_images();

@@ -49,6 +49,9 @@ struct loop_window {
 long long boot_time = 0;
 char boot_time_text[SERVER_TIME_TEXT_SIZE];
 char last_pass_time_text[SERVER_TIME_TEXT_SIZE];
+// The second last_pass_time_text shows: the text changes once a second, the passes come fifty
+// times as often.
+long long last_pass_text_second = 0;
 long long last_processed_second = 0;
 int running = 0;
 double last_pass_start = 0;
@@ -68,6 +71,7 @@ int server_main_startup(int argc, char **argv) {
   boot_time = server_time_seconds;
   server_time_text(boot_time_text);
   server_time_text(last_pass_time_text);
+  last_pass_text_second = server_time_seconds;
   app_hook_pre_startup(argc, argv);
   if (!init_ssl()) {
     notify_main("Boot failed, SSL startup is broken.", NOTIFY_HARDFAIL);
@@ -89,7 +93,10 @@ int server_main_startup(int argc, char **argv) {
 
 void server_main_loop_pass() {
   update_server_time();
-  server_time_text(last_pass_time_text);
+  if (server_time_seconds != last_pass_text_second) {
+    server_time_text(last_pass_time_text);
+    last_pass_text_second = server_time_seconds;
+  }
   update_loop_statistics();
   server_main_watchdog_counter.store(0);
   app_hook_main_loop_start();

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libwxgtk3.2-dev libglu1-mesa-dev libx11-dev
+  libwxgtk3.2-dev libglu1-mesa-dev libx11-dev libxcb-glx0-dev
   libssl-dev openssl
   libprotobuf-dev protobuf-compiler
   portaudio19-dev libvorbisidec-dev libogg-dev
@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-dejavu-core imagemagick xclip
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils vorbis-tools sox
+  xterm tintin++
 )
 
 missing=()

@@ -5,9 +5,12 @@
 #include <portaudio.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -73,7 +76,68 @@ struct library_start_allocations {
 #endif
 };
 
+void quiet_audio_libraries() {
+  snd_lib_error_set_handler(quiet_alsa_errors);
+  quiet_jack();
+}
+
+// The warm-up thread's result, handed to the GUI thread under the lock.
+struct warm_up_state {
+  std::mutex lock;
+  std::condition_variable finished;
+  int started = 0;  // GUI thread only: a warm-up runs or waits to be taken up
+  int done = 0;
+  int holds_reference = 0;  // its Pa_Initialize succeeded: one reference to give back
+};
+
+warm_up_state &warm_up() {
+  static warm_up_state *state = new warm_up_state;  // the thread may outlive static destructors
+  return *state;
+}
+
+// Waits for a warm-up under way. 1 when it left a PortAudio reference, which the caller now
+// owns.
+int finish_warm_up() {
+  warm_up_state &w = warm_up();
+  if (!w.started) return 0;
+  std::unique_lock<std::mutex> hold(w.lock);
+  w.finished.wait(hold, [&w] { return w.done != 0; });
+  int held = w.holds_reference;
+  w.holds_reference = 0;
+  w.done = 0;
+  w.started = 0;
+  return held;
+}
+
+// The warm-up's reference is given back when the start is over, whichever way it ended: after
+// a failure PortAudio ends up terminated, after a success initialised once, as without it.
+struct warm_up_reference {
+  int held;
+  ~warm_up_reference() {
+    if (held) Pa_Terminate();
+  }
+};
+
 }  // namespace
+
+void portaudio_begin_warm_up() {
+  warm_up_state &w = warm_up();
+  if (w.started) return;
+  w.started = 1;
+  std::thread([] {
+    PaError err;
+    {
+      [[maybe_unused]] library_start_allocations third_party;
+      quiet_audio_libraries();
+      err = Pa_Initialize();
+    }
+    warm_up_state &state = warm_up();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.holds_reference = err == paNoError;
+    state.done = 1;
+    state.finished.notify_all();
+  }).detach();
+}
 
 void portaudio_report_error(const char *function, const char *what, int code) {
   std::string text;
@@ -91,9 +155,9 @@ void portaudio_report_error(const char *function, const char *what, int code) {
 
 int vesk_portaudio_driver_start() {
   const char *self = "vesk_portaudio_driver_start";
+  [[maybe_unused]] warm_up_reference warmed{finish_warm_up()};
   [[maybe_unused]] library_start_allocations third_party;
-  snd_lib_error_set_handler(quiet_alsa_errors);
-  quiet_jack();
+  quiet_audio_libraries();
   PaError err = Pa_Initialize();
   if (err != paNoError) {
     portaudio_report_error(self, "unable to initialize", err);

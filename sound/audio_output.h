@@ -12,6 +12,13 @@ constexpr int kAudioFramesPerBuffer = 4410;
 // 1 output running; 0 when already enabled or when the device could not be started (the mixer
 // is then stopped again).
 int start_portaudio();
+// Starts PortAudio's own initialisation (the enumeration of every audio device, the slow part
+// of opening the output) on a thread of its own, so that it runs while the program does other
+// start-up work. The next start_portaudio waits for it and then finds PortAudio initialised;
+// afterwards PortAudio is initialised exactly as if it had done all the work itself. Does
+// nothing while a warm-up is under way. The boot calls it when sound or music is switched on;
+// nothing may touch PortAudio between it and the next start_portaudio.
+void portaudio_begin_warm_up();
 // Stops and closes the stream (failures logged), then stops the mixer.
 void stop_portaudio();
 int is_audio_enabled();

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "toolkit/glx_presence.h"
+#include "toolkit/glx_config_query.h"
 #include "toolkit/live_window_set.h"
 #include "toolkit/wx_app.h"
 
@@ -25,9 +25,7 @@ int gl_attributes[kGlAttributeCount];
 
 namespace {
 
-bool platform_display_query(const int *attributes) {
-  return display_has_glx() && wxGLCanvas::IsDisplaySupported(attributes);
-}
+bool platform_display_query(const int *attributes) { return glx_display_supports(attributes); }
 
 gl_display_query display_query = platform_display_query;
 

@@ -24,7 +24,8 @@ constexpr int kGlAttributeCount = 64;
 extern int gl_attributes[kGlAttributeCount];
 
 // Asks the platform whether the display supports an attribute list. Replaceable for tests;
-// by default wxGLCanvas::IsDisplaySupported, and no list at all on a display without GLX.
+// by default glx_display_supports, which answers as wxGLCanvas::IsDisplaySupported does
+// without loading the GL driver.
 typedef bool (*gl_display_query)(const int *attributes);
 void set_gl_display_query(gl_display_query query);
 

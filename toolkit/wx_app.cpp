@@ -1,6 +1,7 @@
 #include "toolkit/wx_app.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace {
 wxIconBundle app_icons;
 int app_icons_set = 0;
 int resize_debug_depth = 0;
+
+constexpr const char *kGdkGlVariable = "GDK_GL";
+int gdk_gl_set_here = 0;
 
 vesk_wx_program_hook program_boot = nullptr;
 vesk_wx_program_hook program_exit = nullptr;
@@ -49,6 +53,14 @@ vesk_wx::vesk_wx() {
   // Our own handler rather than the library's default one, which would call the hook below
   // only behind a recursion guard that is not thread-safe and traps when it trips.
   wxSetAssertHandler(vesk_wx_assert_failure);
+  // Everything is drawn in software. Left alone, GDK loads the display's GL driver while it
+  // opens the display, only to choose visuals for GL drawing, and that load is a good part of
+  // the start-up time. The application object exists before the GUI library opens the display;
+  // a GDK_GL the user set is kept. OnInit takes ours out again.
+  if (!getenv(kGdkGlVariable)) {
+    setenv(kGdkGlVariable, "disable", 1);
+    gdk_gl_set_here = 1;
+  }
 }
 
 void vesk_wx::OnAssertFailure(const wxChar *file, int line, const wxChar *function,
@@ -78,6 +90,20 @@ bool vesk_wx::OnInit() {
   // must keep the C forms ("3.012", never "3,012").
   setlocale(LC_NUMERIC, "C");
   setlocale(LC_TIME, "C");
+  // GDK has read it while it opened the display; the browser and whatever else the client starts
+  // get the environment as the user left it.
+  if (gdk_gl_set_here) {
+    unsetenv(kGdkGlVariable);
+    gdk_gl_set_here = 0;
+  }
+
+  // Two 20 ms timers wake the loop fifty times a second, and after each wake-up wxWidgets
+  // would send an idle event and an update-UI event to each of the client's windows (nearly a
+  // hundred). None of ours handles either (menus are ticked when settings change, and GTK's own
+  // widgets keep their state without them), so only windows that ask for them with
+  // wxWS_EX_PROCESS_IDLE or wxWS_EX_PROCESS_UI_UPDATES get them.
+  wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 
   tick_interval = 0;
   running_interval = 0;

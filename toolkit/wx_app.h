@@ -7,6 +7,9 @@
 // arguments with vesk_wx_set_program_args, and then hands control to wxEntry. The toolkit so
 // never names a symbol of the program that links it.
 //
+// Idle and update-UI events reach only the windows that ask for them (wxWS_EX_PROCESS_IDLE,
+// wxWS_EX_PROCESS_UI_UPDATES): a window that needs either sets the extra style.
+//
 // Threads: GUI thread only; the globals here take no lock.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "net/keys/tolm.h"
 
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -58,6 +60,44 @@ pkey_ctx_ptr make_ctx(EVP_PKEY *key) {
   return pkey_ctx_ptr(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr), &EVP_PKEY_CTX_free);
 }
 
+using bn_ptr = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
+
+bn_ptr key_number(const EVP_PKEY *key, const char *name) {
+  BIGNUM *value = nullptr;
+  EVP_PKEY_get_bn_param(key, name, &value);
+  return bn_ptr(value, &BN_free);
+}
+
+// The consistency of a private key's numbers: n = p q, d e = 1 modulo p - 1 and q - 1, and the
+// CRT values d mod (p - 1), d mod (q - 1) and q^-1 mod p. OpenSSL's own pairwise check also
+// tests p and q for primality, which costs tens of milliseconds of every start for a key that
+// only ever comes from our own key files; a damaged or mismatched key fails these equations.
+bool private_numbers_agree(const EVP_PKEY *key) {
+  bn_ptr n = key_number(key, OSSL_PKEY_PARAM_RSA_N), e = key_number(key, OSSL_PKEY_PARAM_RSA_E),
+         d = key_number(key, OSSL_PKEY_PARAM_RSA_D),
+         p = key_number(key, OSSL_PKEY_PARAM_RSA_FACTOR1),
+         q = key_number(key, OSSL_PKEY_PARAM_RSA_FACTOR2),
+         dmp1 = key_number(key, OSSL_PKEY_PARAM_RSA_EXPONENT1),
+         dmq1 = key_number(key, OSSL_PKEY_PARAM_RSA_EXPONENT2),
+         iqmp = key_number(key, OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
+  if (!n || !e || !d || !p || !q || !dmp1 || !dmq1 || !iqmp) return false;
+  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), &BN_CTX_free);
+  bn_ptr t(BN_new(), &BN_free), pm1(BN_dup(p.get()), &BN_free), qm1(BN_dup(q.get()), &BN_free);
+  if (!ctx || !t || !pm1 || !qm1 || !BN_sub_word(pm1.get(), 1) || !BN_sub_word(qm1.get(), 1) ||
+      BN_is_zero(pm1.get()) || BN_is_zero(qm1.get()))
+    return false;
+  auto is_one = [&](const BIGNUM *a, const BIGNUM *b, const BIGNUM *m) {
+    return BN_mod_mul(t.get(), a, b, m, ctx.get()) && BN_is_one(t.get());
+  };
+  auto is_residue = [&](const BIGNUM *value, const BIGNUM *m, const BIGNUM *expected) {
+    return BN_nnmod(t.get(), value, m, ctx.get()) && BN_cmp(t.get(), expected) == 0;
+  };
+  return BN_mul(t.get(), p.get(), q.get(), ctx.get()) && BN_cmp(t.get(), n.get()) == 0 &&
+         is_one(d.get(), e.get(), pm1.get()) && is_one(d.get(), e.get(), qm1.get()) &&
+         is_residue(d.get(), pm1.get(), dmp1.get()) && is_residue(d.get(), qm1.get(), dmq1.get()) &&
+         is_one(iqmp.get(), q.get(), p.get());
+}
+
 std::string der_of(EVP_PKEY *key, int is_private) {
   if (!key) return std::string();
   unsigned char *der = nullptr;
@@ -110,10 +150,11 @@ int tolm::import_der(const unsigned char *der, int length, int is_private, const
     note((std::string(op) + ", fail").c_str());
     return 0;
   }
-  // The classic RSA key check refuses keys without their private half; a public key gets the
-  // public-key check instead, a private one the pairwise check of both halves.
+  // The classic RSA key check refuses keys without their private half: every key gets the
+  // public-key check, a private one also the agreement of its private numbers.
   pkey_ctx_ptr ctx = make_ctx(key);
-  int ok = ctx && (is_private ? EVP_PKEY_pairwise_check(ctx.get()) : EVP_PKEY_public_check(ctx.get())) == 1;
+  int ok = ctx && EVP_PKEY_public_check(ctx.get()) == 1 &&
+           (!is_private || private_numbers_agree(key));
   if (!ok) {
     note((std::string(op) + ", sanity check failed?").c_str());
     EVP_PKEY_free(key);

@@ -110,6 +110,25 @@ TEST_F(Keys, DerWithTrailingBytesIsRefused) {
   EXPECT_TRUE(notify_capture_contains("tolm::import, fail"));
 }
 
+// A private key whose numbers no longer agree (one bit changed in d, in p, in q^-1 mod p) still
+// parses but is refused by the consistency check.
+TEST_F(Keys, PrivateKeyWithDisagreeingNumbersIsRefused) {
+  const std::string der = keys->client->private_der();
+  // RSAPrivateKey holds n, e, d, p, q, d mod (p-1), d mod (q-1), q^-1 mod p in this order: a
+  // third of the way in lies in d, half-way in p, the last byte in q^-1 mod p.
+  for (size_t offset : {der.size() * 35 / 100, der.size() * 52 / 100, der.size() - 1}) {
+    std::string damaged = der;
+    damaged[offset] ^= 0x02;
+    notify_capture_clear();
+    tolm key;
+    EXPECT_EQ(0, key.importv(reinterpret_cast<const unsigned char *>(damaged.data()),
+                             int(damaged.size())))
+        << offset;
+    EXPECT_TRUE(notify_capture_contains("tolm::importv, sanity check failed?")) << offset;
+    EXPECT_EQ(0, key.get_has_private());
+  }
+}
+
 TEST_F(Keys, PrivateKeyTextRoundTripWithBothSignatureLists) {
   vesk_string_buffer text(TOLM_MAX_TEXT_FIELD);
   ASSERT_EQ(1, keys->client->evkt(text));

@@ -134,6 +134,34 @@ TEST_F(RealAudioPath, HardStartOfANameThatIsNoFileSilencesTheMusic) {
       << "no tenth of a second of silence after the failed start";
 }
 
+// PortAudio's initialisation done ahead on a thread of its own: the output opened afterwards
+// plays, and PortAudio holds one initialisation, as after a start without it.
+TEST_F(RealAudioPath, StartAfterWarmUpPlaysAndKeepsOneInitialisation) {
+  while (Pa_Terminate() == paNoError) {
+  }
+  portaudio_begin_warm_up();
+  ASSERT_TRUE(pulse.start_recording());
+  ASSERT_EQ(1, start_portaudio());
+  ASSERT_EQ(1, pack.try_play_sound("beep"));
+  const vesk_oggdec_buffer *b = pack.get_sound_data("beep")->buffer;
+  EXPECT_TRUE(pulse.wait_for_samples(
+      stereo_probe(b->samples, b->channels, b->sample_count / b->channels, 2000, 4000), 10000));
+  stop_portaudio();
+  EXPECT_EQ(paNoError, Pa_Terminate());
+  EXPECT_EQ(paNotInitialized, Pa_Terminate());
+}
+
+TEST(NoAudioDevice, FailedStartAfterWarmUpLeavesPortAudioTerminated) {
+  while (Pa_Terminate() == paNoError) {
+  }
+  no_audio_devices none;
+  notify_capture_clear();
+  portaudio_begin_warm_up();
+  EXPECT_EQ(0, start_portaudio());
+  EXPECT_TRUE(notify_capture_contains("Warning in vesk_portaudio_driver_start() - no device available."));
+  EXPECT_EQ(paNotInitialized, Pa_GetDeviceCount());
+}
+
 TEST(NoAudioDevice, StartFailsWithOneClearLine) {
   // PortAudio keeps its device list from its first initialisation until terminated; an
   // earlier test of this process may have left it initialised.

@@ -9,7 +9,7 @@
 #include "foundation/library_notify.h"
 #include "tests/support/log_capture.h"
 #include "tests/toolkit/wx_test_environment.h"
-#include "toolkit/glx_presence.h"
+#include "toolkit/glx_config_query.h"
 #include "toolkit/wx_app.h"
 
 namespace {
@@ -121,7 +121,7 @@ std::vector<bool> answers;
 bool ask_the_display(const int *list) {
   asked.push_back(as_vector(list));
   // wxWidgets' query stops on a failed assertion on a display without GLX.
-  answers.push_back(display_has_glx() && wxGLCanvas::IsDisplaySupported(list));
+  answers.push_back(glx_display_has_glx() && wxGLCanvas::IsDisplaySupported(list));
   return answers.back();
 }
 

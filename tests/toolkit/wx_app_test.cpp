@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <wx/frame.h>
 
 #include "foundation/library_notify.h"
 #include "tests/foundation/german_locale.h"
@@ -69,6 +73,46 @@ TEST_F(WxApp, OnInitKeepsCLocaleForNumbersAndTimes) {
   monday.tm_wday = 1;
   strftime(text, sizeof text, "%A", &monday);
   EXPECT_STREQ(text, "Monday");
+}
+
+// The loop wakes fifty times a second; idle and update-UI events go only to the windows that
+// ask for them, not to every window at every wake-up.
+TEST_F(WxApp, IdleAndUpdateUiEventsReachOnlyWindowsThatAskForThem) {
+  EXPECT_TRUE(app->OnInit());
+  wxFrame *frame = new wxFrame(nullptr, wxID_ANY, "idle events");
+  wxWindow *windows[2] = {new wxWindow(frame, wxID_ANY), new wxWindow(frame, wxID_ANY)};
+  windows[1]->SetExtraStyle(wxWS_EX_PROCESS_IDLE | wxWS_EX_PROCESS_UI_UPDATES);
+  int idle[2] = {0, 0}, update_ui[2] = {0, 0};
+  for (int i = 0; i < 2; i++) {
+    windows[i]->Bind(wxEVT_IDLE, [&idle, i](wxIdleEvent &event) {
+      idle[i]++;
+      event.Skip();
+    });
+    windows[i]->Bind(wxEVT_UPDATE_UI, [&update_ui, i](wxUpdateUIEvent &event) {
+      update_ui[i]++;
+      event.Skip();
+    }, windows[i]->GetId());
+  }
+  frame->Show();
+  ASSERT_TRUE(pump_until([&] { return windows[1]->IsShownOnScreen(); }));
+  for (int i = 0; i < 3; i++) app->ProcessIdle();
+  EXPECT_EQ(idle[0], 0);
+  EXPECT_EQ(update_ui[0], 0);
+  EXPECT_GE(idle[1], 3);
+  EXPECT_GE(update_ui[1], 1);
+  frame->Destroy();
+  pump_gui_events();
+}
+
+// GDK is asked not to load the GL driver while it opens the display; programs the client starts
+// later (the browser) get the environment the user gave it.
+TEST_F(WxApp, OnInitTakesOutTheGlSwitchSetForGdk) {
+  std::ifstream initial("/proc/self/environ");
+  std::string entry;
+  while (std::getline(initial, entry, '\0'))
+    if (entry.rfind("GDK_GL=", 0) == 0) GTEST_SKIP() << "started with GDK_GL set";
+  EXPECT_TRUE(app->OnInit());
+  EXPECT_EQ(getenv("GDK_GL"), nullptr);
 }
 
 TEST_F(WxApp, OnExitWritesTheExitBanner) {
