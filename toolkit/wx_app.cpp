@@ -109,7 +109,10 @@ bool vesk_wx::OnInit() {
   running_interval = 0;
   if (program_boot) program_boot();
   tick_timer.SetOwner(this, kVeskWxTickTimerId);
-  if (tick_interval > 0) tick_timer.Start(tick_interval, wxTIMER_CONTINUOUS);
+  // Started once: the main window started it in the same breath as its own 20 ms timer, so the
+  // two fall due together and wake the loop once a tick; a restart here would set them apart.
+  if (tick_interval > 0 && running_interval != tick_interval)
+    tick_timer.Start(tick_interval, wxTIMER_CONTINUOUS);
   return true;
 }
 
