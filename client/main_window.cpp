@@ -56,6 +56,9 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
       pass_timer(this, kMainPassTimerId),
       autosave_timer(this, kMainAutosaveTimerId) {
   main_window = this;
+  // The paint handler covers the whole client area, so nothing is erased first (the platform
+  // would prepare a drawing context for the erase on every paint).
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
   background = new vesk_background();
   main_window_install_config_host();
 
@@ -325,6 +328,7 @@ void vesk_mw::redraw_background() {
 }
 
 void vesk_mw::repaint_handler(wxPaintEvent &) {
+  if (update_region_hidden_by_children()) return;
   wxPaintDC dc(this);
   if (background) {
     int w = 0, h = 0;
