@@ -328,7 +328,6 @@ void vesk_mw::redraw_background() {
 }
 
 void vesk_mw::repaint_handler(wxPaintEvent &) {
-  if (update_region_hidden_by_children()) return;
   wxPaintDC dc(this);
   if (background) {
     int w = 0, h = 0;

@@ -225,12 +225,10 @@ void vesk_embedded_window::on_paint(wxPaintEvent &) {
   if (render_pending || !screen) {
     std::vector<vesk_pixel_rect> changed;
     render_to_screen_copy(changed);
-    // Changes outside this paint's region reach the screen with the next one.
-    wxRegion outside;
-    for (const vesk_pixel_rect &r : changed) outside.Union(to_wx(r));
-    outside.Subtract(GetUpdateRegion());
-    for (wxRegionIterator it(outside); it; ++it) {
-      const wxRect rect = it.GetRect();
+    // This paint may cover only part of what changed (the platform names its region only by
+    // the bounding box): the changes reach the screen in full with the next paint.
+    for (const vesk_pixel_rect &r : changed) {
+      const wxRect rect = to_wx(r);
       wxWindow::Refresh(false, &rect);
     }
   }
@@ -238,11 +236,6 @@ void vesk_embedded_window::on_paint(wxPaintEvent &) {
     screen->paint(cairo);
   else if (dc)
     dc->DrawBitmap(*backing, 0, 0, false);
-}
-
-int vesk_embedded_window::covers_opaquely() const {
-  return screen && screen->opaque() && screen->width() == backing->GetWidth() &&
-         screen->height() == backing->GetHeight();
 }
 
 void vesk_embedded_window::on_size(wxSizeEvent &) {}

@@ -77,8 +77,6 @@ class vesk_embedded_window : public wxWindow {
   static int live_count();
   // The pixels as the screen has them (for checks); null before the first paint or flush.
   const vesk_screen_copy *get_screen_copy() const { return screen.get(); }
-  // 1 when the window's last paint hides whatever lies beneath it (no translucent pixel).
-  int covers_opaquely() const;
 
  protected:
   // Called by render: the rectangle of the backing that this render changed (any number of

@@ -1,8 +1,5 @@
 #include "toolkit/frame.h"
 
-#include <wx/region.h>
-
-#include "toolkit/embedded_window.h"
 #include "toolkit/wx_app.h"
 
 wxBEGIN_EVENT_TABLE(vesk_frame, wxFrame)
@@ -17,15 +14,5 @@ vesk_frame::vesk_frame(wxWindow *parent, wxWindowID id, const wxString &title,
 }
 
 void vesk_frame::paint_hook(wxDC &) {}
-
-int vesk_frame::update_region_hidden_by_children() const {
-  wxRegion rest = GetUpdateRegion();
-  for (wxWindow *child : GetChildren()) {
-    if (rest.IsEmpty()) break;
-    const auto *panel = dynamic_cast<const vesk_embedded_window *>(child);
-    if (panel && panel->IsShown() && panel->covers_opaquely()) rest.Subtract(panel->GetRect());
-  }
-  return rest.IsEmpty();
-}
 
 void vesk_frame::on_size(wxSizeEvent &event) { notify_of_resize(event); }

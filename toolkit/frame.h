@@ -18,10 +18,6 @@ class vesk_frame : public wxFrame {
   virtual void notify_of_resize(wxSizeEvent &event) = 0;
   // Called last by a subclass's paint handler; does nothing here.
   void paint_hook(wxDC &dc);
-  // For a subclass's paint handler: 1 when the whole update region lies under shown embedded
-  // windows that hide what is beneath them. The frame is asked to paint wherever a child
-  // repaints; there it has nothing to show.
-  int update_region_hidden_by_children() const;
 
  private:
   void on_size(wxSizeEvent &event);
