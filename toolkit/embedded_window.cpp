@@ -122,7 +122,11 @@ void vesk_embedded_window::Refresh(bool erase_background, const wxRect *rect) {
 void vesk_embedded_window::refresh() {
   render_pending = 1;
   // A render that asks for itself again would render on every pass of the event loop.
-  if (queued || rendering) return;
+  if (!rendering) wait_for_flush();
+}
+
+void vesk_embedded_window::wait_for_flush() {
+  if (queued) return;
   queued = 1;
   waiting_windows().push_back(this);
   if (waiting_windows().size() == 1) flush_when_idle();
@@ -141,9 +145,10 @@ int vesk_embedded_window::shown_on_screen() { return IsShown() && IsShownOnScree
 
 void vesk_embedded_window::flush() {
   // A hidden window renders when it is shown: its expose finds the render still pending.
-  if (!render_pending || !shown_on_screen()) return;
+  if (!shown_on_screen()) return;
   std::vector<vesk_pixel_rect> changed;
-  render_to_screen_copy(changed);
+  changed.swap(unpainted);
+  if (render_pending) render_to_screen_copy(changed);
   for (const vesk_pixel_rect &r : changed) {
     const wxRect rect = to_wx(r);
     wxWindow::Refresh(false, &rect);
@@ -223,19 +228,19 @@ void vesk_embedded_window::on_paint(wxPaintEvent &) {
   if (!cairo) dc = std::make_unique<wxPaintDC>(this);
   if (!shown_on_screen()) return;
   if (render_pending || !screen) {
-    std::vector<vesk_pixel_rect> changed;
-    render_to_screen_copy(changed);
     // This paint may cover only part of what changed (the platform names its region only by
-    // the bounding box): the changes reach the screen in full with the next paint.
-    for (const vesk_pixel_rect &r : changed) {
-      const wxRect rect = to_wx(r);
-      wxWindow::Refresh(false, &rect);
-    }
+    // the bounding box): the next flush hands the platform all of it. (Asking for a repaint
+    // from inside a paint upsets the platform's handling of the window.)
+    render_to_screen_copy(unpainted);
+    if (!unpainted.empty()) wait_for_flush();
   }
-  if (cairo && screen->ok())
+  if (cairo && screen->ok()) {
     screen->paint(cairo);
-  else if (dc)
-    dc->DrawBitmap(*backing, 0, 0, false);
+    return;
+  }
+  // Without a surface of its own the bitmap is drawn the platform's way.
+  if (!dc) dc = std::make_unique<wxPaintDC>(this);
+  dc->DrawBitmap(*backing, 0, 0, false);
 }
 
 void vesk_embedded_window::on_size(wxSizeEvent &) {}

@@ -92,6 +92,8 @@ class vesk_embedded_window : public wxWindow {
   // Renders and takes the changes into the screen copy; changed gets their rectangles.
   void render_to_screen_copy(std::vector<vesk_pixel_rect> &changed);
   void flush();
+  // Puts the window on the list for the next flush.
+  void wait_for_flush();
   int shown_on_screen();
 
   wxString tooltip_text;
@@ -104,6 +106,8 @@ class vesk_embedded_window : public wxWindow {
   int damage_reported = 0;  // the running render called report_damage
   // What renders changed and the screen copy has not yet taken (the bounding rectangle).
   vesk_pixel_rect damage;
+  // Rectangles of the screen copy changed by a render during a paint, for the next flush.
+  std::vector<vesk_pixel_rect> unpainted;
 
   wxDECLARE_EVENT_TABLE();
 };
