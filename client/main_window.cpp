@@ -54,6 +54,9 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
       pass_timer(this, kMainPassTimerId),
       autosave_timer(this, kMainAutosaveTimerId) {
   main_window = this;
+  // The paint handler covers the whole client area, so nothing is erased first (the platform
+  // would prepare a drawing context for the erase on every paint).
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
   background = new vesk_background();
   main_window_install_config_host();
 

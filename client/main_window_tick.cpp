@@ -11,6 +11,7 @@
 #include "foundation/logfile.h"
 #include "net/server_main.h"
 #include "sound/audio_output.h"
+#include "toolkit/embedded_window.h"
 
 int partial_line_ticks = 0;
 
@@ -54,6 +55,9 @@ void vesk_mw::OnTimer(wxTimerEvent &) {
   }
 
   if (relayout_needed) relayout();
+
+  // Everything this tick changed reaches the screen now, each window rendered once.
+  vesk_embedded_window::flush_pending();
 
   if (shutdown_counter > 0) {
     if (debug_level > 1) debug_printf("vesk_mw::shutdown flag %d.\n", shutdown_counter);

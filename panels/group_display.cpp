@@ -33,6 +33,7 @@ vesk_group_display::vesk_group_display(wxWindow *parent, wxWindowID id, const wx
 void vesk_group_display::clear() {
   Show(false);
   members.clear();
+  shown_text.clear();
 }
 
 void vesk_group_display::measure_rows() {
@@ -43,10 +44,17 @@ void vesk_group_display::measure_rows() {
 }
 
 int vesk_group_display::set_text(const char *text) {
+  // The server sends the list again with every prompt: the same list changes nothing.
+  if (text && !shown_text.empty() && shown_text == text) {
+    Show(panel_services().get_group_status_display() != 0);
+    return 0;
+  }
+  shown_text.clear();
   if (!parse_group_text(text, members)) {
     Show(false);
     return 0;
   }
+  if (text) shown_text = text;
   int changed = update_height();
   Show(panel_services().get_group_status_display() != 0);
   refresh();

@@ -5,6 +5,8 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include <string>
+
 #include "panels/group_member.h"
 #include "toolkit/embedded_window.h"
 
@@ -42,6 +44,8 @@ class vesk_group_display : public vesk_embedded_window {
   void on_mouse(wxMouseEvent &event);
 
   group_member_list members;
+  // The text the members were parsed from; empty when none.
+  std::string shown_text;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -44,6 +44,7 @@ void vesk_channel_display::render(vesk_bitmap &backing) {
   GetPosition(&dx, &dy);
   const int a = tx - px - dx;
   backing.DrawFilledRectangle(a, 0, a + tw - 1, b - 1, vesk_color_black);
+  report_damage(a, 0, tw, b);
 }
 
 // ---- Panel ----

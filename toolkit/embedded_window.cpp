@@ -1,10 +1,12 @@
 #include "toolkit/embedded_window.h"
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 
 #include <algorithm>
 
 #include "toolkit/live_window_set.h"
+#include "toolkit/pixel_access.h"
 #include "toolkit/wx_app.h"
 
 namespace {
@@ -19,6 +21,37 @@ template <typename Operation>
 void for_each_live(Operation operation) {
   live_windows().for_each(operation);
 }
+
+// Windows that asked for a render since the last flush, in the order they asked.
+std::vector<vesk_embedded_window *> &waiting_windows() {
+  static auto *list = new std::vector<vesk_embedded_window *>;
+  return *list;
+}
+
+// Outside the client's tick the flush runs when the event loop next goes idle: the
+// application's idle event, which the loop sends whatever the windows' idle mode.
+void flush_when_idle() {
+  static wxAppConsole *hooked = nullptr;
+  if (!wxTheApp) return;
+  if (hooked != wxTheApp) {
+    hooked = wxTheApp;
+    wxTheApp->Bind(wxEVT_IDLE, [](wxIdleEvent &event) {
+      event.Skip();
+      if (!waiting_windows().empty()) vesk_embedded_window::flush_pending();
+    });
+  }
+  wxWakeUpIdle();
+}
+
+vesk_pixel_rect rect_union(const vesk_pixel_rect &a, const vesk_pixel_rect &b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return vesk_pixel_rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+wxRect to_wx(const vesk_pixel_rect &r) { return wxRect(r.x, r.y, r.w, r.h); }
 
 }  // namespace
 
@@ -40,6 +73,10 @@ vesk_embedded_window::vesk_embedded_window(wxWindow *parent, wxWindowID id, cons
 
 vesk_embedded_window::~vesk_embedded_window() {
   live_windows().remove(this);
+  if (queued) {
+    std::vector<vesk_embedded_window *> &list = waiting_windows();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
   backing.reset();
 }
 
@@ -56,6 +93,10 @@ void vesk_embedded_window::place(int x, int y, int w, int h, bool keep_position)
   bool replaced = false;
   if (w != old_w || h != old_h) {
     backing = std::make_unique<vesk_bitmap>(w, h);
+    screen.reset();
+    damage = vesk_pixel_rect();
+    // Whatever the subclass does next, the new bitmap holds nothing yet.
+    render_pending = 1;
     replaced = true;
   }
   if (keep_position)
@@ -74,10 +115,69 @@ void vesk_embedded_window::set_size(int w, int h) { place(0, 0, w, h, true); }
 void vesk_embedded_window::redraw_all() { geometry_changed(true); }
 
 void vesk_embedded_window::Refresh(bool erase_background, const wxRect *rect) {
+  render_pending = 1;
   wxWindow::Refresh(erase_background, rect);
 }
 
-void vesk_embedded_window::refresh() { Refresh(false); }
+void vesk_embedded_window::refresh() {
+  render_pending = 1;
+  // A render that asks for itself again would render on every pass of the event loop.
+  if (!rendering) wait_for_flush();
+}
+
+void vesk_embedded_window::wait_for_flush() {
+  if (queued) return;
+  queued = 1;
+  waiting_windows().push_back(this);
+  if (waiting_windows().size() == 1) flush_when_idle();
+}
+
+void vesk_embedded_window::flush_pending() {
+  std::vector<vesk_embedded_window *> list;
+  list.swap(waiting_windows());
+  for (vesk_embedded_window *w : list) w->queued = 0;
+  // A window destroyed by an earlier one's render has left the live set.
+  for (vesk_embedded_window *w : list)
+    if (live_windows().contains(w)) w->flush();
+}
+
+int vesk_embedded_window::shown_on_screen() { return IsShown() && IsShownOnScreen(); }
+
+void vesk_embedded_window::flush() {
+  // A hidden window renders when it is shown: its expose finds the render still pending.
+  if (!shown_on_screen()) return;
+  std::vector<vesk_pixel_rect> changed;
+  changed.swap(unpainted);
+  if (render_pending) render_to_screen_copy(changed);
+  for (const vesk_pixel_rect &r : changed) {
+    const wxRect rect = to_wx(r);
+    wxWindow::Refresh(false, &rect);
+  }
+}
+
+void vesk_embedded_window::report_damage(int x, int y, int w, int h) {
+  damage_reported = 1;
+  damage = rect_union(damage, vesk_pixel_rect{x, y, w, h});
+}
+
+void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &changed) {
+  render_pending = 0;
+  damage_reported = 0;
+  rendering = 1;
+  render(*backing);
+  rendering = 0;
+  const int w = backing->GetWidth(), h = backing->GetHeight();
+  vesk_pixel_rect area = damage;
+  if (!screen || screen->width() != w || screen->height() != h) {
+    screen = std::make_unique<vesk_screen_copy>(w, h);
+    area = vesk_pixel_rect{0, 0, w, h};
+  } else if (!damage_reported) {
+    area = vesk_pixel_rect{0, 0, w, h};
+  }
+  damage = vesk_pixel_rect();
+  vesk_pixel_access pixels(*backing);
+  screen->update(pixels, area, changed);
+}
 
 void vesk_embedded_window::set_tooltip(const char *text) {
   if (text)
@@ -117,13 +217,30 @@ void vesk_embedded_window::broadcast_colors_changed() {
 int vesk_embedded_window::live_count() { return live_windows().count(); }
 
 void vesk_embedded_window::on_paint(wxPaintEvent &) {
-  if (IsShown() && IsShownOnScreen()) {
-    render(*backing);
-    wxPaintDC dc(this);
-    dc.DrawBitmap(*backing, 0, 0, false);
-  } else {
-    wxPaintDC dc(this);
+#ifdef __WXGTK3__
+  // The platform's own context is all a copy needs; a paint DC would first look up the
+  // window's theme defaults, which costs more than the copy.
+  cairo_t *cairo = GTKPaintContext();
+#else
+  cairo_t *cairo = nullptr;
+#endif
+  std::unique_ptr<wxPaintDC> dc;
+  if (!cairo) dc = std::make_unique<wxPaintDC>(this);
+  if (!shown_on_screen()) return;
+  if (render_pending || !screen) {
+    // This paint may cover only part of what changed (the platform names its region only by
+    // the bounding box): the next flush hands the platform all of it. (Asking for a repaint
+    // from inside a paint upsets the platform's handling of the window.)
+    render_to_screen_copy(unpainted);
+    if (!unpainted.empty()) wait_for_flush();
   }
+  if (cairo && screen->ok()) {
+    screen->paint(cairo);
+    return;
+  }
+  // Without a surface of its own the bitmap is drawn the platform's way.
+  if (!dc) dc = std::make_unique<wxPaintDC>(this);
+  dc->DrawBitmap(*backing, 0, 0, false);
 }
 
 void vesk_embedded_window::on_size(wxSizeEvent &) {}

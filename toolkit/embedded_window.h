@@ -1,6 +1,16 @@
 // The base panel: a child window that owns a backing bitmap of its own size, lets its subclass
-// draw the whole content into it and copies it to the screen on every paint. Layout is manual:
-// the parent pushes rectangles down with set_position_and_size; platform size events are ignored.
+// draw the whole content into it and copies it to the screen on paint. Layout is manual: the
+// parent pushes rectangles down with set_position_and_size; platform size events are ignored.
+//
+// The way to the screen: a state change calls refresh(), which only notes that the window must
+// be rendered again. Once per main-loop tick (or, outside the client's tick, once the event loop
+// is idle) every noted window renders into its backing bitmap, the parts that changed are taken
+// into the window's screen copy (vesk_screen_copy: the pixels in the screen's own format), and
+// only the rectangles whose pixels differ are handed to the platform to repaint. A paint copies
+// its update region from the screen copy and renders nothing, unless the window still waits for
+// a render (an expose before the tick, Refresh called directly); so a window uncovered, or
+// shown again, is painted from what it last drew. A render that knows which part it changed
+// says so with report_damage; otherwise the whole backing is compared with the screen copy.
 //
 // Every constructed window is kept in one program-wide set until its destructor runs, so that
 // font, theme, colour and tooltip changes reach every live panel.
@@ -11,8 +21,10 @@
 #include <wx/window.h>
 
 #include <memory>
+#include <vector>
 
 #include "toolkit/bitmap.h"
+#include "toolkit/screen_copy.h"
 
 class vesk_embedded_window : public wxWindow {
  public:
@@ -24,7 +36,7 @@ class vesk_embedded_window : public wxWindow {
   // Called after every placement: lay out and redraw. size_changed is true when the backing
   // bitmap was replaced.
   virtual void geometry_changed(bool size_changed) = 0;
-  // Draws the window's whole content; called on every paint.
+  // Draws the window's whole content; called once for each change noted by refresh.
   virtual void render(vesk_bitmap &backing) = 0;
   virtual void button_font_changed();
   virtual void button_theme_changed();
@@ -37,10 +49,16 @@ class vesk_embedded_window : public wxWindow {
   virtual void set_size(int w, int h);
   virtual void redraw_all();
 
+  // The platform's repaint, as asked; the window is rendered again before it paints.
   void Refresh(bool erase_background = true, const wxRect *rect = nullptr) override;
 
-  // Repaint without erasing the background.
+  // The window's state changed: it is rendered again at the next flush, and what changed
+  // reaches the screen (no background is erased).
   void refresh();
+  // Renders every window that asked for it and shown, and hands the platform the rectangles
+  // that changed. The main window calls it at the end of each tick; otherwise it runs from the
+  // event loop soon after a refresh.
+  static void flush_pending();
   // A null text empties the tooltip text.
   void set_tooltip(const char *text);
   void set_tooltip_enabled(int value);
@@ -57,16 +75,39 @@ class vesk_embedded_window : public wxWindow {
   static void broadcast_colors_changed();
   // Number of live windows (for checks).
   static int live_count();
+  // The pixels as the screen has them (for checks); null before the first paint or flush.
+  const vesk_screen_copy *get_screen_copy() const { return screen.get(); }
+
+ protected:
+  // Called by render: the rectangle of the backing that this render changed (any number of
+  // times, empty rectangles allowed). A render that calls it at all is trusted to have named
+  // every change; one that never does is compared with the screen copy in full.
+  void report_damage(int x, int y, int w, int h);
 
  private:
   void on_paint(wxPaintEvent &event);
   void on_size(wxSizeEvent &event);
   void on_erase_background(wxEraseEvent &event);
   void place(int x, int y, int w, int h, bool keep_position);
+  // Renders and takes the changes into the screen copy; changed gets their rectangles.
+  void render_to_screen_copy(std::vector<vesk_pixel_rect> &changed);
+  void flush();
+  // Puts the window on the list for the next flush.
+  void wait_for_flush();
+  int shown_on_screen();
 
   wxString tooltip_text;
   int tooltip_enabled = 1;
   std::unique_ptr<vesk_bitmap> backing;
+  std::unique_ptr<vesk_screen_copy> screen;
+  int render_pending = 1;  // state changed since the last render
+  int queued = 0;          // in the list of windows waiting for the flush
+  int rendering = 0;
+  int damage_reported = 0;  // the running render called report_damage
+  // What renders changed and the screen copy has not yet taken (the bounding rectangle).
+  vesk_pixel_rect damage;
+  // Rectangles of the screen copy changed by a render during a paint, for the next flush.
+  std::vector<vesk_pixel_rect> unpainted;
 
   wxDECLARE_EVENT_TABLE();
 };

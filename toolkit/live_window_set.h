@@ -12,6 +12,7 @@ class vesk_live_window_set {
   void add(Window *window) { windows.store(window); }
   void remove(Window *window) { windows.remove(window); }
   int count() const { return windows.count(); }
+  int contains(Window *window) const { return windows.contains(window); }
 
   // Calls the operation on a snapshot of the set, skipping any window destroyed by an earlier
   // call of the same walk.

@@ -304,6 +304,8 @@ int vesk_text_painter::paint(const vesk_text_store &store, const vesk_glyph_atla
                     pixels.stride == last_stride && pixels.width == last_width &&
                     pixels.height == last_height && same_frame(params, last) &&
                     row_top(params, 0) > params.margin - lh;
+  damage_y0 = 0;
+  damage_y1 = pixels.height;
   if (!same) {
     paint_band(c, 0, pixels.height, pixels.width);
     remember(store, params, atlas, pixels);
@@ -353,8 +355,11 @@ int vesk_text_painter::paint(const vesk_text_store &store, const vesk_glyph_atla
     // The band of the highest changed row down to the bottom edge: it holds every changed
     // row, the glyphs reaching into it from the row above, and the bottom border.
     paint_band(c, row_top(params, first_dirty) - (reach - lh), pixels.height, x1);
+    if (dy == 0) damage_y0 = std::max(row_top(params, first_dirty) - (reach - lh), 0);
   } else if (dy > 0) {
     paint_band(c, pixels.height - dy - reach, pixels.height, x1);
+  } else {
+    damage_y1 = 0;
   }
   // The top: the border and the partly hidden top row moved with the rest.
   if (dy > 0) paint_band(c, 0, params.margin + 2 * reach + lh, x1);

@@ -261,6 +261,9 @@ void vesk_textctrl::render(vesk_bitmap &backing) {
     p.outer_color = locked ? colors->outer_locked_color : colors->outer_color;
   }
   last_partial = painter.paint(store, atlas, p, px);
+  int y0 = 0, y1 = 0;
+  painter.last_damage(&y0, &y1);
+  report_damage(0, y0, px.width, y1 - y0);
 }
 
 // --- Background flash ---

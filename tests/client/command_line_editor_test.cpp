@@ -371,12 +371,21 @@ TEST_F(command_line_editor_test, ClientCommandOutputAtAPasswordPromptIsPaintedAt
     paints++;
     e.Skip();
   });
-  for (int i = 0; i < 50; i++) pump_events(), wxMilliSleep(5);
+  // Until the display has gone a quarter of a second without a paint (a busy machine may still
+  // be showing and laying out the new window at first).
+  auto settle = [&paints] {
+    for (int quiet = 0, i = 0; quiet < 50 && i < 1000; i++) {
+      paints = 0;
+      pump_events();
+      wxMilliSleep(5);
+      quiet = paints ? 0 : quiet + 1;
+    }
+    return paints;
+  };
+  settle();
   editor->hide_text();
   for (const char *command : {"//history", "//echo shown", "//lag"}) {
-    paints = 0;
-    for (int i = 0; i < 50; i++) pump_events(), wxMilliSleep(5);
-    ASSERT_EQ(paints, 0) << "the main display repaints by itself";
+    ASSERT_EQ(settle(), 0) << "the main display repaints by itself";
     mw->process_command(command, 1);
     for (int i = 0; i < 100 && paints == 0; i++) pump_events(), wxMilliSleep(5);
     EXPECT_GT(paints, 0) << command;

@@ -1,0 +1,173 @@
+#include "toolkit/screen_copy.h"
+
+#include <cairo.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+
+#include "toolkit/pixel_access.h"
+
+namespace {
+
+// Changed rows at most this far apart go into one rectangle: the rows between the glyphs of
+// two lines of text cost less to copy than a rectangle more to track.
+constexpr int kJoinRows = 16;
+// Pixels compared and converted at a time on the fast path.
+constexpr int kRun = 64;
+
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+uint32_t load_word(const uint8_t *p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// out[i] := the opaque conversion of the RGBA pixel src[i]; alpha_and collects the alpha bytes
+// (AND), difference any bit where out and dst differ (OR).
+void swap_red_blue(const uint8_t *src, const uint32_t *dst, uint32_t *out, int n,
+                   uint32_t *alpha_and, uint32_t *difference) {
+  int i = 0;
+#ifdef __SSE2__
+  __m128i alphas = _mm_set1_epi32(-1);
+  __m128i differs = _mm_setzero_si128();
+  const __m128i keep = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
+  const __m128i low = _mm_set1_epi32(0xff);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i * 4));
+    alphas = _mm_and_si128(alphas, s);
+    const __m128i c = _mm_or_si128(
+        _mm_and_si128(s, keep),
+        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(s, low), 16), _mm_and_si128(_mm_srli_epi32(s, 16), low)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), c);
+    differs = _mm_or_si128(differs, _mm_xor_si128(c, _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + i))));
+  }
+  uint32_t lanes[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), alphas);
+  *alpha_and &= lanes[0] & lanes[1] & lanes[2] & lanes[3];
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), differs);
+  *difference |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
+#endif
+  for (; i < n; i++) {
+    const uint32_t s = load_word(src + i * 4);
+    *alpha_and &= s;
+    out[i] = (s & 0xff00ff00u) | ((s & 0xffu) << 16) | ((s >> 16) & 0xffu);
+    *difference |= out[i] ^ dst[i];
+  }
+}
+
+// Collects the rows that changed into rectangles.
+class rect_joiner {
+ public:
+  explicit rect_joiner(std::vector<vesk_pixel_rect> &out) : out(out) {}
+  ~rect_joiner() { flush(); }
+  void row(int y, int x0, int x1) {
+    if (open && y - bottom <= kJoinRows) {
+      left = std::min(left, x0);
+      right = std::max(right, x1);
+      bottom = y;
+      return;
+    }
+    flush();
+    open = true;
+    top = bottom = y;
+    left = x0;
+    right = x1;
+  }
+
+ private:
+  void flush() {
+    if (open) out.push_back(vesk_pixel_rect{left, top, right - left + 1, bottom - top + 1});
+    open = false;
+  }
+  std::vector<vesk_pixel_rect> &out;
+  bool open = false;
+  int top = 0, bottom = 0, left = 0, right = 0;
+};
+
+}  // namespace
+
+vesk_screen_copy::vesk_screen_copy(int width, int height) : w(std::max(width, 1)), h(std::max(height, 1)) {
+  surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    surface = nullptr;
+    return;
+  }
+  data = cairo_image_surface_get_data(surface);
+  stride = cairo_image_surface_get_stride(surface);
+  // A new surface is transparent black.
+  translucent = static_cast<long>(w) * h;
+}
+
+vesk_screen_copy::~vesk_screen_copy() {
+  if (surface) cairo_surface_destroy(surface);
+}
+
+uint32_t vesk_screen_copy::pixel(int x, int y) const {
+  if (!data || x < 0 || y < 0 || x >= w || y >= h) return 0;
+  return reinterpret_cast<const uint32_t *>(data + static_cast<size_t>(y) * stride)[x];
+}
+
+void vesk_screen_copy::update(const vesk_pixel_access &backing, const vesk_pixel_rect &area,
+                              std::vector<vesk_pixel_rect> &changed) {
+  if (!data || !backing.ok() || !backing.has_alpha()) return;
+  const int x0 = std::max(area.x, 0);
+  const int y0 = std::max(area.y, 0);
+  const int x1 = std::min({area.x + area.w, w, backing.width});
+  const int y1 = std::min({area.y + area.h, h, backing.height});
+  if (x0 >= x1 || y0 >= y1) return;
+  cairo_surface_flush(surface);
+  rect_joiner joiner(changed);
+  uint32_t converted[kRun];
+  for (int y = y0; y < y1; y++) {
+    const uint8_t *src = backing.at(x0, y);
+    uint32_t *dst = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride) + x0;
+    int first = -1, last = -1;
+    for (int x = x0; x < x1;) {
+      const int n = std::min(kRun, x1 - x);
+      // Opaque runs (nearly all of them) swap red and blue in whole words, in one pass that
+      // the compiler does many pixels at a time; the rest take the exact premultiplication.
+      uint32_t alpha_and = 0xff000000u, difference = 0;
+      swap_red_blue(src, dst, converted, n, &alpha_and, &difference);
+      if (!kLittleEndian || alpha_and != 0xff000000u) {
+        difference = 0;
+        for (int i = 0; i < n; i++) {
+          const uint8_t *p = src + i * 4;
+          converted[i] = vesk_screen_pixel(p[0], p[1], p[2], p[3]);
+          difference |= converted[i] ^ dst[i];
+        }
+      }
+      if (difference) {
+        int a = 0;
+        while (converted[a] == dst[a]) a++;
+        int b = n - 1;
+        while (converted[b] == dst[b]) b--;
+        for (int i = a; i <= b; i++)
+          translucent += int(converted[i] < 0xff000000u) - int(dst[i] < 0xff000000u);
+        std::memcpy(dst + a, converted + a, static_cast<size_t>(b - a + 1) * 4);
+        if (first < 0) first = x + a;
+        last = x + b;
+      }
+      src += n * 4;
+      dst += n;
+      x += n;
+    }
+    if (first >= 0) joiner.row(y, first, last);
+  }
+  cairo_surface_mark_dirty(surface);
+}
+
+void vesk_screen_copy::paint(cairo_t *context) const {
+  if (!surface || !context) return;
+  cairo_save(context);
+  cairo_set_source_surface(context, surface, 0, 0);
+  // Over opaque pixels, copying is the same as blending and lets the screen copy plainly.
+  if (translucent == 0) cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(context);
+  cairo_restore(context);
+}

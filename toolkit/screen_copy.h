@@ -1,0 +1,72 @@
+// A window's pixels in the form the screen takes them: a cairo image surface (premultiplied
+// 32-bit ARGB, native byte order) of the backing bitmap's size, kept in step with the backing
+// for the rectangles that changed. A paint hands the screen only its update region from here;
+// nothing of the whole bitmap is converted per paint.
+//
+// The conversion is the one the platform applies when it draws an RGBA bitmap (each channel
+// premultiplied by alpha, rounded), so the screen shows exactly what drawing the backing bitmap
+// would show, transparent pixels included.
+//
+// Threads: GUI thread only. Ownership: the embedded window owns one per backing bitmap.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+class vesk_pixel_access;
+
+// A rectangle of pixels: x, y of the top-left corner, width and height.
+struct vesk_pixel_rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+};
+
+// One RGBA pixel as the screen's premultiplied ARGB word.
+inline uint32_t vesk_screen_pixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
+  if (alpha == 255)
+    return 0xff000000u | static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue;
+  auto mult = [alpha](uint32_t c) {
+    const uint32_t t = c * alpha + 0x80;
+    return ((t >> 8) + t) >> 8;
+  };
+  return static_cast<uint32_t>(alpha) << 24 | mult(red) << 16 | mult(green) << 8 | mult(blue);
+}
+
+class vesk_screen_copy {
+ public:
+  vesk_screen_copy(int width, int height);
+  ~vesk_screen_copy();
+  vesk_screen_copy(const vesk_screen_copy &) = delete;
+  vesk_screen_copy &operator=(const vesk_screen_copy &) = delete;
+
+  // 0 when the surface could not be made (then nothing is kept and paint draws nothing).
+  int ok() const { return data != nullptr; }
+  int width() const { return w; }
+  // 1 when every pixel is opaque: then nothing beneath the window shows through it.
+  int opaque() const { return data && translucent == 0; }
+  int height() const { return h; }
+
+  // Takes the area of the opened backing (clipped to both) into the surface and appends to
+  // changed the rectangles whose pixels differ from what the surface held. Rows that changed
+  // a few rows apart are joined into one rectangle, so a block of text gives one.
+  void update(const vesk_pixel_access &backing, const vesk_pixel_rect &area,
+              std::vector<vesk_pixel_rect> &changed);
+  // Paints the surface at the context's origin; the context's clip (the update region) limits
+  // what reaches the screen.
+  void paint(cairo_t *context) const;
+
+  // The pixel word at (x, y) (for checks).
+  uint32_t pixel(int x, int y) const;
+
+ private:
+  cairo_surface_t *surface = nullptr;
+  uint8_t *data = nullptr;
+  int stride = 0;
+  // Pixels whose alpha is below 255: while there are none, a paint copies instead of blending.
+  long translucent = 0;
+  int w = 0;
+  int h = 0;
+};
