@@ -199,22 +199,27 @@ def window_size(display):
 
 
 def game_lines(count):
-    """Representative game text: room descriptions, combat, chat, prompts; colours throughout."""
+    """Representative game text: room descriptions, combat, chat, prompts; colours throughout.
+    Returns the lines as the game server sends them to the client (a literal ';' doubled, since
+    one alone starts a tag, and a group tag every tenth line) and as a telnet client gets them
+    (plain ANSI, no tags)."""
     rng = random.Random(7)
     words = ("the wolf moor heather stone old track runs north south east west dark wood "
              "grey cold wind rain you see a an of to and is are hits misses snarls").split()
     colours = ["\\e[0m", "\\e[1;31m", "\\e[32m", "\\e[1;33m", "\\e[36m", "\\e[1;37m"]
-    lines = []
+    client, peer = [], []
     for i in range(count):
         text = " ".join(rng.choice(words) for _ in range(9))
         line = f"{rng.choice(colours)}{text[:30]}\\e[0m {text[30:]}"
-        if i % 10 == 9:
-            line += ";sgroup;Ana 57 100;egroup;"
         pad = 70 - len(line.replace("\\e", "\x1b"))
         if pad > 0:
             line += "." * pad
-        lines.append(line)
-    return lines
+        peer.append(line)
+        line = line.replace(";", ";;")
+        if i % 10 == 9:
+            line += ";sgroup;Ana 57 100;egroup;"
+        client.append(line)
+    return client, peer
 
 
 def raw_text(lines):
@@ -437,7 +442,7 @@ def verdict(ok):
 
 
 def bench_received_text(args, procs, work):
-    lines = game_lines(args.lines)
+    lines, peer_lines = game_lines(args.lines)
     data = raw_text(lines)
     n = args.lines
     script = os.path.join(work, "text.txt")
@@ -458,7 +463,8 @@ def bench_received_text(args, procs, work):
     finally:
         s.close()
 
-    peer = PeerSession(procs, work, data, TEXT_DELAY, "text")
+    peer_data = raw_text(peer_lines)
+    peer = PeerSession(procs, work, peer_data, TEXT_DELAY, "text")
     try:
         peer.wait_connected()
         xterm, tintin = peer.pids()
@@ -474,8 +480,8 @@ def bench_received_text(args, procs, work):
 
     us = lambda seconds: seconds / n * 1e6
     client_total, peer_total = client_cpu + client_x, xterm_cpu + tintin_cpu + peer_x
-    print(f"received text: {n} lines, {len(data)} bytes; client window {client_window},"
-          f" xterm window {peer_window}")
+    print(f"received text: {n} lines, {len(data)} bytes to the client, {len(peer_data)} to the"
+          f" peer; client window {client_window}, xterm window {peer_window}")
     print(f"  client {client_cpu:.2f} s + its X server {client_x:.2f} s in {client_span:.1f} s;"
           f" xterm {xterm_cpu:.2f} s + tt++ {tintin_cpu:.2f} s + their X server {peer_x:.2f} s"
           f" in {peer_span:.1f} s")

@@ -326,6 +326,10 @@ void vesk_mw::redraw_background() {
 }
 
 void vesk_mw::repaint_handler(wxPaintEvent &) {
+  // Most paints of the main window come from a panel that changed: the background behind it
+  // cannot be seen, and a paint context with the whole background would cost more than the
+  // panel's own copy.
+  if (paint_region_covered_by_panels()) return;
   wxPaintDC dc(this);
   if (background) {
     int w = 0, h = 0;

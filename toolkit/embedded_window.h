@@ -75,6 +75,8 @@ class vesk_embedded_window : public wxWindow {
   static void broadcast_colors_changed();
   // Number of live windows (for checks).
   static int live_count();
+  // 1 when the window's last render left no pixel translucent: nothing beneath it shows.
+  int paints_opaquely() const { return screen && screen->opaque(); }
   // The pixels as the screen has them (for checks); null before the first paint or flush.
   const vesk_screen_copy *get_screen_copy() const { return screen.get(); }
 

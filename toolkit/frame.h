@@ -18,6 +18,11 @@ class vesk_frame : public wxFrame {
   virtual void notify_of_resize(wxSizeEvent &event) = 0;
   // Called last by a subclass's paint handler; does nothing here.
   void paint_hook(wxDC &dc);
+  // 1 inside a paint handler when every pixel the platform asks to repaint lies under a shown
+  // embedded window that paints all its pixels opaquely: the frame's own drawing would not be
+  // seen. The platform repaints the frame wherever any child changed, so the frame's paint
+  // handler asks this first.
+  int paint_region_covered_by_panels() const;
 
  private:
   void on_size(wxSizeEvent &event);
