@@ -9,10 +9,10 @@
 
 #include "bench/support/gui_session.h"
 #include "bench/support/ratio_reporter.h"
-#include "panels/automap_painter.h"
-#include "panels/automap_state.h"
-#include "panels/automap_terrain_colors.h"
-#include "panels/automap_view.h"
+#include "panels/automap/automap_painter.h"
+#include "panels/automap/automap_state.h"
+#include "panels/automap/automap_terrain_colors.h"
+#include "panels/automap/automap_view.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/global_fonts.h"
 

@@ -8,7 +8,7 @@
 
 #include "bench/support/best_seconds.h"
 #include "foundation/string_buffer.h"
-#include "sound/sha256_stream.h"
+#include "sound/http/sha256_stream.h"
 
 int main() {
   std::string path = "/tmp/qm_bench_hash_" + std::to_string(getpid());

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "bench/support/best_seconds.h"
-#include "sound/http_downloader.h"
+#include "sound/http/http_downloader.h"
 
 namespace {
 

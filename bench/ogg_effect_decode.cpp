@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/support/best_seconds.h"
-#include "sound/oggdec_buffer.h"
+#include "sound/audio/oggdec_buffer.h"
 
 namespace {
 

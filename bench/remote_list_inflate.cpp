@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/support/best_seconds.h"
-#include "sound/remote_manifest_fetch.h"
+#include "sound/update/remote_manifest_fetch.h"
 
 int main() {
   std::string dir = "/tmp/qm_bench_list_" + std::to_string(getpid());

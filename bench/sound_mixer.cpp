@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bench/support/best_seconds.h"
-#include "sound/audio_mixer.h"
-#include "sound/audio_object.h"
-#include "sound/audio_output.h"
+#include "sound/audio/audio_mixer.h"
+#include "sound/audio/audio_object.h"
+#include "sound/audio/audio_output.h"
 
 namespace {
 

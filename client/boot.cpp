@@ -5,12 +5,12 @@
 
 #include <wx/image.h>
 
-#include "client/character_name.h"
-#include "client/config_directory.h"
-#include "client/main_window.h"
-#include "client/main_window_config_host.h"
-#include "client/system_config.h"
-#include "client/wendle_config.h"
+#include "client/settings/character_name.h"
+#include "client/settings/config_directory.h"
+#include "client/main_window/main_window.h"
+#include "client/main_window/main_window_config_host.h"
+#include "client/settings/system_config.h"
+#include "client/settings/wendle_config.h"
 #include "foundation/file_helpers.h"
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
@@ -20,7 +20,7 @@
 #include "net/server_main.h"
 #include "net/tls_context.h"
 #include "panels/builtin_images.h"
-#include "sound/audio_output.h"
+#include "sound/audio/audio_output.h"
 #include "toolkit/background_theme.h"
 #include "toolkit/button_theme.h"
 #include "toolkit/wx_app.h"

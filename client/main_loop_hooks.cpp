@@ -4,7 +4,7 @@
 // helpers they call only copy a pointer or write through the signal-safe log writer.
 #include "net/crash_report.h"
 #include "net/server_main_app_hooks.h"
-#include "sound/audio_mixer.h"
+#include "sound/audio/audio_mixer.h"
 
 namespace {
 constexpr const char *kBootCompleteSection = "boot complete";

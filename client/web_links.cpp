@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "client/menu_ids.h"
-#include "sound/web_host.h"
+#include "sound/update/web_host.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The game's web pages that menu items and the background's link open in the browser: the web
-// site on the game's web host (sound/web_host.h: built in, or QUELLMOOR_WEB_HOST) and the help
+// site on the game's web host (sound/update/web_host.h: built in, or QUELLMOOR_WEB_HOST) and the help
 // server (same domain, port 8080), with the confirmation each item prints once the browser was
 // started. Paths are fixed here; the only outside text in an address is the player's own
 // QUELLMOOR_WEB_HOST, and the browser is started without a shell.

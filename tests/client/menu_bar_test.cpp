@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "client/config_directory.h"
+#include "client/settings/config_directory.h"
 #include "client/menu_ids.h"
-#include "client/system_config.h"
-#include "client/wendle_config.h"
-#include "client/wendle_config_host.h"
+#include "client/settings/system_config.h"
+#include "client/settings/wendle_config.h"
+#include "client/settings/wendle_config_host.h"
 #include "tests/client/client_test_dirs.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "foundation/library_notify.h"
-#include "panels/automap_map_text.h"
-#include "panels/automap_state.h"
+#include "panels/automap/automap_map_text.h"
+#include "panels/automap/automap_state.h"
 #include "tests/support/notify_capture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

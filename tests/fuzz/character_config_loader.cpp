@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/character_config.h"
+#include "client/settings/character_config.h"
 #include "foundation/xml_reader.h"
 #include "foundation/xml_writer.h"
 #include "tests/support/notify_capture.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sound/http_message_engine.h"
+#include "sound/http/http_message_engine.h"
 #include "tests/support/notify_capture.h"
 
 namespace {

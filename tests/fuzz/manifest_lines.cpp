@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sound/file_manifest.h"
-#include "sound/remote_manifest_fetch.h"
-#include "sound/updater.h"
+#include "sound/update/file_manifest.h"
+#include "sound/update/remote_manifest_fetch.h"
+#include "sound/update/updater.h"
 #include "tests/support/notify_capture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -11,9 +11,9 @@
 #include <iterator>
 #include <string>
 
-#include "sound/oggdec_buffer.h"
-#include "sound/oggdec_header_check.h"
-#include "sound/oggdec_read.h"
+#include "sound/audio/oggdec_buffer.h"
+#include "sound/audio/oggdec_header_check.h"
+#include "sound/audio/oggdec_read.h"
 #include "tests/support/notify_capture.h"
 
 namespace {

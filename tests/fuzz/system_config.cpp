@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "client/config_directory.h"
-#include "client/system_config.h"
+#include "client/settings/config_directory.h"
+#include "client/settings/system_config.h"
 #include "foundation/tag_file.h"
 #include "tests/support/notify_capture.h"
 

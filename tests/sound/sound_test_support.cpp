@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "foundation/string_buffer.h"
-#include "sound/oggdec_stream.h"
+#include "sound/audio/oggdec_stream.h"
 
 namespace {
 

@@ -1,0 +1,87 @@
+#include "client/main_window/background.h"
+
+#include <wx/dc.h>
+
+#include <algorithm>
+
+#include "foundation/library_notify.h"
+#include "panels/builtin_images.h"
+#include "toolkit/bitmap.h"
+#include "toolkit/background_theme.h"
+
+int background_grown_side(int cached, int window) {
+  return (std::max(cached, window) & ~255) + 256;
+}
+
+logo_placement compute_logo_placement(int layout, int w, int h, int lw, int lh, int tw, int th) {
+  logo_placement p;
+  p.link_width = std::max(tw, lw);
+  p.link_height = lh + th - 5;
+  const int m = p.link_width / 2;
+  if (layout == 2) {
+    p.logo_x = m - lw / 2;
+    p.logo_y = 0;
+    p.text_x = m - tw / 2;
+    p.text_y = lh - 5;
+  } else {
+    const int column = layout == 1 ? m : w - m;
+    p.logo_x = column - lw / 2;
+    p.logo_y = h - lh - th + 10;
+    p.text_x = column - tw / 2;
+    p.text_y = h - th;
+    p.link_x = layout == 1 ? 0 : w - p.link_width;
+    p.link_y = h - p.link_height;
+  }
+  return p;
+}
+
+vesk_background::vesk_background() = default;
+vesk_background::~vesk_background() = default;
+
+int vesk_background::redraw(int width, int height, int style, int theme) {
+  int bw = -1, bh = -1;
+  if (bitmap) bitmap->GetSize(&bw, &bh);
+  const int same_look = style == last_style && theme == last_theme;
+  if (bw == width && bh == height && same_look) {
+    if (debug_level > 1) debug_printf("vesk_mw::redraw_background() - no change.\n");
+    return 0;
+  }
+  if (!bitmap || bw < width || bh < height) {
+    bitmap = std::make_unique<vesk_bitmap>(background_grown_side(bw, width),
+                                           background_grown_side(bh, height));
+  } else if (same_look) {
+    return 0;
+  }
+  get_background_theme().draw(*bitmap);
+  last_style = style;
+  last_theme = theme;
+  return 1;
+}
+
+void vesk_background::paint(wxDC &dc, int width, int height, int layout, const char *link_text) {
+  if (!bitmap) {
+    if (debug_level > 1)
+      debug_printf("Error in vesk_mw::repaint_handler() - no background image?\n");
+    return;
+  }
+  dc.DrawBitmap(*bitmap, 0, 0, false);
+  if (!link_font)
+    link_font = std::make_unique<wxFont>(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL,
+                                         wxFONTWEIGHT_NORMAL, true);
+  dc.SetTextForeground(*wxWHITE);
+  dc.SetTextBackground(*wxBLACK);
+  dc.SetFont(*link_font);
+  wxCoord tw = 0, th = 0;
+  dc.GetTextExtent(link_text, &tw, &th);
+  const vesk_bitmap *logo = builtin_bitmaps[BUILTIN_LOGO];
+  const int lw = logo ? logo->GetWidth() : 0, lh = logo ? logo->GetHeight() : 0;
+  placement = compute_logo_placement(layout, width, height, lw, lh, tw, th);
+  if (logo) dc.DrawBitmap(*logo, placement.logo_x, placement.logo_y, true);
+  dc.DrawText(link_text, placement.text_x, placement.text_y);
+}
+
+int vesk_background::link_hit(int x, int y) const {
+  const logo_placement &p = placement;
+  return x > p.link_x && x < p.link_x + p.link_width && y > p.link_y &&
+         y < p.link_y + p.link_height;
+}

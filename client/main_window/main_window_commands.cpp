@@ -1,0 +1,384 @@
+// The client command interpreter: every command line of the client passes through
+// process_command, which echoes it, runs the client's own "//" commands and otherwise hands the
+// line to the game connection. Also the server's configuration commands (the "config" event).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/client_commands.h"
+#include "client/main_window/client_text_windows.h"
+#include "client/main_window/command_line_editor.h"
+#include "client/settings/wendle_config.h"
+#include "client/main_window/main_window.h"
+#include "foundation/library_notify.h"
+#include "panels/automap/automap_display.h"
+#include "client/main_window/input_window.h"
+#include "toolkit/channel_window.h"
+#include "client/main_window/popup_manager.h"
+#include "panels/hint_buttons.h"
+#include "panels/status_display.h"
+#include "foundation/logfile.h"
+#include "foundation/string_buffer.h"
+#include "foundation/words.h"
+
+namespace {
+
+int main_line_wrap = 1;
+int main_updates_suspended = 0;
+
+constexpr int kSeparatorDashes = 73;
+constexpr int kSgrBright = 1;
+constexpr int kSgrYellow = 0x33, kSgrWhite = 0x37;
+
+// The integer value of text as strtol reads it (0 when it is no number).
+int decimal_value(const char *text) {
+  return text ? static_cast<int>(strtol(text, nullptr, 10)) : 0;
+}
+
+}  // namespace
+
+void vesk_mw::echo_command_line(const char *text) {
+  vesk_main_ansi_display *d = main_display;
+  d->reset_colors();
+  const int separator = WendleConfig::GetCmdSeparator() && *text;
+  if (WendleConfig::GetLocalEcho()) {
+    d->add_text("\n");
+    if (separator) d->add_text("\n");
+    d->apply_ansi_codes(kSgrBright, kSgrYellow);
+    d->add_text(">");
+    d->reset_colors();
+    d->add_text(text);
+    d->apply_ansi_codes(kSgrBright, kSgrYellow);
+    d->add_text("<");
+  }
+  if (separator) {
+    d->apply_ansi_codes(kSgrBright, kSgrWhite);
+    std::string dashes("\n");
+    dashes.append(kSeparatorDashes, '-');
+    d->add_text(dashes.c_str());
+  }
+  d->reset_colors();
+  d->refresh_display();
+}
+
+void vesk_mw::process_command(const char *text, int echo, int from_server) {
+  if (!text) return;
+  if (echo && command_line_ && command_line_->is_text_shown()) echo_command_line(text);
+  if (run_client_command(text, from_server)) return;
+
+  if (is_connected()) {
+    send_command(text);
+  } else if (is_disconnected_connect_word(text)) {
+    connect_to_server(decimal_value(next_arg(text)));
+  } else if (is_disconnected_quit_word(text)) {
+    system_shutdown_handler();
+  }
+}
+
+// 1 when the line was one of the client's own commands (and has been carried out).
+int vesk_mw::run_client_command(const char *text, int from_server) {
+  client_command_id id = lookup_client_command(text);
+  // Lines the server wrote (buttons, popups, function keys) never change the debug settings.
+  if (from_server && (id == CLIENT_COMMAND_DEBUGLEVEL || id == CLIENT_COMMAND_DEBUGFILENAME))
+    return 0;
+  const char *rest = next_arg(text);
+  vesk_main_ansi_display *d = main_display;
+  switch (id) {
+    case CLIENT_COMMAND_NONE:
+      return 0;
+    case CLIENT_COMMAND_COMMANDS:
+      show_client_commands();
+      break;
+    case CLIENT_COMMAND_SUSPEND_RESUME:
+      main_updates_suspended = !main_updates_suspended;
+      d->reset_colors();
+      d->add_text("\n");
+      if (main_updates_suspended) {
+        d->add_text("\nUpdates suspended.");
+        d->suspend_updates();
+      } else {
+        d->add_text("\nUpdates resumed.");
+        d->resume_updates();
+      }
+      d->add_text("\n");
+      d->refresh_display();
+      break;
+    case CLIENT_COMMAND_LINEWRAP:
+      main_line_wrap = !main_line_wrap;
+      d->set_word_wrap(main_line_wrap);
+      d->reset_colors();
+      d->add_text("\n");
+      d->add_text(main_line_wrap ? "\nLine wrap enabled." : "\nLine wrap disabled.");
+      d->add_text("\n");
+      d->refresh_display();
+      break;
+    case CLIENT_COMMAND_HELP:
+      show_keyboard_help();
+      break;
+    case CLIENT_COMMAND_VERSION:
+      show_version_screen();
+      break;
+    case CLIENT_COMMAND_BREAK:
+      send_command("\x03");
+      d->unlock_scrollback();
+      break;
+    case CLIENT_COMMAND_HISTORY:
+      // Its own refresh: at a password prompt no echo refreshes the display before it.
+      print_command_history();
+      d->refresh_display();
+      break;
+    case CLIENT_COMMAND_QUIT:
+      system_shutdown_handler();
+      break;
+    case CLIENT_COMMAND_DISCONNECT:
+      disconnect("Disconnecting.");
+      break;
+    case CLIENT_COMMAND_CLEAR:
+      d->clear_all();
+      d->refresh_display();
+      break;
+    case CLIENT_COMMAND_CHANCLEAR:
+      if (channel_window) channel_window->clear_tabs();
+      d->refresh_display();
+      break;
+    case CLIENT_COMMAND_LAG:
+      print_lag_report();
+      break;
+    case CLIENT_COMMAND_ECHO:
+      d->add_text("\n");
+      if (rest) d->add_text(rest);
+      d->refresh_display();
+      break;
+    case CLIENT_COMMAND_DEBUGLEVEL:
+      debug_level_command(rest);
+      d->refresh_display();
+      break;
+    case CLIENT_COMMAND_DEBUGFILENAME:
+      debug_filename_command(rest);
+      d->refresh_display();
+      break;
+    case CLIENT_COMMAND_DEBUGFILL:
+      d->stress_test();
+      d->refresh_display();
+      break;
+    case CLIENT_COMMAND_ICONS:
+    case CLIENT_COMMAND_SOUNDTEST: {
+      const char *tag = id == CLIENT_COMMAND_ICONS ? "icons" : "sound";
+      const char *data = rest ? rest : "";
+      process_tagged_data(tag, data, static_cast<int>(strlen(data)));
+      d->refresh_display();
+      break;
+    }
+    case CLIENT_COMMAND_COLORFLASH:
+      if (rest) {
+        d->parse_colorflash(rest);
+      } else {
+        d->reset_colors();
+        d->add_text("\n");
+        d->add_text("\nSyntax");
+        d->add_text("\n//colorflash <startcolor> <endcolor> <duration> [<color> <duration>] ...");
+        d->add_text("\n");
+        d->add_text("\nFor example:");
+        d->add_text("\n//colorflash ff0000 ffff00 40 00ff00 40 00ffff 40 0000ff 40 000000 40");
+        d->add_text("\n");
+      }
+      d->refresh_display();
+      break;
+  }
+  return 1;
+}
+
+void vesk_mw::show_debug_settings() {
+  char text[1024];
+  snprintf(text, sizeof text, "The current debug level is:     %d\n", debug_level);
+  add_main_text(text);
+  add_main_text("The current debug filename is:  ");
+  const char *name = logfile_name();
+  if (name) add_main_text(name);
+  add_main_text("\n");
+}
+
+void vesk_mw::show_debug_status() {
+  add_main_text("\n");
+  if (logfile_is_open()) {
+    show_debug_settings();
+    return;
+  }
+  add_main_text("\n");
+  add_main_text("Debug logging is currently DISABLED - unable to open debug file.\n");
+  add_main_text("The failed filename is:  ");
+  const char *name = logfile_name();
+  if (name) add_main_text(name);
+  add_main_text("\n");
+  add_main_text("\n");
+}
+
+void vesk_mw::debug_level_command(const char *argument) {
+  if (!argument) {
+    show_debug_status();
+    add_main_text("\n");
+    add_main_text("To change the debug level, you must give a number between 0 and 3.\n");
+    add_main_text("\n");
+    return;
+  }
+  int old_level = debug_level;
+  debug_level = decimal_value(argument);
+  char text[1024];
+  snprintf(text, sizeof text, "Debug level changed from %d to %d.\n", old_level, debug_level);
+  add_main_text("\n");
+  add_main_text(text);
+  add_main_text("\n");
+}
+
+void vesk_mw::debug_filename_command(const char *argument) {
+  if (!argument) {
+    show_debug_status();
+    add_main_text("\n");
+    add_main_text("You must give a filename to change the debug file.\n");
+    add_main_text("\n");
+    return;
+  }
+  vesk_fixed_string old_name;
+  if (logfile_name()) old_name.append(logfile_name());
+  if (logfile_is_open()) close_logfile();
+  const char *message;
+  if (open_logfile(argument))
+    message = "Debug logfile changed.\n";
+  else if (old_name.length() == 0)
+    message = "Unable to open logfile.  Please try again with a different name/path.\n";
+  else if (open_logfile(old_name.data()))
+    message = "Unable to open new logfile, old logfile not changed.\n";
+  else
+    message = "Unable to open new logfile, and could not re-open old logfile.  No logfile "
+              "currently set.\n";
+  add_main_text("\n");
+  add_main_text(message);
+  add_main_text("\n");
+}
+
+// ---- The server's configuration commands ----
+
+void vesk_mw::config_cmd_process(const char *command) {
+  if (!command || !*command) {
+    if (debug_level > 1)
+      debug_printf("Warning in vesk_mw::config_cmd_process() - got null string?\n");
+    return;
+  }
+  struct target {
+    const char *word;
+    void (vesk_mw::*parser)(const char *);
+  };
+  static const target targets[] = {
+      {"automap", &vesk_mw::parse_cmd_automap},
+      {"hint_buttons", &vesk_mw::parse_cmd_hint_buttons},
+      {"fkey_buttons", &vesk_mw::parse_cmd_fkey_buttons},
+      {"status_bar", &vesk_mw::parse_cmd_status_bar},
+      {"popup_buttons", &vesk_mw::parse_cmd_popup_display},
+      {"main_window", &vesk_mw::parse_cmd_main_display},
+      {"input_window", &vesk_mw::parse_cmd_input_window},
+      {"direction_buttons", &vesk_mw::parse_cmd_direction_buttons},
+      {"exp_bar", &vesk_mw::parse_cmd_exp_bar},
+  };
+  for (const target &t : targets) {
+    if (same_word(command, t.word)) {
+      const char *action = next_arg(command);
+      if (action) (this->*t.parser)(action);
+      return;
+    }
+  }
+  if (debug_level > 1)
+    debug_printf("Warning in vesk_mw::config_cmd_process() - got unknown command '%s'.\n",
+                 command);
+}
+
+namespace {
+
+enum config_action { ACTION_BAD, ACTION_ENABLE, ACTION_DISABLE, ACTION_FLASH };
+
+config_action read_action(const char *action) {
+  if (same_word(action, "enable")) return ACTION_ENABLE;
+  if (same_word(action, "disable")) return ACTION_DISABLE;
+  if (same_word(action, "flash")) return ACTION_FLASH;
+  return ACTION_BAD;
+}
+
+void bad_action(const char *parser, const char *action) {
+  if (debug_level > 1)
+    debug_printf("Error in vesk_mw::%s(), bad command '%s'.\n", parser, action ? action : "");
+}
+
+// enable/disable through a setter; flash is rejected.
+void switch_only(const char *parser, const char *action, void (*set)(int)) {
+  switch (read_action(action)) {
+    case ACTION_ENABLE: set(1); break;
+    case ACTION_DISABLE: set(0); break;
+    default: bad_action(parser, action); break;
+  }
+}
+
+}  // namespace
+
+void vesk_mw::config_cmd_automap(const char *action) {
+  if (action) parse_cmd_automap(action);
+}
+
+void vesk_mw::parse_cmd_automap(const char *action) {
+  switch (read_action(action)) {
+    case ACTION_ENABLE:
+      if (!WendleConfig::GetAutomapDisplay()) set_automap_enabled(1);
+      break;
+    case ACTION_DISABLE:
+      if (WendleConfig::GetAutomapDisplay()) set_automap_enabled(0);
+      break;
+    case ACTION_FLASH:
+      if (!WendleConfig::GetAutomapDisplay()) set_automap_enabled(1);
+      if (automap_display) automap_display->start_flashing();
+      break;
+    default:
+      bad_action("parse_cmd_automap", action);
+  }
+}
+
+void vesk_mw::parse_cmd_hint_buttons(const char *action) {
+  config_action a = read_action(action);
+  if (a == ACTION_BAD) return bad_action("parse_cmd_hint_buttons", action);
+  WendleConfig::SetHintButtonEnable(a != ACTION_DISABLE);
+  if (a == ACTION_FLASH && hint_buttons) hint_buttons->start_flashing();
+}
+
+void vesk_mw::parse_cmd_fkey_buttons(const char *action) {
+  switch_only("parse_cmd_fkey_buttons", action, WendleConfig::SetFkeyButtonDisplay);
+}
+
+void vesk_mw::parse_cmd_status_bar(const char *action) {
+  config_action a = read_action(action);
+  if (a == ACTION_BAD) return bad_action("parse_cmd_status_bar", action);
+  WendleConfig::SetHpbarEnable(a != ACTION_DISABLE);
+  if (a == ACTION_FLASH && status_display) status_display->start_flashing();
+}
+
+void vesk_mw::parse_cmd_popup_display(const char *action) {
+  config_action a = read_action(action);
+  if (a == ACTION_BAD) return bad_action("parse_cmd_popup_display", action);
+  WendleConfig::SetPopupDisplay(a != ACTION_DISABLE);
+  if (a == ACTION_FLASH && popup_manager) popup_manager->start_flashing();
+}
+
+void vesk_mw::parse_cmd_main_display(const char *action) {
+  if (read_action(action) != ACTION_FLASH) return bad_action("parse_cmd_main_display", action);
+  start_border_flash(main_display);
+}
+
+void vesk_mw::parse_cmd_input_window(const char *action) {
+  if (read_action(action) != ACTION_FLASH) return bad_action("parse_cmd_input_window", action);
+  if (input_window) input_window->start_flashing();
+}
+
+void vesk_mw::parse_cmd_direction_buttons(const char *action) {
+  switch_only("parse_cmd_direction_buttons", action, WendleConfig::SetDirectionButtonEnable);
+}
+
+void vesk_mw::parse_cmd_exp_bar(const char *action) {
+  switch_only("parse_cmd_exp_bar", action, WendleConfig::SetExpDisplay);
+}

@@ -1,0 +1,330 @@
+#include "client/main_window/popup_manager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "client/main_window/client_text_windows.h"
+#include "client/main_window/main_window.h"
+#include "client_interface/wendle_rpc_messages.pb.h"
+#include "foundation/library_notify.h"
+#include "panels/panel_messages.h"
+#include "panels/panel_services.h"
+#include "toolkit/display_size.h"
+
+namespace {
+
+const char *label_of(const vesk_popup_button *button) { return button->get_label(); }
+
+template <typename Operation>
+void for_each_button(vesk_popup_button *first, vesk_popup_button *second, Operation operation) {
+  for (vesk_popup_button *list : {first, second})
+    for (vesk_popup_button *b = list; b;) {
+      vesk_popup_button *next = b->next;
+      operation(b);
+      b = next;
+    }
+}
+
+}  // namespace
+
+// ---- Button ----
+
+wxBEGIN_EVENT_TABLE(vesk_popup_button, newbie_flashable_button)
+  EVT_BUTTON(wxID_ANY, vesk_popup_button::on_button)
+wxEND_EVENT_TABLE()
+
+vesk_popup_button::vesk_popup_button(wxWindow *parent, vesk_popup_window *target)
+    : newbie_flashable_button(parent, wxID_ANY), window(target) {
+  set_toggle_mode(1);
+}
+
+vesk_popup_button::~vesk_popup_button() {
+  // A frame is destroyed on the next idle pass, after this button is gone: cut its link back
+  // here so that its destructor does not reach a dead button.
+  if (window) {
+    window->controller = nullptr;
+    window->Destroy();
+  }
+  window = nullptr;
+}
+
+void vesk_popup_button::on_button(wxCommandEvent &) { toggle_state(); }
+
+void vesk_popup_button::toggle_state() {
+  if (!window) {
+    if (debug_level > 1) debug_printf("Error in vesk_popup_button::toggle_state(), no target?\n");
+    return;
+  }
+  vesk_panel_services &services = panel_services();
+  if (window->IsShown()) {
+    services.set_popup_menu_check(get_label(), 0);
+    set_state(0);
+    close_window();
+    services.transfer_focus_main(this);
+    return;
+  }
+  services.set_popup_menu_check(get_label(), 1);
+  set_state(1);
+  std::string open = "wendlewindow open ";
+  open += get_label();
+  services.process_command(open.c_str(), 0);
+  window->send_command();
+  window->Show(true);
+  int x = 0, y = 0, w = 0, h = 0, dw = 0, dh = 0;
+  window->GetPosition(&x, &y);
+  window->GetSize(&w, &h);
+  get_display_size(main_window, &dw, &dh);
+  if (debug_level > 1) debug_printf("vesk_popup_button::toggle_state(), position %d, %d.\n", x, y);
+  if (!(-(w / 2) < x && x < dw - (w / 2))) {
+    if (debug_level > 1)
+      debug_printf("Warning in vesk_popup_button::toggle_state(), X value %d too near display "
+                   "edge %d, resetting.\n", x, dw);
+    x = 48;
+  }
+  if (!(0 <= y && y < dh - 20)) {
+    if (debug_level > 1)
+      debug_printf("Warning in vesk_popup_button::toggle_state(), Y value %d too near display "
+                   "edge %d, resetting.\n", y, dh);
+    y = 48;
+  }
+  window->Move(x, y);
+  services.transfer_focus_main(this);
+}
+
+void vesk_popup_button::close_window() {
+  std::string close = "wendlewindow close ";
+  close += get_label();
+  panel_services().process_command(close.c_str(), 0);
+  panel_services().set_popup_menu_check(get_label(), 0);
+  set_state(0);
+  if (window) window->Hide();
+}
+
+void vesk_popup_button::unlink_window(vesk_popup_window *target) {
+  if (target == window) {
+    window = nullptr;
+  } else if (debug_level > 1) {
+    debug_printf("Error in vesk_popup_button::unlink_window(), bad target?\n");
+  }
+}
+
+void vesk_popup_button::set_display_font(vesk_font *font) {
+  if (window) {
+    window->set_display_font(font);
+  } else if (debug_level > 1) {
+    debug_printf("Error in vesk_popup_button::set_display_font(), no target?\n");
+  }
+}
+
+// ---- Window ----
+
+wxBEGIN_EVENT_TABLE(vesk_popup_window, vesk_frame)
+  EVT_CLOSE(vesk_popup_window::on_close)
+  EVT_ICONIZE(vesk_popup_window::on_iconize)
+wxEND_EVENT_TABLE()
+
+vesk_popup_window::vesk_popup_window(wxWindow *parent, wxWindowID id, const wxString &title)
+    : vesk_frame(parent, id, title, wxDefaultPosition, wxDefaultSize,
+                 wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW),
+      display(new wendle_ansi_window(this, id, title)) {
+  SetName("popup window " + title);
+  display->SetName("popup window " + title + " display");
+}
+
+vesk_popup_window::~vesk_popup_window() {
+  if (controller) controller->unlink_window(this);
+}
+
+void vesk_popup_window::set_command(const char *text) {
+  command = cut_to_buffer(text ? text : "", POPUP_COMMAND_SIZE);
+}
+
+void vesk_popup_window::send_command() { panel_services().process_command(command.c_str(), 0); }
+
+void vesk_popup_window::set_size_from_chars(int columns, int rows) {
+  int cw = 0, lh = 0;
+  display->get_char_size(&cw, &lh);
+  set_size_within_display(int64_t{std::max(columns, 1)} * cw,
+                          int64_t{std::max(rows, 1)} * lh + lh / 2, true);
+}
+
+void vesk_popup_window::set_size_within_display(int64_t width, int64_t height,
+                                                bool client_area) {
+  int dw = 0, dh = 0;
+  get_display_size(GetParent() ? GetParent() : this, &dw, &dh);
+  // The frame's decorations count against the display too.
+  const wxSize decoration = client_area ? GetSize() - GetClientSize() : wxSize(0, 0);
+  const int w = static_cast<int>(
+      std::clamp<int64_t>(width, 1, std::max(dw - std::max(decoration.x, 0), 1)));
+  const int h = static_cast<int>(
+      std::clamp<int64_t>(height, 1, std::max(dh - std::max(decoration.y, 0), 1)));
+  if (client_area)
+    SetClientSize(w, h);
+  else
+    SetSize(w, h);
+}
+
+void vesk_popup_window::set_display_font(vesk_font *font) { display->set_font(font); }
+
+bool vesk_popup_window::Show(bool show) {
+  if (show && IsIconized()) Iconize(false);
+  return vesk_frame::Show(show);
+}
+
+void vesk_popup_window::notify_of_resize(wxSizeEvent &event) {
+  event.Skip();
+  int w = 0, h = 0;
+  GetClientSize(&w, &h);
+  display->set_position_and_size(0, 0, std::max(w, 1), std::max(h, 24));
+}
+
+void vesk_popup_window::on_close(wxCloseEvent &) {
+  // Closing hides the window for reopening; it is destroyed only with its button.
+  if (controller) {
+    controller->close_window();
+    return;
+  }
+  if (debug_level > 1)
+    debug_printf("Error in vesk_popup_window::close_handler(), no controller?\n");
+  Hide();
+}
+
+void vesk_popup_window::on_iconize(wxIconizeEvent &event) {
+  if (!event.IsIconized() && main_window && main_window->IsIconized())
+    main_window->Iconize(false);
+  event.Skip();
+}
+
+// ---- Manager ----
+
+vesk_popup_manager::vesk_popup_manager(wxWindow *parent, int) : vesk_transparent_window(parent) {}
+
+vesk_popup_manager::~vesk_popup_manager() = default;  // the parent window destroys the buttons
+
+void vesk_popup_manager::show(bool flag) {
+  for (vesk_popup_button *b = shown_buttons; b; b = b->next) b->Show(flag);
+}
+
+void vesk_popup_manager::layout(int gx, int gy, int, int gh) {
+  const int d = std::max(1, gh - 7);
+  int i = 0;
+  for (vesk_popup_button *b = shown_buttons; b; b = b->next, i++)
+    b->set_position_and_size(gx + 4 + i * (d + 4), gy + 4, d, d);
+}
+
+vesk_popup_window *vesk_popup_manager::lookup(const char *name) {
+  if (!name) return nullptr;
+  for (vesk_popup_button *list : {shown_buttons, menu_buttons})
+    for (vesk_popup_button *b = list; b; b = b->next)
+      if (b->window && !strcmp(label_of(b), name)) return b->window;
+  return nullptr;
+}
+
+wendle_ansi_window *vesk_popup_manager::get_window_display(const char *name) {
+  vesk_popup_window *window = lookup(name);
+  return window ? window->display : nullptr;
+}
+
+void vesk_popup_manager::create_window(const wendle_rpc::popup_window &message) {
+  if (message.name().empty()) {
+    if (debug_level > 1)
+      debug_printf("Error in vesk_popup_manager::create_window(), no name.\n");
+    return;
+  }
+  if (lookup(cut_to_buffer(message.name(), 6000).c_str())) return;
+  popup_window_plan plan = plan_popup_window(message);
+  if (!plan.ok) {
+    if (debug_level > 1) debug_printf("%s", plan.error);
+    return;
+  }
+  auto *window = new vesk_popup_window(parent, wxID_ANY, wxString::FromUTF8(plan.title.c_str()));
+  window->display->set_scroll_lock_disabled(1);
+  window->display->set_border_enabled(0);
+  window->display->set_border_only_when_locked(0);
+  window->display->set_top_anchored(1);
+
+  vesk_panel_services &services = panel_services();
+  vesk_popup_geometry geometry = services.get_popup_window_geometry(plan.name.c_str());
+  geometry.columns = plan.columns;
+  geometry.rows = plan.rows;
+  if (geometry.width)
+    window->set_size_within_display(geometry.width, geometry.height, false);
+  else
+    window->set_size_from_chars(plan.columns, plan.rows);
+  if (!plan.command.empty()) window->set_command(plan.command.c_str());
+  window->Move(geometry.x, geometry.y);
+  services.set_popup_window_geometry(plan.name.c_str(), geometry);
+  if (plan.noscroll) window->display->show_scrollbar(0);
+  if (plan.nowrap) window->display->set_word_wrap(0);
+
+  auto *button = new vesk_popup_button(parent, window);
+  window->controller = button;
+  button->set_label(plan.name.c_str());
+  services.add_popup_menu_item(button);
+  if (plan.menuonly) {
+    button->next = menu_buttons;
+    menu_buttons = button;
+    button->Show(false);
+  } else {
+    button->next = shown_buttons;
+    shown_buttons = button;
+    button->Show(shown != 0);
+    layout(x, y, w, h);
+  }
+}
+
+void vesk_popup_manager::toggle_nth_window(int n) {
+  if (n < 1) return;
+  int i = 0;
+  for (vesk_popup_button *list : {shown_buttons, menu_buttons})
+    for (vesk_popup_button *b = list; b; b = b->next)
+      if (++i == n) {
+        b->toggle_state();
+        return;
+      }
+}
+
+void vesk_popup_manager::save_window_positions() {
+  vesk_panel_services &services = panel_services();
+  for_each_button(shown_buttons, menu_buttons, [&](vesk_popup_button *b) {
+    if (!b->window) return;
+    vesk_popup_geometry g = services.get_popup_window_geometry(label_of(b));
+    b->window->GetPosition(&g.x, &g.y);
+    b->window->GetSize(&g.width, &g.height);
+    services.set_popup_window_geometry(label_of(b), g);
+  });
+}
+
+void vesk_popup_manager::reset_window_positions() {
+  vesk_panel_services &services = panel_services();
+  for_each_button(shown_buttons, menu_buttons, [&](vesk_popup_button *b) {
+    vesk_popup_geometry g = services.get_popup_window_geometry(label_of(b));
+    if (b->window) {
+      b->window->Move(48, 48);
+      b->window->set_size_from_chars(g.columns, g.rows);
+    }
+    g.x = g.y = g.width = g.height = 0;
+    services.set_popup_window_geometry(label_of(b), g);
+  });
+}
+
+void vesk_popup_manager::start_flashing() {
+  for (vesk_popup_button *b = shown_buttons; b; b = b->next) b->start_flashing();
+}
+
+void vesk_popup_manager::set_display_font(vesk_font *font) {
+  for_each_button(shown_buttons, menu_buttons,
+                  [font](vesk_popup_button *b) { b->set_display_font(font); });
+}
+
+void vesk_popup_manager::destroy_all_windows() {
+  save_window_positions();
+  for (vesk_popup_button **list : {&shown_buttons, &menu_buttons}) {
+    while (vesk_popup_button *b = *list) {
+      *list = b->next;
+      b->next = nullptr;
+      b->Destroy();
+    }
+  }
+  panel_services().rebuild_popup_menu();
+}

@@ -1,0 +1,125 @@
+#include "client/settings/config_directory.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/file_helpers.h"
+#include "foundation/library_notify.h"
+#include "foundation/string_buffer.h"
+
+namespace {
+
+// Kept for the life of the process once set.
+std::string *config_directory = nullptr;
+
+void tell(const vesk_fixed_string &text, int level) {
+  app_hook_library_notify(text.data(), level, NOTIFY_MODULE_VESK_CLIENT_CONFIGDIR);
+}
+
+void tell(const char *text, int level) {
+  app_hook_library_notify(text, level, NOTIFY_MODULE_VESK_CLIENT_CONFIGDIR);
+}
+
+}  // namespace
+
+int vesk_client_check_config_directory(const char *path) {
+  int ok = vesk_create_and_check_writeable_directory(path, 0700, nullptr);
+  vesk_fixed_string line;
+  line.append("Checking config directory: ");
+  line.append(path);
+  if (!ok) line.append(" [FAIL]");
+  tell(line, NOTIFY_INFO);
+  return ok;
+}
+
+int vesk_client_set_up_config_directory(const char *base_name) {
+  if (!base_name) return 0;
+  if (config_directory) {
+    tell("Error in vesk_client_set_up_config_directory(), attempt to change config directory path "
+         "after initial configuration.",
+         NOTIFY_SANITY);
+    vesk_fixed_string note;
+    note.append("Old path '");
+    note.append(config_directory->c_str());
+    note.append("', new base name '");
+    note.append(base_name);
+    note.append("'");
+    tell(note, NOTIFY_INFO);
+  }
+
+  const char *home = getenv("HOME");
+  if (!home) {
+    tell("Error in vesk_client_set_up_config_directory(), unable to fetch home directory - please "
+         "set HOME environment variable and restart.",
+         NOTIFY_SANITY);
+    return 0;
+  }
+
+  vesk_fixed_string candidates[4];
+  candidates[0].append(home);
+  candidates[0].append("/.");
+  candidates[0].append(base_name);
+  candidates[1].append(".");
+  candidates[1].append(base_name);
+  candidates[2].append("/tmp/");
+  candidates[2].append(base_name);
+  candidates[3].append(base_name);
+
+  for (vesk_fixed_string &candidate : candidates) {
+    if (!vesk_client_check_config_directory(candidate.data())) continue;
+    if (config_directory)
+      *config_directory = candidate.data();
+    else
+      config_directory = new std::string(candidate.data());
+    vesk_fixed_string note;
+    note.append("vesk_client_set_up_config_directory() - got final config directory '");
+    note.append(candidate.data());
+    note.append("'");
+    tell(note, NOTIFY_INFO);
+    return 1;
+  }
+  tell("vesk_client_set_up_config_directory() - Giving up.  Cannot create config directory.",
+       NOTIFY_FERR);
+  return 0;
+}
+
+int vesk_client_cd_to_config_directory(const char *base_name, vesk_string_buffer &reason) {
+  if (!vesk_client_set_up_config_directory(base_name)) {
+    reason.append("unable to get at system config directory");
+    return 0;
+  }
+  if (vesk_chdir(config_directory->c_str()) == 0) {
+    // A fallback in the starting directory is relative to where we were; every file name built
+    // from the directory later must still point into it.
+    if ((*config_directory)[0] != '/') {
+      char here[4096];
+      if (getcwd(here, sizeof here)) *config_directory = here;
+    }
+    return 1;
+  }
+  switch (errno) {
+    case EACCES:
+      tell("Error in vesk_client_cd_to_config_directory(), failed due to access permissions.",
+           NOTIFY_SANITY);
+      break;
+    case ENOTDIR:
+      tell("Error in vesk_client_cd_to_config_directory(), target path is not a directory.",
+           NOTIFY_SANITY);
+      break;
+    case ENOENT:
+      tell("Error in vesk_client_cd_to_config_directory(), target path does not exist.",
+           NOTIFY_SANITY);
+      break;
+    default:
+      break;
+  }
+  reason.append("unable to access / cd to config working directory");
+  return 0;
+}
+
+const char *vesk_client_get_config_directory() {
+  return config_directory ? config_directory->c_str() : nullptr;
+}

@@ -1,0 +1,161 @@
+// The settings owner: keeps the default record and the record of the character last loaded,
+// decides which one is active, and is the only way the rest of the client reads or changes a
+// character setting. Getters return the active record's value. A setter stores the value and,
+// where the key calls for it, ticks its menu item, applies it through the host
+// (wendle_config_host.h) and asks for a relayout. Setters never write a file: the character file
+// is written by wendle_config_save (every 5 minutes, at shutdown, when another character logs
+// in); the two audio switches live in the system configuration, which saves itself.
+//
+// Size settings stay inside the bounds the file loader enforces, whatever path sets them:
+// font sizes 2..150, input height 24..800, channel window height 10..80, automap size 1..400.
+//
+// Threads: GUI thread only.
+#pragma once
+
+#include "client/settings/character_config.h"
+
+class wxFont;
+
+class WendleConfig {
+ public:
+  // The one owner, created with its default record on the first call.
+  static WendleConfig &instance();
+
+  // The record for a character name; null or empty gives the default record. Loading another
+  // character first saves the one loaded before; a character without a file starts as a copy of
+  // the one before it (or of the default record).
+  character_config *get_or_load(const char *name);
+  // Start-up: the named character's record (or the default one) becomes active, its fonts and
+  // look switches are applied.
+  void setup_default_config(const char *name);
+  // Writes the loaded character's file (never the default record's). 1 written or nothing to
+  // write; 0 when the save failed (the old file stays).
+  int save_character_config_file();
+  // Login: the character's record becomes active and is applied whole.
+  void activate_character(const char *name);
+
+  void sync_menus();
+  void sync_theme_menus();
+  void apply_all();
+  void apply_themes();
+  void apply_fonts();
+  // Palette, link clicks and tooltips of the active record.
+  void apply_look_switches();
+  void reset_to_defaults();
+
+  character_config *active() { return active_config; }
+  character_config *default_record() { return default_config; }
+  character_config *loaded() { return loaded_config; }
+
+  static popup_window_geometry *GetPopupWindowGeometry(popup_window_geometry *out, const char *window_name);
+  static void SetPopupWindowGeometry(popup_window_geometry record);
+
+  static const char *GetFont();
+  static const char *GetButtonFont();
+  static int GetFontSize();
+  static int GetButtonFontLsize();
+
+  static int GetKeypadWalking();
+  static void SetKeypadWalking(int value);
+  static int GetUrlHotlinking();
+  static void SetUrlHotlinking(int value);
+  static int GetCompactMode();
+  static void SetCompactMode(int value);
+  static int GetSystemAudio();
+  static void SetSystemAudio(int value);
+  static int GetSystemMusic();
+  static void SetSystemMusic(int value);
+  static int GetCmdPushthrough();
+  static void SetCmdPushthrough(int value);
+  static int GetLocalEcho();
+  static void SetLocalEcho(int value);
+  static int GetCmdSeparator();
+  static void SetCmdSeparator(int value);
+  static int GetButtonTooltips();
+  static void SetButtonTooltips(int value);
+  static int GetDirectionButtonEnable();
+  static void SetDirectionButtonEnable(int value);
+  static int GetHintButtonEnable();
+  static void SetHintButtonEnable(int value);
+  static int GetFkeyButtonDisplay();
+  static void SetFkeyButtonDisplay(int value);
+  static int GetStatusBar();
+  static void SetStatusBar(int value);
+  static int GetSkyBar();
+  static void SetSkyBar(int value);
+  static int GetExpDisplay();
+  static void SetExpDisplay(int value);
+  static int GetHpbarEnable();
+  static void SetHpbarEnable(int value);
+  static int GetEnemyHpbarEnable();
+  static void SetEnemyHpbarEnable(int value);
+  static int GetPopupDisplay();
+  static void SetPopupDisplay(int value);
+  static int GetMwScrollbarEnable();
+  static void SetMwScrollbarEnable(int value);
+  static int GetLockingScrollbackEnable();
+  static void SetLockingScrollbackEnable(int value);
+  static int GetGroupStatusDisplay();
+  static void SetGroupStatusDisplay(int value);
+  static int GetGroupStatusInvertedBars();
+  static void SetGroupStatusInvertedBars(int value);
+  static int GetCurrentLayout();
+  static void SetCurrentLayout(int value);
+  static int GetCurrentTheme();
+  static void SetCurrentTheme(int value);
+  static int GetCurrentBackgroundTheme();
+  static void SetCurrentBackgroundTheme(int value);
+  static int GetFontColorsSetting();
+  static void SetFontColorsSetting(int value);
+  static int GetThemeBgSetting();
+  static void SetThemeBgSetting(int value);
+  static int GetAutomapDocked();
+  static void SetAutomapDocked(int value);
+  static int GetAutomapDisplay();
+  static void SetAutomapDisplay(int value);
+  static int GetAutomapSize();
+  static void SetAutomapSize(int value);
+  static int GetInputHeight();
+  static void SetInputHeight(int value);
+  static int GetChannelWindowEnable();
+  static void SetChannelWindowEnable(int value);
+  static int GetChannelWindowHeight();
+  static void SetChannelWindowHeight(int value);
+  static int GetChannelWindowDupe();
+  static void SetChannelWindowDupe(int value);
+  static int GetColorflashEnable();
+  static void SetColorflashEnable(int value);
+
+  // For tests: drops both records and starts again with a fresh default record.
+  static void reset_for_tests();
+
+ private:
+  WendleConfig();
+  ~WendleConfig();
+  character_config *new_record();
+  void show_status_display_by_rule();
+
+  character_config *loaded_config = nullptr;
+  character_config *default_config = nullptr;
+  character_config *active_config = nullptr;
+};
+
+// Theme codes of the nine colours and the menu items that show them.
+struct wendle_theme_item {
+  int code;
+  int button_item;
+  int background_item;
+};
+extern const wendle_theme_item kWendleThemeItems[9];
+// Palette type of the text displays for a font_colors_setting value.
+int wendle_palette_type(int font_colors_setting);
+
+// The names by which the rest of the client reaches the owner.
+void wendle_config_setup_default(const char *name);
+// Saves the loaded character's file; 1 saved (or nothing to save), 0 failed.
+int wendle_config_save();
+// Activates the character, then remembers it as the last one in the system configuration.
+void wendle_config_switch_character(const char *name);
+// The global font after the font dialog or a size change, stored in the active record.
+void wendle_config_store_main_font(const wxFont &font);
+void wendle_config_store_button_font(const wxFont &font);

@@ -1,0 +1,25 @@
+#include "panels/automap/automap_frame.h"
+
+#include "panels/automap/automap_host.h"
+
+wxBEGIN_EVENT_TABLE(vesk_automap_frame, vesk_frame)
+  EVT_CLOSE(vesk_automap_frame::on_close)
+wxEND_EVENT_TABLE()
+
+vesk_automap_frame::vesk_automap_frame(wxWindow *parent, wxWindowID id, const wxString &title)
+    : vesk_frame(parent, id, title, wxDefaultPosition, wxDefaultSize,
+                 wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxFRAME_TOOL_WINDOW |
+                     wxFRAME_FLOAT_ON_PARENT | wxCLIP_CHILDREN) {
+  SetBackgroundColour(*wxBLACK);
+}
+
+void vesk_automap_frame::on_close(wxCloseEvent &event) {
+  if (event.CanVeto()) {
+    // The main window owns the frame until the process ends: hide, never destroy.
+    event.Veto();
+    Hide();
+    vesk_automap_get_host().automap_window_closed();
+    return;
+  }
+  event.Skip();
+}

@@ -1,0 +1,61 @@
+#include "sound/audio/sound_effect.h"
+
+#include <cstdio>
+
+#include "foundation/library_notify.h"
+#include "foundation/tag_file.h"
+#include "sound/audio/oggdec_buffer.h"
+
+vesk_sound_effect::vesk_sound_effect(const char *name_) : name(name_ ? name_ : "") {}
+
+vesk_sound_effect::~vesk_sound_effect() { vesk_oggdec_buffer::release(buffer); }
+
+void vesk_sound_effect::set_buffer(vesk_oggdec_buffer *new_buffer) {
+  if (new_buffer) new_buffer->add_ref();
+  vesk_oggdec_buffer::release(buffer);
+  buffer = new_buffer;
+}
+
+int vesk_sound_effect::load_from_ogg_file(const char *file) {
+  FILE *probe = vesk_fopen(file, "rb");
+  if (!probe) return 0;
+  vesk_fclose(probe);
+
+  const char *self = "vesk_sound_effect::load_from_ogg_file()";
+  vesk_oggdec_buffer *decoded = nullptr;
+  int result = vesk_oggdec_buffer::decode_from_file(decoded, file, kSoundEffectMaxBytes);
+  if (result == OGGDEC_CANNOT_OPEN) {
+    if (debug_level > 1) debug_printf("Error in %s - cannot open '%s'.\n", self, file);
+    return 0;
+  }
+  if (result != OGGDEC_OK) {
+    load_state = SOUND_EFFECT_UNUSABLE;
+    if (debug_level > 1) {
+      if (result == OGGDEC_BAD_FORMAT)
+        debug_printf("Error in %s - bad file format for '%s'.\n", self, file);
+      else if (result == OGGDEC_TOO_LARGE)
+        debug_printf("Error in %s - file '%s' exceeds available decode space.\n", self, file);
+      else
+        debug_printf("Error in %s - decode failed for file '%s'.\n", self, file);
+    }
+    vesk_oggdec_buffer::release(decoded);
+    return 1;
+  }
+  if (decoded->rate != kSoundEffectRate) {
+    load_state = SOUND_EFFECT_UNUSABLE;
+    if (debug_level > 1)
+      debug_printf("Error in %s - file '%s' had unusable sample rate %d.\n", self, file, decoded->rate);
+  } else if (decoded->channels != 1 && decoded->channels != 2) {
+    load_state = SOUND_EFFECT_UNUSABLE;
+    if (debug_level > 1)
+      debug_printf("Error in %s - file '%s' had unusable channel count %d.\n", self, file, decoded->channels);
+  } else {
+    path = file;
+    decoded->apply_fade_in(kSoundEffectEdgeFadeMs);
+    decoded->apply_fade_out(kSoundEffectEdgeFadeMs);
+    set_buffer(decoded);
+    load_state = SOUND_EFFECT_LOADED;
+  }
+  vesk_oggdec_buffer::release(decoded);
+  return 1;
+}

@@ -1,5 +1,0 @@
-#include "sound/audio_object.h"
-
-void vesk_audio_object::release() { delete this; }
-
-vesk_audio_object::~vesk_audio_object() = default;

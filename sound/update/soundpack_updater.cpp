@@ -1,0 +1,227 @@
+#include "sound/update/soundpack_updater.h"
+
+#include <cstring>
+
+#include "foundation/clock.h"
+#include "foundation/file_helpers.h"
+#include "foundation/library_notify.h"
+#include "foundation/string_buffer.h"
+#include "foundation/text_copy.h"
+#include "foundation/thread.h"
+#include "sound/audio/soundpack.h"
+#include "sound/update/updater.h"
+#include "sound/update/web_host.h"
+
+namespace {
+
+void *updater_thread(void *argument) {
+  static_cast<vesk_soundpack_updater *>(argument)->thread_main();
+  return nullptr;
+}
+
+// Heap copies of a directory text that end in '/' (a local path) or begin with one (a remote
+// root).
+char *copy_with_trailing_slash(const char *text) {
+  vesk_fixed_string copy(text);
+  if (copy.length() == 0 || copy.data()[copy.length() - 1] != '/') copy.append("/");
+  return safe_strdup(copy.data());
+}
+
+char *copy_with_leading_slash(const char *text) {
+  vesk_fixed_string copy;
+  if (text[0] != '/') copy.append("/");
+  copy.append(text);
+  return safe_strdup(copy.data());
+}
+
+// The thread's sleeps run in short slices so that a stop request ends the thread promptly
+// instead of after up to six hours.
+constexpr int64_t STOP_POLL_MS = 100;
+
+void sleep_unless_stopped(const std::atomic<int> &stop_requested, int64_t milliseconds) {
+  while (milliseconds > 0 && !stop_requested) {
+    const int64_t slice = milliseconds < STOP_POLL_MS ? milliseconds : STOP_POLL_MS;
+    vesk_sleep_ms(slice);
+    milliseconds -= slice;
+  }
+}
+
+}  // namespace
+
+vesk_soundpack_updater::~vesk_soundpack_updater() {
+  free_and_null(&local_soundpack_path);
+  free_and_null(&server_name);
+  free_and_null(&remote_root);
+  free_and_null(&remote_manifest_name);
+}
+
+void vesk_soundpack_updater::set_local_soundpack_path(const char *path) {
+  if (running) {
+    if (debug_level > 0)
+      debug_printf(
+          "Error in vesk_soundpack_updater::set_local_soundpack_path(), cannot change config "
+          "while updater is running.\n");
+    return;
+  }
+  if (!path) {
+    if (debug_level > 0)
+      debug_printf("Error in vesk_soundpack_updater::set_local_soundpack_path(), null path.\n");
+    return;
+  }
+  free_and_null(&local_soundpack_path);
+  local_soundpack_path = copy_with_trailing_slash(path);
+}
+
+void vesk_soundpack_updater::set_remote_host_parameters(const char *server, const char *root,
+                                                        const char *manifest_name) {
+  const char *error = nullptr;
+  if (running)
+    error =
+        "Error in vesk_soundpack_updater::set_remote_host_parameters(), cannot change config "
+        "while updater is running.\n";
+  else if (!server)
+    error = "Error in vesk_soundpack_updater::set_remote_host_parameters(), null hostname.\n";
+  else if (!root)
+    error = "Error in vesk_soundpack_updater::set_remote_host_parameters(), null path.\n";
+  else if (!manifest_name)
+    error =
+        "Error in vesk_soundpack_updater::set_remote_host_parameters(), null manifest "
+        "filename.\n";
+  if (error) {
+    if (debug_level > 0) debug_printf("%s", error);
+    return;
+  }
+  replace_string(&server_name, server);
+  free_and_null(&remote_root);
+  remote_root = copy_with_leading_slash(root);
+  replace_string(&remote_manifest_name, manifest_name);
+}
+
+int vesk_soundpack_updater::start() {
+  if (running) {
+    if (debug_level > 0)
+      debug_printf("Error in vesk_soundpack_updater::start(), this updater is already running.\n");
+    return 0;
+  }
+  running = 1;
+  if (!vesk_thread_create("soundpack updater", updater_thread, this)) {
+    running = 0;
+    if (debug_level > 0)
+      debug_printf("Error in vesk_soundpack::start(), unable to create downloader thread.\n");
+    return 0;
+  }
+  return 1;
+}
+
+void vesk_soundpack_updater::set_last_progress_time() {
+  last_progress_time = vesk_gettimeofday_seconds();
+}
+
+void vesk_soundpack_updater::thread_main() {
+  sleep_unless_stopped(stop_requested, initial_delay_ms);
+  while (!stop_requested) {
+    int delay = retry_delay_seconds;
+    const char *base = local_soundpack_path ? local_soundpack_path : "";
+    if (!vesk_create_and_check_writeable_directory(base, 0700, nullptr)) {
+      if (debug_level > 0) debug_printf("Unable to create soundpack directory '%s'.\n", base);
+    } else {
+      vesk_fixed_string lock_path(base);
+      lock_path.append("download.lck");
+      int lock = vesk_lock_file(lock_path.data());
+      if (lock < 0) {
+        if (debug_level > 1) debug_printf("Soundpack update already in progress, doing nothing.\n");
+      } else {
+        vesk_fixed_string manifest_path(base);
+        manifest_path.append("update_manifest.lst");
+        vesk_fixed_string exclude_path(base);
+        exclude_path.append("update_exclude.lst");
+        vesk_fixed_string temporary_path(base);
+        temporary_path.append("tmp/update.tmp");
+        if (run_update(server_name, remote_root, remote_manifest_name, base, manifest_path.data(),
+                       exclude_path.data(), temporary_path.data())) {
+          delay = success_delay_seconds;
+          if (debug_level > 2)
+            debug_printf("Soundpack update success, sleeping %d seconds.\n", delay);
+        } else if (debug_level > 0) {
+          debug_printf("Soundpack update failed?  Trying again in ten minutes.\n");
+        }
+        vesk_unlock_file(lock);
+      }
+    }
+    if (stop_requested) break;
+    sleep_unless_stopped(stop_requested, int64_t(delay) * 1000);
+  }
+  if (debug_level > 2) debug_printf("Soundpack updater destruct requested.\n");
+  delete this;
+}
+
+int vesk_soundpack_updater::run_update(const char *server, const char *root,
+                                       const char *manifest_name, const char *destination,
+                                       const char *local_manifest, const char *exclude_list,
+                                       const char *temporary_file) {
+  if (verbose > 0 && debug_level > 2) {
+    debug_printf("Filesystem updater -------\n");
+    debug_printf("Server name:       %s\n", server);
+    debug_printf("Root path:         %s\n", root);
+    debug_printf("Remote file list:  %s\n", manifest_name);
+    debug_printf("Destination path:  %s\n", destination);
+    debug_printf("Local manifest:    %s\n", local_manifest);
+    debug_printf("Local ignore list: %s\n", exclude_list);
+    debug_printf("Temporary file:    %s\n", temporary_file);
+  }
+  vesk_updater engine;
+  engine.verbose = verbose;
+  engine.message_callback = message_callback;
+  engine.callback_context = nullptr;
+  engine.stall_limit_ms = stall_limit_ms;
+  if (!engine.set_destination_directory(destination)) {
+    if (debug_level > 2)
+      debug_printf("Unable to access destination directory '%s', aborting update.\n", destination);
+    return 0;
+  }
+  if (!engine.set_temporary_file(temporary_file)) {
+    if (debug_level > 2)
+      debug_printf("Unable to access temporary download file '%s', aborting update.\n",
+                   temporary_file);
+    return 0;
+  }
+  if (!engine.load_manifest(local_manifest) && debug_level > 2)
+    debug_printf("Error loading manifest file '%s', creating new.\n", local_manifest);
+  if (exclude_list) engine.load_exclude_list(exclude_list);
+  engine.callback_context = this;
+  engine.file_progress_callback = file_progress_callback;
+  engine.progress_callback = progress_callback;
+  last_progress_time = vesk_gettimeofday_seconds();
+  if (engine.run_update(server, root, manifest_name) != UPDATER_OK) return 0;
+  if (engine.files_to_update > 0 && debug_level > 2)
+    debug_printf("%d/%d files successfully updated.\n", engine.files_updated,
+                 engine.files_to_update);
+  return 1;
+}
+
+void vesk_soundpack_updater::message_callback(void *, const char *text) {
+  if (debug_level > 2) debug_printf("%s\n", text);
+}
+
+void vesk_soundpack_updater::progress_callback(void *context, double done, double total) {
+  auto *self = static_cast<vesk_soundpack_updater *>(context);
+  long now = vesk_gettimeofday_seconds();
+  if (now == self->last_progress_time) return;
+  if (!self->verbose && debug_level > 2) {
+    if (total <= 0) total = 1;
+    debug_printf("Soundpack %5.1f%% complete.\n", 100.0 * done / total);
+  }
+  self->last_progress_time = now;
+}
+
+void vesk_soundpack_updater::file_progress_callback(void *context, int received, int expected) {
+  auto *self = static_cast<vesk_soundpack_updater *>(context);
+  if (!self->verbose || debug_level <= 2) return;
+  debug_printf(received == expected ? ".\n" : ".");
+}
+
+int start_client_soundpack_updater(vesk_soundpack &soundpack) {
+  char server[256];
+  web_authority_from_environment(server, sizeof server);
+  return soundpack.start_updater(0, server, SOUNDPACK_REMOTE_ROOT, SOUNDPACK_REMOTE_LIST);
+}

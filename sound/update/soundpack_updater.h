@@ -1,0 +1,71 @@
+// Keeps the soundpack tree in the configuration directory in step with the copy on the game's
+// web host. A detached "soundpack updater" thread runs one update pass (updater.h)
+// initial_delay_ms after start, then every success_delay_seconds, or retry_delay_seconds after
+// a pass that failed. Its only products are the files in the soundpack directory and log lines
+// (debug_printf, each above its debug_level threshold); the GUI thread never waits for it.
+//
+// Ownership: the owner creates the object with new, configures it and calls start; from then
+// on the thread owns it and deletes it when it ends. Setting stop_requested is the owner's last
+// access; the thread sees it within a fraction of a second while it sleeps, or after its
+// current pass.
+//
+// Files in the soundpack directory: "download.lck" (the lock that keeps two processes from
+// updating one tree at once), "update_manifest.lst", "update_exclude.lst" (the user's) and
+// "tmp/update.tmp".
+#pragma once
+
+#include <atomic>
+
+#include "sound/http/http_downloader.h"
+
+class vesk_soundpack;
+
+class vesk_soundpack_updater {
+ public:
+  vesk_soundpack_updater() = default;
+  ~vesk_soundpack_updater();
+  vesk_soundpack_updater(const vesk_soundpack_updater &) = delete;
+  vesk_soundpack_updater &operator=(const vesk_soundpack_updater &) = delete;
+
+  // Refused while running. The path gets a trailing '/', the root a leading one.
+  void set_local_soundpack_path(const char *path);
+  // server: the web host, "host" or "host:port".
+  void set_remote_host_parameters(const char *server, const char *root, const char *manifest_name);
+  // Starts the thread; 1, or 0 when already running or the thread cannot be made.
+  int start();
+  void set_last_progress_time();
+
+  // The thread body; deletes the object at its end.
+  void thread_main();
+  // One pass; 1 success, 0 failure.
+  int run_update(const char *server, const char *root, const char *manifest_name,
+                 const char *destination, const char *local_manifest, const char *exclude_list,
+                 const char *temporary_file);
+
+  static void message_callback(void *context, const char *text);
+  static void progress_callback(void *context, double done, double total);
+  static void file_progress_callback(void *context, int received, int expected);
+
+  int running = 0;
+  std::atomic<int> stop_requested{0};
+  long last_progress_time = 0;
+  int initial_delay_ms = 5000;
+  int retry_delay_seconds = 600;
+  int success_delay_seconds = 21600;
+  int verbose = 0;
+  char *local_soundpack_path = nullptr;
+  char *server_name = nullptr;
+  char *remote_root = nullptr;
+  char *remote_manifest_name = nullptr;
+  // Handed to each pass's engine.
+  int stall_limit_ms = HTTP_DOWNLOAD_STALL_LIMIT_MS;
+};
+
+// Remote root and list name of the game's soundpack on its web host.
+constexpr const char *SOUNDPACK_REMOTE_ROOT = "soundpack";
+constexpr const char *SOUNDPACK_REMOTE_LIST = "file_manifest_audio.txt.gz";
+
+// The client's updater, started through the soundpack (vesk_soundpack::start_updater): its
+// base path + "/soundpack" kept in step with the web host (QUELLMOOR_WEB_HOST or the built-in
+// one, web_host.h), verbose 0. 0 without a base path or when it could not be started.
+int start_client_soundpack_updater(vesk_soundpack &soundpack);

@@ -1,0 +1,329 @@
+#include "sound/update/updater.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/clock.h"
+#include "foundation/file_helpers.h"
+#include "foundation/text_copy.h"
+#include "sound/update/remote_manifest_fetch.h"
+#include "sound/http/sha256_stream.h"
+#include "sound/update/web_host.h"
+
+namespace {
+
+// Hex digits of a SHA-256 hash text; other hash texts cannot be checked here.
+constexpr int SHA256_HEX_LENGTH = 64;
+constexpr int DIRECTORY_MODE = 0700;
+
+// The name as it may appear in a message: control bytes shown as '?'.
+void append_shown_name(vesk_string_buffer &text, const char *name) {
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++)
+    text.append_char(*p < 32 || *p == 127 ? '?' : static_cast<char>(*p));
+}
+
+}  // namespace
+
+int update_name_is_safe(const char *name) {
+  if (!name || !*name || *name == '/') return 0;
+  const char *component = name;
+  for (const char *p = name;; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '/' || c == 0) {
+      size_t length = p - component;
+      if (length == 0) return 0;
+      if (length == 1 && component[0] == '.') return 0;
+      if (length == 2 && component[0] == '.' && component[1] == '.') return 0;
+      if (c == 0) return 1;
+      component = p + 1;
+      continue;
+    }
+    if (c == '\\' || c < 32 || c == 127) return 0;
+  }
+}
+
+vesk_updater::~vesk_updater() {
+  free_and_null(&manifest_path);
+  free_and_null(&temporary_file_path);
+  free_and_null(&destination_directory);
+}
+
+void vesk_updater::message(const char *format, ...) {
+  if (!message_callback) return;
+  char text[vesk_fixed_string::CAPACITY + 1];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  message_callback(callback_context, text);
+}
+
+int vesk_updater::set_destination_directory(const char *path) {
+  replace_string(&destination_directory, path);
+  return check_destination_directory();
+}
+
+int vesk_updater::check_destination_directory() {
+  if (!destination_directory) return 0;
+  return vesk_create_and_check_writeable_directory(destination_directory, DIRECTORY_MODE, nullptr);
+}
+
+int vesk_updater::set_temporary_file(const char *path) {
+  replace_string(&temporary_file_path, path);
+  return check_temporary_file();
+}
+
+int vesk_updater::check_temporary_file() {
+  if (!temporary_file_path) return 0;
+  if (!vesk_recursive_mkdir(temporary_file_path, DIRECTORY_MODE, nullptr)) return 0;
+  FILE *file = fopen(temporary_file_path, "wb");
+  if (!file) return 0;
+  fclose(file);
+  return 1;
+}
+
+int vesk_updater::load_manifest(const char *path) {
+  replace_string(&manifest_path, path);
+  int loaded = manifest.load_file(path);
+  if (loaded < 0) return 0;
+  if (verbose)
+    message("Loaded %d entries from current manifest file '%s'.", loaded, path);
+  if (loaded > UPDATER_CHECKING_LINE_ENTRIES) message("Checking %d files for updates...", loaded);
+  files_loaded = loaded;
+  int left = manifest.drop_missing_files(destination_directory ? destination_directory : "");
+  if (left != loaded && verbose) message("Some files were deleted.  Only %d entries remain.", left);
+  files_after_prune = left;
+  return 1;
+}
+
+int vesk_updater::load_exclude_list(const char *path) {
+  int loaded = exclude_list.load_file(path);
+  if (loaded < 0) return 0;
+  if (verbose)
+    message("Loaded %d entries from current exclude manifest file '%s'.", loaded, path);
+  return 1;
+}
+
+int vesk_updater::file_differs(const mzu_file_manifest_entry *remote) {
+  const mzu_file_manifest_entry *local = manifest.find(remote);
+  if (!local) {
+    if (verbose) message("File '%s' missing, should update.", remote->name);
+    return 1;
+  }
+  if (local->size == remote->size && strcmp(local->hash, remote->hash) == 0) return 0;
+  if (verbose) {
+    message("Expected %8d, %s", remote->size, remote->hash);
+    message("Previous %8d, %s - file '%s'", local->size, local->hash, local->name);
+  }
+  return 1;
+}
+
+int vesk_updater::should_download(const mzu_file_manifest_entry *remote) {
+  if (!file_differs(remote)) return 0;
+  return filter_callback ? filter_callback(remote->name) : 1;
+}
+
+void vesk_updater::mark_saved() {
+  unsaved_changes = 0;
+  last_save_time = vesk_gettimeofday_seconds();
+}
+
+void vesk_updater::manifest_save_failed() {
+  message("Error - unable to save manifest file.  Bailing out.");
+  // Other threads (the window's) are running: exit handlers and static destructors must not
+  // run under them. Whatever stdio still holds is written first; the log itself is unbuffered.
+  fflush(nullptr);
+  _exit(1);
+}
+
+void vesk_updater::save_manifest_if_due() {
+  long now = vesk_gettimeofday_seconds();
+  if (!unsaved_changes) {
+    last_save_time = now;
+    return;
+  }
+  if (last_save_time + UPDATER_SAVE_INTERVAL_SECONDS >= now) return;
+  if (verbose) message("Saving file manifest.");
+  if (!manifest.save_file(manifest_path)) manifest_save_failed();
+  unsaved_changes = 0;
+  last_save_time = now;
+}
+
+void vesk_updater::save_manifest_at_end() {
+  if (!unsaved_changes) return;
+  if (verbose) message("Saving file manifest due to completion.");
+  if (!manifest.save_file(manifest_path)) manifest_save_failed();
+  mark_saved();
+}
+
+void vesk_updater::report_progress() {
+  save_manifest_if_due();
+  progress_bytes = bytes_done + current_file_bytes;
+  if (progress_callback) progress_callback(callback_context, progress_bytes, total_bytes);
+}
+
+void vesk_updater::download_progress_relay(void *context, int received, int expected) {
+  auto *self = static_cast<vesk_updater *>(context);
+  if (self->file_progress_callback)
+    self->file_progress_callback(self->callback_context, received, expected);
+  if (received == expected) {
+    self->current_file_bytes = 0;
+    return;
+  }
+  self->current_file_bytes = received;
+  self->report_progress();
+}
+
+int vesk_updater::download_file(const char *server, const char *remote_root, const char *name,
+                                int expected_size, vesk_sha256_stream *digest, int *received) {
+  vesk_http_downloader downloader;
+  downloader.set_connection(host_, port_, 0);
+  downloader.progress_callback = download_progress_relay;
+  downloader.callback_context = this;
+  downloader.stall_limit_ms = stall_limit_ms;
+  downloader.body_digest = digest;
+  downloader.max_body_bytes = expected_size;
+  vesk_fixed_string path(remote_root);
+  if (name[0] != '/') path.append("/");
+  path.append(name);
+  if (verbose) message("Starting download of file '%s'.", path.data());
+  int ok = downloader.download(server, path.data(), temporary_file_path);
+  *received = downloader.received_bytes;
+  return ok;
+}
+
+int vesk_updater::update_files(const char *server, const char *remote_root,
+                               vesk_pointer_array &selection) {
+  if (!temporary_file_path) return UPDATER_NO_TEMPORARY_FILE;
+  if (!check_temporary_file()) {
+    message("Temporary file unwriteable.");
+    return UPDATER_NOT_WRITABLE;
+  }
+  if (!destination_directory) return UPDATER_NO_DESTINATION;
+  if (!check_destination_directory()) {
+    message("Download base path appears to be unwriteable.");
+    return UPDATER_NOT_WRITABLE;
+  }
+  for (int i = 0; i < selection.count(); i++)
+    total_bytes += static_cast<mzu_file_manifest_entry *>(selection[i])->size;
+  files_to_update = selection.count();
+  mark_saved();
+
+  for (int i = 0; i < selection.count(); i++) {
+    auto *entry = static_cast<mzu_file_manifest_entry *>(selection[i]);
+    vesk_fixed_string shown;
+    append_shown_name(shown, entry->name);
+    vesk_fixed_string local(destination_directory);
+    if (local.length()) local.append("/");
+    local.append(entry->name);
+    if (verbose) message("Updating file '%s'.", shown.data());
+    if (!update_name_is_safe(entry->name)) {
+      message("Unable to update file '%s' - unsafe file name.", shown.data());
+      local_errors++;
+      continue;
+    }
+    if (!vesk_recursive_mkdir(local.data(), DIRECTORY_MODE, nullptr)) {
+      message("Unable to update file '%s' - cannot create directory.", shown.data());
+      local_errors++;
+      continue;
+    }
+    vesk_sha256_stream digest;
+    int received = 0;
+    int ok = download_file(server, remote_root, entry->name, entry->size, &digest, &received);
+    bytes_done += entry->size;
+    if (verbose) message("Received %10.0f / %10.0f bytes.", bytes_done, total_bytes);
+    if (ok) {
+      // What arrived must be the file the list names; a hash of SHA-256 length is checked.
+      int matches = received == entry->size;
+      if (matches && strlen(entry->hash) == SHA256_HEX_LENGTH) {
+        vesk_fixed_string hex;
+        matches = digest.append_hex(hex) && strcmp(hex.data(), entry->hash) == 0;
+      }
+      if (!matches) {
+        message("Unable to update file '%s' - downloaded file does not match its checksum.",
+                shown.data());
+        vesk_unlink(temporary_file_path);
+        download_failures++;
+        continue;
+      }
+    }
+    if (!ok) {
+      message("Unable to update file '%s' - download failed.", shown.data());
+      download_failures++;
+    } else if (rename(temporary_file_path, local.data()) != 0) {
+      // rename replaces the old version in one step, so the real name never holds a partial
+      // file and is never missing in between.
+      message("Unable to update file '%s' - cannot write new version.", shown.data());
+      local_errors++;
+    } else {
+      manifest.add_or_update(entry);
+      files_updated++;
+      unsaved_changes = 1;
+      bytes_updated += entry->size;
+      report_progress();
+    }
+    if (delay_between_files_ms > 0) vesk_sleep_ms(delay_between_files_ms);
+  }
+  save_manifest_at_end();
+  return UPDATER_OK;
+}
+
+int vesk_updater::run_update(const char *server, const char *remote_root,
+                             const char *remote_list_name) {
+  if (!manifest_path) {
+    message("No manifest filename set.");
+    return UPDATER_NO_MANIFEST;
+  }
+  if (!temporary_file_path) {
+    message("No temporary download filename set.");
+    return UPDATER_NO_TEMPORARY_FILE;
+  }
+  if (!destination_directory) {
+    message("No destination path set to store downloaded files.");
+    return UPDATER_NO_DESTINATION;
+  }
+  const char *list_name = remote_list_name ? remote_list_name : "";
+  if (!split_web_authority(server, host_, sizeof host_, &port_)) {
+    message("Error fetching update file '%s' from remote server, aborting update.", list_name);
+    return UPDATER_FETCH_FAILED;
+  }
+  vesk_fixed_string path(remote_root);
+  path.append("/");
+  path.append(list_name);
+  http_fetch_remote_manifest_data fetcher;
+  fetcher.progress = file_progress_callback;
+  fetcher.progress_context = callback_context;
+  fetcher.stall_limit_ms = stall_limit_ms;
+  int records = fetcher.fetch(server, host_, port_, path.data());
+  if (records < 0) {
+    message("Error fetching update file '%s' from remote server, aborting update.", list_name);
+    return UPDATER_FETCH_FAILED;
+  }
+  remote_records = records;
+  if (verbose) message("Retrieved %d records from remote server.", records);
+
+  vesk_pointer_array selection;
+  for (mzu_file_manifest_entry *e = fetcher.entries; e; e = e->next) {
+    if (exclude_list.contains(e->name)) {
+      vesk_fixed_string shown;
+      append_shown_name(shown, e->name);
+      message("Skipping file '%s'.", shown.data());
+      files_skipped++;
+    } else if (should_download(e)) {
+      selection.push(e);
+    }
+  }
+  files_to_update = selection.count();
+  if (files_to_update == 0) {
+    if (verbose) message("Everything appears to be up to date already.");
+    return UPDATER_OK;
+  }
+  if (files_to_update == 1)
+    message("One file to update.");
+  else
+    message("%d files to update.", files_to_update);
+  return update_files(server, remote_root, selection);
+}

@@ -1,0 +1,112 @@
+// The update engine: mirrors a directory tree from a web server into a local directory, driven
+// by file lists. One pass fetches the server's compressed list, compares each entry with the
+// local manifest, downloads what is missing or differs into a temporary file, checks it (size,
+// and the SHA-256 when the list's hash is one), renames it into place and records it in the
+// manifest, which is saved at most every 10 seconds and at the end. Names in the exclude list
+// are never touched, and remote names that would leave the destination directory are refused.
+//
+// One engine serves one pass on its caller's thread, which it blocks in its HTTP transfers. It
+// reports only through the callbacks. When the manifest cannot be saved the process ends
+// (_exit(1)) after the message, without running exit handlers that other threads depend on.
+#pragma once
+
+#include "foundation/pointer_array.h"
+#include "sound/update/file_manifest.h"
+#include "sound/http/http_downloader.h"
+#include "sound/update/update_exclude_list.h"
+
+// Result codes of run_update and update_files.
+enum vesk_updater_result {
+  UPDATER_OK = 0,
+  UPDATER_NO_TEMPORARY_FILE = 1,
+  UPDATER_NO_DESTINATION = 2,
+  UPDATER_NO_MANIFEST = 3,
+  UPDATER_FETCH_FAILED = 4,
+  UPDATER_NOT_WRITABLE = 5,
+};
+
+// Seconds between manifest saves while files are installed.
+constexpr int UPDATER_SAVE_INTERVAL_SECONDS = 10;
+// Above this many loaded entries the "Checking %d files for updates..." line is written.
+constexpr int UPDATER_CHECKING_LINE_ENTRIES = 100;
+
+// 1 when a name from the remote list stays inside the destination directory: not empty, not
+// absolute, no empty, "." or ".." component, no backslash, no control byte.
+int update_name_is_safe(const char *name);
+
+class vesk_updater {
+ public:
+  using file_progress_fn = void (*)(void *context, int received, int expected);
+  using progress_fn = void (*)(void *context, double done, double total);
+  using message_fn = void (*)(void *context, const char *text);
+  using filter_fn = int (*)(const char *name);
+
+  vesk_updater() = default;
+  ~vesk_updater();
+  vesk_updater(const vesk_updater &) = delete;
+  vesk_updater &operator=(const vesk_updater &) = delete;
+
+  // Each stores a copy of the path. 1 when the directory exists or was made (0700) and is
+  // writable / the temporary file can be created; else 0.
+  int set_destination_directory(const char *path);
+  int set_temporary_file(const char *path);
+  int check_temporary_file();
+  int check_destination_directory();
+  // Loads the local manifest and drops entries whose files are gone or changed size. 0 when the
+  // file is missing or has a bad line (the entries before it stay).
+  int load_manifest(const char *path);
+  // 0 when the file cannot be read.
+  int load_exclude_list(const char *path);
+  // One pass against server ("host" or "host:port"); a result code.
+  int run_update(const char *server, const char *remote_root, const char *remote_list_name);
+
+  int update_files(const char *server, const char *remote_root, vesk_pointer_array &selection);
+  // Into the temporary file; a body larger than expected_size (when not negative) fails.
+  int download_file(const char *server, const char *remote_root, const char *name,
+                    int expected_size, vesk_sha256_stream *digest, int *received);
+  int file_differs(const mzu_file_manifest_entry *remote);
+  int should_download(const mzu_file_manifest_entry *remote);
+  void save_manifest_if_due();
+  void save_manifest_at_end();
+  void report_progress();
+  [[noreturn]] void manifest_save_failed();
+  static void download_progress_relay(void *context, int received, int expected);
+  // Passes printf-style text to message_callback.
+  void message(const char *format, ...) __attribute__((format(printf, 2, 3)));
+  void mark_saved();
+
+  update_exclude_list exclude_list;
+  mzu_file_manifest manifest;
+  char *manifest_path = nullptr;
+  char *temporary_file_path = nullptr;
+  char *destination_directory = nullptr;
+  int unsaved_changes = 0;
+  long last_save_time = 0;
+  int verbose = 0;
+  int delay_between_files_ms = 0;
+  double current_file_bytes = 0;
+  void *callback_context = nullptr;
+  file_progress_fn file_progress_callback = nullptr;
+  progress_fn progress_callback = nullptr;
+  message_fn message_callback = nullptr;
+  filter_fn filter_callback = nullptr;
+  int files_loaded = 0;
+  int files_after_prune = 0;
+  int remote_records = 0;
+  int files_skipped = 0;
+  int files_to_update = 0;
+  int files_updated = 0;
+  int download_failures = 0;
+  int local_errors = 0;
+  double total_bytes = 0;
+  double bytes_done = 0;
+  double progress_bytes = 0;
+  double bytes_updated = 0;
+  // Handed to every downloader: a transfer that receives nothing this long fails.
+  int stall_limit_ms = HTTP_DOWNLOAD_STALL_LIMIT_MS;
+
+ private:
+  // The pass's server split into address host and port.
+  char host_[256] = {};
+  int port_ = 80;
+};

@@ -1,0 +1,284 @@
+// Popup windows inside the real main window: the text the server diverts into one stays on
+// screen through resizing, repainting and the next diversion; names are shown as written in
+// the "&Popups" menu; the display font can be set on every popup; and however many character
+// cells the server asks for, a window stays within the display.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/menu.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "client/main_window/client_text_windows.h"
+#include "client/main_window/main_window.h"
+#include "client/menu_ids.h"
+#include "client/main_window/popup_manager.h"
+#include "client/settings/system_config.h"
+#include "client/settings/wendle_config.h"
+#include "client_interface/wendle_rpc_messages.pb.h"
+#include "foundation/library_notify.h"
+#include "tests/client/main_window/main_window_tests.h"
+#include "tests/support/log_capture.h"
+#include "toolkit/display_size.h"
+#include "toolkit/font.h"
+#include "toolkit/global_fonts.h"
+
+namespace {
+
+class main_window_popups : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(prepare_main_window_tests(), 1); }
+
+  void SetUp() override {
+    // Port 1 on loopback: the connection is refused at once.
+    setenv("QUELLMOOR_GAME_HOST", "127.0.0.1:1", 1);
+    vesk_client_get_system_config()->system_audio_enable = 0;
+    vesk_client_get_system_config()->system_music_enable = 0;
+    mw = new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(984, 728));
+    // The refused connection's disconnected screen destroys every popup: let it pass first.
+    for (int i = 0; i < 500 && mw->connection->socket; i++) {
+      tick();
+      wxMilliSleep(5);
+    }
+    ASSERT_EQ(mw->connection->socket, nullptr);
+  }
+
+  void TearDown() override {
+    delete mw;
+    unsetenv("QUELLMOOR_GAME_HOST");
+  }
+
+  void tick() {
+    wxTimerEvent event(mw->pass_timer);
+    mw->OnTimer(event);
+  }
+
+  // Lets the platform deliver what is pending (shows, sizes), with a loop of its own.
+  static void pump() {
+    for (int i = 0; i < 20; i++) {
+      pump_events();
+      wxMilliSleep(2);
+    }
+  }
+
+  vesk_popup_window *create(const char *name, int columns, int rows) {
+    wendle_rpc::popup_window msg;
+    msg.set_name(name);
+    msg.set_display_name(std::string("Title of ") + name);
+    msg.set_columns(columns);
+    msg.set_rows(rows);
+    mw->process_rx_popup_window_create(msg);
+    return mw->popup_manager->lookup(name);
+  }
+
+  // Game text diverted into the named popup, as the server's tags route it.
+  void divert(const char *name, const std::string &text) {
+    mw->process_tagged_data("divert", name, static_cast<int>(strlen(name)));
+    mw->output_rx_text(text.data(), static_cast<int>(text.size()));
+    mw->process_tagged_data("undivert", "", 0);
+  }
+
+  vesk_mw *mw = nullptr;
+};
+
+// Rows of the display's backing (from the top) that hold text pixels, after a full paint.
+std::vector<int> lit_rows(wendle_ansi_window *display) {
+  display->redraw_all();
+  vesk_bitmap &b = display->get_backing();
+  display->render(b);
+  std::vector<int> rows;
+  const int lh = display->get_line_height();
+  for (int y = 0; y < b.GetHeight(); y++)
+    for (int x = 0; x < b.GetWidth() - display->get_scrollbar_width(); x++)
+      if (b.GetPixelRGB(x, y) != 0) {
+        if (rows.empty() || rows.back() != y / lh) rows.push_back(y / lh);
+        break;
+      }
+  return rows;
+}
+
+TEST_F(main_window_popups, DivertedTextStaysOnScreen) {
+  vesk_popup_window *window = create("stats", 40, 10);
+  ASSERT_NE(window, nullptr);
+  window->controller->toggle_state();
+  pump();
+  ASSERT_TRUE(window->IsShown());
+  wendle_ansi_window *display = window->display;
+  divert("stats", "Strength 18\nDexterity 12\nWisdom 9\n");
+  const std::vector<int> page = {0, 1, 2};
+  EXPECT_EQ(lit_rows(display), page) << "after opening";
+
+  window->SetClientSize(window->GetClientSize() + wxSize(37, 29));
+  pump();
+  EXPECT_EQ(lit_rows(display), page) << "after a resize";
+  display->set_position_and_size(0, 0, 300, 200);
+  EXPECT_EQ(lit_rows(display), page) << "after a resize of the view";
+  EXPECT_EQ(lit_rows(display), page) << "after a full repaint";
+  // A click lands on the line drawn under it.
+  int line = -1, offset = -1;
+  display->translate_xy_to_line_and_offset(1, display->get_line_height() / 2, &line, &offset);
+  EXPECT_EQ(line, 0);
+
+  divert("stats", "Strength 19\nDexterity 12\nWisdom 9\nLuck 4\n");
+  EXPECT_EQ(lit_rows(display), (std::vector<int>{0, 1, 2, 3})) << "after a second diversion";
+}
+
+// The "&Popups" item of a popup: its text as shown and whether it is checked.
+struct menu_item_state {
+  std::string shown;  // without the menu's markup
+  std::string raw;    // as handed to the menu
+  bool checked = false;
+  bool found = false;
+};
+
+menu_item_state popup_item(wxMenuBar *bar, int id) {
+  menu_item_state state;
+  const int index = bar->FindMenu("Popups");
+  wxMenuItem *item = index == wxNOT_FOUND ? nullptr : bar->GetMenu(index)->FindItem(id);
+  if (!item) return state;
+  state.found = true;
+  state.shown = item->GetItemLabelText().ToStdString();
+  state.raw = item->GetItemLabel().ToStdString();
+  state.checked = item->IsChecked();
+  return state;
+}
+
+// Names are shown as written, never as mnemonics or accelerators, and the check mark follows
+// the window of that name only.
+TEST_F(main_window_popups, MenuItemsShowTheNameAsWritten) {
+  const char *names[] = {"A&B", "AB", "x\ty", "R&&D"};
+  for (const char *name : names) ASSERT_NE(create(name, 20, 5), nullptr) << name;
+  const int first = MENU_POPUP_FIRST;
+  EXPECT_EQ(popup_item(mw->menu_bar, first).shown, "A&B");
+  EXPECT_EQ(popup_item(mw->menu_bar, first).raw, "A&&B");
+  EXPECT_EQ(popup_item(mw->menu_bar, first + 1).shown, "AB");
+  EXPECT_EQ(popup_item(mw->menu_bar, first + 2).shown, "x y");
+  EXPECT_EQ(popup_item(mw->menu_bar, first + 3).shown, "R&&D");
+  for (int k = 0; k < 4; k++) {
+    vesk_popup_window *window = mw->popup_manager->lookup(names[k]);
+    window->controller->toggle_state();
+    for (int j = 0; j < 4; j++)
+      EXPECT_EQ(popup_item(mw->menu_bar, first + j).checked, j == k)
+          << names[k] << " open, item " << names[j];
+    window->controller->toggle_state();
+    EXPECT_FALSE(popup_item(mw->menu_bar, first + k).checked) << names[k] << " closed";
+  }
+  // The menu command of an item opens its own window.
+  wxCommandEvent choose(wxEVT_MENU, first);
+  mw->ProcessWindowEvent(choose);
+  EXPECT_TRUE(mw->popup_manager->lookup("A&B")->IsShown());
+  EXPECT_FALSE(mw->popup_manager->lookup("AB")->IsShown());
+  EXPECT_TRUE(popup_item(mw->menu_bar, first).checked);
+}
+
+// One font for every popup's display, shown and menu-only alike; null returns them to the
+// main font.
+TEST_F(main_window_popups, DisplayFontReachesEveryPopup) {
+  wendle_rpc::popup_window menu_only;
+  menu_only.set_name("who");
+  menu_only.set_display_name("Who");
+  menu_only.set_options("menuonly");
+  mw->process_rx_popup_window_create(menu_only);
+  vesk_popup_window *windows[] = {create("inv", 30, 8), mw->popup_manager->lookup("who")};
+  for (vesk_popup_window *w : windows) ASSERT_NE(w, nullptr);
+  vesk_font &main_font = get_main_font();
+  const int main_lh = windows[0]->display->get_line_height();
+  vesk_font big(main_font.GetPointSize() * 2, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL,
+                wxFONTWEIGHT_NORMAL);
+  int big_w = 0, big_h = 0;
+  big.get_glyph_size('f', nullptr, &big_h);
+  big.get_glyph_size('W', &big_w, nullptr);
+  ASSERT_GT(big_h, main_lh);
+
+  windows[0]->controller->toggle_state();
+  divert("inv", "a sword\n");
+  mw->popup_manager->set_display_font(&big);
+  for (vesk_popup_window *w : windows) {
+    EXPECT_EQ(w->display->get_line_height(), big_h) << w->GetTitle();
+    int cw = 0;
+    w->display->get_char_size(&cw, nullptr);
+    EXPECT_GE(cw, big_w) << w->GetTitle();
+  }
+  // The text is drawn again in the new font, in a row of its height.
+  EXPECT_EQ(lit_rows(windows[0]->display), std::vector<int>{0});
+
+  mw->popup_manager->set_display_font(nullptr);
+  for (vesk_popup_window *w : windows) EXPECT_EQ(w->display->get_line_height(), main_lh);
+
+  // A button whose window has gone says so at debug level 2.
+  vesk_popup_button *button = windows[1]->controller;
+  vesk_popup_window *kept = button->window;
+  button->window = nullptr;
+  {
+    log_capture log;
+    const int saved = debug_level;
+    debug_level = 2;
+    button->set_display_font(&big);
+    debug_level = saved;
+    EXPECT_NE(log.text().find("Error in vesk_popup_button::set_display_font(), no target?\n"),
+              std::string::npos);
+  }
+  button->window = kept;
+}
+
+// However many cells the server asks for, a popup's window and its display's backing stay
+// within the display; the cells are kept as given. A saved placement larger than the display
+// is held to it as well.
+TEST_F(main_window_popups, WindowsStayWithinTheDisplay) {
+  int dw = 0, dh = 0;
+  ASSERT_EQ(get_display_size(mw, &dw, &dh), 1);
+  struct {
+    const char *name;
+    int columns, rows;
+    int kept_columns, kept_rows;
+  } cases[] = {
+      {"huge", 100000, 100000, 100000, 100000},
+      {"largest", INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+      {"wide", INT_MAX, 3, INT_MAX, 3},
+      {"tall", 3, INT_MAX, 3, INT_MAX},
+      {"negative", -5, -3, 80, 24},
+      {"zero", 0, 0, 80, 24},
+  };
+  for (const auto &c : cases) {
+    vesk_popup_window *window = create(c.name, c.columns, c.rows);
+    ASSERT_NE(window, nullptr) << c.name;
+    window->controller->toggle_state();
+    pump();
+    ASSERT_TRUE(window->IsShown()) << c.name;
+    const wxSize size = window->GetSize();
+    EXPECT_LE(size.x, dw) << c.name;
+    EXPECT_LE(size.y, dh) << c.name;
+    vesk_bitmap &backing = window->display->get_backing();
+    EXPECT_LE(backing.GetWidth(), dw) << c.name;
+    EXPECT_LE(backing.GetHeight(), dh) << c.name;
+    popup_window_geometry stored;
+    WendleConfig::GetPopupWindowGeometry(&stored, c.name);
+    EXPECT_EQ(stored.columns, c.kept_columns) << c.name;
+    EXPECT_EQ(stored.rows, c.kept_rows) << c.name;
+    window->controller->toggle_state();
+  }
+  // Cells that fit are the size asked for: 80 x 24 and half a line for "zero".
+  int cw = 0, lh = 0;
+  vesk_popup_window *zero = mw->popup_manager->lookup("zero");
+  zero->display->get_char_size(&cw, &lh);
+  EXPECT_EQ(zero->GetClientSize(), wxSize(80 * cw, 24 * lh + lh / 2));
+  // Back to the size from the cells: held to the display again.
+  mw->popup_manager->reset_window_positions();
+  EXPECT_LE(mw->popup_manager->lookup("largest")->GetSize().x, dw);
+  EXPECT_LE(mw->popup_manager->lookup("largest")->GetSize().y, dh);
+
+  popup_window_geometry saved;
+  saved.set_name("saved");
+  saved.width = 200000;
+  saved.height = 90000;
+  WendleConfig::SetPopupWindowGeometry(saved);
+  vesk_popup_window *window = create("saved", 10, 10);
+  ASSERT_NE(window, nullptr);
+  EXPECT_LE(window->GetSize().x, dw);
+  EXPECT_LE(window->GetSize().y, dh);
+}
+
+}  // namespace

@@ -1,0 +1,492 @@
+// The main window built for real on the test display, driven through its own calls: the
+// disconnected screen, the interpreter's echo and "//" commands, pending text, output diversion,
+// the login event, key-value warnings, the server's config commands and the shutdown countdown.
+// The first connection goes to a closed loopback port, so every window starts disconnected.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/dcmemory.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/menu.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "client/main_window/background.h"
+#include "client/main_window/client_text_windows.h"
+#include "client/main_window/main_window.h"
+#include "client/menu_ids.h"
+#include "client/settings/system_config.h"
+#include "client/settings/wendle_config.h"
+#include "client_interface/ambo_rpc_base.pb.h"
+#include "client_interface/wendle_rpc_messages.pb.h"
+#include "foundation/library_notify.h"
+#include "panels/automap/automap_display.h"
+#include "panels/builtin_images.h"
+#include "tests/client/main_window/main_window_tests.h"
+#include "tests/support/log_capture.h"
+#include "toolkit/bitmap.h"
+#include "toolkit/channel_window.h"
+#include "toolkit/gui_timer.h"
+#include "toolkit/wx_app.h"
+
+namespace {
+
+// The captured log without the notice of the log's own redirection.
+std::string logged(const log_capture &log) {
+  std::string text = log.text();
+  while (text.compare(0, 9, "(warning ") == 0) text.erase(0, text.find('\n') + 1);
+  return text;
+}
+
+// A display's whole text.
+std::string text_of(vesk_ansi_display *display) {
+  FILE *file = tmpfile();
+  display->write_text_log(file);
+  std::string text;
+  rewind(file);
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  fclose(file);
+  return text;
+}
+
+class main_window_test : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(prepare_main_window_tests(), 1); }
+
+  void SetUp() override {
+    saved_level = debug_level;
+    mw = new_disconnected_main_window();
+    ASSERT_TRUE(run_until_shown("To log in again")) << shown();
+  }
+
+  void TearDown() override {
+    debug_level = saved_level;
+    delete mw;
+    unsetenv("QUELLMOOR_GAME_HOST");
+  }
+
+  // The main display's whole text.
+  std::string shown() { return text_of(mw->main_display); }
+
+  void tick() {
+    wxTimerEvent event(mw->pass_timer);
+    mw->OnTimer(event);
+  }
+
+  bool run_until_shown(const char *fragment) {
+    for (int i = 0; i < 500; i++) {
+      if (shown().find(fragment) != std::string::npos) return true;
+      tick();
+      wxMilliSleep(5);
+    }
+    return false;
+  }
+
+  vesk_mw *mw = nullptr;
+  int saved_level = 0;
+};
+
+TEST_F(main_window_test, FailedConnectShowsTheDisconnectedScreenOnce) {
+  std::string text = shown();
+  EXPECT_EQ(count_of(text, "Connecting to server...\n"), 1) << text;
+  EXPECT_EQ(count_of(text, "Unable to connect to remote server.\n"), 1) << text;
+  EXPECT_EQ(count_of(text, "To log in again, type 'connect' or use the File / Connect menu "
+                           "option.\n"),
+            1)
+      << text;
+  for (int i = 0; i < 10; i++) tick();
+  EXPECT_EQ(shown(), text);
+  EXPECT_EQ(mw->login_state, 0);
+}
+
+TEST_F(main_window_test, ConnectRefusesPortsAbove65535) {
+  mw->process_command("connect 70000", 1);
+  EXPECT_NE(shown().find("Sorry, 70000 is not a port number (they run from 1 to 65535).\n"),
+            std::string::npos)
+      << shown();
+  EXPECT_EQ(mw->connection->socket, nullptr);
+}
+
+TEST_F(main_window_test, EchoFollowsLocalEchoAndSeparator) {
+  const std::string dashes = "\n" + std::string(73, '-');
+  WendleConfig::SetLocalEcho(1);
+  WendleConfig::SetCmdSeparator(1);
+  std::string before = shown();
+  mw->process_command("say hi", 1);
+  EXPECT_EQ(shown().substr(before.size()), "\n\n>say hi<" + dashes);
+  before = shown();
+  mw->process_command("", 1);
+  EXPECT_EQ(shown().substr(before.size()), "\n><");
+  WendleConfig::SetLocalEcho(0);
+  before = shown();
+  mw->process_command("north", 1);
+  EXPECT_EQ(shown().substr(before.size()), dashes);
+  before = shown();
+  mw->process_command("", 1);
+  mw->process_command("say quietly", 0);
+  EXPECT_EQ(shown(), before);
+  WendleConfig::SetLocalEcho(1);
+}
+
+TEST_F(main_window_test, ClientCommandsPrintTheirTexts) {
+  struct {
+    const char *line;
+    const char *text;
+  } cases[] = {
+      {"//echo hello there", "\nhello there"},
+      {"//linewrap", "\n\nLine wrap disabled.\n"},
+      {"//lin", "\n\nLine wrap enabled.\n"},
+      {"//resume", "\n\nUpdates suspended.\n"},
+      {"//suspend", "\n\nUpdates resumed.\n"},
+      {"//colorflash", "\n\nSyntax\n//colorflash <startcolor> <endcolor> <duration> [<color> "
+                       "<duration>] ...\n\nFor example:\n//colorflash ff0000 ffff00 40 00ff00 40 "
+                       "00ffff 40 0000ff 40 000000 40\n"},
+      {"//ping", "\nSorry, you're not connected to any server.\n"},
+  };
+  for (const auto &c : cases) {
+    std::string before = shown();
+    mw->process_command(c.line, 0);
+    EXPECT_EQ(shown().substr(before.size()), c.text) << c.line;
+  }
+}
+
+TEST_F(main_window_test, DebugLevelComesOnlyFromThePlayer) {
+  mw->process_command("//debuglevel 7", 0);
+  EXPECT_EQ(debug_level, 7);
+  EXPECT_NE(shown().find("Debug level changed from"), std::string::npos);
+  mw->process_command("//debuglev lots", 0);
+  EXPECT_EQ(debug_level, 0);
+  // A line the server wrote (a button, a function key) is no client command.
+  mw->process_command("//debuglevel 3", 0, 1);
+  mw->process_command("//debugfilename /tmp/elsewhere.txt", 0, 1);
+  EXPECT_EQ(debug_level, 0);
+  EXPECT_EQ(shown().find("Debug logfile changed"), std::string::npos);
+}
+
+TEST_F(main_window_test, PendingTextBecomesOneMessageOnTheNextTick) {
+  std::string before = shown();
+  mw->add_pending_text("first ");
+  mw->add_pending_text("second");
+  EXPECT_EQ(shown(), before);
+  tick();
+  EXPECT_EQ(shown().substr(before.size()), "\nfirst second");
+  tick();
+  EXPECT_EQ(shown().substr(before.size()), "\nfirst second");
+}
+
+TEST_F(main_window_test, DiversionToAnUnknownPopupApologises) {
+  const char *apology = "\nSorry, no popup window by that name has been defined.\n\n";
+  std::string before = shown();
+  mw->process_tagged_data("divert", "nosuch", 6);
+  EXPECT_EQ(shown().substr(before.size()), apology);
+  EXPECT_EQ(mw->output_display, mw->main_display);
+}
+
+TEST_F(main_window_test, DisconnectReturnsTheOutputToTheMainDisplay) {
+  // A popup's display that the output was diverted to.
+  wendle_ansi_window *popup = new wendle_ansi_window(mw, wxID_ANY, "popup");
+  mw->output_display = popup;
+  mw->disconnect("Gone.");
+  EXPECT_EQ(mw->output_display, mw->main_display);
+  mw->output_rx_text("after\n", 6);
+  EXPECT_NE(shown().find("after\n"), std::string::npos);
+  popup->Destroy();
+}
+
+TEST_F(main_window_test, LoginWithAnUnsafeNameTouchesNoSettings) {
+  vesk_client_system_config *config = vesk_client_get_system_config();
+  std::string last = config->curr_config;
+  mw->process_rx_kv_pair("login", "../evil more words", 0);
+  EXPECT_EQ(mw->GetTitle(), "Quellmoor - Player ../evil");
+  EXPECT_EQ(mw->login_state, 2);
+  EXPECT_EQ(std::string(config->curr_config), last);
+}
+
+TEST_F(main_window_test, KeyValueWarningsShowAMissingValueAsEmpty) {
+  debug_level = 2;
+  log_capture log;
+  mw->process_rx_kv_pair("weather", nullptr, 0);
+  mw->process_rx_kv_pair("event", nullptr, 0);
+  mw->process_rx_kv_pair("dirs", "sideways", 0);
+  EXPECT_EQ(logged(log),
+            "Warning in vesk_mw::process_rx_kv_pair(), no handler for key 'weather', value ''.\n"
+            "Warning in vesk_mw::process_tagged_data(), got unhandled event ''.\n"
+            "Warning in vesk_mw::process_tagged_data(), bad dirs string 'sideways'.\n");
+  mw->process_rx_kv_pair("event", "newcreate", 0);
+  EXPECT_EQ(mw->login_state, 1);
+  mw->process_rx_kv_pair("event", "logoff", 0);
+  EXPECT_EQ(mw->login_state, 3);
+}
+
+TEST_F(main_window_test, ConfigCommandsSwitchPanelsAndReportBadActions) {
+  debug_level = 2;
+  WendleConfig::SetHintButtonEnable(1);
+  mw->relayout_needed = 0;
+  mw->process_rx_kv_pair("config", "hint_buttons disable", 0);
+  EXPECT_EQ(WendleConfig::GetHintButtonEnable(), 0);
+  EXPECT_EQ(mw->relayout_needed, 1);
+  mw->config_cmd_process("hint_buttons enable");
+  EXPECT_EQ(WendleConfig::GetHintButtonEnable(), 1);
+  log_capture log;
+  mw->config_cmd_process("automap");
+  mw->config_cmd_process("main_window enable");
+  mw->config_cmd_process("fkey_buttons flash");
+  mw->config_cmd_process("weather on");
+  EXPECT_EQ(logged(log),
+            "Error in vesk_mw::parse_cmd_main_display(), bad command 'enable'.\n"
+            "Error in vesk_mw::parse_cmd_fkey_buttons(), bad command 'flash'.\n"
+            "Warning in vesk_mw::config_cmd_process() - got unknown command 'weather on'.\n");
+}
+
+TEST_F(main_window_test, MainWindowFlashRunsOneBorderFlashPerCommand) {
+  mw->config_cmd_process("main_window flash");
+  EXPECT_EQ(mw->main_display->border_flashes.count(), 1);
+  mw->process_rx_kv_pair("config", "main_window flash", 0);
+  EXPECT_EQ(mw->main_display->border_flashes.count(), 2);
+  for (int i = 0; i < 19; i++) gui_timer_tick_all(200);
+  EXPECT_EQ(mw->main_display->border_flashes.count(), 2);
+  gui_timer_tick_all(200);
+  EXPECT_EQ(mw->main_display->border_flashes.count(), 0);
+  // A flash still running when the window goes ends with it (TearDown).
+  mw->config_cmd_process("main_window flash");
+  gui_timer_tick_all(200);
+}
+
+TEST_F(main_window_test, ShutdownCountdownRestartsOnASecondRequest) {
+  mw->system_shutdown_handler();
+  EXPECT_EQ(mw->shutdown_counter, 20);
+  for (int i = 0; i < 10; i++) tick();
+  EXPECT_EQ(mw->shutdown_counter, 10);
+  mw->process_command("//QUIT", 1);
+  EXPECT_EQ(mw->shutdown_counter, 20);
+  mw->shutdown_counter = 0;
+}
+
+// Menu texts of the "&Popups" menu, separators left out.
+std::vector<std::string> popups_menu_texts(wxMenuBar *bar) {
+  std::vector<std::string> texts;
+  int index = bar ? bar->FindMenu("Popups") : wxNOT_FOUND;
+  if (index == wxNOT_FOUND) return texts;
+  for (wxMenuItem *item : bar->GetMenu(index)->GetMenuItems())
+    if (!item->IsSeparator()) texts.push_back(item->GetItemLabelText().ToStdString());
+  return texts;
+}
+
+// A popup the server opened has its item; after a disconnect the menu holds only the greyed
+// "Not Connected" again.
+TEST_F(main_window_test, DisconnectLeavesOnlyNotConnectedInThePopupsMenu) {
+  ASSERT_NE(mw->menu_bar, nullptr);
+  EXPECT_EQ(popups_menu_texts(mw->menu_bar), std::vector<std::string>{"Not Connected"});
+  wendle_rpc::popup_window msg;
+  msg.set_name("stats");
+  msg.set_display_name("Stats");
+  msg.set_columns(40);
+  msg.set_rows(10);
+  msg.set_command("score");
+  mw->process_rx_popup_window_create(msg);
+  std::vector<std::string> open = popups_menu_texts(mw->menu_bar);
+  EXPECT_EQ(std::count(open.begin(), open.end(), "Not Connected"), 0);
+  EXPECT_GE(open.size(), 2u);  // the popup's item and "Reset Window Positions"
+
+  mw->disconnect("Connection to server closed.\n");
+  EXPECT_EQ(popups_menu_texts(mw->menu_bar), std::vector<std::string>{"Not Connected"});
+  int index = mw->menu_bar->FindMenu("Popups");
+  EXPECT_FALSE(mw->menu_bar->GetMenu(index)->IsEnabled(MENU_POPUP_NOT_CONNECTED));
+}
+
+vesk_client_rpc::channel_send_data channel_message(const char *channel, const char *text) {
+  vesk_client_rpc::channel_send_data msg;
+  msg.set_channel_name(channel);
+  msg.set_sent_message(text);
+  return msg;
+}
+
+bool holds(const std::string &text, const std::string &fragment) {
+  return text.find(fragment) != std::string::npos;
+}
+
+// The channel window keeps channel text while it is off and hidden; turned on later (while
+// logged in) it shows what came before. The main display gets the text while the window is off
+// or duplication is on.
+TEST_F(main_window_test, ChannelTextIsKeptWhileTheChannelWindowIsOff) {
+  WendleConfig::SetChannelWindowEnable(0);
+  WendleConfig::SetChannelWindowDupe(0);
+  mw->relayout();
+  vesk_channel_window *channels = mw->channel_window;
+  ASSERT_NE(channels, nullptr);
+  EXPECT_FALSE(channels->get_panel_parent()->IsShown());
+
+  mw->process_rx_channel_send_data(channel_message("gossip", "Ana: before"));
+  vesk_channel_window_panel *gossip = channels->lookup_channel("gossip");
+  ASSERT_NE(gossip, nullptr);
+  ASSERT_NE(channels->all_panel, nullptr);
+  EXPECT_TRUE(holds(text_of(gossip->display), "\nAna: before")) << text_of(gossip->display);
+  EXPECT_TRUE(holds(text_of(channels->all_panel->display), "\nAna: before"));
+  EXPECT_TRUE(holds(shown(), "\nAna: before")) << shown();
+
+  mw->login_state = 2;
+  WendleConfig::SetChannelWindowEnable(1);
+  mw->relayout();
+  EXPECT_TRUE(channels->get_panel_parent()->IsShown());
+  // "(all)", the first tab, is the selected one and shows the earlier text.
+  EXPECT_TRUE(channels->all_panel->display->IsShown());
+  EXPECT_TRUE(holds(text_of(channels->all_panel->display), "\nAna: before"));
+
+  // On, without duplication: the channel window alone.
+  const std::string before = shown();
+  mw->process_rx_channel_send_data(channel_message("gossip", "Bram: after"));
+  EXPECT_TRUE(holds(text_of(gossip->display), "\nAna: before\nBram: after"));
+  EXPECT_EQ(shown(), before);
+
+  mw->login_state = 0;
+  WendleConfig::SetChannelWindowEnable(0);
+  WendleConfig::SetChannelWindowDupe(1);
+}
+
+TEST_F(main_window_test, ConfigCmdAutomapRunsTheActionWord) {
+  debug_level = 2;
+  WendleConfig::SetAutomapDisplay(1);
+  log_capture log;
+  mw->config_cmd_automap(nullptr);
+  EXPECT_EQ(WendleConfig::GetAutomapDisplay(), 1);
+  mw->config_cmd_automap("disable");
+  EXPECT_EQ(WendleConfig::GetAutomapDisplay(), 0);
+  mw->config_cmd_automap("ENABLE");
+  EXPECT_EQ(WendleConfig::GetAutomapDisplay(), 1);
+  mw->config_cmd_automap("disable");
+  mw->config_cmd_automap("flash");
+  EXPECT_EQ(WendleConfig::GetAutomapDisplay(), 1);
+  gui_timer_tick_all(200);
+  EXPECT_EQ(mw->automap_display->flash_state, 1);
+  mw->config_cmd_automap("sideways");
+  EXPECT_EQ(logged(log), "Error in vesk_mw::parse_cmd_automap(), bad command 'sideways'.\n");
+}
+
+TEST_F(main_window_test, ShowDialogCentresADialogOverTheWindow) {
+  mw->Move(40, 30);
+  wxDialog *dialog = new wxDialog(mw, wxID_ANY, "centred", wxDefaultPosition, wxSize(200, 100));
+  mw->show_dialog(dialog);
+  mw->show_dialog(dialog);  // again while shown: still shown, same place
+  EXPECT_TRUE(dialog->IsShown());
+  const wxPoint at = mw->GetPosition();
+  const wxSize outer = mw->GetSize(), size = dialog->GetSize();
+  EXPECT_EQ(dialog->GetPosition(),
+            wxPoint(at.x + (outer.x - size.x) / 2, at.y + (outer.y - size.y) / 2));
+  mw->show_dialog(nullptr);
+  dialog->Destroy();
+}
+
+// A stand-in "chromium-browser" first on PATH: it writes its process id and its address to a
+// file and ends.
+class stand_in_browser {
+ public:
+  stand_in_browser() {
+    char pattern[] = "/tmp/qm_logo_link_XXXXXX";
+    dir = mkdtemp(pattern) ? pattern : "";
+    record = dir + "/address";
+    std::ofstream(dir + "/chromium-browser")
+        << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$$\" \"$1\" > \"" << record << ".tmp\"\n"
+        << "mv \"" << record << ".tmp\" \"" << record << "\"\n";
+    chmod((dir + "/chromium-browser").c_str(), 0700);
+    old_path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+  }
+  ~stand_in_browser() {
+    setenv("PATH", old_path.c_str(), 1);
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  // The address of the next launch; empty when none came within five seconds. The stand-in
+  // has ended when this returns.
+  std::string next_address() {
+    for (int i = 0; i < 500 && access(record.c_str(), F_OK) != 0; i++) wxMilliSleep(10);
+    std::ifstream in(record);
+    std::string pid, address;
+    std::getline(in, pid);
+    std::getline(in, address);
+    if (!pid.empty()) waitpid(std::stoi(pid), nullptr, 0);
+    unlink(record.c_str());
+    return address;
+  }
+
+  std::string dir, record, old_path;
+};
+
+// Where the background puts the logo and a link text for the window as it stands, measured with
+// the link's own font.
+logo_placement expected_link(vesk_mw *mw, const char *text) {
+  wxBitmap scratch(8, 8);
+  wxMemoryDC dc(scratch);
+  dc.SetFont(wxFont(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, true));
+  wxCoord tw = 0, th = 0;
+  dc.GetTextExtent(text, &tw, &th);
+  int w = 0, h = 0;
+  mw->GetClientSize(&w, &h);
+  const vesk_bitmap *logo = builtin_bitmaps[BUILTIN_LOGO];
+  return compute_logo_placement(WendleConfig::GetCurrentLayout(), w, h, logo->GetWidth(),
+                                logo->GetHeight(), tw, th);
+}
+
+bool near(const logo_placement &a, const logo_placement &b) {
+  return std::abs(a.text_x - b.text_x) <= 1 && std::abs(a.link_width - b.link_width) <= 1;
+}
+
+// The logo link shows and opens the game's web host: the one QUELLMOOR_WEB_HOST names, else the
+// built-in one. (The window's updater took the loopback host at construction.)
+TEST_F(main_window_test, LogoLinkShowsAndOpensTheWebHost) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  if (!builtin_bitmaps[BUILTIN_LOGO]) load_builtin_images();
+  ASSERT_NE(builtin_bitmaps[BUILTIN_LOGO], nullptr);
+  stand_in_browser browser;
+  ASSERT_FALSE(browser.dir.empty());
+  // The two texts must be told apart by where the text goes.
+  ASSERT_FALSE(near(expected_link(mw, "127.0.0.1:1"), expected_link(mw, "www.quellmoor.net")));
+  mw->Show();
+  struct link_case {
+    const char *web_host;  // null: unset
+    const char *text;
+    const char *address;
+  } cases[] = {
+      {"127.0.0.1:1", "127.0.0.1:1", "http://127.0.0.1:1/?wendle"},
+      {nullptr, "www.quellmoor.net", "http://www.quellmoor.net/?wendle"},
+  };
+  for (const link_case &c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.web_host)
+      setenv("QUELLMOOR_WEB_HOST", c.web_host, 1);
+    else
+      unsetenv("QUELLMOOR_WEB_HOST");
+    mw->Refresh();
+    const logo_placement want = expected_link(mw, c.text);
+    EXPECT_TRUE(pump_until([&] { return near(mw->background->get_placement(), want); }))
+        << "text at " << mw->background->get_placement().text_x << ", expected " << want.text_x;
+
+    const std::string before = shown();
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.m_x = mw->link_x + mw->link_width / 2;
+    click.m_y = mw->link_y + mw->link_height / 2;
+    click.m_leftDown = true;
+    click.SetEventObject(mw);
+    mw->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(browser.next_address(), c.address);
+    EXPECT_TRUE(holds(shown().substr(before.size()),
+                      "\nOpening the main Quellmoor web page in your browser...\n"))
+        << shown();
+  }
+  setenv("QUELLMOOR_WEB_HOST", "127.0.0.1:1", 1);
+}
+
+}  // namespace

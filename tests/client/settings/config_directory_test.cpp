@@ -1,0 +1,153 @@
+#include "client/settings/config_directory.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/library_notify.h"
+#include "foundation/string_buffer.h"
+#include "tests/client/client_test_dirs.h"
+#include "tests/support/notify_capture.h"
+
+namespace {
+
+// Each test runs with its own HOME and working directory, and restores both.
+class ConfigDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    notify_capture_clear();
+    const char *home = getenv("HOME");
+    had_home = home != nullptr;
+    if (home) old_home = home;
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    old_cwd = cwd;
+    ASSERT_EQ(chdir(work.path().c_str()), 0);
+    base = "QmTest" + std::to_string(getpid());
+  }
+  void TearDown() override {
+    if (had_home)
+      setenv("HOME", old_home.c_str(), 1);
+    else
+      unsetenv("HOME");
+    ASSERT_EQ(chdir(old_cwd.c_str()), 0);
+    std::string tmp_candidate = "/tmp/" + base;
+    rmdir(tmp_candidate.c_str());
+  }
+  int count_lines(const std::string &fragment) {
+    int n = 0;
+    for (const captured_notify &c : notify_captured())
+      if (c.text.find(fragment) != std::string::npos) n++;
+    return n;
+  }
+  int has(const std::string &text, int level) {
+    for (const captured_notify &c : notify_captured())
+      if (c.text == text && c.level == level && c.module_id == NOTIFY_MODULE_VESK_CLIENT_CONFIGDIR)
+        return 1;
+    return 0;
+  }
+  scratch_dir home;
+  scratch_dir work;
+  std::string base;
+  std::string old_home;
+  std::string old_cwd;
+  bool had_home = false;
+};
+
+TEST_F(ConfigDirectory, HiddenDirectoryInHomeIsMadeWithMode0700AndEntered) {
+  setenv("HOME", home.path().c_str(), 1);
+  vesk_fixed_string reason;
+  ASSERT_EQ(vesk_client_cd_to_config_directory(base.c_str(), reason), 1);
+  std::string expected = home.path() + "/." + base;
+  EXPECT_EQ(std::string(vesk_client_get_config_directory()), expected);
+  EXPECT_EQ(file_mode(expected), 0700);
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(std::string(cwd), expected);
+  EXPECT_TRUE(has("Checking config directory: " + expected, NOTIFY_INFO));
+  EXPECT_TRUE(has("vesk_client_set_up_config_directory() - got final config directory '" +
+                      expected + "'",
+                  NOTIFY_INFO));
+  EXPECT_EQ(reason.length(), 0);
+}
+
+TEST_F(ConfigDirectory, NoHomeTriesNothing) {
+  unsetenv("HOME");
+  vesk_fixed_string reason;
+  EXPECT_EQ(vesk_client_cd_to_config_directory(base.c_str(), reason), 0);
+  EXPECT_STREQ(reason.data(), "unable to get at system config directory");
+  EXPECT_TRUE(has("Error in vesk_client_set_up_config_directory(), unable to fetch home directory "
+                  "- please set HOME environment variable and restart.",
+                  NOTIFY_SANITY));
+  EXPECT_EQ(count_lines("Checking config directory: "), 0);
+  EXPECT_FALSE(file_exists(work.file("." + base)));
+}
+
+TEST_F(ConfigDirectory, NullBaseNameFailsAtOnce) {
+  EXPECT_EQ(vesk_client_set_up_config_directory(nullptr), 0);
+  EXPECT_EQ(count_lines("Checking config directory: "), 0);
+}
+
+TEST_F(ConfigDirectory, UnusableHomeFallsBackToHiddenDirectoryHere) {
+  // HOME names a file, so nothing can be made under it.
+  write_file(home.file("not_a_dir"), "x");
+  setenv("HOME", home.file("not_a_dir").c_str(), 1);
+  ASSERT_EQ(vesk_client_set_up_config_directory(base.c_str()), 1);
+  EXPECT_EQ(std::string(vesk_client_get_config_directory()), "." + base);
+  EXPECT_TRUE(has("Checking config directory: " + home.file("not_a_dir") + "/." + base + " [FAIL]",
+                  NOTIFY_INFO));
+  EXPECT_TRUE(has("Checking config directory: ." + base, NOTIFY_INFO));
+  EXPECT_EQ(count_lines("Checking config directory: "), 2);
+  EXPECT_TRUE(has("vesk_client_set_up_config_directory() - got final config directory '." + base +
+                      "'",
+                  NOTIFY_INFO));
+}
+
+TEST_F(ConfigDirectory, SharedTmpCandidateWritableByOthersIsRefused) {
+  write_file(home.file("not_a_dir"), "x");
+  setenv("HOME", home.file("not_a_dir").c_str(), 1);
+  write_file(work.file("." + base), "a file where the hidden directory would be");
+  std::string planted = "/tmp/" + base;
+  ASSERT_EQ(mkdir(planted.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(planted.c_str(), 0777), 0);
+  ASSERT_EQ(vesk_client_set_up_config_directory(base.c_str()), 1);
+  EXPECT_TRUE(has("Checking config directory: " + planted + " [FAIL]", NOTIFY_INFO));
+  EXPECT_EQ(std::string(vesk_client_get_config_directory()), base);
+  EXPECT_EQ(count_lines(" [FAIL]"), 3);
+}
+
+TEST_F(ConfigDirectory, EveryCandidateFailingGivesUp) {
+  write_file(home.file("not_a_dir"), "x");
+  setenv("HOME", home.file("not_a_dir").c_str(), 1);
+  write_file(work.file("." + base), "x");
+  write_file(work.file(base), "x");
+  std::string planted = "/tmp/" + base;
+  ASSERT_EQ(mkdir(planted.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(planted.c_str(), 0777), 0);
+  vesk_fixed_string reason;
+  EXPECT_EQ(vesk_client_cd_to_config_directory(base.c_str(), reason), 0);
+  EXPECT_STREQ(reason.data(), "unable to get at system config directory");
+  EXPECT_EQ(count_lines(" [FAIL]"), 4);
+  EXPECT_TRUE(has("vesk_client_set_up_config_directory() - Giving up.  Cannot create config "
+                  "directory.",
+                  NOTIFY_FERR));
+}
+
+TEST_F(ConfigDirectory, SecondSetUpIsReportedAndReplacesThePath) {
+  setenv("HOME", home.path().c_str(), 1);
+  ASSERT_EQ(vesk_client_set_up_config_directory(base.c_str()), 1);
+  std::string first = vesk_client_get_config_directory();
+  notify_capture_clear();
+  ASSERT_EQ(vesk_client_set_up_config_directory("Other"), 1);
+  EXPECT_TRUE(has("Error in vesk_client_set_up_config_directory(), attempt to change config "
+                  "directory path after initial configuration.",
+                  NOTIFY_SANITY));
+  EXPECT_TRUE(has("Old path '" + first + "', new base name 'Other'", NOTIFY_INFO));
+  EXPECT_EQ(std::string(vesk_client_get_config_directory()), home.path() + "/.Other");
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+#include "client/settings/wendle_config.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/settings/config_directory.h"
+#include "client/menu_bar.h"
+#include "client/menu_ids.h"
+#include "client/settings/system_config.h"
+#include "client/settings/wendle_config_host.h"
+#include "tests/client/client_test_dirs.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+// Records what the owner applies: the menu's check state by id, and every other call in order.
+class recording_host : public wendle_config_host {
+ public:
+  void check_menu_item(int id, int on) override {
+    ticks.push_back(id);
+    // A radio item unchecks the others of its group; the tests only read the selected one.
+    checked[id] = on;
+  }
+  int is_logged_in() override { return logged_in; }
+  void request_relayout() override { calls.push_back("relayout"); }
+  void apply_layout() override { calls.push_back("layout"); }
+  void apply_button_theme(int code) override { calls.push_back("button theme " + std::to_string(code)); }
+  void apply_background(int theme, int pattern) override {
+    calls.push_back("background " + std::to_string(theme) + " " + std::to_string(pattern));
+  }
+  void show_status_bar(int on) override { calls.push_back("status bar " + std::to_string(on)); }
+  void show_status_display(int on) override { calls.push_back("status display " + std::to_string(on)); }
+  void hide_group_display() override { calls.push_back("hide group"); }
+  void get_main_font(std::string &description, int &size) override {
+    description = main_font;
+    size = main_size;
+  }
+  void apply_main_font(const char *description, int size) override {
+    calls.push_back(std::string("main font ") + description + " " + std::to_string(size));
+    main_font = description;
+    main_size = size;
+  }
+  void set_ansi_palette(int type) override { calls.push_back("palette " + std::to_string(type)); }
+  void set_url_hotlinking(int on) override { calls.push_back("hotlinking " + std::to_string(on)); }
+  void set_tooltips_enabled(int on) override { calls.push_back("tooltips " + std::to_string(on)); }
+  int audio_is_enabled() override { return audio_running; }
+  int audio_start() override {
+    calls.push_back("audio start");
+    if (audio_device) audio_running = 1;
+    return audio_device;
+  }
+  void audio_stop() override {
+    calls.push_back("audio stop");
+    audio_running = 0;
+  }
+  int has_call(const std::string &call) const {
+    for (const std::string &c : calls)
+      if (c == call) return 1;
+    return 0;
+  }
+  void clear() {
+    calls.clear();
+    ticks.clear();
+  }
+
+  int logged_in = 0;
+  int audio_device = 1;
+  int audio_running = 0;
+  std::string main_font = "Monospace 8";
+  int main_size = 8;
+  std::vector<std::string> calls;
+  std::vector<int> ticks;
+  std::map<int, int> checked;
+};
+
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HOME", home.path().c_str(), 1);
+    ASSERT_EQ(vesk_client_set_up_config_directory("Quellmoor"), 1);
+    system = vesk_client_get_system_config();
+    system->load_system_config_file("quellmoor.cfg");
+    system->curr_config[0] = '\0';
+    system->system_audio_enable = 1;
+    system->system_music_enable = 1;
+    wendle_config_set_host(&host);
+    WendleConfig::reset_for_tests();
+  }
+  void TearDown() override {
+    WendleConfig::reset_for_tests();
+    wendle_config_set_host(nullptr);
+  }
+  std::string character_file(const std::string &name) const {
+    return std::string(vesk_client_get_config_directory()) + "/char_configs/" + name + ".cfg";
+  }
+  std::string system_file() const {
+    return std::string(vesk_client_get_config_directory()) + "/quellmoor.cfg";
+  }
+  log_capture log;
+  scratch_dir home;
+  recording_host host;
+  vesk_client_system_config *system = nullptr;
+};
+
+TEST_F(Settings, NewCharacterStartsFromThePreviousOneWhichIsSavedFirst) {
+  WendleConfig &owner = WendleConfig::instance();
+  EXPECT_EQ(owner.get_or_load(""), owner.default_record());
+  EXPECT_EQ(owner.get_or_load(nullptr), owner.default_record());
+
+  wendle_config_switch_character("Aldric");
+  EXPECT_STREQ(system->curr_config, "Aldric");
+  WendleConfig::SetHintButtonEnable(0);
+  popup_window_geometry placement;
+  placement.set_name("inventory");
+  placement.x = 300;
+  WendleConfig::SetPopupWindowGeometry(placement);
+  EXPECT_FALSE(file_exists(character_file("Aldric")));
+
+  wendle_config_switch_character("Brenna");
+  EXPECT_TRUE(file_exists(character_file("Aldric")));  // written before the switch
+  EXPECT_EQ(WendleConfig::GetHintButtonEnable(), 0);
+  popup_window_geometry out;
+  EXPECT_EQ(WendleConfig::GetPopupWindowGeometry(&out, "inventory")->x, 300);
+  EXPECT_STREQ(owner.active()->get_name(), "Brenna");
+
+  // The character already loaded comes back without touching its file.
+  character_config *brenna = owner.active();
+  EXPECT_EQ(owner.get_or_load("Brenna"), brenna);
+  EXPECT_FALSE(file_exists(character_file("Brenna")));
+
+  // Aldric's file is read back with his settings.
+  WendleConfig::SetHintButtonEnable(1);
+  wendle_config_switch_character("Aldric");
+  EXPECT_EQ(WendleConfig::GetHintButtonEnable(), 0);
+  EXPECT_TRUE(file_exists(character_file("Brenna")));
+}
+
+TEST_F(Settings, ActivatingAppliesTheWholeRecordIncludingPaletteLinksAndTooltips) {
+  wendle_config_switch_character("Aldric");
+  WendleConfig::SetFontColorsSetting(1);
+  WendleConfig::SetUrlHotlinking(0);
+  WendleConfig::SetButtonTooltips(0);
+  WendleConfig::SetCurrentTheme(60);
+  ASSERT_EQ(wendle_config_save(), 1);
+  WendleConfig::reset_for_tests();
+
+  host.clear();
+  WendleConfig::instance().setup_default_config("Aldric");
+  for (const char *call : {"palette 3", "hotlinking 0", "tooltips 0", "main font Monospace 8 8"})
+    EXPECT_TRUE(host.has_call(call)) << call;
+
+  host.clear();
+  wendle_config_switch_character("Brenna");  // copies Aldric
+  for (const char *call : {"palette 3", "hotlinking 0", "tooltips 0", "button theme 60",
+                           "background 2 3", "layout", "relayout"})
+    EXPECT_TRUE(host.has_call(call)) << call;
+  EXPECT_EQ(host.checked[51], 1);  // green buttons
+  EXPECT_EQ(host.checked[MENU_FONT_COLORS_BRIGHT], 1);
+}
+
+TEST_F(Settings, MenuItemsTickWithTheirSettings) {
+  WendleConfig::SetStatusBar(0);
+  EXPECT_EQ(host.checked[MENU_STATUS_BAR], 0);
+  host.clear();
+  WendleConfig::SetStatusBar(0);  // unchanged: nothing at all
+  EXPECT_TRUE(host.ticks.empty());
+  EXPECT_TRUE(host.calls.empty());
+  WendleConfig::SetLocalEcho(1);  // unchanged, still ticks
+  EXPECT_EQ(host.ticks, std::vector<int>{MENU_LOCAL_ECHO});
+
+  WendleConfig::SetCurrentLayout(0);
+  EXPECT_EQ(host.checked[MENU_LAYOUT_EMBEDDED], 1);
+  WendleConfig::SetGroupStatusDisplay(0);
+  EXPECT_EQ(host.checked[MENU_GROUP_OFF], 1);
+  EXPECT_TRUE(host.has_call("hide group"));
+  WendleConfig::SetThemeBgSetting(5);
+  EXPECT_EQ(host.checked[MENU_STYLE_MAZE3], 1);
+
+  host.clear();
+  WendleConfig::SetCurrentTheme(37);
+  EXPECT_EQ(WendleConfig::GetCurrentTheme(), 37);
+  EXPECT_TRUE(host.ticks.empty());
+  WendleConfig::instance().sync_theme_menus();
+  EXPECT_EQ(host.checked[MENU_BUTTON_RED], 1);
+
+  host.logged_in = 1;
+  host.clear();
+  WendleConfig::SetExpDisplay(0);
+  WendleConfig::SetHpbarEnable(0);
+  EXPECT_TRUE(host.has_call("status display 1"));  // the enemy bar is still on
+  WendleConfig::SetEnemyHpbarEnable(0);
+  EXPECT_TRUE(host.has_call("status display 0"));
+
+  host.clear();
+  WendleConfig::instance().sync_menus();
+  for (int id : {MENU_EXP_BAR, MENU_HP_BAR, MENU_ENEMY_HP_BAR, MENU_STATUS_BAR})
+    EXPECT_EQ(host.checked[id], 0) << id;
+  for (int id : {MENU_HINT_BUTTONS, MENU_ENABLE_SOUNDS, MENU_AUTOMAP, MENU_FONT_COLORS_DEFAULT})
+    EXPECT_EQ(host.checked[id], 1) << id;
+}
+
+TEST_F(Settings, SizesStayInsideTheLoaderBounds) {
+  WendleConfig::SetInputHeight(5000);
+  EXPECT_EQ(WendleConfig::GetInputHeight(), 800);
+  WendleConfig::SetInputHeight(12);
+  EXPECT_EQ(WendleConfig::GetInputHeight(), 24);
+  WendleConfig::SetChannelWindowHeight(95);
+  EXPECT_EQ(WendleConfig::GetChannelWindowHeight(), 80);
+  WendleConfig::SetAutomapSize(0);
+  EXPECT_EQ(WendleConfig::GetAutomapSize(), 1);
+  character_config *active = WendleConfig::instance().active();
+  active->set_main_font("Monospace 200", 200);
+  EXPECT_EQ(WendleConfig::GetFontSize(), 150);
+  active->set_button_font("Sans 1", 1);
+  EXPECT_EQ(WendleConfig::GetButtonFontLsize(), 2);
+}
+
+TEST_F(Settings, SoundSwitchesFollowTheAudioOutput) {
+  // No usable device: the switch stays off, unticked, and nothing is saved.
+  system->system_audio_enable = 0;
+  host.audio_device = 0;
+  std::string before = read_file(system_file());
+  WendleConfig::SetSystemAudio(1);
+  EXPECT_EQ(WendleConfig::GetSystemAudio(), 0);
+  EXPECT_EQ(host.checked[MENU_ENABLE_SOUNDS], 0);
+  EXPECT_EQ(read_file(system_file()), before);
+
+  // Effects off while music plays keeps the output; the second switch stops it.
+  host.audio_device = 1;
+  WendleConfig::SetSystemAudio(1);
+  EXPECT_EQ(host.audio_running, 1);
+  host.clear();
+  WendleConfig::SetSystemAudio(0);
+  EXPECT_FALSE(host.has_call("audio stop"));
+  WendleConfig::SetSystemMusic(0);
+  EXPECT_TRUE(host.has_call("audio stop"));
+  EXPECT_EQ(host.checked[MENU_ENABLE_MUSIC], 0);
+  EXPECT_NE(read_file(system_file()).find("<system_music_enable>0</system_music_enable>"),
+            std::string::npos);
+}
+
+TEST_F(Settings, SoundMenuItemsSwitchAStoredTwoOff) {
+  system->system_audio_enable = 2;
+  system->system_music_enable = 2;
+  host.audio_running = 1;
+  menu_toggle_setting(WendleConfig::GetSystemAudio, WendleConfig::SetSystemAudio);
+  menu_toggle_setting(WendleConfig::GetSystemMusic, WendleConfig::SetSystemMusic);
+  EXPECT_EQ(WendleConfig::GetSystemAudio(), 0);
+  EXPECT_EQ(WendleConfig::GetSystemMusic(), 0);
+  EXPECT_EQ(host.checked[MENU_ENABLE_SOUNDS], 0);
+  EXPECT_EQ(host.checked[MENU_ENABLE_MUSIC], 0);
+  EXPECT_TRUE(host.has_call("audio stop"));
+  std::string saved = read_file(system_file());
+  EXPECT_NE(saved.find("<system_audio_enable>0</system_audio_enable>"), std::string::npos) << saved;
+  menu_toggle_setting(WendleConfig::GetSystemAudio, WendleConfig::SetSystemAudio);
+  EXPECT_EQ(WendleConfig::GetSystemAudio(), 1);
+}
+
+TEST_F(Settings, DefaultPreferencesResetTheRecordButNotTheSoundSwitches) {
+  WendleConfig::SetCmdPushthrough(1);
+  WendleConfig::SetDirectionButtonEnable(1);
+  system->system_music_enable = 0;
+  host.clear();
+  WendleConfig::instance().reset_to_defaults();
+  EXPECT_EQ(WendleConfig::GetCmdPushthrough(), 0);
+  EXPECT_EQ(WendleConfig::GetDirectionButtonEnable(), 0);
+  EXPECT_EQ(host.checked[MENU_SELECT_LAST_COMMAND], 0);
+  EXPECT_EQ(host.checked[MENU_DIRECTION_BUTTONS], 0);
+  EXPECT_EQ(WendleConfig::GetSystemMusic(), 0);
+  EXPECT_TRUE(host.has_call("relayout"));
+}
+
+TEST_F(Settings, PopupPlacementsGoByName) {
+  popup_window_geometry out;
+  WendleConfig::GetPopupWindowGeometry(&out, "unknown");
+  EXPECT_STREQ(out.name, "unknown");
+  EXPECT_EQ(out.x, 48);
+  EXPECT_EQ(out.y, 48);
+  EXPECT_EQ(out.columns + out.rows + out.width + out.height, 0);
+
+  popup_window_geometry placement;
+  placement.set_name("map");
+  placement.columns = 40;
+  WendleConfig::SetPopupWindowGeometry(placement);
+  placement.columns = 41;
+  WendleConfig::SetPopupWindowGeometry(placement);
+  EXPECT_EQ(WendleConfig::instance().active()->popups().size(), 1u);
+  EXPECT_EQ(WendleConfig::GetPopupWindowGeometry(&out, "map")->columns, 41);
+}
+
+}  // namespace

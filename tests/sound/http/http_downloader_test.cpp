@@ -1,0 +1,146 @@
+// The downloader against real loopback servers (http_peer.py): every way a response can end.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "net/dns_cache.h"
+#include "sound/http/http_downloader.h"
+#include "tests/sound/http/http_test_support.h"
+#include "tests/support/notify_capture.h"
+
+namespace {
+
+std::string pattern_bytes(int n) {
+  std::string s(n, '\0');
+  uint32_t x = 7;
+  for (auto &c : s) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+class HttpDownloader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    body = pattern_bytes(20000);
+    write_bytes(served.file("a.bin"), body);
+    ASSERT_EQ(1, peer.start_faulty(served.path()));
+    notify_capture_clear();
+  }
+  // File-mode download of path into out.bin; records progress reports.
+  int fetch(const std::string &path, int stall_limit_ms = HTTP_DOWNLOAD_STALL_LIMIT_MS) {
+    vesk_http_downloader d;
+    d.stall_limit_ms = stall_limit_ms;
+    d.callback_context = &progress;
+    d.progress_callback = [](void *c, int received, int expected) {
+      static_cast<std::vector<std::pair<int, int>> *>(c)->push_back({received, expected});
+    };
+    EXPECT_EQ(1, d.set_connection("127.0.0.1", peer.port, 0));
+    return d.download(peer.authority().c_str(), path.c_str(), local.file("out.bin").c_str());
+  }
+  sound_scratch_dir served;
+  sound_scratch_dir local;
+  loopback_peer peer;
+  std::string body;
+  std::vector<std::pair<int, int>> progress;
+};
+
+TEST_F(HttpDownloader, CompleteBodiesArriveWhole) {
+  for (const char *path : {"/a.bin", "/chunked/a.bin", "/nolength/a.bin"}) {
+    progress.clear();
+    ASSERT_EQ(1, fetch(path)) << path;
+    EXPECT_EQ(body, read_bytes(local.file("out.bin"))) << path;
+    ASSERT_FALSE(progress.empty());
+    int expected = std::string(path) == "/a.bin" ? 20000 : -1;
+    EXPECT_EQ(std::make_pair(0, expected), progress.front()) << path;
+    EXPECT_EQ(std::make_pair(20000, expected), progress.back()) << path;
+  }
+  EXPECT_NE(std::string::npos, read_bytes(served.file("requests.log")).find("GET /chunked/a.bin HTTP/1.1"));
+}
+
+TEST_F(HttpDownloader, NotFoundLeavesAnExistingFileAlone) {
+  write_bytes(local.file("out.bin"), "old content");
+  EXPECT_EQ(0, fetch("/404/a.bin"));
+  EXPECT_EQ("old content", read_bytes(local.file("out.bin")));
+  EXPECT_TRUE(notify_capture_contains(
+      ("Warning in vesk_http_downloader::callback_message_received(), download failed for file '" +
+       local.file("out.bin") + "'.  Aborting download.")
+          .c_str()));
+}
+
+TEST_F(HttpDownloader, ShortBodiesAndBrokenChunksFailAndRemoveThePartialFile) {
+  struct {
+    const char *path;
+    const char *message;
+  } cases[] = {
+      {"/truncate/a.bin", "connection closed before the response was complete."},
+      {"/overflow/a.bin", "http data fetch failed."},
+  };
+  for (const auto &c : cases) {
+    notify_capture_clear();
+    EXPECT_EQ(0, fetch(c.path, 3000)) << c.path;
+    EXPECT_FALSE(file_exists(local.file("out.bin"))) << c.path;
+    EXPECT_TRUE(notify_capture_contains(c.message)) << c.path;
+  }
+}
+
+TEST_F(HttpDownloader, ABodyLargerThanTheCallerExpectsFails) {
+  for (const char *path : {"/a.bin", "/chunked/a.bin", "/nolength/a.bin"}) {
+    vesk_http_downloader d;
+    d.max_body_bytes = 19999;
+    ASSERT_EQ(1, d.set_connection("127.0.0.1", peer.port, 0));
+    EXPECT_EQ(0, d.download(peer.authority().c_str(), path, local.file("out.bin").c_str())) << path;
+    EXPECT_FALSE(file_exists(local.file("out.bin"))) << path;
+  }
+  EXPECT_TRUE(notify_capture_contains("response larger than expected."));
+}
+
+TEST_F(HttpDownloader, AStalledTransferGivesUpAtTheLimit) {
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(0, fetch("/stall/a.bin", 400));
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_FALSE(file_exists(local.file("out.bin")));
+  EXPECT_TRUE(notify_capture_contains("nothing received for 0 seconds, giving up."));
+}
+
+TEST_F(HttpDownloader, DataCallbackModeAndItsRefusals) {
+  std::string got;
+  vesk_http_downloader d;
+  d.callback_context = &got;
+  d.data_callback = [](void *c, const char *data, int n) {
+    static_cast<std::string *>(c)->append(data, n);
+    return 1;
+  };
+  ASSERT_EQ(1, d.set_connection("127.0.0.1", peer.port, 0));
+  ASSERT_EQ(1, d.download(peer.authority().c_str(), "/chunked/a.bin"));
+  EXPECT_EQ(body, got);
+  // File mode after a data callback was set is refused, as is a download with neither.
+  EXPECT_EQ(0, d.download("h", "/a.bin", local.file("x").c_str()));
+  EXPECT_TRUE(notify_capture_contains("attempt to do file based download after setting data callback."));
+  vesk_http_downloader none;
+  none.set_connection("127.0.0.1", peer.port, 0);
+  EXPECT_EQ(0, none.download("h", "/a.bin"));
+  EXPECT_TRUE(notify_capture_contains("NULL destination file name and NULL download data callback."));
+}
+
+TEST_F(HttpDownloader, AnUnresolvedHostFailsWithoutConnecting) {
+  // The resolver seam keeps the test off the network; the name never resolves.
+  vesk_dns_set_resolver([](const char *, struct sockaddr_in *) { return 0; });
+  vesk_http_downloader d;
+  EXPECT_EQ(0, d.set_connection("no-such-host.invalid", peer.port, 0));
+  vesk_dns_set_resolver(nullptr);
+  EXPECT_EQ(0, d.download("no-such-host.invalid", "/a.bin", local.file("out.bin").c_str()));
+  EXPECT_FALSE(file_exists(local.file("out.bin")));
+  EXPECT_TRUE(notify_capture_contains("host address not resolved."));
+  // A connect to the all-zero address would have reached this server on this machine.
+  EXPECT_FALSE(file_exists(served.file("requests.log")));
+}
+
+}  // namespace

@@ -1,0 +1,436 @@
+// Update passes and the updater thread against real loopback web servers: python3's http.server
+// for the normal path, http_peer.py for the faults.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/library_notify.h"
+#include "sound/update/remote_manifest_fetch.h"
+#include "sound/audio/soundpack.h"
+#include "sound/update/soundpack_updater.h"
+#include "sound/update/updater.h"
+#include "tests/sound/http/http_test_support.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/notify_capture.h"
+
+namespace {
+
+const char *const LIST_NAME = "file_manifest_audio.txt.gz";
+
+struct remote_file {
+  std::string name;
+  std::string bytes;
+};
+
+// The web host's tree: <served>/soundpack/<files> and the gzip list of them.
+class soundpack_site {
+ public:
+  explicit soundpack_site(const std::vector<remote_file> &files, const std::string &extra_lines = "",
+                          bool final_line_feed = true) {
+    run_command("mkdir -p '" + served.file("soundpack") + "'");
+    std::string list = "# name list\n\n";
+    for (const auto &f : files) {
+      std::string path = served.file("soundpack/" + f.name);
+      run_command("mkdir -p \"$(dirname '" + path + "')\"");
+      write_bytes(path, f.bytes);
+      list += sha256sum_of(path) + " " + std::to_string(f.bytes.size()) + " " + f.name + "\n";
+    }
+    list += extra_lines;
+    if (!final_line_feed && !list.empty() && list.back() == '\n') list.pop_back();
+    write_bytes(served.file("soundpack/" + std::string(LIST_NAME)),
+               gzip_bytes(list, served.path()));
+  }
+  std::string path(const std::string &name) const { return served.file("soundpack/" + name); }
+  sound_scratch_dir served;
+};
+
+// One pass of the engine as the updater thread runs it, with its messages collected.
+struct pass {
+  vesk_updater engine;
+  std::vector<std::string> messages;
+  explicit pass(const std::string &local) {
+    engine.callback_context = this;
+    engine.message_callback = [](void *c, const char *text) {
+      static_cast<pass *>(c)->messages.push_back(text);
+    };
+    engine.stall_limit_ms = 3000;
+    EXPECT_EQ(1, engine.set_destination_directory(local.c_str()));
+    EXPECT_EQ(1, engine.set_temporary_file((local + "/tmp/update.tmp").c_str()));
+    engine.load_manifest((local + "/update_manifest.lst").c_str());
+    engine.load_exclude_list((local + "/update_exclude.lst").c_str());
+  }
+  int run(const std::string &server, const char *root = "/soundpack") {
+    return engine.run_update(server.c_str(), root, LIST_NAME);
+  }
+  bool said(const std::string &text) const {
+    for (const auto &m : messages)
+      if (m == text) return true;
+    return false;
+  }
+};
+
+std::string pattern_bytes(int n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (auto &c : s) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return s;
+}
+
+std::vector<remote_file> three_files() {
+  return {{"a.ogg", pattern_bytes(30000, 1)},
+          {"sub dir/a b.ogg", pattern_bytes(70000, 2)},
+          {"music/c.ogg", pattern_bytes(5, 3)}};
+}
+
+class debug_level_holder {
+ public:
+  explicit debug_level_holder(int level) : saved_(debug_level) { debug_level = level; }
+  ~debug_level_holder() { debug_level = saved_; }
+
+ private:
+  int saved_;
+};
+
+bool wait_for(const std::function<bool()> &condition, int ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+int count_of(const std::string &text, const std::string &fragment) {
+  int n = 0;
+  for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1))
+    n++;
+  return n;
+}
+
+TEST(SoundpackUpdater, ThreadMirrorsTheSiteAndARestartFetchesOnlyTheList) {
+  auto files = three_files();
+  soundpack_site site(files);
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_static(site.served.path()));
+  sound_scratch_dir local;
+  std::string soundpack = local.file("soundpack");
+  log_capture log;
+  debug_level_holder level(3);
+
+  auto *updater = new vesk_soundpack_updater;
+  updater->initial_delay_ms = 0;
+  // One pass only: a second one would start with a fresh, empty temporary file. The stop
+  // request ends the long sleep after it.
+  updater->success_delay_seconds = 3600;
+  updater->retry_delay_seconds = 1;
+  updater->set_local_soundpack_path(soundpack.c_str());
+  updater->set_remote_host_parameters(web.authority().c_str(), "soundpack", LIST_NAME);
+  ASSERT_EQ(1, updater->start());
+  bool mirrored = wait_for(
+      [&] {
+        for (const auto &f : files)
+          if (sha256sum_of(soundpack + "/" + f.name) != sha256sum_of(site.path(f.name)))
+            return false;
+        return true;
+      },
+      20000);
+  updater->stop_requested = 1;  // the thread owns the object from here on
+  EXPECT_TRUE(mirrored);
+  EXPECT_TRUE(wait_for([&] {
+    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
+  }, 10000));
+  EXPECT_NE(std::string::npos, log.text().find("3 files to update.\n"));
+  EXPECT_NE(std::string::npos, log.text().find("3/3 files successfully updated.\n"));
+  EXPECT_NE(std::string::npos, log.text().find("Soundpack update success, sleeping 3600 seconds.\n"));
+
+  // The manifest lists the installed files, latest first.
+  std::string manifest = read_bytes(soundpack + "/update_manifest.lst");
+  std::string expected =
+      "# This is an automatically generated file - do not modify\n"
+      "# It contains a list of the files currently managed by the\n"
+      "# updater.  Changing or deleting it may cause your next\n"
+      "# update to download far more things than it needs.\n\n";
+  for (auto f = files.rbegin(); f != files.rend(); ++f) {
+    char line[512];
+    snprintf(line, sizeof line, "%s %10d %s\n", sha256sum_of(site.path(f->name)).c_str(),
+             static_cast<int>(f->bytes.size()), f->name.c_str());
+    expected += line;
+  }
+  EXPECT_EQ(expected, manifest);
+  EXPECT_FALSE(file_exists(soundpack + "/tmp/update.tmp"));
+
+  // A new pass, as after a restart, asks only for the list.
+  web.drain(300);
+  vesk_soundpack_updater again;
+  again.set_local_soundpack_path(soundpack.c_str());
+  EXPECT_EQ(1, again.run_update(web.authority().c_str(), "/soundpack", LIST_NAME,
+                                soundpack.c_str(), (soundpack + "/update_manifest.lst").c_str(),
+                                (soundpack + "/update_exclude.lst").c_str(),
+                                (soundpack + "/tmp/update.tmp").c_str()));
+  std::string requests = web.drain(500);
+  EXPECT_EQ(1, count_of(requests, "\"GET ")) << requests;
+  EXPECT_EQ(1, count_of(requests, "\"GET /soundpack/file_manifest_audio.txt.gz HTTP/1.1\" 200"))
+      << requests;
+}
+
+TEST(SoundpackUpdater, APassWritesNothingToTheLogAtTheStartLevel) {
+  soundpack_site site(three_files());
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  sound_scratch_dir local;
+  std::string pack = local.file("soundpack/");
+  log_capture log;
+  debug_level_holder level(1);
+  vesk_soundpack_updater updater;
+  auto pass_with = [&](const std::string &server) {
+    return updater.run_update(server.c_str(), "/soundpack", LIST_NAME, pack.c_str(),
+                              (pack + "update_manifest.lst").c_str(),
+                              (pack + "update_exclude.lst").c_str(), (pack + "tmp/update.tmp").c_str());
+  };
+  EXPECT_EQ(1, pass_with(web.authority()));
+  EXPECT_EQ("", log.text());
+  // A failed pass too: its one line is the thread's "Soundpack update failed?".
+  EXPECT_EQ(0, pass_with("127.0.0.1:notaport"));
+  EXPECT_EQ("", log.text());
+}
+
+TEST(SoundpackUpdater, AHeldLockFileMakesThePassDoNothing) {
+  soundpack_site site(three_files());
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  sound_scratch_dir local;
+  std::string soundpack = local.file("soundpack");
+  run_command("mkdir -p '" + soundpack + "'");
+  // lockf locks belong to a process: another process must hold it.
+  loopback_peer holder;
+  ASSERT_EQ(1, holder.start({"python3", "-u", "-c",
+                             "import fcntl,sys,time\n"
+                             "f=open(sys.argv[1],'a+')\n"
+                             "fcntl.lockf(f, fcntl.LOCK_EX)\n"
+                             "print('locked', flush=True)\n"
+                             "time.sleep(120)\n",
+                             soundpack + "/download.lck"},
+                            "locked"));
+  log_capture log;
+  debug_level_holder level(3);
+  auto *updater = new vesk_soundpack_updater;
+  updater->initial_delay_ms = 0;
+  updater->retry_delay_seconds = 1;
+  updater->set_local_soundpack_path(soundpack.c_str());
+  updater->set_remote_host_parameters(web.authority().c_str(), "soundpack", LIST_NAME);
+  ASSERT_EQ(1, updater->start());
+  bool skipped = wait_for([&] {
+    return log.text().find("Soundpack update already in progress, doing nothing.\n") !=
+           std::string::npos;
+  }, 10000);
+  updater->stop_requested = 1;
+  EXPECT_TRUE(skipped);
+  EXPECT_TRUE(wait_for([&] {
+    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
+  }, 10000));
+  EXPECT_FALSE(file_exists(site.served.file("requests.log")));
+  EXPECT_FALSE(file_exists(soundpack + "/a.ogg"));
+}
+
+// The soundpack starts one updater, on its own soundpack directory; its end asks the updater to
+// stop, and the thread ends (deleting the updater) without waiting for its first pass.
+TEST(SoundpackUpdater, TheSoundpackStartsOneUpdaterAndItsEndStopsIt) {
+  sound_scratch_dir local;
+  log_capture log;
+  debug_level_holder level(3);
+  auto *pack = new vesk_soundpack;
+  EXPECT_EQ(0, pack->start_updater(0, "127.0.0.1:1", "soundpack", LIST_NAME));
+  EXPECT_NE(std::string::npos,
+            log.text().find("Error in vesk_soundpack::start_updater() - no soundpack path set yet.\n"));
+  EXPECT_EQ(nullptr, pack->get_updater());
+
+  pack->set_paths(local.path().c_str(), nullptr);
+  ASSERT_EQ(1, pack->start_updater(0, "127.0.0.1:1", "soundpack", LIST_NAME));
+  const vesk_soundpack_updater *updater = pack->get_updater();
+  ASSERT_NE(nullptr, updater);
+  EXPECT_EQ(1, updater->running);
+  EXPECT_EQ(0, updater->verbose);
+  EXPECT_STREQ((local.path() + "/soundpack/").c_str(), updater->local_soundpack_path);
+  EXPECT_STREQ("127.0.0.1:1", updater->server_name);
+  EXPECT_STREQ("/soundpack", updater->remote_root);
+  EXPECT_STREQ(LIST_NAME, updater->remote_manifest_name);
+
+  EXPECT_EQ(0, pack->start_updater(0, "127.0.0.1:2", "other", LIST_NAME));
+  EXPECT_NE(std::string::npos,
+            log.text().find("Warning in vesk_soundpack::start_updater() - updater already running.\n"));
+  EXPECT_EQ(updater, pack->get_updater());
+  EXPECT_STREQ("127.0.0.1:1", updater->server_name);
+
+  delete pack;
+  EXPECT_TRUE(wait_for([&] {
+    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
+  }, 3000));
+  EXPECT_FALSE(file_exists(local.file("soundpack")));  // no pass was due yet
+}
+
+TEST(UpdateEngine, RemoteNamesNeverLeaveTheSoundpack) {
+  std::string evil = pattern_bytes(10, 9);
+  sound_scratch_dir scratch;
+  write_bytes(scratch.file("evil.ogg"), evil);
+  std::string hash = sha256sum_of(scratch.file("evil.ogg"));
+  soundpack_site unsafe(std::vector<remote_file>{{"ok.ogg", "fine"}},
+                        hash + " 10 ../evil.ogg\n" + hash + " 10 /tmp/qm_abs_evil.ogg\n" + hash +
+                            " 10 sub/../../evil.ogg\n" + hash + " 10 sub//x.ogg\n" + hash +
+                            " 10 .\n" + hash + " 10 a\\b.ogg\n" + hash + " 10 bell\x07.ogg\n");
+  write_bytes(unsafe.served.file("evil.ogg"), evil);
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(unsafe.served.path()));
+  sound_scratch_dir local;
+  std::string soundpack = local.file("soundpack");
+  pass p(soundpack);
+  EXPECT_EQ(UPDATER_OK, p.run(web.authority()));
+  EXPECT_EQ(7, p.engine.local_errors);
+  EXPECT_EQ(1, p.engine.files_updated);
+  EXPECT_TRUE(p.said("Unable to update file '../evil.ogg' - unsafe file name."));
+  EXPECT_TRUE(p.said("Unable to update file 'bell?.ogg' - unsafe file name."));
+  EXPECT_FALSE(file_exists(local.file("evil.ogg")));
+  EXPECT_FALSE(file_exists("/tmp/qm_abs_evil.ogg"));
+  EXPECT_EQ("fine", read_bytes(soundpack + "/ok.ogg"));
+  EXPECT_EQ(std::string::npos, read_bytes(unsafe.served.file("requests.log")).find("evil"));
+}
+
+TEST(UpdateEngine, ListsWithoutLengthOrFinalLineFeedAndChunkedFilesInstall) {
+  auto files = three_files();
+  soundpack_site site(files, "", false);
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  for (const char *root : {"/nolength/soundpack", "/chunked/soundpack"}) {
+    sound_scratch_dir local;
+    pass p(local.path());
+    EXPECT_EQ(UPDATER_OK, p.run(web.authority(), root)) << root;
+    EXPECT_EQ(3, p.engine.remote_records) << root;
+    EXPECT_EQ(3, p.engine.files_updated) << root;
+    for (const auto &f : files) EXPECT_EQ(f.bytes, read_bytes(local.file(f.name))) << root;
+  }
+}
+
+TEST(UpdateEngine, BrokenListsAbortThePassAndChangeNothing) {
+  soundpack_site site(three_files());
+  soundpack_site bad_line(three_files(), "0123456789 notasize x.ogg\n");
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  loopback_peer bad_web;
+  ASSERT_EQ(1, bad_web.start_faulty(bad_line.served.path()));
+  struct {
+    loopback_peer *server;
+    const char *root;
+  } cases[] = {{&web, "/cut/soundpack"},
+               {&web, "/truncate/soundpack"},
+               {&web, "/404/soundpack"},
+               {&bad_web, "/soundpack"}};
+  for (const auto &c : cases) {
+    sound_scratch_dir local;
+    pass p(local.path());
+    EXPECT_EQ(UPDATER_FETCH_FAILED, p.run(c.server->authority(), c.root)) << c.root;
+    EXPECT_TRUE(p.said("Error fetching update file 'file_manifest_audio.txt.gz' from remote server, "
+                       "aborting update."));
+    EXPECT_FALSE(file_exists(local.file("a.ogg"))) << c.root;
+    EXPECT_FALSE(file_exists(local.file("update_manifest.lst"))) << c.root;
+  }
+}
+
+TEST(UpdateEngine, AListWithTooManyEntriesIsRefused) {
+  soundpack_site site(three_files());
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  http_fetch_remote_manifest_data fetcher;
+  fetcher.max_entries = 2;
+  EXPECT_EQ(-1, fetcher.fetch(web.authority().c_str(), "127.0.0.1", web.port,
+                              "/soundpack/file_manifest_audio.txt.gz"));
+  EXPECT_EQ(nullptr, fetcher.entries);
+  fetcher.max_entries = 3;
+  EXPECT_EQ(3, fetcher.fetch(web.authority().c_str(), "127.0.0.1", web.port,
+                             "/soundpack/file_manifest_audio.txt.gz"));
+}
+
+TEST(UpdateEngine, BadDownloadsKeepTheOldFileAndAreTriedAgain) {
+  // truncate.* names are cut short by the server; wrong.ogg's list hash is wrong.
+  soundpack_site site(std::vector<remote_file>{{"truncate.ogg", pattern_bytes(5000, 4)},
+                                               {"good.ogg", "good"}},
+                      std::string(64, 'a') + " 5 wrong.ogg\n");
+  write_bytes(site.path("wrong.ogg"), "wrong");
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  sound_scratch_dir local;
+  write_bytes(local.file("truncate.ogg"), "old version");
+  pass p(local.path());
+  EXPECT_EQ(UPDATER_OK, p.run(web.authority()));
+  EXPECT_EQ(2, p.engine.download_failures);
+  EXPECT_EQ(1, p.engine.files_updated);
+  EXPECT_EQ("old version", read_bytes(local.file("truncate.ogg")));
+  EXPECT_FALSE(file_exists(local.file("wrong.ogg")));
+  EXPECT_FALSE(file_exists(local.file("tmp/update.tmp")));
+  EXPECT_TRUE(p.said("Unable to update file 'truncate.ogg' - download failed."));
+  EXPECT_TRUE(
+      p.said("Unable to update file 'wrong.ogg' - downloaded file does not match its checksum."));
+  pass again(local.path());
+  EXPECT_EQ(UPDATER_OK, again.run(web.authority()));
+  EXPECT_EQ(2, again.engine.files_to_update);
+}
+
+TEST(UpdateEngine, ExcludedNamesAreSkippedEveryPass) {
+  soundpack_site site(three_files());
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  sound_scratch_dir local;
+  write_bytes(local.file("update_exclude.lst"), "# mine\n  music/c.ogg\n");
+  for (int round = 0; round < 2; round++) {
+    pass p(local.path());
+    EXPECT_EQ(UPDATER_OK, p.run(web.authority()));
+    EXPECT_TRUE(p.said("Skipping file 'music/c.ogg'."));
+    EXPECT_EQ(1, p.engine.files_skipped);
+    EXPECT_EQ(round == 0 ? 2 : 0, p.engine.files_updated);
+  }
+  EXPECT_FALSE(file_exists(local.file("music/c.ogg")));
+}
+
+TEST(UpdateEngine, AFileDeletedOrChangedLocallyIsFetchedAgain) {
+  auto files = three_files();
+  soundpack_site site(files);
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  sound_scratch_dir local;
+  {
+    pass first(local.path());
+    ASSERT_EQ(UPDATER_OK, first.run(web.authority()));
+    ASSERT_EQ(3, first.engine.files_updated);
+  }
+  unlink(local.file("a.ogg").c_str());
+  write_bytes(local.file("music/c.ogg"), "longer than before");
+  pass again(local.path());
+  EXPECT_EQ(3, again.engine.files_loaded);
+  EXPECT_EQ(1, again.engine.files_after_prune);
+  EXPECT_EQ(UPDATER_OK, again.run(web.authority()));
+  EXPECT_EQ(2, again.engine.files_updated);
+  EXPECT_TRUE(again.said("2 files to update."));
+  for (const auto &f : files) EXPECT_EQ(f.bytes, read_bytes(local.file(f.name)));
+}
+
+TEST(UpdateEngineDeathTest, AManifestThatCannotBeSavedEndsTheProcess) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  sound_scratch_dir local;
+  run_command("mkdir -p '" + local.file("manifest_is_a_directory") + "'");
+  EXPECT_EXIT(
+      {
+        vesk_updater engine;
+        engine.load_manifest(local.file("manifest_is_a_directory").c_str());
+        engine.unsaved_changes = 1;
+        engine.save_manifest_at_end();
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
