@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
+#include <wx/thread.h>
+
 #include "foundation/clock.h"
 #include "toolkit/embedded_window.h"
 #include "toolkit/gl_window.h"
@@ -25,6 +28,11 @@ int gdk_gl_set_here = 0;
 
 vesk_wx_program_hook program_boot = nullptr;
 vesk_wx_program_hook program_exit = nullptr;
+
+// The timer source whose event has just been handled by a handler that needs no idle pass; the
+// next idle request, if it comes from inside that same source, is the one wxWidgets makes after
+// every timer event.
+GSource *quiet_timer_source = nullptr;
 
 int program_argc = 0;
 char **program_argv = nullptr;
@@ -116,6 +124,20 @@ bool vesk_wx::OnInit() {
   return true;
 }
 
+void vesk_wx::WakeUpIdle() {
+  if (wxThread::IsMain()) {
+    GSource *quiet = quiet_timer_source;
+    quiet_timer_source = nullptr;
+    if (quiet && quiet == g_main_current_source() && wxPendingDelete.IsEmpty()) return;
+  }
+  wxApp::WakeUpIdle();
+}
+
+void vesk_wx_tick_needs_no_idle() {
+  GSource *source = g_main_current_source();
+  quiet_timer_source = source && source->source_funcs == &g_timeout_funcs ? source : nullptr;
+}
+
 int vesk_wx::OnExit() {
   if (program_exit) program_exit();
   return 0;
@@ -150,6 +172,7 @@ void vesk_wx::timer_handler(wxTimerEvent &) {
       tick_timer.Stop();
     running_interval = interval;
   }
+  vesk_wx_tick_needs_no_idle();
 }
 
 void vesk_wx_set_program_hooks(vesk_wx_program_hook boot, vesk_wx_program_hook exit_banner) {

@@ -33,6 +33,8 @@ class vesk_wx : public wxApp {
   // The application's assertion hook: vesk_wx_assert_failure.
   void OnAssertFailure(const wxChar *file, int line, const wxChar *function, const wxChar *condition,
                        const wxChar *message) override;
+  // wxWidgets' request for an idle pass; see vesk_wx_tick_needs_no_idle.
+  void WakeUpIdle() override;
 
   // Stores ms as the tick interval; 0 stops the tick timer; the running period is left alone;
   // any other value restarts the timer continuously with that period. True when it was started.
@@ -65,6 +67,13 @@ void vesk_wx_assert_failure(const wxString &file, int line, const wxString &func
                             const wxString &condition, const wxString &message);
 
 void vesk_wx_set_timer_interval(int ms);
+// Called last by the handler of a periodic wxTimer whose work needs none of the toolkit's
+// idle-time processing. wxWidgets asks for an idle pass after every timer event, and that pass
+// visits every window of the program; the request that follows this handler is then left out.
+// What does need the idle pass asks for it itself (posted events, new children, tab order,
+// reparenting, input events) or is kept by the check here (windows waiting to be deleted).
+// GUI thread, inside the timer's event only; anywhere else it has no effect.
+void vesk_wx_tick_needs_no_idle();
 // Keeps the program's own argument vector (the bytes as the system passed them), before
 // wxWidgets converts them; vesk_wx_get_argv is made from it.
 void vesk_wx_set_program_args(int argc, char **argv);

@@ -12,6 +12,7 @@
 #include "net/server_main.h"
 #include "sound/audio/audio_output.h"
 #include "toolkit/embedded_window.h"
+#include "toolkit/wx_app.h"
 
 int partial_line_ticks = 0;
 
@@ -72,6 +73,9 @@ void vesk_mw::OnTimer(wxTimerEvent &) {
     server_main_shutdown();
     exit(0);
   }
+  // Everything above that needs the toolkit's idle pass (posted events, new or moved windows)
+  // asks for it itself; the pass wxWidgets would run after every tick visits each window.
+  vesk_wx_tick_needs_no_idle();
 }
 
 void vesk_mw::final_close_sequence() {

@@ -29,7 +29,7 @@ vesk_soundpack::vesk_soundpack() = default;
 
 vesk_soundpack::~vesk_soundpack() {
   // The thread owns the updater: this is the last access, and the thread ends by itself.
-  if (updater) updater->stop_requested = 1;
+  if (updater) updater->request_stop();
   updater = nullptr;
   {
     std::lock_guard<std::mutex> hold(sounds_lock);

@@ -1,5 +1,6 @@
 #include "sound/update/soundpack_updater.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "foundation/clock.h"
@@ -32,18 +33,6 @@ char *copy_with_leading_slash(const char *text) {
   if (text[0] != '/') copy.append("/");
   copy.append(text);
   return safe_strdup(copy.data());
-}
-
-// The thread's sleeps run in short slices so that a stop request ends the thread promptly
-// instead of after up to six hours.
-constexpr int64_t STOP_POLL_MS = 100;
-
-void sleep_unless_stopped(const std::atomic<int> &stop_requested, int64_t milliseconds) {
-  while (milliseconds > 0 && !stop_requested) {
-    const int64_t slice = milliseconds < STOP_POLL_MS ? milliseconds : STOP_POLL_MS;
-    vesk_sleep_ms(slice);
-    milliseconds -= slice;
-  }
 }
 
 }  // namespace
@@ -117,8 +106,23 @@ void vesk_soundpack_updater::set_last_progress_time() {
   last_progress_time = vesk_gettimeofday_seconds();
 }
 
+void vesk_soundpack_updater::request_stop() {
+  // Set and signalled under the lock: the thread takes the lock before it deletes the object, so
+  // the object outlives this call.
+  std::lock_guard<std::mutex> hold(sleep_lock);
+  stop_requested = 1;
+  sleep_wake.notify_all();
+}
+
+void vesk_soundpack_updater::sleep_unless_stopped(int64_t milliseconds) {
+  if (milliseconds <= 0) return;
+  std::unique_lock<std::mutex> hold(sleep_lock);
+  sleep_wake.wait_for(hold, std::chrono::milliseconds(milliseconds),
+                      [this] { return stop_requested != 0; });
+}
+
 void vesk_soundpack_updater::thread_main() {
-  sleep_unless_stopped(stop_requested, initial_delay_ms);
+  sleep_unless_stopped(initial_delay_ms);
   while (!stop_requested) {
     int delay = retry_delay_seconds;
     const char *base = local_soundpack_path ? local_soundpack_path : "";
@@ -149,9 +153,11 @@ void vesk_soundpack_updater::thread_main() {
       }
     }
     if (stop_requested) break;
-    sleep_unless_stopped(stop_requested, int64_t(delay) * 1000);
+    sleep_unless_stopped(int64_t(delay) * 1000);
   }
   if (debug_level > 2) debug_printf("Soundpack updater destruct requested.\n");
+  // A request_stop that set the flag may still be signalling; it is done once the lock is free.
+  { std::lock_guard<std::mutex> wait_for_requester(sleep_lock); }
   delete this;
 }
 

@@ -5,9 +5,8 @@
 // (debug_printf, each above its debug_level threshold); the GUI thread never waits for it.
 //
 // Ownership: the owner creates the object with new, configures it and calls start; from then
-// on the thread owns it and deletes it when it ends. Setting stop_requested is the owner's last
-// access; the thread sees it within a fraction of a second while it sleeps, or after its
-// current pass.
+// on the thread owns it and deletes it when it ends. request_stop is the owner's last access;
+// it wakes a sleeping thread at once, and a thread in a pass ends after that pass.
 //
 // Files in the soundpack directory: "download.lck" (the lock that keeps two processes from
 // updating one tree at once), "update_manifest.lst", "update_exclude.lst" (the user's) and
@@ -15,6 +14,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 
 #include "sound/http/http_downloader.h"
 
@@ -34,6 +36,9 @@ class vesk_soundpack_updater {
   // Starts the thread; 1, or 0 when already running or the thread cannot be made.
   int start();
   void set_last_progress_time();
+  // Sets stop_requested and wakes the thread's sleep. Any thread; once it has returned the
+  // object may already be gone.
+  void request_stop();
 
   // The thread body; deletes the object at its end.
   void thread_main();
@@ -59,6 +64,14 @@ class vesk_soundpack_updater {
   char *remote_manifest_name = nullptr;
   // Handed to each pass's engine.
   int stall_limit_ms = HTTP_DOWNLOAD_STALL_LIMIT_MS;
+
+ private:
+  // Waits the time out, or less when a stop is requested; an idle client so has no wake-ups of
+  // this thread between passes.
+  void sleep_unless_stopped(int64_t milliseconds);
+
+  std::mutex sleep_lock;
+  std::condition_variable sleep_wake;
 };
 
 // Remote root and list name of the game's soundpack on its web host.

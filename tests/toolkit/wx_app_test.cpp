@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 
 #include "foundation/library_notify.h"
@@ -102,6 +104,74 @@ TEST_F(WxApp, IdleAndUpdateUiEventsReachOnlyWindowsThatAskForThem) {
   EXPECT_GE(update_ui[1], 1);
   frame->Destroy();
   pump_gui_events();
+}
+
+int app_idle_events = 0;
+void count_app_idle(wxIdleEvent &event) {
+  app_idle_events++;
+  event.Skip();
+}
+
+// Runs the toolkit's own loop (timers, input, idle passes) for ms milliseconds. Unlike
+// pump_gui_events it leaves the idle passes to the loop (asking whether events are pending
+// would drop the one that is due).
+void run_loop_for(int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  wxEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  while (std::chrono::steady_clock::now() < until) loop.DispatchTimeout(5);
+}
+
+// The tick's handler needs no idle pass, so the loop runs none after a tick; what a tick leaves
+// for the idle pass is still done although no input arrives to wake the loop: a frame destroyed
+// in one tick is deleted, a call posted in another runs.
+TEST_F(WxApp, TicksRunNoIdlePassButWhatTheyLeaveForOneIsDone) {
+  set_test_boot([] { vesk_wx_set_timer_interval(20); });
+  EXPECT_TRUE(app->OnInit());
+  enum { NOTHING, DESTROY_A_FRAME, POST_A_CALL };
+  struct tick_work {
+    int ticks = 0;
+    int leave = NOTHING;
+    int posted_calls = 0;
+    bool frame_deleted = false;
+  } work;
+  vesk_gui_timer *timer = gui_timer_create();
+  timer->context = &work;
+  timer->callback = [](void *context, vesk_gui_timer *) {
+    auto *w = static_cast<tick_work *>(context);
+    w->ticks++;
+    if (w->leave == DESTROY_A_FRAME) {
+      auto *frame = new wxFrame(nullptr, wxID_ANY, "deleted in a tick");
+      frame->Bind(wxEVT_DESTROY, [w](wxWindowDestroyEvent &event) {
+        w->frame_deleted = true;
+        event.Skip();
+      });
+      frame->Destroy();
+    } else if (w->leave == POST_A_CALL) {
+      wxTheApp->CallAfter([w] { w->posted_calls++; });
+    }
+    w->leave = NOTHING;
+  };
+  gui_timer_start_forever(timer, 20);
+  run_loop_for(100);  // whatever earlier tests left for the loop
+  app->Bind(wxEVT_IDLE, count_app_idle);
+  app_idle_events = 0;
+  const int ticks_before = work.ticks;
+  run_loop_for(180);
+  const int quiet_ticks = work.ticks - ticks_before, quiet_idles = app_idle_events;
+  work.leave = DESTROY_A_FRAME;
+  run_loop_for(200);
+  const bool frame_deleted = work.frame_deleted;
+  work.leave = POST_A_CALL;
+  run_loop_for(200);
+  app->Unbind(wxEVT_IDLE, count_app_idle);
+  gui_timer_free(timer);
+  app->set_timer_interval(0);
+  ASSERT_GE(quiet_ticks, 4);
+  EXPECT_EQ(quiet_idles, 0);
+  EXPECT_EQ(work.leave, NOTHING);
+  EXPECT_TRUE(frame_deleted);
+  EXPECT_EQ(work.posted_calls, 1);
 }
 
 // GDK is asked not to load the GL driver while it opens the display; programs the client starts

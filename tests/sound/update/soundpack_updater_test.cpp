@@ -142,7 +142,7 @@ TEST(SoundpackUpdater, ThreadMirrorsTheSiteAndARestartFetchesOnlyTheList) {
         return true;
       },
       20000);
-  updater->stop_requested = 1;  // the thread owns the object from here on
+  updater->request_stop();  // the thread owns the object from here on
   EXPECT_TRUE(mirrored);
   EXPECT_TRUE(wait_for([&] {
     return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
@@ -231,7 +231,7 @@ TEST(SoundpackUpdater, AHeldLockFileMakesThePassDoNothing) {
     return log.text().find("Soundpack update already in progress, doing nothing.\n") !=
            std::string::npos;
   }, 10000);
-  updater->stop_requested = 1;
+  updater->request_stop();
   EXPECT_TRUE(skipped);
   EXPECT_TRUE(wait_for([&] {
     return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
