@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,11 +116,13 @@ void count_app_idle(wxIdleEvent &event) {
 // Runs the toolkit's own loop (timers, input, idle passes) for ms milliseconds. Unlike
 // pump_gui_events it leaves the idle passes to the loop (asking whether events are pending
 // would drop the one that is due).
-void run_loop_for(int ms) {
+// With done given it returns as soon as done() holds: a slow build (sanitizers) may take longer
+// than a tick to make a frame.
+void run_loop_for(int ms, const std::function<bool()> &done = nullptr) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   wxEventLoop loop;
   wxEventLoopActivator active(&loop);
-  while (std::chrono::steady_clock::now() < until) loop.DispatchTimeout(5);
+  while (std::chrono::steady_clock::now() < until && !(done && done())) loop.DispatchTimeout(5);
 }
 
 // The tick's handler needs no idle pass, so the loop runs none after a tick; what a tick leaves
@@ -160,10 +163,11 @@ TEST_F(WxApp, TicksRunNoIdlePassButWhatTheyLeaveForOneIsDone) {
   run_loop_for(180);
   const int quiet_ticks = work.ticks - ticks_before, quiet_idles = app_idle_events;
   work.leave = DESTROY_A_FRAME;
-  run_loop_for(200);
+  run_loop_for(5000, [&] { return work.frame_deleted; });
   const bool frame_deleted = work.frame_deleted;
   work.leave = POST_A_CALL;
-  run_loop_for(200);
+  run_loop_for(5000, [&] { return work.posted_calls > 0; });
+  run_loop_for(100);  // a second run of the call would show here
   app->Unbind(wxEVT_IDLE, count_app_idle);
   gui_timer_free(timer);
   app->set_timer_interval(0);
