@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "toolkit/glyph_atlas.h"
+#include "toolkit/pixel_fill.h"
 #include "toolkit/text_store.h"
 
 struct vesk_text_painter::context {
@@ -35,11 +36,8 @@ void fill(vesk_pixels &px, int x0, int y0, int x1, int y1, int b0, int b1, const
   y0 = std::max({y0, b0, 0});
   y1 = std::min({y1, b1, px.height});
   if (x0 >= x1 || y0 >= y1) return;
-  const uint32_t v = pack(px, c);
-  for (int y = y0; y < y1; y++) {
-    uint32_t *row = reinterpret_cast<uint32_t *>(px.data + static_cast<size_t>(y) * px.stride);
-    std::fill(row + x0, row + x1, v);
-  }
+  vesk_fill_rows(px.data + static_cast<size_t>(y0) * px.stride + static_cast<size_t>(x0) * 4,
+                 px.stride, y1 - y0, x1 - x0, pack(px, c));
 }
 
 // An inclusive rectangle as the border drawing states its corners.
