@@ -1,6 +1,6 @@
 // Memory for stores that only grow: large blocks mapped whole and aligned for huge pages, small
-// ones from malloc, the byte arena whose copies never move and a vector growing across the line
-// between the two.
+// ones from malloc, the byte arena whose copies never move, a vector growing across the line
+// between the two, and bulk pool chunks taken as large blocks.
 #include "foundation/large_blocks.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/bulk_pool.h"
 #include "foundation/byte_arena.h"
 
 namespace {
@@ -79,6 +80,27 @@ TEST(ByteArena, NoMemoryForABlockExitsWithCodeOne) {
         arena.store("x", size_t(1) << 62);
       },
       ::testing::ExitedWithCode(1), "");
+}
+
+TEST(BulkPoolLargeChunks, RecordsOfAHugePageChunkAreUsableAndGoBack) {
+  bulk_pool_free_at_exit = 1;
+  {
+    vesk_bulk_pool pool("struct large_chunk_record", 40, static_cast<int>(VESK_LARGE_BLOCK_BYTES));
+    const int per_chunk = vesk_bulk_records_per_chunk(40, static_cast<int>(VESK_LARGE_BLOCK_BYTES));
+    // Two whole chunks and a bit: every record distinct and writable.
+    std::vector<uint64_t *> taken;
+    for (int i = 0; i < 2 * per_chunk + 3; i++) {
+      auto *r = static_cast<uint64_t *>(pool.allocate());
+      ASSERT_NE(r, nullptr);
+      for (int w = 0; w < 5; w++) r[w] = static_cast<uint64_t>(i) * 5 + w;
+      taken.push_back(r);
+    }
+    for (size_t i = 0; i < taken.size(); i++) ASSERT_EQ(taken[i][4], i * 5 + 4);
+    // The first record opens a chunk, which lies on a huge page boundary.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(taken[0]) % VESK_LARGE_BLOCK_BYTES, 0u);
+    for (uint64_t *r : taken) pool.release(r);
+  }
+  bulk_pool_free_at_exit = 0;
 }
 
 }  // namespace
