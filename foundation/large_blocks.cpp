@@ -3,8 +3,21 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 namespace {
+
+// Where the kernel offers no huge pages, a mapping of its own only costs more faults than
+// malloc, which reuses what was freed: then every block comes from malloc.
+int read_huge_pages_offered() {
+  FILE *f = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+  if (!f) return 0;
+  char line[128] = {};
+  const int ok = fgets(line, sizeof line, f) != nullptr;
+  fclose(f);
+  return ok && !strstr(line, "[never]");
+}
 
 size_t mapped_size(size_t bytes) {
   return (bytes + VESK_LARGE_BLOCK_BYTES - 1) / VESK_LARGE_BLOCK_BYTES * VESK_LARGE_BLOCK_BYTES;
@@ -12,9 +25,14 @@ size_t mapped_size(size_t bytes) {
 
 }  // namespace
 
+int vesk_large_blocks_mapped() {
+  static const int offered = read_huge_pages_offered();
+  return offered;
+}
+
 void *vesk_large_block_allocate(size_t bytes) {
   if (bytes == 0) bytes = 1;
-  if (bytes < VESK_LARGE_BLOCK_MAPPED) return malloc(bytes);
+  if (bytes < VESK_LARGE_BLOCK_MAPPED || !vesk_large_blocks_mapped()) return malloc(bytes);
   const size_t size = mapped_size(bytes);
   if (size < bytes || size + VESK_LARGE_BLOCK_BYTES < size) return nullptr;
   // One huge page more than needed, then the unaligned ends given back: what stays starts on a
@@ -38,7 +56,7 @@ void *vesk_large_block_allocate(size_t bytes) {
 void vesk_large_block_release(void *block, size_t bytes) {
   if (!block) return;
   if (bytes == 0) bytes = 1;
-  if (bytes < VESK_LARGE_BLOCK_MAPPED) {
+  if (bytes < VESK_LARGE_BLOCK_MAPPED || !vesk_large_blocks_mapped()) {
     free(block);
     return;
   }

@@ -20,7 +20,7 @@ TEST(LargeBlocks, SmallAndLargeBlocksAreWholeAndLargeOnesAligned) {
                        VESK_LARGE_BLOCK_MAPPED, VESK_LARGE_BLOCK_BYTES, 3 * VESK_LARGE_BLOCK_BYTES + 5}) {
     char *block = static_cast<char *>(vesk_large_block_allocate(bytes));
     ASSERT_NE(block, nullptr) << bytes;
-    if (bytes >= VESK_LARGE_BLOCK_MAPPED) {
+    if (bytes >= VESK_LARGE_BLOCK_MAPPED && vesk_large_blocks_mapped()) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % VESK_LARGE_BLOCK_BYTES, 0u) << bytes;
     }
     // Every byte asked for is there (a mapping cut short would fault here).
@@ -34,6 +34,8 @@ TEST(LargeBlocks, SmallAndLargeBlocksAreWholeAndLargeOnesAligned) {
 }
 
 TEST(LargeBlocks, SizesNoMappingCanHoldGiveNull) {
+  // Without huge pages the sizes go to malloc, which a sanitizer stops rather than answer null.
+  if (!vesk_large_blocks_mapped()) GTEST_SKIP() << "large blocks come from malloc here";
   // Too large for any address space, and so large that rounding up to huge pages overflows.
   for (size_t bytes : {size_t(1) << 62, static_cast<size_t>(-1), static_cast<size_t>(-1) - VESK_LARGE_BLOCK_BYTES})
     EXPECT_EQ(vesk_large_block_allocate(bytes), nullptr) << bytes;
@@ -72,6 +74,7 @@ TEST(ByteArena, CopiesStayWhereTheyWerePut) {
 }
 
 TEST(ByteArena, NoMemoryForABlockExitsWithCodeOne) {
+  if (!vesk_large_blocks_mapped()) GTEST_SKIP() << "large blocks come from malloc here";
   EXPECT_EXIT(
       {
         vesk_byte_arena arena;
@@ -97,7 +100,9 @@ TEST(BulkPoolLargeChunks, RecordsOfAHugePageChunkAreUsableAndGoBack) {
     }
     for (size_t i = 0; i < taken.size(); i++) ASSERT_EQ(taken[i][4], i * 5 + 4);
     // The first record opens a chunk, which lies on a huge page boundary.
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(taken[0]) % VESK_LARGE_BLOCK_BYTES, 0u);
+    if (vesk_large_blocks_mapped()) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(taken[0]) % VESK_LARGE_BLOCK_BYTES, 0u);
+    }
     for (uint64_t *r : taken) pool.release(r);
   }
   bulk_pool_free_at_exit = 0;
