@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/large_blocks.h"
 #include "foundation/library_notify.h"
 
 int bulk_pool_free_at_exit = 0;
@@ -35,7 +36,11 @@ int vesk_bulk_records_per_chunk(int record_size, int chunk_bytes) {
   return n < 1 ? 1 : n;
 }
 
-void *vesk_bulk_allocate(int record_size, const char *type_name, int chunk_bytes) {
+namespace {
+
+// vesk_bulk_allocate with the allocator given; *allocated gets the bytes it took.
+void *allocate_chunk(int record_size, const char *type_name, int chunk_bytes,
+                     void *(*allocate)(size_t), size_t *allocated) {
   const int size = vesk_bulk_rounded_record_size(record_size);
   const int n = vesk_bulk_records_per_chunk(record_size, chunk_bytes);
   const int64_t bytes = static_cast<int64_t>(n) * size;
@@ -44,10 +49,11 @@ void *vesk_bulk_allocate(int record_size, const char *type_name, int chunk_bytes
            static_cast<long long>(bytes), type_name);
   app_hook_library_notify(message, NOTIFY_INFO, NOTIFY_MODULE_VESK_BULK_ALLOCATE);
 
-  char *memory = static_cast<char *>(vesk_bulk_malloc(static_cast<size_t>(bytes)));
+  char *memory = static_cast<char *>(allocate(static_cast<size_t>(bytes)));
   if (memory) {
     total_bytes += bytes;
     total_chunks++;
+    *allocated = static_cast<size_t>(bytes);
     return link_records(memory, n, size);
   }
   snprintf(message, sizeof message,
@@ -55,7 +61,7 @@ void *vesk_bulk_allocate(int record_size, const char *type_name, int chunk_bytes
            "Trying single object.",
            n, size, static_cast<long long>(bytes), type_name);
   app_hook_library_notify(message, NOTIFY_HARDFAIL, NOTIFY_MODULE_VESK_BULK_ALLOCATE);
-  memory = static_cast<char *>(vesk_bulk_malloc(static_cast<size_t>(size)));
+  memory = static_cast<char *>(allocate(static_cast<size_t>(size)));
   if (!memory) {
     snprintf(message, sizeof message,
              "Error in vesk_bulk_allocate(), malloc failed for %6d objects of size %6d (%9d bytes), type '%s'.  "
@@ -66,7 +72,15 @@ void *vesk_bulk_allocate(int record_size, const char *type_name, int chunk_bytes
   }
   total_bytes += size;
   total_chunks++;
+  *allocated = static_cast<size_t>(size);
   return link_records(memory, 1, size);
+}
+
+}  // namespace
+
+void *vesk_bulk_allocate(int record_size, const char *type_name, int chunk_bytes) {
+  size_t allocated = 0;
+  return allocate_chunk(record_size, type_name, chunk_bytes, vesk_bulk_malloc, &allocated);
 }
 
 void vesk_bulk_allocate_totals(int64_t *bytes, int *chunks) {
@@ -84,13 +98,23 @@ vesk_bulk_pool::~vesk_bulk_pool() {
   while (chunks_) {
     chunk_record *c = chunks_;
     chunks_ = c->next;
-    free(c->memory);
+    if (c->large)
+      vesk_large_block_release(c->memory, c->bytes);
+    else
+      free(c->memory);
     free(c);
   }
 }
 
 void vesk_bulk_pool::grow() {
-  void *memory = vesk_bulk_allocate(record_size_, type_name_, chunk_bytes_);
+  // Linking the records touches every page of a chunk at once: a chunk of half a huge page or
+  // more is mapped as huge pages, one fault for each instead of one for each 4 KB.
+  const size_t chunk = static_cast<size_t>(vesk_bulk_records_per_chunk(record_size_, chunk_bytes_)) *
+                       vesk_bulk_rounded_record_size(record_size_);
+  const bool large = chunk >= VESK_LARGE_BLOCK_MAPPED;
+  size_t allocated = 0;
+  void *memory = allocate_chunk(record_size_, type_name_, chunk_bytes_,
+                                large ? vesk_large_block_allocate : vesk_bulk_malloc, &allocated);
   chunk_record *c = static_cast<chunk_record *>(vesk_bulk_malloc(sizeof(chunk_record)));
   if (!c) {
     app_hook_library_notify("Error in vesk_bulk_pool::grow(), malloc failed for the chunk record.  Failing and exiting.",
@@ -99,6 +123,8 @@ void vesk_bulk_pool::grow() {
   }
   c->next = chunks_;
   c->memory = memory;
+  c->bytes = allocated;
+  c->large = large;
   chunks_ = c;
   free_list_ = memory;
 }

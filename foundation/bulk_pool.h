@@ -1,6 +1,7 @@
 // Named pools of fixed-size records for objects made and dropped at a high rate. A pool hands
 // out raw records from a free list and grows by whole chunks; memory never goes back to the
-// system. The pool neither constructs nor destroys what is stored in a record.
+// system. The pool neither constructs nor destroys what is stored in a record. Chunks of 1 MB
+// or more come from vesk_large_block_allocate (huge pages), smaller ones from vesk_bulk_malloc.
 //
 // Not locked: a pool belongs to one thread. Releasing a record twice, or one from another pool,
 // corrupts the free list.
@@ -38,6 +39,8 @@ class vesk_bulk_pool {
   struct chunk_record {
     chunk_record *next;
     void *memory;
+    size_t bytes;
+    bool large;  // from vesk_large_block_allocate
   };
   void *free_list_ = nullptr;
   const char *type_name_;

@@ -33,7 +33,8 @@ vesk_group_display::vesk_group_display(wxWindow *parent, wxWindowID id, const wx
 void vesk_group_display::clear() {
   Show(false);
   members.clear();
-  shown_text.clear();
+  text_known = 0;
+  last_text.clear();
 }
 
 void vesk_group_display::measure_rows() {
@@ -44,17 +45,18 @@ void vesk_group_display::measure_rows() {
 }
 
 int vesk_group_display::set_text(const char *text) {
-  // The server sends the list again with every prompt: the same list changes nothing.
-  if (text && !shown_text.empty() && shown_text == text) {
-    Show(panel_services().get_group_status_display() != 0);
+  // The server sends the list again with every prompt: the same text changes nothing (one that
+  // did not parse leaves the list empty and the panel hidden again).
+  if (text && text_known && last_text == text) {
+    Show(!members.empty() && panel_services().get_group_status_display() != 0);
     return 0;
   }
-  shown_text.clear();
+  text_known = text != nullptr;
+  last_text = text ? text : "";
   if (!parse_group_text(text, members)) {
     Show(false);
     return 0;
   }
-  if (text) shown_text = text;
   int changed = update_height();
   Show(panel_services().get_group_status_display() != 0);
   refresh();

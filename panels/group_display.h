@@ -44,8 +44,9 @@ class vesk_group_display : public vesk_embedded_window {
   void on_mouse(wxMouseEvent &event);
 
   group_member_list members;
-  // The text the members were parsed from; empty when none.
-  std::string shown_text;
+  // The text of the last set_text (the members are what it gave), while text_known is set.
+  std::string last_text;
+  int text_known = 0;
 
   wxDECLARE_EVENT_TABLE();
 };

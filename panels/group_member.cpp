@@ -18,18 +18,24 @@ std::unique_ptr<vesk_group_member> parse_group_line(const char *line) {
     text.append(line);
   }
 
-  auto member = std::make_unique<vesk_group_member>();
-  int *values[6] = {&member->hp,   &member->max_hp,  &member->mana,
-                    &member->max_mana, &member->move, &member->max_move};
+  // The numbers first: a line that is not a member costs no member.
+  int values[6];
   const char *position = text.data();
   for (int k = 0; k < 6; k++) {
-    if (!position || !parse_int(position, values[k])) {
+    if (!position || !parse_int(position, &values[k])) {
       if (debug_level > 1)
         debug_printf("vesk_group_display::parse_update_line() - bad value at offset %d.\n", k);
       return nullptr;
     }
     position = next_arg(position);
   }
+  auto member = std::make_unique<vesk_group_member>();
+  member->hp = values[0];
+  member->max_hp = values[1];
+  member->mana = values[2];
+  member->max_mana = values[3];
+  member->move = values[4];
+  member->max_move = values[5];
   if (!position) return member;  // no name on the line
 
   if (*position == '-' || *position == '.') {

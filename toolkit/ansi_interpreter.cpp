@@ -278,7 +278,9 @@ void vesk_ansi_interpreter::render_flush() {
       debug_printf("vesk_ansi_display - render_flush() - temp space was empty, WTF?\n");
     return;
   }
-  render_list.push_back(vesk_render_list{run_buffer, vesk_rgb_from_u32(run_color),
+  render_list.push_back(vesk_render_list{render_text.store(run_buffer.data(), run_buffer.size()),
+                                         static_cast<int>(run_buffer.size()),
+                                         vesk_rgb_from_u32(run_color),
                                          static_cast<uint8_t>(run_attributes),
                                          static_cast<uint8_t>(run_color_code)});
   run_buffer.clear();
@@ -338,7 +340,8 @@ void vesk_ansi_interpreter::resume_updates() {
     const vesk_render_list &e = render_list[i];
     view->view_set_colors(e.color,
                           e.attributes == ATTR_REVERSE ? vesk_color_dark_grey : vesk_color_black);
-    view->view_append_text(e.text.c_str());
+    const std::string text(e.text, static_cast<size_t>(e.length));
+    view->view_append_text(text.c_str());
   }
   // The view shows the current colour again for what comes next.
   apply_view_colors(current_color, current_attributes);
@@ -350,6 +353,7 @@ void vesk_ansi_interpreter::clear_all() {
   if (!run_buffer.empty()) render_flush();
   render_list.clear();
   render_list.shrink_to_fit();
+  render_text.clear();
   resume_point = -1;
   if (!suspended) view->view_clear_text();
   run_attributes = run_color_code = current_attributes = current_color_code = 0;

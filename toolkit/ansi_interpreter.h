@@ -12,9 +12,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <vector>
 
+#include "foundation/byte_arena.h"
+#include "foundation/large_blocks.h"
 #include "foundation/named_colours.h"
 
 // What the interpreter needs of the text view it writes into.
@@ -34,11 +36,14 @@ class vesk_ansi_view {
 
 // One run of same-coloured text as received.
 struct vesk_render_list {
-  std::string text;
+  const char *text;  // length bytes, kept by the interpreter until clear_all
+  int length;
   vesk_rgb color;
   uint8_t attributes;
   uint8_t color_code;
 };
+// Everything received; kept as long as the display, so it grows into large blocks.
+using vesk_render_records = std::vector<vesk_render_list, vesk_large_block_allocator<vesk_render_list>>;
 
 // 1 while a line is being handed to any display's line hook: text added meanwhile still
 // reaches views and render lists but no line hook.
@@ -97,7 +102,7 @@ class vesk_ansi_interpreter {
 
   // Ends the current run as a record entry (nothing for an empty run).
   void render_flush();
-  const std::deque<vesk_render_list> &get_render_list() const { return render_list; }
+  const vesk_render_records &get_render_list() const { return render_list; }
   // The run not yet flushed.
   const std::string &get_run_text() const { return run_buffer; }
 
@@ -127,8 +132,8 @@ class vesk_ansi_interpreter {
   int suspended = 0;
   // Entries before this index were shown before the suspension; -1 none pending.
   long resume_point = -1;
-  // A deque: growing never moves the entries already kept.
-  std::deque<vesk_render_list> render_list;
+  vesk_render_records render_list;
+  vesk_byte_arena render_text;
   std::string run_buffer;
   int run_attributes = 0;
   int run_color_code = 0;

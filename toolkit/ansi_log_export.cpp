@@ -74,7 +74,8 @@ void write_html_log(vesk_ansi_interpreter &ansi, FILE *file) {
     out += "<span class=\"";
     out += render_get_html_color(e.color_code, e.attributes, cls, sizeof cls);
     out += "\">";
-    for (unsigned char c : e.text) {
+    for (int i = 0; i < e.length; i++) {
+      const unsigned char c = static_cast<unsigned char>(e.text[i]);
       if (c == '<')
         out += "&lt;";
       else if (c == '>')
@@ -95,5 +96,5 @@ void write_html_log(vesk_ansi_interpreter &ansi, FILE *file) {
 void write_text_log(vesk_ansi_interpreter &ansi, FILE *file) {
   end_run(ansi);
   for (const vesk_render_list &e : ansi.get_render_list())
-    fwrite(e.text.data(), 1, e.text.size(), file);
+    fwrite(e.text, 1, static_cast<size_t>(e.length), file);
 }

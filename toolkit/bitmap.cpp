@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "toolkit/pixel_access.h"
+#include "toolkit/pixel_fill.h"
 
 namespace {
 constexpr int kDefaultSide = 16;
@@ -60,15 +61,9 @@ void report_failure(const char *text) {
 
 uint8_t low_byte(int value) { return static_cast<uint8_t>(value & 0xFF); }
 
-// Fills columns x1..x2 of rows y1..y2 (already clipped) with one pixel word. The first row is
-// filled word by word and copied into the others: a copy from a row still in the cache runs at
-// the speed of memset, where a word loop does not.
+// Fills columns x1..x2 of rows y1..y2 (already clipped) with one pixel word.
 void fill_words(const vesk_pixel_access &pixels, int x1, int y1, int x2, int y2, uint32_t word) {
-  const int count = x2 - x1 + 1;
-  uint32_t *first = reinterpret_cast<uint32_t *>(pixels.at(x1, y1));
-  std::fill(first, first + count, word);
-  const size_t bytes = static_cast<size_t>(count) * 4;
-  for (int y = y1 + 1; y <= y2; y++) std::memcpy(pixels.at(x1, y), first, bytes);
+  vesk_fill_rows(pixels.at(x1, y1), pixels.stride, y2 - y1 + 1, x2 - x1 + 1, word);
 }
 
 }  // namespace

@@ -90,20 +90,20 @@ void vesk_embedded_window::place(int x, int y, int w, int h, bool keep_position)
   h = std::max(h, 1);
   int old_w = 0, old_h = 0;
   GetSize(&old_w, &old_h);
-  bool replaced = false;
+  bool new_backing = false;
   if (w != old_w || h != old_h) {
     backing = std::make_unique<vesk_bitmap>(w, h);
     screen.reset();
-    damage = vesk_pixel_rect();
+    damage = replaced = vesk_pixel_rect();
     // Whatever the subclass does next, the new bitmap holds nothing yet.
     render_pending = 1;
-    replaced = true;
+    new_backing = true;
   }
   if (keep_position)
     SetSize(w, h);
   else
     SetSize(x, y, w, h, wxSIZE_ALLOW_MINUS_ONE);
-  geometry_changed(replaced);
+  geometry_changed(new_backing);
 }
 
 void vesk_embedded_window::set_position_and_size(int x, int y, int w, int h) {
@@ -160,6 +160,11 @@ void vesk_embedded_window::report_damage(int x, int y, int w, int h) {
   damage = rect_union(damage, vesk_pixel_rect{x, y, w, h});
 }
 
+void vesk_embedded_window::report_replaced(int x, int y, int w, int h) {
+  damage_reported = 1;
+  replaced = rect_union(replaced, vesk_pixel_rect{x, y, w, h});
+}
+
 void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &changed) {
   render_pending = 0;
   damage_reported = 0;
@@ -168,14 +173,17 @@ void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &c
   rendering = 0;
   const int w = backing->GetWidth(), h = backing->GetHeight();
   vesk_pixel_rect area = damage;
+  vesk_pixel_rect fresh = replaced;
   if (!screen || screen->width() != w || screen->height() != h) {
     screen = std::make_unique<vesk_screen_copy>(w, h);
     area = vesk_pixel_rect{0, 0, w, h};
+    fresh = vesk_pixel_rect();
   } else if (!damage_reported) {
     area = vesk_pixel_rect{0, 0, w, h};
   }
-  damage = vesk_pixel_rect();
+  damage = replaced = vesk_pixel_rect();
   vesk_pixel_access pixels(*backing);
+  screen->replace(pixels, fresh, changed);
   screen->update(pixels, area, changed);
 }
 

@@ -82,9 +82,13 @@ class vesk_embedded_window : public wxWindow {
 
  protected:
   // Called by render: the rectangle of the backing that this render changed (any number of
-  // times, empty rectangles allowed). A render that calls it at all is trusted to have named
-  // every change; one that never does is compared with the screen copy in full.
+  // times, empty rectangles allowed). A render that calls it (or report_replaced) at all is
+  // trusted to have named every change; one that never does is compared with the screen copy
+  // in full.
   void report_damage(int x, int y, int w, int h);
+  // The same for a rectangle drawn anew where nearly every pixel differs from before (text
+  // that scrolled): it goes to the screen whole, without comparing it first.
+  void report_replaced(int x, int y, int w, int h);
 
  private:
   void on_paint(wxPaintEvent &event);
@@ -106,8 +110,10 @@ class vesk_embedded_window : public wxWindow {
   int queued = 0;          // in the list of windows waiting for the flush
   int rendering = 0;
   int damage_reported = 0;  // the running render called report_damage
-  // What renders changed and the screen copy has not yet taken (the bounding rectangle).
+  // What renders changed and the screen copy has not yet taken (the bounding rectangles of
+  // report_damage and of report_replaced).
   vesk_pixel_rect damage;
+  vesk_pixel_rect replaced;
   // Rectangles of the screen copy changed by a render during a paint, for the next flush.
   std::vector<vesk_pixel_rect> unpainted;
 

@@ -60,6 +60,39 @@ void swap_red_blue(const uint8_t *src, const uint32_t *dst, uint32_t *out, int n
   }
 }
 
+// dst[i] := the opaque conversion of the RGBA pixel src[i]; returns the AND of the source
+// words, whose alpha byte is 0xff only when every pixel was opaque.
+uint32_t convert_opaque(const uint8_t *src, uint32_t *dst, int n) {
+  int i = 0;
+  uint32_t all = 0xffffffffu;
+#ifdef __SSE2__
+  __m128i alphas = _mm_set1_epi32(-1);
+  const __m128i keep = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
+  const __m128i low = _mm_set1_epi32(0xff);
+  auto one = [&](const __m128i s) {
+    alphas = _mm_and_si128(alphas, s);
+    return _mm_or_si128(_mm_and_si128(s, keep),
+                        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(s, low), 16),
+                                     _mm_and_si128(_mm_srli_epi32(s, 16), low)));
+  };
+  for (; i + 8 <= n; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i * 4));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i * 4 + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), one(a));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i + 4), one(b));
+  }
+  uint32_t lanes[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), alphas);
+  all = lanes[0] & lanes[1] & lanes[2] & lanes[3];
+#endif
+  for (; i < n; i++) {
+    const uint32_t s = load_word(src + i * 4);
+    all &= s;
+    dst[i] = (s & 0xff00ff00u) | ((s & 0xffu) << 16) | ((s >> 16) & 0xffu);
+  }
+  return all;
+}
+
 // Collects the rows that changed into rectangles.
 class rect_joiner {
  public:
@@ -113,15 +146,22 @@ uint32_t vesk_screen_copy::pixel(int x, int y) const {
   return reinterpret_cast<const uint32_t *>(data + static_cast<size_t>(y) * stride)[x];
 }
 
+int vesk_screen_copy::begin_update(const vesk_pixel_access &backing, const vesk_pixel_rect &area,
+                                   int *x0, int *y0, int *x1, int *y1) {
+  if (!data || !backing.ok() || !backing.has_alpha()) return 0;
+  *x0 = std::max(area.x, 0);
+  *y0 = std::max(area.y, 0);
+  *x1 = std::min({area.x + area.w, w, backing.width});
+  *y1 = std::min({area.y + area.h, h, backing.height});
+  if (*x0 >= *x1 || *y0 >= *y1) return 0;
+  cairo_surface_flush(surface);
+  return 1;
+}
+
 void vesk_screen_copy::update(const vesk_pixel_access &backing, const vesk_pixel_rect &area,
                               std::vector<vesk_pixel_rect> &changed) {
-  if (!data || !backing.ok() || !backing.has_alpha()) return;
-  const int x0 = std::max(area.x, 0);
-  const int y0 = std::max(area.y, 0);
-  const int x1 = std::min({area.x + area.w, w, backing.width});
-  const int y1 = std::min({area.y + area.h, h, backing.height});
-  if (x0 >= x1 || y0 >= y1) return;
-  cairo_surface_flush(surface);
+  int x0, y0, x1, y1;
+  if (!begin_update(backing, area, &x0, &y0, &x1, &y1)) return;
   rect_joiner joiner(changed);
   uint32_t converted[kRun];
   for (int y = y0; y < y1; y++) {
@@ -160,6 +200,28 @@ void vesk_screen_copy::update(const vesk_pixel_access &backing, const vesk_pixel
     if (first >= 0) joiner.row(y, first, last);
   }
   cairo_surface_mark_dirty(surface);
+}
+
+void vesk_screen_copy::replace(const vesk_pixel_access &backing, const vesk_pixel_rect &area,
+                               std::vector<vesk_pixel_rect> &changed) {
+  // The count of translucent pixels needs the old pixels while there are any; without them
+  // every old pixel was opaque and only the new ones count.
+  if (!kLittleEndian || translucent != 0) return update(backing, area, changed);
+  int x0, y0, x1, y1;
+  if (!begin_update(backing, area, &x0, &y0, &x1, &y1)) return;
+  for (int y = y0; y < y1; y++) {
+    const uint8_t *src = backing.at(x0, y);
+    uint32_t *dst = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride) + x0;
+    if (convert_opaque(src, dst, x1 - x0) >= 0xff000000u) continue;
+    for (int i = 0; i < x1 - x0; i++) {
+      const uint8_t *p = src + i * 4;
+      if (p[3] == 255) continue;
+      dst[i] = vesk_screen_pixel(p[0], p[1], p[2], p[3]);
+      translucent++;
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  changed.push_back(vesk_pixel_rect{x0, y0, x1 - x0, y1 - y0});
 }
 
 void vesk_screen_copy::paint(cairo_t *context) const {

@@ -54,6 +54,10 @@ class vesk_screen_copy {
   // a few rows apart are joined into one rectangle, so a block of text gives one.
   void update(const vesk_pixel_access &backing, const vesk_pixel_rect &area,
               std::vector<vesk_pixel_rect> &changed);
+  // The same for an area whose pixels the caller knows to be new (text that scrolled, rows
+  // drawn again): converted without comparing, and the area (clipped) is appended whole.
+  void replace(const vesk_pixel_access &backing, const vesk_pixel_rect &area,
+               std::vector<vesk_pixel_rect> &changed);
   // Paints the surface at the context's origin; the context's clip (the update region) limits
   // what reaches the screen.
   void paint(cairo_t *context) const;
@@ -62,6 +66,11 @@ class vesk_screen_copy {
   uint32_t pixel(int x, int y) const;
 
  private:
+  // The area clipped to the surface and the backing, and the surface ready for writing; 0 when
+  // there is nothing to take.
+  int begin_update(const vesk_pixel_access &backing, const vesk_pixel_rect &area, int *x0,
+                   int *y0, int *x1, int *y1);
+
   cairo_surface_t *surface = nullptr;
   uint8_t *data = nullptr;
   int stride = 0;

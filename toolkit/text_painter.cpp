@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "toolkit/glyph_atlas.h"
+#include "toolkit/pixel_fill.h"
 #include "toolkit/text_store.h"
 
 struct vesk_text_painter::context {
@@ -35,11 +36,8 @@ void fill(vesk_pixels &px, int x0, int y0, int x1, int y1, int b0, int b1, const
   y0 = std::max({y0, b0, 0});
   y1 = std::min({y1, b1, px.height});
   if (x0 >= x1 || y0 >= y1) return;
-  const uint32_t v = pack(px, c);
-  for (int y = y0; y < y1; y++) {
-    uint32_t *row = reinterpret_cast<uint32_t *>(px.data + static_cast<size_t>(y) * px.stride);
-    std::fill(row + x0, row + x1, v);
-  }
+  vesk_fill_rows(px.data + static_cast<size_t>(y0) * px.stride + static_cast<size_t>(x0) * 4,
+                 px.stride, y1 - y0, x1 - x0, pack(px, c));
 }
 
 // An inclusive rectangle as the border drawing states its corners.
@@ -306,11 +304,14 @@ int vesk_text_painter::paint(const vesk_text_store &store, const vesk_glyph_atla
                     row_top(params, 0) > params.margin - lh;
   damage_y0 = 0;
   damage_y1 = pixels.height;
+  damage_x1 = pixels.width;
   if (!same) {
     paint_band(c, 0, pixels.height, pixels.width);
     remember(store, params, atlas, pixels);
     return 0;
   }
+  int right = 0;  // how far right any text reaches, before or now
+  for (const row_record &r : rows) right = std::max(right, r.extent);
   const int shift_rows = params.bottom_line - last.bottom_line;
   const bool movable = store.layout_generation == last_generation && shift_rows >= 0 &&
                        static_cast<long>(shift_rows) * lh < params.height;
@@ -322,13 +323,15 @@ int vesk_text_painter::paint(const vesk_text_store &store, const vesk_glyph_atla
     }
     paint_rows(c);
     remember(store, params, atlas, pixels);
+    // Beyond the old and the new text's right end nothing was touched (the borders are drawn
+    // again as they were).
+    for (const row_record &r : rows) right = std::max(right, r.extent);
+    damage_x1 = std::max(right, params.margin + 1);
     return 1;
   }
   // Rows that show a line not drawn before, or a line whose length changed since (the open
   // last line grows; a wrap shortens it), are repainted; the others only move.
   int first_dirty = -1;  // highest dirty row, counted from the bottom
-  int right = 0;         // how far right any text reaches, before or now
-  for (const row_record &r : rows) right = std::max(right, r.extent);
   int k = 0;
   for (int y = row_top(params, 0), n = params.bottom_line; n >= 0; n--, k++, y -= lh) {
     const vesk_textctrl_render_line *l = store.get_line(n);
@@ -351,6 +354,7 @@ int vesk_text_painter::paint(const vesk_text_store &store, const vesk_glyph_atla
   const int reach = std::max(atlas.max_height, lh);
   // Bands are refilled as far as text reaches; borders are drawn again across them.
   const int x1 = std::max(right, params.margin + 1);
+  damage_x1 = x1;
   if (first_dirty >= 0) {
     // The band of the highest changed row down to the bottom edge: it holds every changed
     // row, the glyphs reaching into it from the row above, and the bottom border.

@@ -50,9 +50,11 @@ class vesk_text_painter {
   // Paints; returns 1 when only the changed rows were painted, 0 for a full repaint.
   int paint(const vesk_text_store &store, const vesk_glyph_atlas &atlas,
             const vesk_text_paint_params &params, vesk_pixels &pixels);
-  // The pixel rows [y0, y1) that the last paint wrote or moved, across the whole width; empty
-  // when it changed nothing.
-  void last_damage(int *y0, int *y1) const {
+  // The pixels [x0, x1) x [y0, y1) that the last paint wrote or moved; empty when it changed
+  // nothing. After a paint of only the changed rows nearly all of them differ from before.
+  void last_damage(int *x0, int *y0, int *x1, int *y1) const {
+    *x0 = 0;
+    *x1 = damage_x1;
     *y0 = damage_y0;
     *y1 = damage_y1;
   }
@@ -86,7 +88,7 @@ class vesk_text_painter {
 
   int valid = 0;
   int always_full = 0;
-  int damage_y0 = 0, damage_y1 = 0;
+  int damage_y0 = 0, damage_y1 = 0, damage_x1 = 0;
   vesk_text_paint_params last;
   uint64_t last_generation = 0;
   const vesk_glyph_atlas *last_atlas = nullptr;

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int kPoolChunkBytes = 262144;
-constexpr int kArenaBlockBytes = 262144;
+// A whole huge page of records at a time: a busy scrollback takes tens of thousands a second.
+constexpr int kPoolChunkBytes = static_cast<int>(VESK_LARGE_BLOCK_BYTES);
 constexpr int kTabStop = 8;
 
 vesk_bulk_pool chunk_pool("class vesk_textctrl_chunk", sizeof(vesk_textctrl_chunk),
@@ -45,23 +45,7 @@ int vesk_text_store::text_width(const char *text) const {
   return text ? measure(text, static_cast<int>(strlen(text))) : 0;
 }
 
-const char *vesk_text_store::store_bytes(const char *bytes, int length) {
-  if (block_used + length > block_size) {
-    block_size = std::max(kArenaBlockBytes, length);
-    blocks.emplace_back(new char[block_size]);
-    block_used = 0;
-  }
-  char *dest = blocks.back().get() + block_used;
-  memcpy(dest, bytes, length);
-  block_used += length;
-  return dest;
-}
-
-int64_t vesk_text_store::arena_bytes() const {
-  int64_t total = 0;
-  for (size_t i = 0; i + 1 < blocks.size(); i++) total += kArenaBlockBytes;
-  return total + block_used;
-}
+int64_t vesk_text_store::arena_bytes() const { return arena.bytes_stored(); }
 
 vesk_textctrl_chunk *vesk_text_store::new_chunk(const char *text, int length, vesk_rgb color,
                                                 int width) {
@@ -131,7 +115,7 @@ void vesk_text_store::add_source_chunk(const char *bytes, int length) {
   while (static_cast<int>(sources.size()) <= source_line_index) sources.emplace_back();
   source_line &s = sources[source_line_index];
   // Source chunks are laid out segment by segment; their own width is never read.
-  vesk_textctrl_chunk *c = new_chunk(store_bytes(bytes, length), length, text_color, 0);
+  vesk_textctrl_chunk *c = new_chunk(arena.store(bytes, static_cast<size_t>(length)), length, text_color, 0);
   if (s.last)
     s.last->next = c;
   else
@@ -314,8 +298,7 @@ void vesk_text_store::clear_text() {
     }
   }
   sources.clear();
-  blocks.clear();
-  block_used = block_size = 0;
+  arena.clear();
   get_render_line(0);
 }
 

@@ -6,17 +6,19 @@
 // Text bytes live in an append-only arena owned by the store; source chunks own a copy there,
 // and render chunks point into the bytes of their source chunk (a wrap only splits a chunk's
 // view of those bytes). Chunk records come from the program-wide pool
-// "class vesk_textctrl_chunk". Everything is released by clear_text and the destructor.
+// "class vesk_textctrl_chunk". Everything is released by clear_text and the destructor. The
+// store only grows, so its memory comes in large blocks (huge pages once it is big).
 //
 // Threads: one thread at a time; the window that owns a store serialises access with its
 // mutex.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/byte_arena.h"
+#include "foundation/large_blocks.h"
 #include "foundation/named_colours.h"
 
 // One coloured piece of text. text points at length bytes (no NUL inside them).
@@ -88,7 +90,7 @@ class vesk_text_store {
   // Sum of the widths of the text's bytes.
   int text_width(const char *text) const;
 
-  // Bytes held by the arena, chunks in use (for checks and benchmarks).
+  // Bytes of text kept, chunks in use (for checks and benchmarks).
   int64_t arena_bytes() const;
   int64_t chunks_in_use() const { return live_chunks; }
 
@@ -116,13 +118,13 @@ class vesk_text_store {
   vesk_textctrl_render_line &get_render_line(int index);
   void release_render_chunks();
   int measure(const char *bytes, int length) const;
-  const char *store_bytes(const char *bytes, int length);
 
   vesk_textctrl_chunk *new_chunk(const char *text, int length, vesk_rgb color, int width);
   void release_chunk(vesk_textctrl_chunk *chunk);
 
-  std::vector<source_line> sources;
-  std::vector<vesk_textctrl_render_line> lines;
+  std::vector<source_line, vesk_large_block_allocator<source_line>> sources;
+  std::vector<vesk_textctrl_render_line, vesk_large_block_allocator<vesk_textctrl_render_line>>
+      lines;
   int source_line_index = 0;
   int column = 0;
   int at_start = 1;
@@ -131,8 +133,6 @@ class vesk_text_store {
   int char_widths[256] = {};
   int64_t live_chunks = 0;
 
-  // Append-only text arena: blocks never move, so chunk pointers stay valid until clear.
-  std::vector<std::unique_ptr<char[]>> blocks;
-  int block_used = 0;
-  int block_size = 0;
+  // Blocks never move, so chunk pointers stay valid until clear.
+  vesk_byte_arena arena;
 };

@@ -261,9 +261,14 @@ void vesk_textctrl::render(vesk_bitmap &backing) {
     p.outer_color = locked ? colors->outer_locked_color : colors->outer_color;
   }
   last_partial = painter.paint(store, atlas, p, px);
-  int y0 = 0, y1 = 0;
-  painter.last_damage(&y0, &y1);
-  report_damage(0, y0, px.width, y1 - y0);
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  painter.last_damage(&x0, &y0, &x1, &y1);
+  // A full repaint often draws what was there (a refresh, a new size): the screen is handed
+  // only what differs. Rows painted because they changed are taken whole.
+  if (last_partial)
+    report_replaced(x0, y0, x1 - x0, y1 - y0);
+  else
+    report_damage(x0, y0, x1 - x0, y1 - y0);
 }
 
 // --- Background flash ---

@@ -52,10 +52,22 @@ TEST_F(GroupDisplay, OneMemberSizesThePanelAndShowsIt) {
   EXPECT_GT(count_colour(group->get_backing(), vesk_rgb(160, 0, 0)), 0);
   EXPECT_GT(count_colour(group->get_backing(), vesk_rgb(0, 64, 160)), 0);
   EXPECT_GT(count_colour(group->get_backing(), vesk_rgb(192, 192, 0)), 0);
-  // A bad first line hides the panel and drops the old list.
-  EXPECT_EQ(group->set_text("1 2 3 4 5 Bob\n"), 0);
-  EXPECT_FALSE(group->IsShown());
+  // A bad first line hides the panel and drops the old list; the same bad text again keeps it
+  // so, and the good list after it shows again.
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(group->set_text("1 2 3 4 5 Bob\n"), 0);
+    EXPECT_FALSE(group->IsShown());
+    EXPECT_TRUE(group->get_members().empty());
+  }
+  group->set_text("100 120 50 50 80 100 Alice\n");
+  EXPECT_TRUE(group->IsShown());
+  ASSERT_EQ(group->get_members().size(), 1u);
+  // After the disconnected screen's clear, the same list is taken again.
+  group->clear();
   EXPECT_TRUE(group->get_members().empty());
+  group->set_text("100 120 50 50 80 100 Alice\n");
+  EXPECT_TRUE(group->IsShown());
+  EXPECT_EQ(group->get_members().size(), 1u);
 }
 
 TEST_F(GroupDisplay, SettingOffKeepsItHiddenAndLayoutTwoGrowsUpwards) {

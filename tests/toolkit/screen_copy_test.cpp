@@ -1,7 +1,8 @@
 // The way from a window's backing bitmap to the screen: the screen copy's conversion and the
-// rectangles it reports, and, on the real display, a flood of text streamed into a view that
-// paints only what changed, whose screen must equal a full repaint pixel for pixel, before and
-// after the view is covered and uncovered; a refresh that changes nothing paints nothing.
+// rectangles it reports (compared, or taken whole where the window knows them new), and, on
+// the real display, a flood of text streamed into a view that paints only what changed, whose
+// screen must equal a full repaint pixel for pixel, before and after the view is covered and
+// uncovered; a refresh that changes nothing paints nothing.
 #include <gtest/gtest.h>
 #include <cairo.h>
 #include <wx/frame.h>
@@ -86,6 +87,55 @@ TEST(ScreenCopy, ConvertsAsTheScreenDrawsAnRgbaBitmap) {
   b.Clear(vesk_color_black);
   take({0, 0, 100, 60});
   EXPECT_EQ(copy.opaque(), 1);
+}
+
+TEST(ScreenCopy, ReplacedAreaIsTakenWholeWithoutComparing) {
+  vesk_bitmap b(50, 30);
+  b.Clear(vesk_color_black);
+  vesk_screen_copy copy(50, 30);
+  ASSERT_TRUE(copy.ok());
+  std::vector<vesk_pixel_rect> changed;
+  auto take = [&](const vesk_pixel_rect &area, bool replace) {
+    changed.clear();
+    vesk_pixel_access px(b);
+    if (replace)
+      copy.replace(px, area, changed);
+    else
+      copy.update(px, area, changed);
+  };
+  // A new copy is transparent: the first replace compares like an update (and counts what
+  // becomes opaque), so the whole area changes.
+  take({0, 0, 50, 30}, true);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(copy.opaque(), 1);
+
+  // Unchanged pixels still go whole, clipped to the copy.
+  b.SetPixel(3, 4, vesk_color_white);
+  take({-5, 2, 100, 5}, true);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].x, 0);
+  EXPECT_EQ(changed[0].y, 2);
+  EXPECT_EQ(changed[0].w, 50);
+  EXPECT_EQ(changed[0].h, 5);
+  EXPECT_EQ(copy.pixel(3, 4), 0xffffffffu);
+  take({0, 0, 0, 30}, true);
+  EXPECT_TRUE(changed.empty());
+
+  // A translucent pixel among opaque ones is premultiplied and counted...
+  {
+    vesk_pixel_access px(b);
+    uint8_t *p = px.at(20, 10);
+    p[0] = 200, p[1] = 100, p[2] = 50, p[3] = 128;
+  }
+  take({0, 10, 50, 1}, true);
+  EXPECT_EQ(copy.pixel(20, 10), 0x80643219u);
+  EXPECT_EQ(copy.pixel(21, 10), 0xff000000u);
+  EXPECT_EQ(copy.opaque(), 0);
+  // ...and while one is held, a replace counts the old pixels too.
+  b.Clear(vesk_color_black);
+  take({0, 0, 50, 30}, true);
+  EXPECT_EQ(copy.opaque(), 1);
+  EXPECT_EQ(copy.pixel(20, 10), 0xff000000u);
 }
 
 class counting_display : public vesk_ansi_display {
