@@ -5,10 +5,10 @@
 
 #include <wx/image.h>
 
-#include "client/settings/character_name.h"
-#include "client/settings/config_directory.h"
 #include "client/main_window/main_window.h"
 #include "client/main_window/main_window_config_host.h"
+#include "client/settings/character_name.h"
+#include "client/settings/config_directory.h"
 #include "client/settings/system_config.h"
 #include "client/settings/wendle_config.h"
 #include "foundation/file_helpers.h"

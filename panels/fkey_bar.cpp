@@ -6,9 +6,9 @@
 #include "foundation/library_notify.h"
 #include "panels/fkey_wrap.h"
 #include "panels/panel_services.h"
+#include "toolkit/button_theme.h"
 #include "toolkit/font.h"
 #include "toolkit/global_fonts.h"
-#include "toolkit/button_theme.h"
 
 int fkey_label_point_size(int button_point_size) {
   return std::max((3 * button_point_size) / 4, 1);

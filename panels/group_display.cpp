@@ -4,9 +4,9 @@
 #include <string>
 
 #include "panels/panel_services.h"
+#include "toolkit/button_theme.h"
 #include "toolkit/font.h"
 #include "toolkit/global_fonts.h"
-#include "toolkit/button_theme.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // Threads: GUI thread only.
 #pragma once
 
-#include "toolkit/flash_timer.h"
 #include "toolkit/embedded_window.h"
+#include "toolkit/flash_timer.h"
 
 struct vesk_gui_timer;
 

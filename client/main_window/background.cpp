@@ -6,8 +6,8 @@
 
 #include "foundation/library_notify.h"
 #include "panels/builtin_images.h"
-#include "toolkit/bitmap.h"
 #include "toolkit/background_theme.h"
+#include "toolkit/bitmap.h"
 
 int background_grown_side(int cached, int window) {
   return (std::max(cached, window) & ~255) + 256;

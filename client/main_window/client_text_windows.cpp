@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "client/main_window/main_window.h"
-#include "panels/group_display.h"
 #include "client/settings/wendle_config.h"
-#include "toolkit/textctrl_colors.h"
 #include "panels/automap/automap_display.h"
+#include "panels/group_display.h"
+#include "toolkit/textctrl_colors.h"
 
 wendle_ansi_window::wendle_ansi_window(wxWindow *parent, wxWindowID id, const wxString &name)
     : vesk_ansi_display(parent, id, name) {}

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "client/settings/wendle_config.h"
 #include "client/main_window/main_window.h"
+#include "client/settings/wendle_config.h"
 #include "toolkit/clipboard.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <wx/fontdata.h>
 #include <wx/fontdlg.h>
 
-#include "client/main_window/client_text_windows.h"
 #include "client/confirm_dialogs.h"
+#include "client/main_window/client_text_windows.h"
 #include "client/main_window/main_window.h"
 #include "client/save_log.h"
 #include "client/settings/wendle_config.h"

@@ -7,13 +7,13 @@
 
 #include "client/main_window/client_text_windows.h"
 #include "client/main_window/main_window.h"
-#include "toolkit/channel_window.h"
 #include "client/menu_bar.h"
 #include "client/menu_ids.h"
 #include "client/settings/wendle_config.h"
 #include "client/settings/wendle_config_host.h"
 #include "client/web_links.h"
 #include "panels/automap/automap_display.h"
+#include "toolkit/channel_window.h"
 
 namespace {
 

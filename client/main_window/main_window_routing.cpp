@@ -2,24 +2,24 @@
 // diversion of game text into popup windows.
 #include <cstring>
 
-#include "client/settings/character_name.h"
 #include "client/main_window/client_text_windows.h"
 #include "client/main_window/command_line_editor.h"
+#include "client/main_window/main_window.h"
+#include "client/main_window/popup_manager.h"
+#include "client/settings/character_name.h"
 #include "client/settings/system_config.h"
 #include "client/settings/wendle_config.h"
-#include "client/main_window/main_window.h"
 #include "foundation/library_notify.h"
+#include "foundation/string_buffer.h"
+#include "foundation/words.h"
 #include "panels/automap/automap_display.h"
-#include "client/main_window/popup_manager.h"
 #include "panels/direction_buttons.h"
-#include "toolkit/channel_window.h"
-#include "toolkit/wx_string_ascii.h"
 #include "panels/group_display.h"
 #include "panels/hint_buttons.h"
 #include "panels/status_bar.h"
 #include "panels/status_display.h"
-#include "foundation/string_buffer.h"
-#include "foundation/words.h"
+#include "toolkit/channel_window.h"
+#include "toolkit/wx_string_ascii.h"
 
 namespace {
 

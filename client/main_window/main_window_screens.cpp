@@ -1,10 +1,10 @@
 // The information screens of the "&Help" menu and the client commands, and the web pages of
 // the "Online &Info" menu.
 #include "client/boot.h"
-#include "client/main_window/client_text_windows.h"
-#include "client/settings/config_directory.h"
 #include "client/info_screens.h"
+#include "client/main_window/client_text_windows.h"
 #include "client/main_window/main_window.h"
+#include "client/settings/config_directory.h"
 #include "client/web_links.h"
 
 namespace {

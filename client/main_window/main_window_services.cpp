@@ -6,10 +6,10 @@
 
 #include "client/main_window/client_text_windows.h"
 #include "client/main_window/command_line_editor.h"
-#include "client/settings/system_config.h"
-#include "client/settings/wendle_config.h"
 #include "client/main_window/input_window.h"
 #include "client/main_window/main_window.h"
+#include "client/settings/system_config.h"
+#include "client/settings/wendle_config.h"
 #include "foundation/library_notify.h"
 #include "foundation/process_helpers.h"
 #include "foundation/text_copy.h"

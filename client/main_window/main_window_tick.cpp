@@ -4,9 +4,9 @@
 
 #include "client/main_window/client_text_windows.h"
 #include "client/main_window/command_line_editor.h"
-#include "client/settings/wendle_config.h"
 #include "client/main_window/main_window.h"
 #include "client/main_window/popup_manager.h"
+#include "client/settings/wendle_config.h"
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
 #include "net/server_main.h"

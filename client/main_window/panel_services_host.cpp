@@ -2,9 +2,9 @@
 // forwards to main_window (when it exists) or to WendleConfig.
 #include "client/main_window/panel_services_host.h"
 
-#include "client/settings/character_config.h"
 #include "client/main_window/main_window.h"
 #include "client/main_window/popup_menu.h"
+#include "client/settings/character_config.h"
 #include "client/settings/wendle_config.h"
 #include "panels/panel_services.h"
 

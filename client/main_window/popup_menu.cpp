@@ -2,9 +2,9 @@
 
 #include <wx/menu.h>
 
+#include "client/main_window/popup_manager.h"
 #include "client/menu_ids.h"
 #include "foundation/library_notify.h"
-#include "client/main_window/popup_manager.h"
 
 namespace {
 

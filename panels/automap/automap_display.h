@@ -9,8 +9,8 @@
 
 #include "foundation/string_buffer.h"
 #include "panels/automap/automap_renderer.h"
-#include "toolkit/flash_timer.h"
 #include "toolkit/embedded_window.h"
+#include "toolkit/flash_timer.h"
 
 struct vesk_gui_timer;
 

@@ -11,8 +11,8 @@
 
 #include <memory>
 
-#include "sound/update/file_manifest.h"
 #include "sound/http/http_downloader.h"
+#include "sound/update/file_manifest.h"
 
 // Bytes inflated per round.
 constexpr int REMOTE_LIST_INFLATE_ROUND = 65536;

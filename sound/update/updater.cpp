@@ -9,8 +9,8 @@
 #include "foundation/clock.h"
 #include "foundation/file_helpers.h"
 #include "foundation/text_copy.h"
-#include "sound/update/remote_manifest_fetch.h"
 #include "sound/http/sha256_stream.h"
+#include "sound/update/remote_manifest_fetch.h"
 #include "sound/update/web_host.h"
 
 namespace {

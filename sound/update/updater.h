@@ -11,8 +11,8 @@
 #pragma once
 
 #include "foundation/pointer_array.h"
-#include "sound/update/file_manifest.h"
 #include "sound/http/http_downloader.h"
+#include "sound/update/file_manifest.h"
 #include "sound/update/update_exclude_list.h"
 
 // Result codes of run_update and update_files.

@@ -5,9 +5,9 @@
 
 #include <wx/defs.h>
 
-#include "client/settings/character_name.h"
 #include "client/client_commands.h"
 #include "client/main_window/command_line_editor.h"
+#include "client/settings/character_name.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "client/settings/config_directory.h"
 #include "client/menu_ids.h"
+#include "client/settings/config_directory.h"
 #include "client/settings/system_config.h"
 #include "client/settings/wendle_config.h"
 #include "client/settings/wendle_config_host.h"

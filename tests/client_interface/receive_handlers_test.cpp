@@ -11,8 +11,8 @@
 #include "client_interface/vesk_soundpack_rpc.pb.h"
 #include "client_interface/wendle_rpc_messages.pb.h"
 #include "tests/foundation/log_file_fixture.h"
-#include "tests/support/notify_capture.h"
 #include "tests/support/hex_bytes.h"
+#include "tests/support/notify_capture.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "foundation/library_notify.h"
 #include "net/keys/authority_key.h"
 #include "net/keys/key_dir.h"
-#include "tests/net/net_test_support.h"
 #include "net/keys/key_maker.h"
 #include "net/keys/tolm.h"
+#include "tests/net/net_test_support.h"
 #include "tests/net/rpc_test_keys.h"
 #include "tests/support/notify_capture.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "net/net_errors.h"
-#include "net/tcp_socket.h"
 #include "net/server_time.h"
+#include "net/tcp_socket.h"
 #include "net/tls_context.h"
 #include "tests/net/net_test_support.h"
 #include "tests/support/notify_capture.h"

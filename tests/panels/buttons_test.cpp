@@ -13,11 +13,11 @@
 #include "panels/fkey_bar.h"
 #include "panels/hint_buttons.h"
 #include "panels/panel_services.h"
+#include "tests/panels/panel_test_messages.h"
 #include "tests/panels/recording_services.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/global_fonts.h"
 #include "toolkit/look_notices.h"
-#include "tests/panels/panel_test_messages.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "panels/automap/automap_frame.h"
 #include "sound/audio/audio_mixer.h"
 #include "sound/audio/soundpack.h"
-#include "tests/panels/automap/automap_sample_map.h"
 #include "tests/client/main_window/main_window_tests.h"
+#include "tests/panels/automap/automap_sample_map.h"
 #include "toolkit/wx_app.h"
 
 namespace {

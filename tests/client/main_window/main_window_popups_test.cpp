@@ -14,8 +14,8 @@
 
 #include "client/main_window/client_text_windows.h"
 #include "client/main_window/main_window.h"
-#include "client/menu_ids.h"
 #include "client/main_window/popup_manager.h"
+#include "client/menu_ids.h"
 #include "client/settings/system_config.h"
 #include "client/settings/wendle_config.h"
 #include "client_interface/wendle_rpc_messages.pb.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "client/settings/config_directory.h"
 #include "client/menu_bar.h"
 #include "client/menu_ids.h"
+#include "client/settings/config_directory.h"
 #include "client/settings/system_config.h"
 #include "client/settings/wendle_config_host.h"
 #include "tests/client/client_test_dirs.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "foundation/library_notify.h"
-#include "sound/update/remote_manifest_fetch.h"
 #include "sound/audio/soundpack.h"
+#include "sound/update/remote_manifest_fetch.h"
 #include "sound/update/soundpack_updater.h"
 #include "sound/update/updater.h"
 #include "tests/sound/http/http_test_support.h"
