@@ -11,6 +11,8 @@ export QUELLMOOR_WEB_HOST="127.0.0.1:1"
 scratch=$(mktemp -d /tmp/qm_program_test.XXXXXX)
 client_pid=
 trap 'stop_client_quietly; rm -rf "$scratch"' EXIT
+# A test's own command that fails under set -e ends it without a word; this names it.
+trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND exited with $?" >&2' ERR
 
 fail() {
   echo "FAIL: $*" >&2
