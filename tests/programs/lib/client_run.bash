@@ -16,6 +16,10 @@ trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND exited with $?" >
 
 fail() {
   echo "FAIL: $*" >&2
+  if [ -s "$scratch/stderr" ]; then
+    echo "--- client's standard error:" >&2
+    tail -c 20000 "$scratch/stderr" >&2
+  fi
   if [ -n "${HOME:-}" ] && [ -f "$HOME/.Quellmoor/wendle_log.txt" ]; then
     echo "--- log:" >&2
     cat "$HOME/.Quellmoor/wendle_log.txt" >&2
