@@ -71,13 +71,7 @@ wait_for_record 'text="still here\\n"'
 # screen-sized one does.
 xdotool key ctrl+1
 wait_for_record 'wendlewindow open huge'
-popup=
-for _ in $(seq 1 100); do
-  popup=$(xdotool search --all --onlyvisible --pid "$client_pid" --name '^Huge$' 2>/dev/null | head -1 || true)
-  [ -n "$popup" ] && break
-  sleep 0.05
-done
-[ -n "$popup" ] || fail "the huge popup never opened"
+popup=$(client_window_titled '^Huge$')
 eval "$(xdotool getwindowgeometry --shell "$popup")"
 read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
 [ "$WIDTH" -le "$screen_w" ] && [ "$HEIGHT" -le "$screen_h" ] ||

@@ -21,13 +21,7 @@ for _ in $(seq 1 200); do
 done
 click_close_box
 wait_for_record 'text="quit -check\\n"'
-dialog=
-for _ in $(seq 1 200); do
-  dialog=$(xdotool search --all --onlyvisible --pid "$client_pid" --name '^Logoff Warning$' 2>/dev/null | head -1 || true)
-  [ -n "$dialog" ] && break
-  sleep 0.05
-done
-[ -n "$dialog" ] || fail "no Logoff Warning after the close box"
+dialog=$(client_window_titled '^Logoff Warning$')
 xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
 xdotool key alt+e
 wait_for_exit 10

@@ -94,15 +94,21 @@ wait_for_record() {
 # (the automap's frame is a "Quellmoor" window too).
 focus_client_window() {
   local title=${1:-^Quellmoor}
-  window=
+  window=$(client_window_titled "$title")
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+}
+
+# Waits (bounded, about a minute) for a shown window of the client whose title matches the
+# pattern and prints its id; fails when the client exits first or no such window comes.
+client_window_titled() {
+  local found
   for _ in $(seq 1 600); do
     kill -0 "$client_pid" 2>/dev/null || fail "client exited; stdout: $(cat "$scratch/stdout")"
-    window=$(xdotool search --all --onlyvisible --pid "$client_pid" --name "$title" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
+    found=$(xdotool search --all --onlyvisible --pid "$client_pid" --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$found" ] && { echo "$found"; return 0; }
     sleep 0.1
   done
-  [ -n "$window" ] || fail "no client window titled $title"
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  fail "no client window titled $1"
 }
 
 # Waits (bounded) until the main window ($window) has the title TITLE (it changes at login).
