@@ -3,6 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+int port_from_text(const char *text, int *port) {
+  char *end = nullptr;
+  const long value = strtol(text, &end, 10);
+  if (end == text || *end || value < 1 || value > HOST_PORT_MAX) return 0;
+  *port = static_cast<int>(value);
+  return 1;
+}
+
 void host_and_port_from_environment(const char *variable, const char *fallback, char *host_out,
                                     int host_size, int *port) {
   if (host_size < 1) return;
@@ -13,10 +21,5 @@ void host_and_port_from_environment(const char *variable, const char *fallback, 
   if (host_length >= host_size) host_length = host_size - 1;
   memcpy(host_out, text, host_length);
   host_out[host_length] = 0;
-  if (colon) {
-    char *end = nullptr;
-    long value = strtol(colon + 1, &end, 10);
-    if (end != colon + 1 && *end == 0 && value > 0 && value <= HOST_PORT_MAX)
-      *port = static_cast<int>(value);
-  }
+  if (colon) port_from_text(colon + 1, port);
 }

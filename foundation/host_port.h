@@ -4,6 +4,10 @@
 
 constexpr int HOST_PORT_MAX = 65535;
 
+// 1 with *port set when text is a whole number from 1 to HOST_PORT_MAX and nothing else; 0
+// (and *port untouched) otherwise.
+int port_from_text(const char *text, int *port);
+
 // The host of the variable's text, or of fallback when the variable is unset or empty, cut to
 // host_size - 1 characters, into host_out. A port after the last ':' that is a whole number from
 // 1 to HOST_PORT_MAX replaces *port; without one, or with anything else, *port is kept.

@@ -1,7 +1,6 @@
 #include "sound/update/web_host.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "foundation/host_port.h"
@@ -12,12 +11,7 @@ int split_web_authority(const char *authority, char *host_out, int host_size, in
   int host_length = colon ? static_cast<int>(colon - authority) : static_cast<int>(strlen(authority));
   if (host_length < 1 || host_length >= host_size) return 0;
   int value = WEB_PORT_DEFAULT;
-  if (colon) {
-    char *end = nullptr;
-    long parsed = strtol(colon + 1, &end, 10);
-    if (end == colon + 1 || *end || parsed < 1 || parsed > HOST_PORT_MAX) return 0;
-    value = static_cast<int>(parsed);
-  }
+  if (colon && !port_from_text(colon + 1, &value)) return 0;
   memcpy(host_out, authority, host_length);
   host_out[host_length] = 0;
   *port = value;
