@@ -268,6 +268,13 @@ int vesk_command_line_input::keypad_code(int keycode) {
 }
 
 void vesk_command_line_input::key_down_handler(wxKeyEvent &event) {
+  // A modifier on its own is no key press: it may not make the next key a repeat, nor reach the
+  // keypad or the bindings, where an unbound key leaves scroll lock (Shift released and pressed
+  // again between two Shift+Page Up would undo the first). The native control still sees it.
+  if (is_modifier_key(event)) {
+    event.Skip();
+    return;
+  }
   const int k = pressed_key_code(event);
   const int ctrl = event.ControlDown() || event.MetaDown() || event.RawControlDown();
   const int shift = event.ShiftDown();

@@ -11,7 +11,9 @@
 // Control+C still reach handle_key, only Control+A, Control+X and Control+Insert go nowhere.
 //
 // handle_key gets the code of the physical key: with Shift held a punctuation or digit key
-// keeps its unshifted code (toolkit/pressed_key.h).
+// keeps its unshifted code (toolkit/pressed_key.h). A modifier key pressed on its own (Shift,
+// Control, Alt, AltGr, the lock keys) is no key press: no hook sees it and it is not the press
+// that a held key repeats; it goes straight on to the native control.
 //
 // Threads: GUI thread only.
 #pragma once

@@ -3,6 +3,7 @@
 #include <wx/utils.h>
 
 #include <X11/XKBlib.h>
+#include <X11/Xutil.h>
 
 #include <cctype>
 
@@ -31,4 +32,30 @@ int pressed_key_code(const wxKeyEvent &event) {
                                               static_cast<KeyCode>(hardware), 0, 0);
   if (!printable(unshifted)) return code;
   return toupper(static_cast<int>(unshifted));
+}
+
+int is_modifier_keycode(int keycode) {
+  switch (keycode) {
+    case WXK_SHIFT:
+    case WXK_CONTROL:  // also the raw control and command codes, the same code here
+    case WXK_ALT:
+    case WXK_WINDOWS_LEFT:
+    case WXK_WINDOWS_RIGHT:
+    case WXK_CAPITAL:
+    case WXK_NUMLOCK:
+    case WXK_SCROLL:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int is_modifier_key(const wxKeyEvent &event) {
+  const int code = event.GetKeyCode();
+  if (is_modifier_keycode(code)) return 1;
+  // The GUI library has no code for AltGr and its kin; under GTK the raw code is the keyboard
+  // symbol (GTK's key values are X's), which the X headers classify.
+  if (code != WXK_NONE || event.GetUnicodeKey() != WXK_NONE) return 0;
+  const KeySym symbol = event.GetRawKeyCode();
+  return symbol != NoSymbol && IsModifierKey(symbol);
 }

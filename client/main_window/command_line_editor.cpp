@@ -5,6 +5,7 @@
 #include "client/main_window/main_window.h"
 #include "client/settings/wendle_config.h"
 #include "toolkit/clipboard.h"
+#include "toolkit/pressed_key.h"
 
 namespace {
 
@@ -198,7 +199,9 @@ int wendle_command_line_editor::handle_control_key(int keycode, int shift) {
 }
 
 int wendle_command_line_editor::handle_key(int keycode, int ctrl_or_meta, int alt, int shift) {
-  if (!main_window) return 0;
+  // A modifier on its own is not a key the player pressed to type: it may not leave scroll lock,
+  // or Shift+Page Up pressed again would first jump back to the newest line.
+  if (!main_window || is_modifier_keycode(keycode)) return 0;
   if (keycode >= WXK_F1 && keycode <= WXK_F12) {
     if (send_fkey(keycode, ctrl_or_meta, alt, shift)) return 1;
   } else if (ctrl_or_meta) {

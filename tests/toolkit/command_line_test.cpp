@@ -26,10 +26,16 @@ class recording_line : public vesk_command_line_input {
     keys.push_back({keycode, shift});
     return 0;
   }
+  int handle_keypad_key(int keypad_code, int repeating) override {
+    keypad.push_back({keypad_code, repeating});
+    return keypad_code != 0;
+  }
   std::vector<std::string> entered;
   std::vector<int> ctrl_keys;
   // Every key that reached handle_key, with its Shift state.
   std::vector<std::pair<int, int>> keys;
+  // Every call of handle_keypad_key: the keypad code and whether it was a repeat.
+  std::vector<std::pair<int, int>> keypad;
 };
 
 struct CommandLine : ::testing::Test {
@@ -254,6 +260,52 @@ TEST_F(CommandLine, HeldControlKeysRepeatOnlyWhereTheyMayRepeat) {
   EXPECT_EQ(line->ctrl_keys, (std::vector<int>{'A', WXK_PAGEUP, WXK_PAGEUP}));
 }
 
+// A modifier key on its own (as the GUI library reports it: its own code, or for AltGr and its
+// kin no code and a modifier's keyboard symbol) reaches neither hook and goes on to the native
+// control; nor is it the press that the next key repeats: keypad Up right after Alt walks. The
+// Menu key and a character without a code (the euro sign) are keys like any other.
+TEST_F(CommandLine, ModifierKeysAloneAreNoKeyPresses) {
+  line->set_keypad_walking(1);
+  struct {
+    int code;
+    wxUint32 symbol;  // the X keyboard symbol, the raw code under GTK
+    wxChar character;
+    bool modifier;
+  } cases[] = {
+      {WXK_SHIFT, 0xffe1, 0, true},         {WXK_SHIFT, 0xffe2, 0, true},
+      {WXK_CONTROL, 0xffe3, 0, true},       {WXK_ALT, 0xffe9, 0, true},
+      {WXK_ALT, 0xffe7, 0, true},           {WXK_ALT, 0xffeb, 0, true},
+      {WXK_WINDOWS_LEFT, 0, 0, true},       {WXK_WINDOWS_RIGHT, 0, 0, true},
+      {WXK_CAPITAL, 0xffe5, 0, true},       {WXK_NUMLOCK, 0xff7f, 0, true},
+      {WXK_SCROLL, 0xff14, 0, true},        {WXK_NONE, 0xfe03, 0, true},
+      {WXK_NONE, 0xff7e, 0, true},          {WXK_NONE, 0xfe11, 0, true},
+      {WXK_NONE, 0xfe08, 0, true},          {WXK_NONE, 0xffe6, 0, true},
+      {WXK_NONE, 0xffed, 0, true},          {WXK_MENU, 0xff67, 0, false},
+      {WXK_NONE, 0x20ac, 0x20ac, false},    {WXK_NONE, 0, 0, false},
+  };
+  for (const auto &c : cases) {
+    line->keys.clear();
+    line->keypad.clear();
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = c.code;
+    down.m_rawCode = c.symbol;
+    down.m_uniChar = c.character;
+    down.SetEventObject(line);
+    wxKeyEvent up(down);
+    up.SetEventType(wxEVT_KEY_UP);
+    const std::string label = std::to_string(c.code) + " " + std::to_string(c.symbol);
+    EXPECT_FALSE(line->GetEventHandler()->ProcessEvent(down)) << label;
+    EXPECT_EQ(line->keys.size(), c.modifier ? 0u : 1u) << label;
+    EXPECT_TRUE(send_key(line, wxEVT_KEY_DOWN, WXK_NUMPAD_UP, false)) << label;
+    send_key(line, wxEVT_KEY_UP, WXK_NUMPAD_UP, false);
+    line->GetEventHandler()->ProcessEvent(up);
+    const std::vector<std::pair<int, int>> walked =
+        c.modifier ? std::vector<std::pair<int, int>>{{2, 0}}
+                   : std::vector<std::pair<int, int>>{{0, 0}, {2, 1}};
+    EXPECT_EQ(line->keypad, walked) << label;
+  }
+}
+
 // While hidden, the keys that would select or copy the secret never reach the native control,
 // but the client's bindings still get them (Shift+Page Up scrolls, Control+C interrupts); only
 // select-all, cut and copy by Control+Insert go nowhere.
@@ -288,23 +340,21 @@ TEST_F(CommandLine, HiddenModeKeepsSelectingKeysFromTheNativeControlOnly) {
 }
 
 // The player presses Control, Shift and a digit or bracket key: the hook gets that key, whatever
-// symbol Shift puts on it.
+// symbol Shift puts on it, and never the modifier keys themselves (nor Alt, Super or AltGr
+// pressed and released alone).
 TEST_F(CommandLine, ShiftedKeysArriveAsTheKeyPressed) {
   ASSERT_TRUE(pump_until([&] { return line->IsShownOnScreen(); }));
   top->Raise();
   line->SetFocus();
   ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == line; }));
-  ASSERT_EQ(system("xdotool key --delay 20 ctrl+shift+9 ctrl+shift+0 ctrl+shift+bracketleft "
-                   "ctrl+shift+bracketright ctrl+shift+equal ctrl+shift+minus ctrl+shift+2 "
-                   "ctrl+9 ctrl+bracketleft"),
+  ASSERT_EQ(system("xdotool key --delay 20 shift ctrl alt super ISO_Level3_Shift ctrl+shift+9 "
+                   "ctrl+shift+0 ctrl+shift+bracketleft ctrl+shift+bracketright "
+                   "ctrl+shift+equal ctrl+shift+minus ctrl+shift+2 ctrl+9 ctrl+bracketleft"),
             0);
   const std::vector<std::pair<int, int>> expected = {
       {'9', 1}, {'0', 1}, {'[', 1}, {']', 1}, {'=', 1}, {'-', 1}, {'2', 1}, {'9', 0}, {'[', 0}};
   pump_until([&] { return line->ctrl_keys.size() >= expected.size(); }, 3000);
-  std::vector<std::pair<int, int>> got;
-  for (const auto &k : line->keys)
-    if (k.first < WXK_START) got.push_back(k);
-  EXPECT_EQ(got, expected);
+  EXPECT_EQ(line->keys, expected);
 }
 
 }  // namespace

@@ -230,6 +230,21 @@ TEST_F(command_line_editor_test, EveryBindingDoesWhatItsTableSays) {
       {'A', 0, 0, 0, MAIN_LOCKED, "", 0, unlocked},
       {'A', 0, 0, 0, MAIN_LOCKED | LOCKING_SETTING, "", 0, ""},
       {'A', 1, 0, 0, MAIN_LOCKED, "", 0, unlocked},
+      // A modifier on its own is no key: unbound, and it changes nothing (Shift released and
+      // pressed again between two Shift+Page Up must not return to the newest line). The Menu
+      // key is a key of its own.
+      {WXK_SHIFT, 0, 0, 1, MAIN_LOCKED, "look", 0, ""},
+      {WXK_SHIFT, 1, 0, 1, MAIN_LOCKED | CHANNEL_LOCKED, "", 0, ""},
+      {WXK_CONTROL, 1, 0, 0, MAIN_LOCKED, "look", 0, ""},
+      {WXK_CONTROL, 1, 0, 1, MAIN_LOCKED | MAIN_SELECTION, "", 0, ""},
+      {WXK_ALT, 0, 1, 0, MAIN_LOCKED, "", 0, ""},
+      {WXK_ALT, 1, 1, 1, MAIN_LOCKED | CHANNEL_LOCKED, "", 0, ""},
+      {WXK_WINDOWS_LEFT, 0, 0, 0, MAIN_LOCKED, "", 0, ""},
+      {WXK_WINDOWS_RIGHT, 0, 0, 0, MAIN_LOCKED, "", 0, ""},
+      {WXK_CAPITAL, 0, 0, 0, MAIN_LOCKED, "", 0, ""},
+      {WXK_NUMLOCK, 0, 0, 0, MAIN_LOCKED, "", 0, ""},
+      {WXK_SCROLL, 0, 0, 0, MAIN_LOCKED, "", 0, ""},
+      {WXK_MENU, 0, 0, 0, MAIN_LOCKED, "", 0, unlocked},
       // With Control: sizes.
       {'=', 1, 0, 0, FOLLOWING, "", 1, "font +1"},
       {'+', 1, 0, 0, FOLLOWING, "", 1, "font +1"},

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The scroll keys with their modifiers in the real main window, pressed with xdotool as a player
+# presses them: Shift+Page Up three times, Shift released between the presses, shows what three
+# presses of Page Up with Shift held down show (three half pages back, each further than the
+# last); Control+Shift+Up the same, two lines a press. Pressing Shift or Control again must not
+# first return the display to its newest line.
+# Args: <build dir> <source dir>.
+set -euo pipefail
+source "$(dirname "$0")/lib/client_run.bash"
+source "$(dirname "$0")/lib/game_server.bash"
+
+new_home 1
+{
+  for block in 0 1 2 3; do
+    text=
+    for n in $(seq $((block * 100 + 1)) $((block * 100 + 100))); do
+      text+="Line $n of the scrollback, the wind blows cold\\n"
+    done
+    echo "text $text"
+  done
+  # The last line in bright red (in no other line) tells the test the text has arrived.
+  echo 'text \e[1m\e[31mEND OF THE TEXT ####\e[0m\n'
+} > "$scratch/session.txt"
+start_game_server "$scratch/session.txt"
+start_client
+focus_client_window
+wait_for_record "service=versioninfo"
+
+# The main display's part of the window (the columns beside it and the rows below it hold the
+# background, the buttons and the command line with its blinking caret).
+shot() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  import -window "$window" -depth 8 "ppm:$scratch/full.ppm"
+  convert "$scratch/full.ppm" -crop "$((WIDTH - 180 - 110))x$((HEIGHT - 170))+180+0" +repage \
+    -depth 8 "ppm:$1"
+}
+
+shows_end() {
+  python3 "$source_dir/tests/programs/lib/screen_colours.py" "$1" ff5555 >/dev/null
+}
+
+# settled_shot FILE [DIFFERENT_FROM]: a screenshot taken once two in a row are equal (and, when
+# a second file is named, differ from it: the key has taken effect).
+settled_shot() {
+  shot "$1"
+  for _ in $(seq 1 100); do
+    sleep 0.1
+    shot "$scratch/again.ppm"
+    if cmp -s "$1" "$scratch/again.ppm" && { [ -z "${2:-}" ] || ! cmp -s "$1" "$2"; }; then
+      return 0
+    fi
+    mv "$scratch/again.ppm" "$1"
+  done
+  fail "the screen did not settle${2:+ on a change from $(basename "$2")}"
+}
+
+# wait_for_shot REFERENCE WHAT: waits (bounded) until the display shows the reference.
+wait_for_shot() {
+  for _ in $(seq 1 50); do
+    shot "$scratch/now.ppm"
+    cmp -s "$scratch/now.ppm" "$1" && return 0
+    sleep 0.1
+  done
+  differing=$(compare -metric AE "$scratch/now.ppm" "$1" null: 2>&1 || true)
+  fail "$2: the display differs from $(basename "$1") in $differing pixels"
+}
+
+# The newest lines, once all the text has arrived.
+for _ in $(seq 1 100); do
+  settled_shot "$scratch/arrived.ppm"
+  shows_end "$scratch/arrived.ppm" && break
+  sleep 0.1
+done
+shows_end "$scratch/arrived.ppm" || fail "the last line never showed"
+# The native scroll bar may shade its thumb a little differently at one position reached two
+# ways; the player's key for it turns it off, so that the screenshots hold the text alone.
+xdotool key ctrl+shift+9
+settled_shot "$scratch/end.ppm" "$scratch/arrived.ppm"
+shows_end "$scratch/end.ppm" || fail "the last line went away with the scroll bar"
+
+# check_scroll NAME MODIFIERS KEY: KEY pressed three times with MODIFIERS held throughout gives
+# the references, each further back than the one before; then, back at the newest lines, the
+# same three presses with the modifiers pressed and released each time show the same.
+check_scroll() {
+  local name=$1 modifiers=$2 key=$3 previous="$scratch/end.ppm" i
+  xdotool keydown "$modifiers"
+  for i in 1 2 3; do
+    xdotool key "$key"
+    settled_shot "$scratch/$name.held$i.ppm" "$previous"
+    previous="$scratch/$name.held$i.ppm"
+  done
+  xdotool keyup "$modifiers"
+  if shows_end "$previous"; then
+    fail "$name: three presses with $modifiers held still show the last line"
+  fi
+  if cmp -s "$scratch/$name.held1.ppm" "$scratch/$name.held3.ppm"; then
+    fail "$name: the third press shows what the first showed"
+  fi
+  # Escape leaves scroll lock.
+  xdotool key Escape
+  wait_for_shot "$scratch/end.ppm" "$name: Escape"
+  for i in 1 2 3; do
+    xdotool key "$modifiers+$key"
+    wait_for_shot "$scratch/$name.held$i.ppm" "$name: press $i of $modifiers+$key"
+  done
+  xdotool key Escape
+  wait_for_shot "$scratch/end.ppm" "$name: Escape"
+}
+
+check_scroll page_up shift Prior
+check_scroll control_shift_up ctrl+shift Up
+echo ok
