@@ -59,14 +59,21 @@ check() {
     problem "$name: the scratch directory is still there"
 }
 
-# A passing test that stops one process itself and leaves the other to the cleanup.
+# Passing tests: one without set -e that judges a status itself and stops one process itself,
+# leaving the other to the cleanup; one with set -e and a step under set +e.
 check passes_and_stops "-uo pipefail" '
+count=$(grep -c absent /dev/null)
+[ "$count" = 0 ] || exit 4
 sleep 300 &
 other=$!
 stop_background "$other"
 kill -0 "$other" 2>/dev/null && exit 3
 echo ok' 0 ""
-check passes_under_errexit "-euo pipefail" 'echo ok' 0 ""
+check passes_under_errexit "-euo pipefail" '
+set +e
+false
+set -e
+echo ok' 0 ""
 # A stand-in client that ends with status 6 on SIGTERM, as the client does, stopped under set -e.
 check stops_the_client "-euo pipefail" '
 bash -c "trap \"exit 6\" TERM; touch \"\$0\"; while :; do sleep 0.05; done" "$scratch/ready" &

@@ -21,8 +21,14 @@ client_test_cleanup() {
   rm -rf "$scratch"
 }
 trap client_test_cleanup EXIT
-# A test's own command that fails under set -e ends it without a word; this names it.
-trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND exited with $?" >&2' ERR
+# A test's own command that fails under set -e ends it without a word; this names it. Without
+# set -e (a test that judges statuses itself, a step under set +e) a non-zero status is no
+# failure, and bash runs the trap all the same: it stays quiet then.
+trap 'report_failed_command $? "${BASH_SOURCE[0]##*/}" "$LINENO" "$BASH_COMMAND"' ERR
+report_failed_command() {
+  [[ $- == *e* ]] && echo "FAIL: $2:$3: $4 exited with $1" >&2
+  return 0
+}
 
 fail() {
   echo "FAIL: $*" >&2
