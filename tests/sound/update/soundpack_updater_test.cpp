@@ -543,17 +543,19 @@ TEST(UpdateEngine, AFileDeletedOrChangedLocallyIsFetchedAgain) {
 }
 
 TEST(UpdateEngineDeathTest, AManifestThatCannotBeSavedEndsTheProcess) {
-  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-  sound_scratch_dir local;
-  run_command("mkdir -p '" + local.file("manifest_is_a_directory") + "'");
+  std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The manifest's path is a directory that is there already: this style runs the whole test
+  // again in the child, which ends without destructors and so must make nothing to remove.
   EXPECT_EXIT(
       {
         vesk_updater engine;
-        engine.load_manifest(local.file("manifest_is_a_directory").c_str());
+        engine.load_manifest("/");
         engine.unsaved_changes = 1;
         engine.save_manifest_at_end();
       },
       ::testing::ExitedWithCode(1), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
