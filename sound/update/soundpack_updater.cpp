@@ -130,17 +130,17 @@ void vesk_soundpack_updater::thread_main() {
       if (debug_level > 0) debug_printf("Unable to create soundpack directory '%s'.\n", base);
     } else {
       vesk_fixed_string lock_path(base);
-      lock_path.append("download.lck");
+      lock_path.append(UPDATE_LOCK_FILE_NAME);
       int lock = vesk_lock_file(lock_path.data());
       if (lock < 0) {
         if (debug_level > 1) debug_printf("Soundpack update already in progress, doing nothing.\n");
       } else {
         vesk_fixed_string manifest_path(base);
-        manifest_path.append("update_manifest.lst");
+        manifest_path.append(UPDATE_MANIFEST_FILE_NAME);
         vesk_fixed_string exclude_path(base);
-        exclude_path.append("update_exclude.lst");
+        exclude_path.append(UPDATE_EXCLUDE_FILE_NAME);
         vesk_fixed_string temporary_path(base);
-        temporary_path.append("tmp/update.tmp");
+        temporary_path.append(UPDATE_TEMPORARY_FILE_NAME);
         if (run_update(server_name, remote_root, remote_manifest_name, base, manifest_path.data(),
                        exclude_path.data(), temporary_path.data())) {
           delay = success_delay_seconds;

@@ -45,6 +45,16 @@ int update_name_is_safe(const char *name) {
   }
 }
 
+int update_name_is_reserved(const char *name) {
+  if (!name) return 0;
+  size_t first = strcspn(name, "/");
+  static const char *const own_names[] = {UPDATE_LOCK_FILE_NAME, UPDATE_MANIFEST_FILE_NAME,
+                                          UPDATE_EXCLUDE_FILE_NAME, UPDATE_WORK_DIRECTORY_NAME};
+  for (const char *own : own_names)
+    if (strlen(own) == first && strncmp(name, own, first) == 0) return 1;
+  return 0;
+}
+
 vesk_updater::~vesk_updater() {
   free_and_null(&manifest_path);
   free_and_null(&temporary_file_path);
@@ -220,8 +230,11 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
     if (local.length()) local.append("/");
     local.append(entry->name);
     if (verbose) message("Updating file '%s'.", shown.data());
-    if (!update_name_is_safe(entry->name)) {
-      message("Unable to update file '%s' - unsafe file name.", shown.data());
+    const char *refusal = !update_name_is_safe(entry->name)       ? "unsafe file name"
+                          : update_name_is_reserved(entry->name) ? "reserved file name"
+                                                                 : nullptr;
+    if (refusal) {
+      message("Unable to update file '%s' - %s.", shown.data(), refusal);
       local_errors++;
       continue;
     }

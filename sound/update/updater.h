@@ -3,7 +3,8 @@
 // local manifest, downloads what is missing or differs into a temporary file, checks it (size,
 // and the SHA-256 when the list's hash is one), renames it into place and records it in the
 // manifest, which is saved at most every 10 seconds and at the end. Names in the exclude list
-// are never touched, and remote names that would leave the destination directory are refused.
+// are never touched, and remote names that would leave the destination directory or replace
+// the engine's own files are refused.
 //
 // One engine serves one pass on its caller's thread, which it blocks in its HTTP transfers. It
 // reports only through the callbacks. When the manifest cannot be saved the process ends
@@ -30,9 +31,24 @@ constexpr int UPDATER_SAVE_INTERVAL_SECONDS = 10;
 // Above this many loaded entries the "Checking %d files for updates..." line is written.
 constexpr int UPDATER_CHECKING_LINE_ENTRIES = 100;
 
+// The engine's own files beside the tree it mirrors, named relative to the destination: the
+// lock that keeps two processes off one tree, the local manifest, the user's exclude list and
+// the directory of the download in progress with that download.
+constexpr const char *UPDATE_LOCK_FILE_NAME = "download.lck";
+constexpr const char *UPDATE_MANIFEST_FILE_NAME = "update_manifest.lst";
+constexpr const char *UPDATE_EXCLUDE_FILE_NAME = "update_exclude.lst";
+constexpr const char *UPDATE_WORK_DIRECTORY_NAME = "tmp";
+constexpr const char *UPDATE_TEMPORARY_FILE_NAME = "tmp/update.tmp";
+
 // 1 when a name from the remote list stays inside the destination directory: not empty, not
 // absolute, no empty, "." or ".." component, no backslash, no control byte.
 int update_name_is_safe(const char *name);
+// 1 when a name from the remote list is one of the engine's own files above or lies under one
+// of them: installing it would replace the lock, the manifest, the user's list or the download
+// in progress, or put a directory where one of them belongs. Compared byte for byte, as the
+// file system compares names: meant for names that update_name_is_safe accepts, whose spelling
+// is then the only one of their path.
+int update_name_is_reserved(const char *name);
 
 class vesk_updater {
  public:

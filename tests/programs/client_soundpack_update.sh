@@ -6,7 +6,7 @@ set -uo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 
 server_pid=
-trap 'stop_client_quietly; [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; rm -rf "$scratch"' EXIT
+extra_cleanup() { stop_background "$server_pid"; }
 
 site="$scratch/site"
 mkdir -p "$site/soundpack/sub dir" "$site/soundpack/music"

@@ -13,7 +13,7 @@ for f in bin/quellmoor bin/quellmoor-testserver bin/quellmoor-keytool share/quel
 done
 
 server_pid=
-trap 'stop_client_quietly; [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; rm -rf "$scratch"' EXIT
+extra_cleanup() { stop_background "$server_pid"; }
 (cd "$scratch" && exec "$prefix/bin/quellmoor-testserver" --port 0 --port-file "$scratch/port" \
    --record "$scratch/record" --max-seconds 60 >"$scratch/server.out" 2>&1) &
 server_pid=$!

@@ -10,9 +10,25 @@ client="$build_dir/bin/quellmoor"
 export QUELLMOOR_WEB_HOST="127.0.0.1:1"
 scratch=$(mktemp -d /tmp/qm_program_test.XXXXXX)
 client_pid=
-trap 'stop_client_quietly; rm -rf "$scratch"' EXIT
-# A test's own command that fails under set -e ends it without a word; this names it.
-trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND exited with $?" >&2' ERR
+# The cleanup at exit. A test that needs a step of its own defines a function extra_cleanup
+# (run first) instead of replacing the trap. The verdict is in by then: a process told to stop
+# reports it in its status (143 after SIGTERM), so no status of the cleanup is a failure.
+client_test_cleanup() {
+  trap - ERR
+  set +e
+  if declare -F extra_cleanup >/dev/null; then extra_cleanup; fi
+  stop_client_quietly
+  rm -rf "$scratch"
+}
+trap client_test_cleanup EXIT
+# A test's own command that fails under set -e ends it without a word; this names it. Without
+# set -e (a test that judges statuses itself, a step under set +e) a non-zero status is no
+# failure, and bash runs the trap all the same: it stays quiet then.
+trap 'report_failed_command $? "${BASH_SOURCE[0]##*/}" "$LINENO" "$BASH_COMMAND"' ERR
+report_failed_command() {
+  [[ $- == *e* ]] && echo "FAIL: $2:$3: $4 exited with $1" >&2
+  return 0
+}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -53,12 +69,29 @@ wait_for_window() {
   fail "no window within a minute"
 }
 
-# Sends SIGTERM and gives back the exit code in $exit_code.
+# Sends SIGTERM and gives back the exit code in $exit_code. The client's status is the
+# caller's to judge: it never ends a test under set -e by itself.
 terminate_client() {
   kill -TERM "$client_pid"
-  wait "$client_pid"
-  exit_code=$?
+  exit_code=0
+  wait "$client_pid" || exit_code=$?
   client_pid=
+}
+
+# Ends a background process of the test (a web server, ...) and reaps it. The status of a
+# process that was told to stop is no failure, so the result is 0; an empty or ended pid is fine.
+# One that has not ended two seconds after SIGTERM is killed: a SIGTERM that arrives between
+# bash's fork and the program's start can be lost.
+stop_background() {
+  [ -n "${1:-}" ] || return 0
+  kill "$1" 2>/dev/null
+  for _ in $(seq 1 40); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  return 0
 }
 
 stop_client_quietly() {

@@ -1,6 +1,7 @@
 // Update passes and the updater thread against real loopback web servers: python3's http.server
 // for the normal path, http_peer.py for the faults.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -302,6 +303,128 @@ TEST(UpdateEngine, RemoteNamesNeverLeaveTheSoundpack) {
   EXPECT_EQ(std::string::npos, read_bytes(unsafe.served.file("requests.log")).find("evil"));
 }
 
+// The names of the engine's own files are reserved in the one spelling the safety check lets
+// through; the check refuses every other spelling first (reserved -1: not asked), and names
+// that differ in case or only begin alike are ordinary files.
+TEST(UpdateEngine, TheEnginesOwnFileNamesAreReserved) {
+  struct {
+    const char *name;
+    int safe;
+    int reserved;
+  } cases[] = {
+      {"download.lck", 1, 1},
+      {"update_manifest.lst", 1, 1},
+      {"update_exclude.lst", 1, 1},
+      {"tmp", 1, 1},
+      {"tmp/update.tmp", 1, 1},
+      {"tmp/sub dir/x.ogg", 1, 1},
+      {"update_manifest.lst/x.ogg", 1, 1},
+      {"download.lck/x.ogg", 1, 1},
+      {"./download.lck", 0, -1},
+      {"tmp//x.ogg", 0, -1},
+      {"download.lck/", 0, -1},
+      {"sub/../update_exclude.lst", 0, -1},
+      {"Download.lck", 1, 0},
+      {"TMP/x.ogg", 1, 0},
+      {"tmpx/a.ogg", 1, 0},
+      {"tmp.ogg", 1, 0},
+      {"download.lck.ogg", 1, 0},
+      {"update_manifest.lst ", 1, 0},
+      {"sub/download.lck", 1, 0},
+      {"sub/tmp/x.ogg", 1, 0},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(c.safe, update_name_is_safe(c.name)) << c.name;
+    if (c.reserved >= 0) {
+      EXPECT_EQ(c.reserved, update_name_is_reserved(c.name)) << c.name;
+    }
+  }
+  EXPECT_EQ(0, update_name_is_reserved(nullptr));
+}
+
+// A web host whose list names the engine's own files (or puts files under them) changes none
+// of them: the player's exclude list and the lock keep their bytes, the manifest is the one the
+// engine writes, nothing is fetched for those names, and the ordinary files are installed.
+TEST(SoundpackUpdater, TheWebHostCannotReplaceTheUpdatersOwnFiles) {
+  std::vector<remote_file> ordinary = {{"a.ogg", pattern_bytes(3000, 5)},
+                                       {"sub/b.ogg", pattern_bytes(7000, 6)},
+                                       {"Download.lck", "an ordinary file"}};
+  std::vector<remote_file> own = {{"update_manifest.lst/x.ogg", "a directory for the manifest"},
+                                  {"download.lck", "the web host's lock"},
+                                  {"update_exclude.lst", "the web host's exclude list\n"},
+                                  {"tmp/update.tmp", "the web host's download"},
+                                  {"tmp/x.ogg", "in the work directory"}};
+  std::vector<remote_file> served = {ordinary[0], own[0], own[1], ordinary[1],
+                                     own[2],      own[3], own[4], ordinary[2]};
+  // Listed without being served: the manifest itself (its name is a directory on the host).
+  soundpack_site site(served, std::string(64, 'b') + " 40 update_manifest.lst\n");
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_static(site.served.path()));
+  sound_scratch_dir local;
+  std::string soundpack = local.file("soundpack");
+  run_command("mkdir -p '" + soundpack + "'");
+  const std::string players_list = "# the player's own\nmusic/mine.ogg\n";
+  write_bytes(soundpack + "/update_exclude.lst", players_list);
+  write_bytes(soundpack + "/download.lck", "");
+  struct stat lock_before = {};
+  ASSERT_EQ(0, stat((soundpack + "/download.lck").c_str(), &lock_before));
+  log_capture log;
+  debug_level_holder level(3);
+
+  auto *updater = new vesk_soundpack_updater;
+  updater->initial_delay_ms = 0;
+  updater->success_delay_seconds = 3600;
+  updater->retry_delay_seconds = 3600;
+  updater->set_local_soundpack_path(soundpack.c_str());
+  updater->set_remote_host_parameters(web.authority().c_str(), "soundpack", LIST_NAME);
+  ASSERT_EQ(1, updater->start());
+  bool passed = wait_for([&] {
+    return log.text().find("Soundpack update success") != std::string::npos ||
+           log.text().find("Soundpack update failed?") != std::string::npos;
+  }, 20000);
+  updater->request_stop();
+  EXPECT_TRUE(passed);
+  EXPECT_TRUE(wait_for([&] {
+    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
+  }, 10000));
+  std::string text = log.text();
+  EXPECT_NE(std::string::npos, text.find("9 files to update.\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("3/9 files successfully updated.\n")) << text;
+  for (const char *name : {"update_manifest.lst/x.ogg", "download.lck", "update_exclude.lst",
+                           "tmp/update.tmp", "tmp/x.ogg", "update_manifest.lst"})
+    EXPECT_NE(std::string::npos, text.find(std::string("Unable to update file '") + name +
+                                           "' - reserved file name.\n"))
+        << name;
+
+  for (const auto &f : ordinary) EXPECT_EQ(f.bytes, read_bytes(soundpack + "/" + f.name)) << f.name;
+  EXPECT_EQ(players_list, read_bytes(soundpack + "/update_exclude.lst"));
+  struct stat lock_after = {};
+  ASSERT_EQ(0, stat((soundpack + "/download.lck").c_str(), &lock_after));
+  EXPECT_EQ(lock_before.st_ino, lock_after.st_ino);
+  EXPECT_EQ(0, lock_after.st_size);
+  EXPECT_FALSE(file_exists(soundpack + "/tmp/x.ogg"));
+  EXPECT_FALSE(file_exists(soundpack + "/tmp/update.tmp"));
+
+  std::string expected =
+      "# This is an automatically generated file - do not modify\n"
+      "# It contains a list of the files currently managed by the\n"
+      "# updater.  Changing or deleting it may cause your next\n"
+      "# update to download far more things than it needs.\n\n";
+  for (auto f = ordinary.rbegin(); f != ordinary.rend(); ++f) {
+    char line[512];
+    snprintf(line, sizeof line, "%s %10d %s\n", sha256sum_of(site.path(f->name)).c_str(),
+             static_cast<int>(f->bytes.size()), f->name.c_str());
+    expected += line;
+  }
+  EXPECT_EQ(expected, read_bytes(soundpack + "/update_manifest.lst"));
+
+  std::string requests = web.drain(300);
+  EXPECT_EQ(4, count_of(requests, "\"GET ")) << requests;
+  EXPECT_EQ(std::string::npos, requests.find("tmp")) << requests;
+  EXPECT_EQ(std::string::npos, requests.find("update_")) << requests;
+  EXPECT_EQ(std::string::npos, requests.find("/download.lck")) << requests;
+}
+
 TEST(UpdateEngine, ListsWithoutLengthOrFinalLineFeedAndChunkedFilesInstall) {
   auto files = three_files();
   soundpack_site site(files, "", false);
@@ -420,17 +543,19 @@ TEST(UpdateEngine, AFileDeletedOrChangedLocallyIsFetchedAgain) {
 }
 
 TEST(UpdateEngineDeathTest, AManifestThatCannotBeSavedEndsTheProcess) {
-  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-  sound_scratch_dir local;
-  run_command("mkdir -p '" + local.file("manifest_is_a_directory") + "'");
+  std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The manifest's path is a directory that is there already: this style runs the whole test
+  // again in the child, which ends without destructors and so must make nothing to remove.
   EXPECT_EXIT(
       {
         vesk_updater engine;
-        engine.load_manifest(local.file("manifest_is_a_directory").c_str());
+        engine.load_manifest("/");
         engine.unsaved_changes = 1;
         engine.save_manifest_at_end();
       },
       ::testing::ExitedWithCode(1), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

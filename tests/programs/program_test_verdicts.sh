@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The shared helpers of the program tests give the right verdict: a test that passes and stops
+# its own background processes (status 143 after SIGTERM) or the client prints no FAIL line and
+# exits 0; a test whose own command fails, or that calls fail, prints FAIL and exits non-zero.
+# Either way its background processes have ended and its scratch directory is gone at its end.
+set -uo pipefail
+build_dir=$1
+source_dir=$2
+work=$(mktemp -d /tmp/qm_verdicts.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+problems=0
+problem() {
+  echo "FAIL: $*" >&2
+  problems=1
+}
+
+# check NAME SHELL_OPTIONS BODY EXPECTED_STATUS EXPECTED_STDERR_PATTERN: runs a test made of
+# the helpers and BODY; an empty pattern means the standard error must hold no FAIL line.
+check() {
+  local name=$1 options=$2 body=$3 want_status=$4 want_stderr=$5
+  local script="$work/$name.sh"
+  {
+    echo "set $options"
+    echo "source '$source_dir/tests/programs/lib/client_run.bash'"
+    echo "echo \"\$scratch\" >'$work/$name.scratch'"
+    echo "sleep 300 &"
+    echo "server_pid=\$!"
+    # Started for real before anything can stop it (see stop_background).
+    echo "for _ in \$(seq 1 200); do"
+    echo "  [ \"\$(cat /proc/\$server_pid/comm 2>/dev/null)\" = sleep ] && break"
+    echo "  sleep 0.01"
+    echo "done"
+    echo "echo \"\$server_pid\" >'$work/$name.pid'"
+    echo "extra_cleanup() { stop_background \"\$server_pid\"; }"
+    printf '%s\n' "$body"
+  } >"$script"
+  bash "$script" "$build_dir" "$source_dir" >"$work/$name.out" 2>"$work/$name.err"
+  local status=$?
+  local err
+  err=$(cat "$work/$name.err")
+  if [ "$want_status" = nonzero ]; then
+    [ "$status" != 0 ] || problem "$name: exit status 0"
+  else
+    [ "$status" = "$want_status" ] || problem "$name: exit status $status, not $want_status; stderr: $err"
+  fi
+  if [ -z "$want_stderr" ]; then
+    ! grep -q FAIL <<<"$err" || problem "$name: a FAIL line on a passing run: $err"
+  else
+    grep -qE "$want_stderr" <<<"$err" || problem "$name: stderr does not match '$want_stderr': $err"
+  fi
+  local pid
+  pid=$(cat "$work/$name.pid")
+  if kill -0 "$pid" 2>/dev/null; then
+    problem "$name: the background process still runs"
+    kill "$pid"
+  fi
+  [ -s "$work/$name.scratch" ] && [ ! -e "$(cat "$work/$name.scratch")" ] ||
+    problem "$name: the scratch directory is still there"
+}
+
+# Passing tests: one without set -e that judges a status itself and stops one process itself,
+# leaving the other to the cleanup; one with set -e and a step under set +e.
+check passes_and_stops "-uo pipefail" '
+count=$(grep -c absent /dev/null)
+[ "$count" = 0 ] || exit 4
+sleep 300 &
+other=$!
+stop_background "$other"
+kill -0 "$other" 2>/dev/null && exit 3
+echo ok' 0 ""
+check passes_under_errexit "-euo pipefail" '
+set +e
+false
+set -e
+echo ok' 0 ""
+# A stand-in client that ends with status 6 on SIGTERM, as the client does, stopped under set -e.
+check stops_the_client "-euo pipefail" '
+bash -c "trap \"exit 6\" TERM; touch \"\$0\"; while :; do sleep 0.05; done" "$scratch/ready" &
+client_pid=$!
+for _ in $(seq 1 200); do [ -e "$scratch/ready" ] && break; sleep 0.05; done
+terminate_client
+[ "$exit_code" = 6 ] || fail "exit code $exit_code"
+echo ok' 0 ""
+check own_command_fails "-euo pipefail" '
+false
+echo "not reached"' nonzero '^FAIL: own_command_fails\.sh:[0-9]+: false exited with 1$'
+check calls_fail "-uo pipefail" 'fail "the reason"' 1 '^FAIL: the reason$'
+
+[ "$problems" = 0 ] || exit 1
+echo ok
