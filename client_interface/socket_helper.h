@@ -36,9 +36,10 @@ inline void socket_helper_init(socket_helper *holder, vesk_game_receiver *owner)
   holder->owner = owner;
 }
 // Resolves host, creates a connection and starts it on port. 1 when the attempt was made: it is
-// under way, or the socket layer refused to start it and that has been reported once like any
+// under way, or it could never work (no client key) and has already been reported once like any
 // failed connect (status 1, then the close; the holder is empty again). 0, with nothing shown,
-// when a connection is already held or the host is not found.
+// when a connection is already held, the host is not found or the socket layer refuses to start
+// it (the holder is empty again).
 int start_rpc_connect(socket_helper *holder, const char *host, int port);
 // Passes a status code to the owner's socket_update_start_connection_status.
 void socket_helper_update_status(socket_helper *holder, int status);

@@ -9,6 +9,7 @@
 #include <wx/thread.h>
 
 #include "foundation/clock.h"
+#include "foundation/utf8_to_ascii.h"
 #include "toolkit/embedded_window.h"
 #include "toolkit/gl_window.h"
 #include "toolkit/gui_timer.h"
@@ -44,10 +45,23 @@ struct kept_arguments {
 };
 kept_arguments *kept_argv = nullptr;
 
-std::string mask_high_bytes(std::string text) {
-  for (char &c : text)
-    if (static_cast<unsigned char>(c) > 127) c = '_';
-  return text;
+// One '_' for each character above 127, however many bytes its UTF-8 form takes. Bytes that
+// are not UTF-8 (a stray continuation byte, a cut sequence, a Latin-1 letter) count as one
+// character each; the decoder takes only continuation bytes into a sequence, so no ASCII byte
+// is lost.
+std::string mask_high_characters(const char *text) {
+  std::string out;
+  const char *p = text;
+  while (*p) {
+    if (static_cast<unsigned char>(*p) < 128) {
+      out.push_back(*p++);
+      continue;
+    }
+    int code_point = 0;
+    p = utf8_decode(p, &code_point);
+    out.push_back('_');
+  }
+  return out;
 }
 
 }  // namespace
@@ -199,10 +213,10 @@ char **vesk_wx_get_argv() {
   kept_argv = new kept_arguments;
   if (program_argv) {
     for (int i = 0; i < program_argc && program_argv[i]; i++)
-      kept_argv->strings.push_back(mask_high_bytes(program_argv[i]));
+      kept_argv->strings.push_back(mask_high_characters(program_argv[i]));
   } else if (wxTheApp) {
     for (int i = 0; i < wxTheApp->argc; i++)
-      kept_argv->strings.push_back(mask_high_bytes(wxTheApp->argv[i].utf8_string()));
+      kept_argv->strings.push_back(mask_high_characters(wxTheApp->argv[i].utf8_string().c_str()));
   }
   for (std::string &s : kept_argv->strings) kept_argv->pointers.push_back(&s[0]);
   kept_argv->pointers.push_back(nullptr);

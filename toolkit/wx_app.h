@@ -78,9 +78,10 @@ void vesk_wx_tick_needs_no_idle();
 // wxWidgets converts them; vesk_wx_get_argv is made from it.
 void vesk_wx_set_program_args(int argc, char **argv);
 int vesk_wx_get_argc();
-// The arguments as a null-terminated array of byte strings, every byte above 127 replaced by
-// '_'. Made on the first call and kept for the life of the process; later calls return the same
-// array.
+// The arguments as a null-terminated array of byte strings, every character above 127 replaced
+// by one '_' (a UTF-8 character of several bytes gives one; bytes that are not UTF-8 give one
+// for each stray byte or cut sequence, and never hide an ASCII byte). Made on the first call and
+// kept for the life of the process; later calls return the same array.
 char **vesk_wx_get_argv();
 void vesk_wx_set_top_window(wxWindow *window);
 wxApp *vesk_wx_get_app();

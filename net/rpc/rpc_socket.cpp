@@ -15,7 +15,9 @@ const char *or_null(const char *text) { return text ? text : "(null)"; }
 vesk_server_rpc_socket::vesk_server_rpc_socket(int port, tolm *own_key, int mode,
                                                vesk_rpc_socket_status_callback callback)
     : vesk_server_socket_writeable(port, 1), channel(own_key, mode), status_callback(callback) {
+  // A channel that failed while it was made (no own key) reports that failure right here.
   channel.set_status_callback(&channel_status_callback, this);
+  building = false;
   ci.set_keepalive_result_callback(&keepalive_result_callback, this);
 }
 
@@ -33,6 +35,14 @@ const char *vesk_server_rpc_socket::get_description() {
 
 int vesk_server_rpc_socket::start_connection(const char *address, int port_in) {
   status_reported = 0;
+  if (failure_held) {
+    // The channel can never carry this connection: the held failure is its outcome, and
+    // connecting would only make the server wait for a handshake that cannot come.
+    failure_held = false;
+    const std::string text = fail_text;
+    channel_status_callback(&channel, this, text.c_str());
+    return 1;
+  }
   return vesk_server_socket_writeable::start_connection(address, port_in);
 }
 
@@ -42,6 +52,15 @@ void vesk_server_rpc_socket::channel_status_callback(vesk_rpc_channel_authentica
   const char *peer = channel ? channel->get_peer_key_name() : nullptr;
   char shown_peer[512];
   rpc_escape_peer_text(shown_peer, sizeof(shown_peer), peer);
+  if (socket->building) {
+    // Only a failure can come this early (the channel has not seen a byte yet).
+    if (text && !socket->has_fail_text) {
+      socket->fail_text = text;
+      socket->has_fail_text = true;
+    }
+    socket->failure_held = socket->has_fail_text;
+    return;
+  }
   if (socket->status_reported) {
     rpc_notify(NOTIFY_SANITY, kModule,
                "Error in vesk_server_rpc_socket, reentry of status callback, fail string '%s', "
@@ -108,7 +127,8 @@ int vesk_server_rpc_socket::write(const char *text) {
 }
 
 int vesk_server_rpc_socket::refusal_pending() {
-  return channel.get_state() == vesk_rpc_channel_authenticated::AUTH_STATE_FAILED &&
+  return is_established() &&
+                 channel.get_state() == vesk_rpc_channel_authenticated::AUTH_STATE_FAILED &&
                  channel.tx_has_data()
              ? 1
              : 0;

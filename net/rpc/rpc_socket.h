@@ -62,7 +62,11 @@ class vesk_server_rpc_socket : public vesk_server_socket_writeable {
   virtual void keepalive_result(int failed, int own_rtt, int own_smoothed, int peer_rtt,
                                 int peer_smoothed);
 
-  // Clears the status-reported flag and starts the connect.
+  // Clears the status-reported flag and starts the connect. A failure the channel met while
+  // this socket was being built (a client without a usable own key) is reported from here
+  // instead, through the status callback, once the whole object (a derived class too) exists;
+  // no connect is made then, and the result is 1: the attempt has ended and been reported like
+  // any failed connect.
   int start_connection(const char *address, int port);
   int register_packet_handler(vesk_rpc_channel_packet_handler_base *handler) {
     return ci.register_packet_handler(handler);
@@ -81,10 +85,15 @@ class vesk_server_rpc_socket : public vesk_server_socket_writeable {
   vesk_rpc_channel_authenticated channel;
 
  protected:
-  // 1 while the failed handshake still has its refusal frame to send.
+  // 1 while the failed handshake still has its refusal frame to send (only on a connection that
+  // was made: an unconnected socket has no peer to tell).
   int refusal_pending();
 
   int status_reported = 0;
+  // While the constructor runs, a report would reach only this class's operations (the derived
+  // part does not exist yet): the channel's failure is held until start_connection.
+  bool building = true;
+  bool failure_held = false;
   bool has_fail_text = false;
   std::string fail_text;
   vesk_rpc_socket_status_callback status_callback;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "client_interface/ambo_rpc_base.pb.h"
+#include "client_interface/client_identity_key.h"
 #include "client_interface/rpc_socket.h"
 #include "client_interface/socket_helper.h"
 #include "client_interface/vesk_soundpack_rpc.pb.h"
@@ -398,6 +399,9 @@ TEST_F(game_session_test, refused_start_shows_the_lookup_failure) {
 #endif
 #endif
   setenv("QUELLMOOR_GAME_HOST", "127.0.0.1:3103", 1);
+  // The key is read first, while descriptors are free: a connection without its key ends before
+  // the socket layer is asked, and this test is about the socket layer's refusal.
+  ASSERT_NE(get_client_key(), nullptr);
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   int lowest_free = open("/dev/null", O_RDONLY);
@@ -448,6 +452,30 @@ TEST_F(game_session_test, handshake_refusals) {
     // The server did take the connection before the handshake ended it.
     EXPECT_NE(record.find("# connection closed: "), std::string::npos) << record;
   }
+}
+
+// A client key that could not be loaded (get_client_key gave null) fails the channel while the
+// game socket is being built: the start reports status 1 with its texts and then the closed
+// screen, each once, and the server is never contacted.
+TEST_F(game_session_test, a_connection_without_client_key_fails_once_at_its_start) {
+  ASSERT_TRUE(start_server(""));
+  socket_helper *holder = rx.connection_holder();
+  auto *keyless = new rpc_socket(&rx, holder, nullptr);
+  EXPECT_EQ(rx.main_text, "");
+  holder->socket = keyless;
+  EXPECT_EQ(keyless->start_connection("127.0.0.1", server_port), 1);
+  EXPECT_EQ(holder->socket, nullptr);
+  run_passes(20);
+  EXPECT_EQ(rx.main_text,
+            "Unable to connect to remote server.\nPlease check your network connection.\n\n\n"
+            "Connection to server closed.\n\n\nTo log in again, type 'connect' or use the File / "
+            "Connect menu option.\n\n");
+  EXPECT_EQ(read_log(),
+            "rpc_channel_connected_callback reported connect fail, reason 'Internal Error'\n");
+  EXPECT_EQ(rx.count("select_command_history"), 1);  // only "disconnected"
+  const std::string record = stop_server();
+  EXPECT_EQ(record.find("# connection"), std::string::npos) << record;
+  EXPECT_EQ(record.find("# handshake"), std::string::npos) << record;
 }
 
 TEST_F(game_session_test, corrupt_block_and_abrupt_close_end_the_connection_once) {

@@ -290,6 +290,72 @@ TEST_F(RpcSocket, WriteIsRefusedAndStatusIsReportedOnce) {
       "fail string '(null)', peer 'test-server'."));
 }
 
+// What a socket of a derived class lives through, kept outside it so that it can be read after
+// the socket world has destroyed the socket.
+struct outcome_log {
+  std::vector<std::string> failures, closes;
+  bool alive = true;
+};
+
+// A socket whose status callback passes a failure on to its own start_connection_failed, as the
+// game's socket does: the override, not the base, must take it.
+struct failure_forwarding_socket : vesk_server_rpc_socket {
+  failure_forwarding_socket(tolm *key, outcome_log *log_in)
+      : vesk_server_rpc_socket(0, key, RPC_CHANNEL_CLIENT, &forward), log(log_in) {}
+  ~failure_forwarding_socket() override { log->alive = false; }
+  static void forward(vesk_server_rpc_socket *socket, const char *, const char *fail) {
+    if (fail) socket->start_connection_failed(fail);
+  }
+  void start_connection_failed(const char *reason) override {
+    log->failures.push_back(reason ? reason : "(null)");
+    transport_failed(nullptr);
+  }
+  void do_transport_failed_close(const char *reason) override {
+    log->closes.push_back(std::string("failed:") + reason);
+    vesk_server_rpc_socket::do_transport_failed_close(reason);
+  }
+  void do_delayed_close(const char *reason) override {
+    log->closes.push_back(std::string("delayed:") + reason);
+    vesk_server_rpc_socket::do_delayed_close(reason);
+  }
+  outcome_log *log;
+};
+
+// A client without its key fails while the socket is still being built. That failure waits for
+// start_connection, reaches the derived class's override once, ends the socket at the next pass
+// and never contacts the server.
+TEST_F(RpcSocket, FailureWhileBuildingIsReportedOnceFromStartConnection) {
+  listener = new rpc_listener;
+  listener->key = keys->server.get();
+  char reason[128];
+  ASSERT_EQ(1, listener->open("127.0.0.1", 0, reason, sizeof reason)) << reason;
+  outcome_log log;
+  auto *socket = new failure_forwarding_socket(nullptr, &log);
+  EXPECT_TRUE(log.failures.empty());
+  EXPECT_EQ(1, socket->start_connection("127.0.0.1", listener->port));
+  EXPECT_EQ(std::vector<std::string>{"Internal Error"}, log.failures);
+  EXPECT_EQ(std::vector<std::string>{"failed:"}, log.closes);
+  EXPECT_EQ(WRITEABLE_NOT_CONNECTED, socket->get_state());
+  pump_rounds(1);
+  EXPECT_FALSE(log.alive);
+  pump_rounds(20);
+  EXPECT_EQ(nullptr, listener->last);
+  EXPECT_EQ(1u, log.failures.size());
+  EXPECT_FALSE(notify_capture_contains("reentry of status callback"));
+}
+
+// The same failure without a status callback closes the socket with the channel's text, once.
+TEST_F(RpcSocket, FailureWhileBuildingWithoutCallbackClosesOnce) {
+  auto *bare = new vesk_server_rpc_socket(0, nullptr, RPC_CHANNEL_CLIENT, nullptr);
+  EXPECT_FALSE(notify_capture_contains("connect failed"));
+  EXPECT_EQ(1, bare->start_connection("127.0.0.1", refused_loopback_port()));
+  EXPECT_TRUE(notify_capture_contains(
+      "Warning in vesk_server_rpc_socket, connect failed, reason 'Internal Error', no handler "
+      "specified so closing socket."));
+  pump_rounds(20);
+  EXPECT_FALSE(notify_capture_contains("reentry of status callback"));
+}
+
 TEST_F(RpcSocket, SocketWithoutCallbackClosesAfterSuccess) {
   listener = new rpc_listener;
   listener->key = keys->server.get();

@@ -278,23 +278,47 @@ TEST_F(WxApp, TickWithZeroIntervalStopsTimerAndAdvancesNothing) {
   gui_timer_tick_all(20);
 }
 
-TEST_F(WxApp, ArgumentsComeBackWithHighBytesMasked) {
-  static char a0[] = "/usr/bin/quellmoor";
-  static char a1[] = "-l";
-  static char a2[] = "1.2\xc3\xa9x";
-  static char a3[] = "\xff";
-  static char *argv[] = {a0, a1, a2, a3, nullptr};
-  vesk_wx_set_program_args(4, argv);
-  EXPECT_EQ(vesk_wx_get_argc(), 4);
+// The array is made once per process, so every case is one argument of the same call.
+TEST_F(WxApp, ArgumentsComeBackWithOneUnderscorePerCharacterAbove127) {
+  struct argument_case {
+    const char *given;
+    const char *expected;
+  };
+  static const argument_case cases[] = {
+      {"/usr/bin/quellmoor", "/usr/bin/quellmoor"},
+      {"-l", "-l"},
+      {"v1\xc3\xa4\xc2\xbd", "v1__"},                   // two letters of two bytes each
+      {"1.2\xc3\xa9x", "1.2_x"},
+      {"\xe2\x82\xac" "5 \xf0\x9f\x98\x80!", "_5 _!"},  // three and four bytes
+      // Not UTF-8: each stray byte or cut sequence is one character, and no ASCII byte is lost.
+      {"\xc3\xa9t\xe9", "_t_"},                         // a Latin-1 letter at the end
+      {"\xe9t\xe9", "_t_"},                             // a lead byte before ASCII
+      {"\x80\xbfz", "__z"},                             // continuation bytes alone
+      {"\xe2\x82" "A", "_A"},                           // a cut sequence
+      {"\xc3\xa9\xa9", "__"},                           // one continuation byte too many
+      {"\xc1\x81\xc0\x80z", "__z"},                     // overlong 'A' and NUL stay masked
+      {"\xff\xfe", "__"},
+      {"", ""},
+  };
+  constexpr int count = int(sizeof(cases) / sizeof(cases[0]));
+  static char *argv[count + 1];
+  static std::string storage[count];
+  for (int i = 0; i < count; i++) {
+    storage[i] = cases[i].given;
+    argv[i] = &storage[i][0];
+  }
+  argv[count] = nullptr;
+  vesk_wx_set_program_args(count, argv);
+  EXPECT_EQ(vesk_wx_get_argc(), count);
   char **got = vesk_wx_get_argv();
   ASSERT_NE(got, nullptr);
-  EXPECT_STREQ(got[0], "/usr/bin/quellmoor");
-  EXPECT_STREQ(got[1], "-l");
-  EXPECT_STREQ(got[2], "1.2__x");
-  EXPECT_STREQ(got[3], "_");
-  EXPECT_EQ(got[4], nullptr);
+  for (int i = 0; i < count; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(got[i], cases[i].expected);
+    EXPECT_STREQ(argv[i], cases[i].given);  // the caller's strings are not touched
+  }
+  EXPECT_EQ(got[count], nullptr);
   EXPECT_EQ(vesk_wx_get_argv(), got);
-  EXPECT_STREQ(argv[2], "1.2\xc3\xa9x");  // the caller's strings are not touched
 }
 
 TEST_F(WxApp, IconsAreNullUntilOneIsAdded) {

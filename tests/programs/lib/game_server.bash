@@ -120,6 +120,32 @@ wait_for_title() {
   fail "window title '$(xdotool getwindowname "$window")', not '$1'"
 }
 
+# Prints what the main display of the client's main window ($window) shows, read as a player
+# copies it: a drag of the mouse across the display selects its visible lines, which the client
+# puts into the primary selection. The drag starts some rows below the menu bar, so the top two
+# or three lines of the display (and the left of the first one read) are not read: the newest
+# text, at the bottom, is. The display lies in the columns from 180 to 110 before the right edge
+# and above the lowest 170 rows, which hold the other panels and the command line. The drag
+# locks the display's scrolling; the next client message unlocks it again.
+main_display_text() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove --window "$window" 185 60 mousedown 1 \
+    mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 3)) \
+    mousemove --window "$window" $((WIDTH - 115)) $((HEIGHT - 175)) mouseup 1
+  timeout 5 xclip -o -selection primary 2>/dev/null || true
+}
+
+# wait_for_main_display TEXT: waits (bounded) until the main display shows a line with the fixed
+# text; what it shows then is in $main_display.
+wait_for_main_display() {
+  for _ in $(seq 1 100); do
+    main_display=$(main_display_text)
+    grep -qF -- "$1" <<<"$main_display" && return 0
+    sleep 0.2
+  done
+  fail "the main display never showed '$1'; it shows: $main_display"
+}
+
 type_line() {
   xdotool type --delay 5 -- "$1"
   xdotool key Return

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# A client identity key that cannot be loaded (client.uk1 missing from the key directory, or
+# damaged) makes every connection fail in its handshake before it starts: the main display shows
+# "Connecting to server...", "Unable to connect to remote server.", "Please check your network
+# connection." and the disconnected screen's "Connection to server closed.", in this order and
+# each once; the failure is logged once and never as a second report; the server (running, with
+# its own keys sound) is never contacted.
+# Args: <build dir> <source dir>.
+set -euo pipefail
+source "$(dirname "$0")/lib/client_run.bash"
+source "$(dirname "$0")/lib/game_server.bash"
+
+: >"$scratch/empty.txt"
+start_game_server "$scratch/empty.txt"
+keys="$QUELLMOOR_KEY_DIR"
+
+# run_without_key NAME: starts the client on the key directory $scratch/keys.NAME and checks
+# what it shows and logs.
+run_without_key() {
+  export QUELLMOOR_KEY_DIR="$scratch/keys.$1"
+  start_client
+  focus_client_window
+  wait_for_main_display "To log in again"
+  local lines=("Connecting to server..." "Unable to connect to remote server."
+               "Please check your network connection." "Connection to server closed.")
+  local previous=0 line at
+  for line in "${lines[@]}"; do
+    [ "$(grep -cxF -- "$line" <<<"$main_display")" = 1 ] ||
+      fail "$1: '$line' is not shown exactly once; the main display shows: $main_display"
+    at=$(grep -nxF -- "$line" <<<"$main_display" | cut -d: -f1)
+    [ "$at" -gt "$previous" ] || fail "$1: '$line' out of order; the main display shows: $main_display"
+    previous=$at
+  done
+  set +e
+  terminate_client
+  set -e
+  [ "$exit_code" = 6 ] || fail "$1: SIGTERM gave exit code $exit_code"
+  local log="$HOME/.Quellmoor/wendle_log.txt"
+  grep -qF "Error in get_client_key(), unable to load the client key" "$log" ||
+    fail "$1: the key failure is not logged"
+  [ "$(grep -cF "rpc_channel_connected_callback reported connect fail, reason 'Internal Error'" "$log")" = 1 ] ||
+    fail "$1: the failed handshake is not logged exactly once"
+  if grep -F "reentry of status callback" "$log" >&2; then fail "$1: a second status report"; fi
+}
+
+new_home 1
+cp -r "$keys" "$scratch/keys.missing"
+rm "$scratch/keys.missing/client.uk1"
+run_without_key missing
+
+# Damaged: a stretch in the middle overwritten, the envelope still base64 text of its length.
+new_home 2
+cp -r "$keys" "$scratch/keys.damaged"
+size=$(stat -c %s "$keys/client.uk1")
+{ head -c $((size / 2)) "$keys/client.uk1"; printf 'A%.0s' $(seq 1 64); tail -c $((size - size / 2 - 64)) "$keys/client.uk1"; } \
+  >"$scratch/keys.damaged/client.uk1"
+[ "$(stat -c %s "$scratch/keys.damaged/client.uk1")" = "$size" ] || fail "damaging changed the size"
+run_without_key damaged
+
+stop_game_servers
+if grep -E "connection closed|handshake failed|authenticated" "$scratch/record" >&2; then
+  fail "a client without its key reached the server"
+fi
+echo ok
