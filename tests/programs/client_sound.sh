@@ -75,8 +75,9 @@ grep -q "refused name '../x'" "$log" || fail "the name '../x' was not refused in
 start_recording "$scratch/second.raw"
 type_line "connect $second_port"
 wait_for_record "service=versioninfo" second
-# The music lasts 1.5 s: looking at the newest two seconds.
-second_heard() { [ "$(python3 "$tones" --tail 2 "$scratch/second.raw" 600)" = 600 ]; }
+# The music plays once, for 1.5 s: the whole recording counts (it began after the first
+# connection's close had stopped all sound), so no poll can miss it.
+second_heard() { [ "$(python3 "$tones" "$scratch/second.raw" 600)" = 600 ]; }
 wait_until second_heard || fail "music after the reconnect is not in the recording"
 
 set +e
