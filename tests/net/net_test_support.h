@@ -24,7 +24,8 @@ const std::string &test_key_path();
 
 // A port on 127.0.0.1 that was free a moment ago.
 int free_loopback_port();
-// A port on 127.0.0.1 where nothing listens (connects are refused).
+// A port on 127.0.0.1 where nothing listens (connects are refused), the same one for the whole
+// process.
 int refused_loopback_port();
 
 // A child process with its standard output on a pipe; killed and reaped on destruction.
