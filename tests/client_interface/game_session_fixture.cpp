@@ -128,8 +128,7 @@ int game_session_fixture::start_server(const std::string &script, const char *fa
   int spawned = posix_spawn(&server_pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return 0;
-  double deadline = now_seconds() + 30;
-  while (now_seconds() < deadline) {
+  for (test_deadline limit; !limit.passed();) {
     std::string text = read_file(port_path);
     if (!text.empty()) {
       server_port = atoi(text.c_str());

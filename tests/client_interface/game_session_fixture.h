@@ -12,6 +12,7 @@
 
 #include "client_interface/recording_receiver.h"
 #include "tests/foundation/log_file_fixture.h"
+#include "tests/support/test_deadline.h"
 
 class game_session_fixture : public log_file_fixture {
  protected:
@@ -29,7 +30,8 @@ class game_session_fixture : public log_file_fixture {
   std::vector<std::string> server_packets() const;
 
   // Runs passes until done() holds; false when the cap ran out first.
-  bool run_until(const std::function<bool()> &done, double max_seconds = 30);
+  bool run_until(const std::function<bool()> &done,
+                 double max_seconds = kTestWaitLimitMs / 1000.0);
   // Runs a few passes more (lets queued output leave, closes finish).
   void run_passes(int passes);
   // Connects and waits until authenticated (history "connected").

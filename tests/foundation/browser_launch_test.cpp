@@ -14,6 +14,7 @@
 #include "foundation/library_notify.h"
 #include "foundation/process_helpers.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/test_deadline.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class browser_launch_test : public ::testing::Test {
   void TearDown() override {
     // No stand-in outlives the test (one would hold CTest's output pipe open).
     for (pid_t pid : stubs_) {
-      for (int i = 0; i < 500 && kill(pid, 0) == 0; i++) usleep(10000);
+      for (test_deadline limit; kill(pid, 0) == 0 && !limit.passed();) usleep(10000);
       if (kill(pid, 0) == 0) {
         ADD_FAILURE() << "stand-in browser " << pid << " still running";
         kill(pid, SIGKILL);
@@ -61,7 +62,7 @@ class browser_launch_test : public ::testing::Test {
     setenv("QM_STUB_RELEASE", release.c_str(), 1);
     EXPECT_EQ(vesk_http_fork(address), 1) << address;
     // The stub runs on its own now; wait until it has written what it was given.
-    for (int i = 0; i < 6000 && access(out.c_str(), F_OK) != 0; i++) usleep(10000);
+    for (test_deadline limit; access(out.c_str(), F_OK) != 0 && !limit.passed();) usleep(10000);
     std::ifstream in(out);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -11,6 +11,7 @@
 #include "foundation/string_buffer.h"
 #include "net/dns_cache.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/test_deadline.h"
 
 namespace {
 
@@ -102,7 +103,8 @@ TEST_F(DnsCache, FirstLookupResolvesThenAnswersFromCacheAndRefreshes) {
   EXPECT_EQ(resolver_calls.load(), 1);
   EXPECT_EQ(vesk_dns_lookup_blocking("known-a.test", &address), DNS_FOUND);
   // The second answer came from the cache; a refresh thread runs behind it.
-  for (int i = 0; i < 200 && resolver_calls.load() < 2; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (test_deadline limit; resolver_calls.load() < 2 && !limit.passed();)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(resolver_calls.load(), 2);
   vesk_string_buffer text(64);
   EXPECT_EQ(vesk_dns_lookup_text("known-a.test", &text), DNS_FOUND);

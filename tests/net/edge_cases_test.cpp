@@ -16,6 +16,7 @@
 #include "net/server_time.h"
 #include "tests/net/net_test_support.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/test_deadline.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ TEST(ForkedProcess, ChildrenAreReportedByTheReapingStep) {
   ASSERT_EQ(killed, 1);
   kill(forked_process_slot(1)->process_id, SIGKILL);
   EXPECT_EQ(forked_process_count(), 2);
-  for (int i = 0; i < 2000 && forked_process_count() > 0; i++) {
+  for (test_deadline limit; forked_process_count() > 0 && !limit.passed();) {
     server_reap_children();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -19,7 +19,7 @@ struct probe_result {
   std::string output;
 };
 
-probe_result run_probe(const std::string &mode, int timeout_ms = 30000) {
+probe_result run_probe(const std::string &mode, int timeout_ms = kTestWaitLimitMs) {
   probe_result result;
   std::string log_path = test_temp_dir() + "/probe_" + mode + ".log";
   std::remove(log_path.c_str());

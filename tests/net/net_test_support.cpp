@@ -84,7 +84,22 @@ int free_loopback_port() {
   return ntohs(address.sin_port);
 }
 
-int refused_loopback_port() { return free_loopback_port(); }
+int refused_loopback_port() {
+  // A socket bound to the port and never listening keeps it: connects to it are refused, and no
+  // other process (tests run side by side) can start listening there. Held for the process.
+  static const int port = [] {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<struct sockaddr *>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<struct sockaddr *>(&address), &length) != 0)
+      return 0;
+    return int(ntohs(address.sin_port));
+  }();
+  return port;
+}
 
 peer_process::~peer_process() {
   if (pid > 0) {
@@ -202,7 +217,8 @@ int start_openssl_rev_server(peer_process &peer, int *port) {
                                      "-rev", "-naccept", "1"};
     if (!peer.start(argv)) return 0;
     if (peer.wait_for_line("ACCEPT", 60000)) return 1;
-    peer.wait_exit(1000);
+    // Another process took the port first: this server gives up, and the next tries another.
+    peer.wait_exit(kTestWaitLimitMs);
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/server_socket_writeable.h"
+#include "tests/support/test_deadline.h"
 
 // A directory of this test process, removed at exit.
 const std::string &test_temp_dir();
@@ -23,7 +24,8 @@ const std::string &test_key_path();
 
 // A port on 127.0.0.1 that was free a moment ago.
 int free_loopback_port();
-// A port on 127.0.0.1 where nothing listens (connects are refused).
+// A port on 127.0.0.1 where nothing listens (connects are refused), the same one for the whole
+// process.
 int refused_loopback_port();
 
 // A child process with its standard output on a pipe; killed and reaped on destruction.
@@ -101,7 +103,7 @@ class recording_socket : public vesk_server_socket_writeable {
 
 // Runs update_server_time and the read, input and write passes until done() or ms pass.
 // Returns done().
-bool pump_until(const std::function<bool()> &done, int ms = 20000);
+bool pump_until(const std::function<bool()> &done, int ms = kTestWaitLimitMs);
 // Runs n rounds of passes.
 void pump_rounds(int rounds);
 // Number of open descriptors of this process.

@@ -33,13 +33,12 @@ wait_for_record "versioninfo"
 # The marker: cyan pixels, the topmost at (h, h - s / 2) of the map window, on red tiles.
 shot="$scratch/screen.txt"
 marker=
-for _ in $(seq 1 100); do
+marker_shown() {
   import -window root -depth 8 txt:- 2>/dev/null >"$shot" || true
   marker=$(grep '#00FFFF' "$shot" | head -1 | cut -d: -f1 || true)
-  [ -n "$marker" ] && break
-  sleep 0.1
-done
-[ -n "$marker" ] || fail "no cyan marker on the screen"
+  [ -n "$marker" ]
+}
+wait_until marker_shown || fail "no cyan marker on the screen"
 grep -q '#C83232' "$shot" || fail "no tile in the terrain colour (200, 50, 50)"
 mx=${marker%,*}
 my=${marker#*,}

@@ -9,13 +9,16 @@ source "$(dirname "$0")/lib/game_server.bash"
 source "$(dirname "$0")/lib/private_pulseaudio.bash"
 extra_cleanup() { stop_private_pulseaudio; }
 
-# The loudest sample of a raw s16le stereo recording.
-peak() {
-  python3 -c '
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-n = len(data) // 2
-print(max((abs(v) for v in struct.unpack("<%dh" % n, data[: n * 2])), default=0))' "$1"
+tones="$(dirname "$0")/lib/tones_in_recording.py"
+
+# Music the server starts right after the failed move: all the client mixed before it (the
+# bump, if it sounds) reaches the recording before it does, however slow the client is. It is
+# quiet (a peak near 330), below what counts as a sound here.
+marker=600
+marker_ogg() {
+  mkdir -p "$HOME/.Quellmoor/soundpack/music"
+  sox -n -r 44100 -c 2 -b 16 "$scratch/marker.wav" synth 3 sine "$marker" vol 0.01
+  oggenc -Q -o "$HOME/.Quellmoor/soundpack/music/marker.ogg" "$scratch/marker.wav"
 }
 
 cat > "$scratch/session.txt" <<'SCRIPT'
@@ -24,19 +27,26 @@ text ;smap;X\n;emap;
 wait 0.5
 send kvp key=walkfail ivalue=0
 text Bump.\n
-wait 1.0
+send music channel_name=bgm op=1
+send music channel_name=bgm op=10 filename=music/marker
+await heard\n
 close
 SCRIPT
 start_private_pulseaudio
 
-# run_session HOME_NUMBER RECORDING: one client through the session, recorded.
+# run_session HOME_NUMBER RECORDING: one client through the session, recorded until the marker
+# sounds; $loud is the loudest sample before it. The connection closes (which stops all sound)
+# only then.
 run_session() {
+  marker_ogg
   start_game_server "$scratch/session.txt" "run$1"
   start_recording "$2"
   start_client
   focus_client_window
+  marker_heard() { loud=$(python3 "$tones" --peak-before "$marker" "$1"); [ -n "$loud" ]; }
+  wait_until marker_heard "$2" || fail "the marker music never sounded (home $1)"
+  type_line "heard"
   wait_for_record "closes the connection" "run$1"
-  sleep 0.5  # the output's own latency: the last buffers reach the sink
   set +e
   terminate_client
   set -e
@@ -44,7 +54,7 @@ run_session() {
 
 new_home 1
 run_session 1 "$scratch/on.raw"
-loud=$(peak "$scratch/on.raw")
+echo "sound effects on: peak $loud before the marker"
 [ "$loud" -ge 4000 ] || fail "sound effects on: no bump in the recording (peak $loud)"
 
 new_home 2
@@ -57,6 +67,6 @@ cat > "$HOME/.Quellmoor/quellmoor.cfg" <<'CFG'
 </system_config_list>
 CFG
 run_session 2 "$scratch/off.raw"
-quiet=$(peak "$scratch/off.raw")
-[ "$quiet" -lt 500 ] || fail "sound effects off: the bump sounded (peak $quiet)"
+echo "sound effects off: peak $loud before the marker"
+[ "$loud" -lt 500 ] || fail "sound effects off: the bump sounded (peak $loud)"
 echo ok

@@ -51,10 +51,7 @@ SCRIPT
 start_game_server "$scratch/session.txt"
 start_client
 focus_client_window
-for _ in $(seq 1 200); do
-  grep -q '<curr_config>' "$cfg" 2>/dev/null && break
-  sleep 0.05
-done
+wait_until grep -q '<curr_config>' "$cfg" 2>/dev/null
 [ -f "$cfg" ] || fail "no quellmoor.cfg after the login"
 xmllint --noout "$cfg" || fail "xmllint refuses quellmoor.cfg"
 [ "$(head -n 1 "$cfg")" = '<?xml version="1.0" encoding="ISO-8859-1"?>' ] || fail "declaration: $(head -n 1 "$cfg")"

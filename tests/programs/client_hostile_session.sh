@@ -82,7 +82,7 @@ echo "huge popup ${WIDTH}x$HEIGHT, client peak $peak_kb kB"
 
 focus_client_window '^Quellmoor - Player e$'
 type_line "//quit"
-wait_for_exit 20
+wait_for_exit
 [ "$exit_code" = 0 ] || fail "exit code $exit_code after //quit"
 
 config="$HOME/.Quellmoor"

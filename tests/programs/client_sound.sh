@@ -47,17 +47,25 @@ send music channel_name=bgm op=1
 send music channel_name=bgm op=7
 send music channel_name=bgm op=10 filename=music/theme
 text Playing.\n
-wait 1.0
+await heard\n
 close
 SCRIPT
 start_game_server "$scratch/first.txt"
 start_recording "$scratch/first.raw"
 start_client -debuglevel 1
 focus_client_window
-wait_for_record "closes the connection"
-sleep 0.5  # the output's own latency: the last buffers reach the sink
-found=$(python3 "$tones" "$scratch/first.raw" 880 300 1500 | tr '\n' ' ')
+# The connection's close stops all sound: the server holds it until the test has heard both.
+found=
+both_heard() {
+  found=$(python3 "$tones" "$scratch/first.raw" 880 300 1500 | tr '\n' ' ')
+  [[ "$found" == *"880 "* && "$found" == *"300 "* ]]
+}
+wait_until both_heard || fail "first session: tones found '$found', expected beep (880) and theme (300)"
 [ "$found" = "880 300 " ] || fail "first session: tones found '$found', expected beep (880) and theme (300) only"
+type_line "heard"
+wait_for_record "closes the connection"
+# The title goes back to the plain name once the client shows itself disconnected.
+wait_for_title "Quellmoor"
 
 log="$HOME/.Quellmoor/wendle_log.txt"
 grep -q "channel 'bgm' already exists" "$log" || fail "duplicate channel not logged"
@@ -67,13 +75,10 @@ grep -q "refused name '../x'" "$log" || fail "the name '../x' was not refused in
 start_recording "$scratch/second.raw"
 type_line "connect $second_port"
 wait_for_record "service=versioninfo" second
-# The music lasts 1.5 s: looking at the newest two seconds, for at most about twenty.
-for _ in $(seq 1 40); do
-  found=$(python3 "$tones" --tail 2 "$scratch/second.raw" 600 | tr '\n' ' ')
-  [ "$found" = "600 " ] && break
-  sleep 0.25
-done
-[ "$found" = "600 " ] || fail "music after the reconnect is not in the recording"
+# The music plays once, for 1.5 s: the whole recording counts (it began after the first
+# connection's close had stopped all sound), so no poll can miss it.
+second_heard() { [ "$(python3 "$tones" "$scratch/second.raw" 600)" = 600 ]; }
+wait_until second_heard || fail "music after the reconnect is not in the recording"
 
 set +e
 terminate_client

@@ -23,11 +23,11 @@ printf 'tiny' >"$site/soundpack/music/theme.ogg"
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$site" >"$scratch/web.log" 2>&1 &
 server_pid=$!
 port=
-for _ in $(seq 1 100); do
+web_port_known() {
   port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$scratch/web.log" | head -n 1)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
+  [ -n "$port" ]
+}
+wait_until web_port_known
 [ -n "$port" ] || fail "the web server did not start: $(cat "$scratch/web.log")"
 
 new_home 1
@@ -36,23 +36,14 @@ start_client
 wait_for_window
 
 pack="$HOME/.Quellmoor/soundpack"
-matched=
-for _ in $(seq 1 200); do
-  matched=1
+pack_matches() {
   for f in a.ogg "sub dir/a b.ogg" music/theme.ogg; do
-    if [ "$(sha256sum "$pack/$f" 2>/dev/null | cut -c1-64)" != "$(sha256sum "$site/soundpack/$f" | cut -c1-64)" ]; then
-      matched=
-      break
-    fi
+    [ "$(sha256sum "$pack/$f" 2>/dev/null | cut -c1-64)" = "$(sha256sum "$site/soundpack/$f" | cut -c1-64)" ] ||
+      return 1
   done
-  [ -n "$matched" ] && break
-  sleep 0.1
-done
-[ -n "$matched" ] || fail "the soundpack did not match within 20 s; web log: $(cat "$scratch/web.log")"
-for _ in $(seq 1 50); do
-  [ -f "$pack/update_manifest.lst" ] && break
-  sleep 0.1
-done
+}
+wait_until pack_matches || fail "the soundpack did not match within $wait_limit s; web log: $(cat "$scratch/web.log")"
+wait_until test -f "$pack/update_manifest.lst"
 head -n 1 "$pack/update_manifest.lst" | grep -q '^# This is an automatically generated file - do not modify$' ||
   fail "no manifest header"
 grep -q ' sub dir/a b.ogg$' "$pack/update_manifest.lst" || fail "manifest lacks 'sub dir/a b.ogg'"

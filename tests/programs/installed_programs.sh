@@ -15,18 +15,15 @@ done
 server_pid=
 extra_cleanup() { stop_background "$server_pid"; }
 (cd "$scratch" && exec "$prefix/bin/quellmoor-testserver" --port 0 --port-file "$scratch/port" \
-   --record "$scratch/record" --max-seconds 60 >"$scratch/server.out" 2>&1) &
+   --record "$scratch/record" --max-seconds 300 >"$scratch/server.out" 2>&1) &
 server_pid=$!
-for _ in $(seq 1 200); do [ -s "$scratch/port" ] && break; sleep 0.05; done
+wait_until test -s "$scratch/port"
 [ -s "$scratch/port" ] || fail "the installed test server did not start: $(cat "$scratch/server.out")"
 
 new_home 1
 client="$prefix/bin/quellmoor"
 export QUELLMOOR_GAME_HOST="127.0.0.1:$(cat "$scratch/port")"
 start_client
-for _ in $(seq 1 400); do
-  grep -q 'versioninfo' "$scratch/record" 2>/dev/null && break
-  sleep 0.05
-done
+wait_until grep -q 'versioninfo' "$scratch/record" 2>/dev/null
 grep -q 'versioninfo' "$scratch/record" || fail "the installed client did not authenticate; server: $(cat "$scratch/server.out")"
 echo "ok"

@@ -46,19 +46,19 @@ shot() {
 
 # Until the flood's last line shows and two screenshots in a row are equal.
 settled_shot() {
-  local marker=$2
   shot "$1"
-  for _ in $(seq 1 100); do
-    sleep 0.2
-    shot "$scratch/again.ppm"
-    if cmp -s "$1" "$scratch/again.ppm" &&
-       { [ "$marker" = no ] ||
-         python3 "$source_dir/tests/programs/lib/screen_colours.py" "$1" ff5555 >/dev/null; }; then
-      return 0
-    fi
-    mv "$scratch/again.ppm" "$1"
-  done
-  fail "the screen did not settle"
+  wait_until settled "$1" "$2" || fail "the screen did not settle"
+}
+settled() {
+  sleep 0.2
+  shot "$scratch/again.ppm"
+  if cmp -s "$1" "$scratch/again.ppm" &&
+     { [ "$2" = no ] ||
+       python3 "$source_dir/tests/programs/lib/screen_colours.py" "$1" ff5555 >/dev/null; }; then
+    return 0
+  fi
+  mv "$scratch/again.ppm" "$1"
+  return 1
 }
 
 settled_shot "$scratch/after_flood.ppm" yes
@@ -68,12 +68,11 @@ width=$WIDTH
 height=$HEIGHT
 resize_to() {
   xdotool windowsize "$window" "$1" "$2"
-  for _ in $(seq 1 100); do
+  sized() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && return 0
-    sleep 0.05
-  done
-  fail "the window did not take the size $1 x $2"
+    [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ]
+  }
+  wait_until sized "$1" "$2" || fail "the window did not take the size $1 x $2"
 }
 resize_to $((width - 120)) $((height - 80))
 settled_shot "$scratch/smaller.ppm" no

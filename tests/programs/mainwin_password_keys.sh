@@ -9,27 +9,30 @@ source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
 
 new_home 1
-# Telnet DONT ECHO (IAC DONT ECHO) hides the typed text.
+# Telnet DONT ECHO (IAC DONT ECHO) hides the typed text. An install id comes right behind the
+# prompt: the client saves it at once, so once the file holds it the prompt has been handled.
 cat > "$scratch/session.txt" <<'SCRIPT'
 text Hello from the server.\n
 send kvp key=login kvalue="Ana the Bold"
 text Password: \xff\xfe\x01
+send kvp key=uuid kvalue=after-the-prompt
 SCRIPT
 start_game_server "$scratch/session.txt"
 start_client
 focus_client_window
 wait_for_title "Quellmoor - Player Ana"
-# The prompt arrives right behind the login.
-sleep 0.5
+wait_until grep -q '<uuid>after-the-prompt</uuid>' "$HOME/.Quellmoor/quellmoor.cfg" 2>/dev/null ||
+  fail "the client never handled the password prompt"
 
 xdotool type --delay 5 -- "hunter2"
 xdotool key ctrl+c
+xdotool key ctrl+k ctrl+c
+# The interrupt byte shows that the keys before it have been handled.
+wait_for_record 'text="\\x03\\n"'
 for selection in primary clipboard; do
-  got=$(timeout 5 xclip -o -selection "$selection" 2>/dev/null || true)
+  got=$(timeout 20 xclip -o -selection "$selection" 2>/dev/null || true)
   [ "$got" != "hunter2" ] || fail "the hidden text reached the $selection selection"
 done
-xdotool key ctrl+k ctrl+c
-wait_for_record 'text="\\x03\\n"'
 
 # Channel window 25 -> 35 -> 30, input 48 -> 72 -> 60 (the player's keys: Control, Shift and
 # the = - ] [ and 9 keys), the main scroll bar off.
@@ -37,7 +40,7 @@ xdotool key --delay 30 ctrl+shift+equal ctrl+shift+KP_Add ctrl+shift+minus \
   ctrl+shift+bracketright ctrl+shift+bracketright ctrl+shift+bracketleft ctrl+shift+9
 
 type_line "//quit"
-wait_for_exit 10
+wait_for_exit
 [ "$exit_code" = 0 ] || fail "exit code $exit_code after //quit"
 
 sent=$(grep '^packet service=text_block' "$scratch/record" | sed 's/.* text="\(.*\)" payload=.*/\1/')

@@ -20,13 +20,16 @@ second_port=$server_port
 cat > "$scratch/first.txt" <<'SCRIPT'
 send kvp key=login kvalue=Ana
 text ;sdivert;nosuchpopup;edivert;Diverted text.\n
-wait 0.3
+await bye\n
 close
 SCRIPT
 start_game_server "$scratch/first.txt"
 start_client
-focus_client_window
+focus_client_window '^Quellmoor - Player Ana$'
+type_line "bye"
 wait_for_record "closes the connection"
+# The title goes back to the plain name once the client shows itself disconnected.
+wait_for_title "Quellmoor"
 
 type_line "say lost"
 type_line "connect $second_port"
@@ -39,7 +42,8 @@ fi
 
 type_line "//disconnect"
 wait_for_record "connection closed" second
+wait_for_title "Quellmoor"
 type_line "quit"
-wait_for_exit 10
+wait_for_exit
 [ "$exit_code" = 0 ] || fail "exit code $exit_code"
 echo ok

@@ -21,14 +21,11 @@ wait_for_record "service=versioninfo"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 crop="$((WIDTH - 180 - 110))x$((HEIGHT - 170))+180+0"
 out=
-for _ in $(seq 1 15); do
+red_text_shown() {
   import -window "$window" -depth 8 "ppm:$scratch/full.ppm"
   convert "$scratch/full.ppm" -crop "$crop" +repage -depth 8 "ppm:$scratch/shot.ppm"
-  if out=$(python3 "$source_dir/tests/programs/lib/screen_colours.py" "$scratch/shot.ppm" ff5555); then
-    echo "$out"
-    echo ok
-    exit 0
-  fi
-  sleep 0.2
-done
-fail "no bright red text on the screen: $out"
+  out=$(python3 "$source_dir/tests/programs/lib/screen_colours.py" "$scratch/shot.ppm" ff5555)
+}
+wait_until red_text_shown || fail "no bright red text on the screen: $out"
+echo "$out"
+echo ok

@@ -51,17 +51,12 @@ fi
 click_close_box
 wait_for_record 'text="quit -check\\n"'
 kill -0 "$client_pid" || fail "the close box ended the client while logged in"
-for _ in $(seq 1 100); do
-  xdotool search --onlyvisible --name '^Logoff Warning$' >/dev/null 2>&1 && break
-  sleep 0.05
-done
-xdotool search --onlyvisible --name '^Logoff Warning$' >/dev/null 2>&1 ||
-  fail "no Logoff Warning dialog after the close box"
+client_window_titled '^Logoff Warning$' >/dev/null
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 
 type_line "//debuglevel 2"
 type_line "//quit"
-wait_for_exit 10
+wait_for_exit
 [ "$exit_code" = 0 ] || fail "exit code $exit_code after //quit"
 log="$HOME/.Quellmoor/wendle_log.txt"
 for line in "vesk_mw system_shutdown_handler." "vesk_mw::shutdown flag 20." \

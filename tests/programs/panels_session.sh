@@ -9,14 +9,16 @@ source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
 
 new_home 1
+# The popup and the function key come before the hint buttons: once a hint button works, the
+# client has them too.
 cat > "$scratch/session.txt" <<'SCRIPT'
 send kvp key=login kvalue="Ana"
 send kvp key=config kvalue="direction_buttons enable"
 send kvp key=dirs ivalue=5
-send hint button_number=5 display_string="Look" action_string=look tt_string="Look around"
-send hint button_number=13 display_string="Bogus" action_string=bogus
 send fkey button_number=1 action_string=score
 send popup_window_create name=stats display_name="Statistics" columns=40 rows=12 command=score
+send hint button_number=5 display_string="Look" action_string=look tt_string="Look around"
+send hint button_number=13 display_string="Bogus" action_string=bogus
 text Ready.\n
 SCRIPT
 start_game_server "$scratch/session.txt"
@@ -31,14 +33,14 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 width=$WIDTH
 pad_x=$((width - 99))
 client_top=0
-for _ in $(seq 1 100); do
+menu_bar_found() {
   import -window "$window" "$scratch/window.png"
   client_top=$(convert "$scratch/window.png" -crop "1x120+$((pad_x + 20))+0" -depth 8 txt:- |
     awk -F'[(),]+' 'NR > 1 { if (!done && $3 >= 200 && $4 >= 200 && $5 >= 200) n++; else done = 1 }
                     END { print n + 0 }')
-  [ "$client_top" -gt 0 ] && break
-  sleep 0.05
-done
+  [ "$client_top" -gt 0 ]
+}
+wait_until menu_bar_found || fail "no menu bar at the top of the window"
 
 # A click may come as the client ends (the "Quit" button): that is no failure of the click.
 click_at() {
@@ -46,16 +48,18 @@ click_at() {
 }
 
 # Clicks until the record shows the line: the panels fill in as the server's messages arrive.
+# A click gets a second to show before the next.
 click_until() {
-  for _ in $(seq 1 50); do
+  click_and_look() {
     grep -q "$3" "$scratch/record" && return 0
     click_at "$1" "$2"
     for _ in $(seq 1 20); do
       grep -q "$3" "$scratch/record" && return 0
       sleep 0.05
     done
-  done
-  fail "clicks at $1, $2 never sent '$3'"
+    return 1
+  }
+  wait_until click_and_look "$@" || fail "clicks at $1, $2 never sent '$3'"
 }
 
 # "N" of the pad (33, 33 in the pad, 31 x 31) and hint button 5 (the hints start under the pad
@@ -67,14 +71,7 @@ click_until $((pad_x + 48)) $((134 + 16 + 4 * 33 + 13)) 'text="look\\n"'
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key F1
 wait_for_record 'text="f01\\n"'
-for _ in $(seq 1 30); do
-  grep -q 'text="wendlewindow open stats' "$scratch/record" && break
-  xdotool key ctrl+1
-  for _ in $(seq 1 20); do
-    grep -q 'text="wendlewindow open stats' "$scratch/record" && break
-    sleep 0.05
-  done
-done
+xdotool key ctrl+1
 wait_for_record 'text="wendlewindow open stats\\n"'
 wait_for_record 'text="score\\n"'
 xdotool windowfocus --sync "$window" 2>/dev/null || true
@@ -99,10 +96,12 @@ if grep -q bogus "$scratch/record"; then fail "hint button 13 was set up"; fi
 # ends the client.
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 type_line "//disconnect"
-for _ in $(seq 1 100); do
-  kill -0 "$client_pid" 2>/dev/null || break
+click_quit() {
+  kill -0 "$client_pid" 2>/dev/null || return 0
   click_at $((pad_x + 48)) $((134 + 16 + 11 * 33 + 13))
   sleep 0.1
-done
-wait_for_exit 10
+  return 1
+}
+wait_until click_quit || true
+wait_for_exit
 [ "$exit_code" = 0 ] || fail "exit code $exit_code"

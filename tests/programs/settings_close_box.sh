@@ -15,16 +15,13 @@ SCRIPT
 start_game_server "$scratch/session.txt"
 start_client
 focus_client_window
-for _ in $(seq 1 200); do
-  [ "$(xdotool getwindowname "$window")" = "Quellmoor - Player Ana" ] && break
-  sleep 0.05
-done
+wait_for_title "Quellmoor - Player Ana"
 click_close_box
 wait_for_record 'text="quit -check\\n"'
 dialog=$(client_window_titled '^Logoff Warning$')
 xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
 xdotool key alt+e
-wait_for_exit 10
+wait_for_exit
 [ "$exit_code" = 0 ] || fail "exit code $exit_code after Exit Program"
 grep -q 'text="recall' "$scratch/record" && fail "Exit Program logged the character off"
 [ -f "$HOME/.Quellmoor/char_configs/Ana.cfg" ] || fail "settings not saved at exit"
@@ -36,6 +33,6 @@ start_client
 wait_for_window
 window=$(xdotool search --all --onlyvisible --pid "$client_pid" --name '^Quellmoor$' | head -1)
 click_close_box
-wait_for_exit 10
+wait_for_exit
 [ "$exit_code" = 0 ] || fail "exit code $exit_code after the close box while disconnected"
 echo ok

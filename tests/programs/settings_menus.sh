@@ -31,10 +31,7 @@ SCRIPT
 start_game_server "$scratch/session.txt"
 start_client
 focus_client_window
-for _ in $(seq 1 200); do
-  [ "$(xdotool getwindowname "$window")" = "Quellmoor - Player Ana" ] && break
-  sleep 0.05
-done
+wait_for_title "Quellmoor - Player Ana"
 
 # Whether a visible window of the client has a title matching the whole pattern; wait_dialog
 # waits (bounded) for one.
@@ -42,47 +39,66 @@ dialog_shown() {
   xdotool search --all --onlyvisible --pid "$client_pid" --name "^$1\$" >/dev/null 2>&1
 }
 wait_dialog() {
-  for _ in $(seq 1 200); do dialog_shown "$1" && return 0; sleep 0.05; done
-  fail "dialog '$1' never appeared"
+  wait_until dialog_shown "$1" || fail "dialog '$1' never appeared"
+}
+dialog_gone() { ! dialog_shown "$1"; }
+
+# The client's shown windows besides the main one (the open menus), as one line of ids.
+menus_shown() {
+  xdotool search --all --onlyvisible --pid "$client_pid" --name '.*' 2>/dev/null |
+    grep -vx "$window" | sort | tr '\n' ' ' || true
+}
+# menu_keys KEY...: presses each key once the one before it has opened, moved to or closed a
+# menu (keys pressed before the menu has its grab would go to the command line).
+menu_keys() {
+  local key before
+  menus_changed() { [ "$(menus_shown)" != "$before" ]; }
+  for key in "$@"; do
+    before=$(menus_shown)
+    xdotool key "$key"
+    wait_until menus_changed || fail "the menus did not change after $key"
+  done
 }
 
 # Preferences: "&Direction Buttons" on, "&Enable Local Echo" off. "&Preferences" shares its
 # mnemonic with "&Popups", so the menu is reached from "&Themes".
-xdotool key alt+t; sleep 0.3; xdotool key Left; sleep 0.3; xdotool key d; sleep 0.3
-xdotool key alt+t; sleep 0.3; xdotool key Left; sleep 0.3; xdotool key e; sleep 0.3
+menu_keys alt+t Left d
+menu_keys alt+t Left e
 # Online Info: "Game &Rules".
-xdotool key alt+i; sleep 0.3; xdotool key r
-for _ in $(seq 1 100); do [ -s "$scratch/browser" ] && break; sleep 0.05; done
+menu_keys alt+i r
+wait_until test -s "$scratch/browser" || true
 [ "$(cat "$scratch/browser" 2>/dev/null)" = "http://help.quellmoor.net:8080/rules" ] ||
   fail "browser got: $(cat "$scratch/browser" 2>/dev/null)"
 
 # File / Save and Quit: the dialog asks first; nothing is sent until its button is pressed.
-xdotool key alt+f; sleep 0.3; xdotool key q
+menu_keys alt+f q
 wait_dialog "Save and Leave Quellmoor\\?"
 grep -q 'text="recall' "$scratch/record" && fail "log-off lines sent before the button"
 dialog=$(xdotool search --all --onlyvisible --pid "$client_pid" --name '^Save and Leave Quellmoor\?$' | head -1)
 xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
 xdotool key alt+s
-wait_for_record 'text="quit -f\\n"'
+# The button sends five lines, the last of them the second "quit -f".
+both_quits_sent() { [ "$(grep -c 'text="quit -f\\n"' "$scratch/record")" -ge 2 ]; }
+wait_until both_quits_sent || fail "no second 'quit -f': $(cat "$scratch/record")"
 sent=$(grep '^packet service=text_block' "$scratch/record" | sed 's/.* text="\(.*\)" payload=.*/\1/')
 [ "$sent" = '\n
 recall\n
 quit -f\n
 recall\n
 quit -f\n' ] || fail "log-off lines: $sent"
-dialog_shown "Save and Leave Quellmoor\\?" && fail "dialog still shown after its button"
+wait_until dialog_gone "Save and Leave Quellmoor\\?" || fail "dialog still shown after its button"
 
 # A dialog left open is hidden by the disconnected screen.
 focus_client_window
-xdotool key alt+f; sleep 0.3; xdotool key q
+menu_keys alt+f q
 wait_dialog "Save and Leave Quellmoor\\?"
 focus_client_window
 type_line "//disconnect"
-for _ in $(seq 1 200); do dialog_shown "Save and Leave Quellmoor\\?" || break; sleep 0.05; done
+wait_until dialog_gone "Save and Leave Quellmoor\\?" || true
 dialog_shown "Save and Leave Quellmoor\\?" && fail "dialog still shown after the disconnect"
 
 type_line "//quit"
-wait_for_exit 10
+wait_for_exit
 [ "$exit_code" = 0 ] || fail "exit code $exit_code"
 file="$HOME/.Quellmoor/char_configs/Ana.cfg"
 [ -f "$file" ] || fail "no settings file for Ana"

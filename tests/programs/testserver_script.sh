@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test server's session scripts: each "send" step encodes its fields into the documented
-# bytes, texts take their escapes, and a broken script is refused with its line number.
+# bytes, texts (and the lines a script awaits) take their escapes, and a broken script is
+# refused with its line number.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 server="$1/bin/quellmoor-testserver"
@@ -20,6 +21,7 @@ send kvp key=login kvalue="Ana Bel"
 wait 0.25
 text a;;b\e[0m\xff\xfe\x01
 raw weather wendle_rpc.sky_and_time 08 01
+await ready\n
 close
 SCRIPT
 
@@ -35,7 +37,8 @@ expected=$(cat <<'OUT'
 10 wait 0.25
 11 send text_block vesk_client_rpc.text_block 0a0b613b3b621b5b306dfffe01
 12 send weather wendle_rpc.sky_and_time 0801
-13 close
+13 await text_block vesk_client_rpc.text_block 0a0672656164790a
+14 close
 OUT
 )
 actual=$("$server" --print-script "$work/ok.txt")
@@ -57,5 +60,6 @@ check_refused "send hpbar hitpoints=3" "line 1: no field 'hitpoints' in wendle_r
 check_refused "send weather x=1" "line 1: unknown service 'weather' (use raw)"
 check_refused "wait soon" "line 1: bad number of seconds 'soon'"
 check_refused "text bad\\q" "line 1: bad escape"
+check_refused "await bad\\q" "line 1: bad escape"
 check_refused "dance" "line 1: unknown step 'dance'"
 check_refused "send hpbar hp=lots" "line 1: bad number 'lots' for hp"

@@ -17,6 +17,7 @@
 
 #include "foundation/string_buffer.h"
 #include "sound/audio/oggdec_stream.h"
+#include "tests/support/test_deadline.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ private_pulseaudio::private_pulseaudio() {
                   "-L", "module-null-sink sink_name=qmsink rate=44100 format=s16le channels=2",
                   "-L", "module-always-sink"},
                  "", dir + "/pulseaudio.log");
-  for (int i = 0; i < 200 && server > 0; i++) {
+  for (test_deadline limit; server > 0 && !limit.passed();) {
     if (run_program({"pactl", "info"}) == 0) {
       is_ready = 1;
       break;
@@ -213,7 +214,7 @@ int private_pulseaudio::start_recording() {
                     "--latency-msec=20"},
                    raw, "");
   // The monitor of a null sink delivers silence from the start, so growth means it records.
-  for (int i = 0; i < 200; i++) {
+  for (test_deadline limit; !limit.passed();) {
     if (file_size(raw) > 0) return 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
@@ -227,7 +228,7 @@ std::vector<int16_t> private_pulseaudio::stop_recording() {
 
 int private_pulseaudio::wait_for_samples(const std::vector<int16_t> &needle, int timeout_ms,
                                          const std::function<void()> &each_poll) {
-  for (int waited = 0; waited <= timeout_ms; waited += 50) {
+  for (test_deadline limit(timeout_ms); !limit.passed();) {
     if (each_poll) each_poll();
     if (find_samples(read_samples(scratch.file("recording.raw")), needle) >= 0) return 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_deadline.h"
+
 class sound_scratch_dir {
  public:
   sound_scratch_dir();

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "tests/support/test_deadline.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/embedded_window.h"
 #include "toolkit/frame.h"
@@ -97,7 +98,7 @@ TEST_F(BaseWindows, PaintRendersTheBackingOnlyWhenShown) {
   top->Show();
   panel->set_position_and_size(0, 0, 20, 20);
   // The X server maps the frame asynchronously: wait for the first paint (bounded).
-  for (int i = 0; i < 500 && log.renders == 0; i++) {
+  for (test_deadline limit; log.renders == 0 && !limit.passed();) {
     panel->refresh();
     pump_gui_events();
     wxMilliSleep(10);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/test_deadline.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/button.h"
 #include "toolkit/button_theme.h"
@@ -25,11 +26,10 @@ class themed_button : public vesk_button {
   using vesk_button::vesk_button;
 };
 
-// Runs the GUI until the condition holds or two seconds pass. Pumps before every check: each
-// check takes a screenshot, which must see the latest paint.
+// Runs the GUI until the condition holds or the tests' wait limit passes. Pumps before every
+// check: each check takes a screenshot, which must see the latest paint.
 bool pump_screen_until(const std::function<bool()> &done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < end) {
+  for (test_deadline limit; !limit.passed();) {
     pump_gui_events();
     wxTheApp->ProcessPendingEvents();
     if (done()) return true;

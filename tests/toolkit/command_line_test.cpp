@@ -178,9 +178,9 @@ TEST_F(CommandLine, TypingIntoTheRealControl) {
     line->Clear();
     top->Raise();
     line->SetFocus();
-    if (!pump_until([&] { return wxWindow::FindFocus() == line; }, 2000)) continue;
+    if (!pump_until([&] { return wxWindow::FindFocus() == line; })) continue;
     ASSERT_EQ(system("xdotool type --delay 5 'look north' && xdotool key Return"), 0);
-    pump_until([&] { return !line->entered.empty(); }, 3000);
+    pump_until([&] { return !line->entered.empty(); });
   }
   ASSERT_FALSE(line->entered.empty());
   EXPECT_EQ(line->entered.back(), "look north");
@@ -207,7 +207,7 @@ TEST_F(CommandLine, TypingIntoTheRealControl) {
     const std::string cmd = "xdotool mousemove " + std::to_string(at.x + 3) + " " +
                             std::to_string(at.y + 3) + " click 2";
     ASSERT_EQ(system(cmd.c_str()), 0);
-    pump_until([&] { return shown() != "x"; }, 2000);
+    pump_until([&] { return shown() != "x"; });
   }
   EXPECT_EQ(shown(), "Strasse x");
 }
@@ -353,7 +353,7 @@ TEST_F(CommandLine, ShiftedKeysArriveAsTheKeyPressed) {
             0);
   const std::vector<std::pair<int, int>> expected = {
       {'9', 1}, {'0', 1}, {'[', 1}, {']', 1}, {'=', 1}, {'-', 1}, {'2', 1}, {'9', 0}, {'[', 0}};
-  pump_until([&] { return line->ctrl_keys.size() >= expected.size(); }, 3000);
+  pump_until([&] { return line->ctrl_keys.size() >= expected.size(); });
   EXPECT_EQ(line->keys, expected);
 }
 

@@ -213,7 +213,7 @@ struct FloodOnScreen : ::testing::Test {
     if (reference->GetClientSize() != view->GetClientSize() || w > ref.width || h > ref.height)
       return -1;
     long differing = -1;
-    for (int attempt = 0; attempt < 10 && differing != 0; attempt++) {
+    for (test_deadline limit; differing != 0 && !limit.passed();) {
       top->Raise();
       settle();
       const wxPoint at = view->GetScreenPosition();

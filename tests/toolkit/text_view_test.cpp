@@ -253,7 +253,7 @@ TEST_F(TextView, FourPalettesOnScreen) {
     bool found = false;
     // The paint reaches the screen after a while, and another test's window may pass over
     // ours on the shared display: look again until the colour shows (bounded).
-    for (int attempt = 0; attempt < 40 && !found; attempt++) {
+    for (test_deadline limit; !found && !limit.passed();) {
       top->Raise();
       view->refresh();
       for (int i = 0; i < 10; i++) {
@@ -314,7 +314,7 @@ TEST_F(TextView, DragSelectionGoesToThePrimarySelection) {
       }
     }
     ASSERT_EQ(system("xdotool mouseup 1"), 0);
-    selected = pump_until([&] { return view->has_selection() && !wxWindow::GetCapture(); }, 2000);
+    selected = pump_until([&] { return view->has_selection() && !wxWindow::GetCapture(); });
   }
   ASSERT_TRUE(selected);
   pump_gui_events();
@@ -332,7 +332,7 @@ TEST_F(TextView, DragSelectionGoesToThePrimarySelection) {
     std::ostringstream cmd;
     cmd << "xdotool mousemove " << at.x + 20 << " " << at.y + lh << " click 3";
     ASSERT_EQ(system(cmd.str().c_str()), 0);
-    returned = pump_until([&] { return view->is_following_end() != 0; }, 2000);
+    returned = pump_until([&] { return view->is_following_end() != 0; });
   }
   EXPECT_TRUE(returned);
 }
@@ -354,7 +354,7 @@ TEST_F(TextView, LinkClickIsHandedOnOnce) {
     cmd = "xdotool mousemove " + std::to_string(at.x + cw * 10 + 1) + " " +
           std::to_string(at.y + H - 2 * lh + lh / 2) + " click 1";
     ASSERT_EQ(system(cmd.c_str()), 0);
-    pump_until([&] { return !view->urls.empty(); }, 2000);
+    pump_until([&] { return !view->urls.empty(); });
   }
   ASSERT_FALSE(view->urls.empty());
   for (int i = 0; i < 20; i++) {

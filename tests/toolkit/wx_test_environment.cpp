@@ -12,6 +12,7 @@
 
 #include "tests/support/notify_capture.h"
 #include "tests/support/private_display.h"
+#include "tests/support/test_deadline.h"
 #include "toolkit/wx_app.h"
 
 namespace {
@@ -79,8 +80,7 @@ std::string run_while_pumping(const std::string &command) {
     }
     done = true;
   });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done && std::chrono::steady_clock::now() < until) {
+  for (test_deadline limit; !done && !limit.passed();) {
     pump_gui_events();
     wxMilliSleep(5);
   }

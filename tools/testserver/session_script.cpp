@@ -81,11 +81,12 @@ int parse_session_script(const std::string &text, std::vector<script_step> &step
     script_step step;
     step.line = number;
     std::string verb = line.substr(0, line.find(' '));
-    if (verb == "text") {
+    if (verb == "text" || verb == "await") {
       std::string bytes;
-      if (!wire_unescape(line.size() > 5 ? line.substr(5) : std::string(), bytes))
+      const size_t start = verb.size() + 1;
+      if (!wire_unescape(line.size() > start ? line.substr(start) : std::string(), bytes))
         return fail("bad escape");
-      step.kind = script_step::SEND;
+      step.kind = verb == "text" ? script_step::SEND : script_step::AWAIT;
       step.service = "text_block";
       step.type = "vesk_client_rpc.text_block";
       std::string err;

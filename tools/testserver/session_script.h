@@ -6,6 +6,9 @@
 //   text TEXT                    game text on "text_block": the rest of the line after one
 //                                blank, with C escapes (\n \r \t \\ \e for ESC, \xHH), so tags,
 //                                telnet codes and ANSI colour can be written
+//   await TEXT                   pause until the client sends TEXT (written as for "text") on
+//                                "text_block": a test holds the script there until it has seen
+//                                what it waits for, then types the line into the client
 //   send SERVICE [FIELD=VALUE]   a message of one of the game's services, fields by name;
 //                                VALUE may be quoted ("a b"), texts take C escapes, lists of
 //                                numbers are comma-separated (exp_permille=1000,250)
@@ -18,11 +21,12 @@
 #include <vector>
 
 struct script_step {
-  enum step_kind { WAIT, SEND, CLOSE, DROP };
+  enum step_kind { WAIT, SEND, AWAIT, CLOSE, DROP };
   step_kind kind = WAIT;
   double seconds = 0;
   std::string service;
   std::string type;
+  // SEND: the bytes sent. AWAIT: the bytes of the awaited message, encoded as a SEND's.
   std::string payload;
   int line = 0;
 };

@@ -79,21 +79,32 @@ class packet_recorder {
 
 class test_connection;
 
-// Records every packet of one service.
+// One received packet as an awaiting script step compares it: service, type and decoded fields.
+std::string packet_key(const std::string &service, const std::string &type,
+                       const std::string &payload) {
+  std::string fields;
+  wire_decode(wire_message_by_type(type), payload, fields);
+  return service + " " + type + " " + fields;
+}
+
+// Records every packet of one service, and keeps it for the connection's awaiting steps.
 class recording_handler : public vesk_rpc_channel_packet_handler_base {
  public:
-  recording_handler(const char *service, packet_recorder *recorder)
-      : vesk_rpc_channel_packet_handler_base(service), recorder_(recorder) {}
+  recording_handler(const char *service, packet_recorder *recorder,
+                    std::vector<std::string> *received)
+      : vesk_rpc_channel_packet_handler_base(service), recorder_(recorder), received_(received) {}
   int handle_packet(vesk_rpc_channel_interface *, const vesk_proto_framer_frameinfo *header,
                     const unsigned char *payload, uint32_t length) override {
-    recorder_->packet(header->rpc_service_name(), header->proto_name(),
-                      payload ? std::string(reinterpret_cast<const char *>(payload), length)
-                              : std::string());
+    std::string bytes = payload ? std::string(reinterpret_cast<const char *>(payload), length)
+                                : std::string();
+    recorder_->packet(header->rpc_service_name(), header->proto_name(), bytes);
+    received_->push_back(packet_key(header->rpc_service_name(), header->proto_name(), bytes));
     return 1;
   }
 
  private:
   packet_recorder *recorder_;
+  std::vector<std::string> *received_;
 };
 
 // The services a client sends on, and those a recording also accepts in case a client sends them.
@@ -151,7 +162,7 @@ class test_connection : public vesk_server_rpc_socket {
     }
     self->server_->recorder().note(std::string("authenticated peer=") + (peer ? peer : "(null)"));
     for (const char *service : recorded_services) {
-      auto *handler = new recording_handler(service, &self->server_->recorder());
+      auto *handler = new recording_handler(service, &self->server_->recorder(), &self->received_);
       if (!self->register_packet_handler(handler)) delete handler;
     }
     self->authenticated_ = 1;
@@ -175,6 +186,16 @@ class test_connection : public vesk_server_rpc_socket {
       if (step.kind == script_step::WAIT) {
         if (now_seconds() < script_clock_ + step.seconds) return;
         script_clock_ += step.seconds;
+        next_step_++;
+        continue;
+      }
+      if (step.kind == script_step::AWAIT) {
+        // Only what arrived since the last awaited packet counts; later waits start from here.
+        const std::string wanted = packet_key(step.service, step.type, step.payload);
+        while (awaited_ < received_.size() && received_[awaited_] != wanted) awaited_++;
+        if (awaited_ == received_.size()) return;
+        awaited_++;
+        script_clock_ = now_seconds();
         next_step_++;
         continue;
       }
@@ -303,6 +324,9 @@ class test_connection : public vesk_server_rpc_socket {
   int corrupted_ = 0;
   size_t next_step_ = 0;
   double script_clock_ = 0;
+  // What the client sent, as packet_key has it, and how far the awaiting steps have looked.
+  std::vector<std::string> received_;
+  size_t awaited_ = 0;
 };
 
 class test_listener : public vesk_listening_socket {

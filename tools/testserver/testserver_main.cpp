@@ -67,14 +67,15 @@ int print_script(const char *path) {
       case script_step::DROP:
         printf("%d drop\n", step.line);
         break;
-      case script_step::SEND: {
+      case script_step::SEND:
+      case script_step::AWAIT: {
         std::string hex;
         for (unsigned char c : step.payload) {
           hex += digits[c >> 4];
           hex += digits[c & 15];
         }
-        printf("%d send %s %s %s\n", step.line, step.service.c_str(), step.type.c_str(),
-               hex.c_str());
+        printf("%d %s %s %s %s\n", step.line, step.kind == script_step::SEND ? "send" : "await",
+               step.service.c_str(), step.type.c_str(), hex.c_str());
         break;
       }
     }

@@ -72,7 +72,7 @@ class command_line_editor_test : public ::testing::Test {
     editor = mw->command_line();
     ASSERT_NE(editor, nullptr);
     // The refused first connection ends in the disconnected screen, which closes popups.
-    for (int i = 0; i < 500 && mw->connection->socket; i++) {
+    for (test_deadline limit; mw->connection->socket && !limit.passed();) {
       wxTimerEvent tick(mw->pass_timer);
       mw->OnTimer(tick);
       wxMilliSleep(5);
@@ -389,7 +389,8 @@ TEST_F(command_line_editor_test, ClientCommandOutputAtAPasswordPromptIsPaintedAt
   // Until the display has gone a quarter of a second without a paint (a busy machine may still
   // be showing and laying out the new window at first).
   auto settle = [&paints] {
-    for (int quiet = 0, i = 0; quiet < 50 && i < 1000; i++) {
+    test_deadline limit;
+    for (int quiet = 0; quiet < 50 && !limit.passed();) {
       paints = 0;
       pump_events();
       wxMilliSleep(5);
@@ -402,7 +403,7 @@ TEST_F(command_line_editor_test, ClientCommandOutputAtAPasswordPromptIsPaintedAt
   for (const char *command : {"//history", "//echo shown", "//lag"}) {
     ASSERT_EQ(settle(), 0) << "the main display repaints by itself";
     mw->process_command(command, 1);
-    for (int i = 0; i < 100 && paints == 0; i++) pump_events(), wxMilliSleep(5);
+    for (test_deadline limit; paints == 0 && !limit.passed();) pump_events(), wxMilliSleep(5);
     EXPECT_GT(paints, 0) << command;
   }
 }

@@ -39,7 +39,7 @@ class main_window_popups : public ::testing::Test {
     vesk_client_get_system_config()->system_music_enable = 0;
     mw = new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(984, 728));
     // The refused connection's disconnected screen destroys every popup: let it pass first.
-    for (int i = 0; i < 500 && mw->connection->socket; i++) {
+    for (test_deadline limit; mw->connection->socket && !limit.passed();) {
       tick();
       wxMilliSleep(5);
     }

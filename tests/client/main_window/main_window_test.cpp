@@ -88,7 +88,7 @@ class main_window_test : public ::testing::Test {
   }
 
   bool run_until_shown(const char *fragment) {
-    for (int i = 0; i < 500; i++) {
+    for (test_deadline limit; !limit.passed();) {
       if (shown().find(fragment) != std::string::npos) return true;
       tick();
       wxMilliSleep(5);

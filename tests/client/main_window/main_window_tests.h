@@ -15,6 +15,7 @@
 #include "client/main_window/main_window.h"
 #include "client/settings/system_config.h"
 #include "net/tls_context.h"
+#include "tests/support/test_deadline.h"
 
 // 1 when the keys are found and TLS is ready.
 inline int prepare_main_window_tests() {
@@ -52,9 +53,9 @@ inline void pump_events() {
   wxTheApp->ProcessIdle();
 }
 
-// Pumps until the condition holds or about two seconds pass.
+// Pumps until the condition holds or the tests' wait limit passes.
 inline bool pump_until(const std::function<bool()> &done) {
-  for (int i = 0; i < 200; i++) {
+  for (test_deadline limit; !limit.passed();) {
     pump_events();
     if (done()) return true;
     wxMilliSleep(10);

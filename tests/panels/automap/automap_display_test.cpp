@@ -11,6 +11,7 @@
 #include "panels/automap/automap_host.h"
 #include "tests/panels/automap/automap_sample_map.h"
 #include "tests/panels/automap/automap_test_host.h"
+#include "tests/support/test_deadline.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/button_theme.h"
@@ -161,7 +162,7 @@ TEST_F(AutomapDisplay, ClosingTheFrameSwitchesTheAutomapOff) {
 TEST_F(AutomapDisplay, FocusGoesBackToTheCommandLine) {
   top->Raise();
   display->renderer.SetFocus();
-  for (int i = 0; i < 200 && host.focus_transfers == 0; i++) {
+  for (test_deadline limit; host.focus_transfers == 0 && !limit.passed();) {
     pump_gui_events();
     wxMilliSleep(5);
   }

@@ -14,6 +14,7 @@
 #include "panels/automap/automap_terrain_colors.h"
 #include "tests/panels/automap/automap_sample_map.h"
 #include "tests/panels/automap/automap_test_host.h"
+#include "tests/support/test_deadline.h"
 #include "tests/toolkit/wx_test_environment.h"
 
 namespace {
@@ -39,9 +40,8 @@ long screen_pixel(const wxPoint &at) {
   return std::stol(text.substr(hash + 1, 6), nullptr, 16);
 }
 
-bool pump_until(const std::function<bool()> &done, int ms = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
+bool pump_until(const std::function<bool()> &done, int ms = kTestWaitLimitMs) {
+  for (test_deadline limit(ms); !limit.passed();) {
     pump_gui_events();
     if (done()) return true;
     wxMilliSleep(5);

@@ -30,6 +30,21 @@ report_failed_command() {
   return 0
 }
 
+# How long any wait of these tests gives its condition, in seconds. A test waits for what it
+# needs to see, never for a fixed span; this bound only ends a run that is broken. It is far
+# above what a client needs to start, log in or quit under the sanitizers on a busy two-core
+# machine (CTest ends a test after 300 s).
+wait_limit=${QM_WAIT_LIMIT:-120}
+
+# wait_until COMMAND...: runs COMMAND until it succeeds (0) or wait_limit seconds have passed (1).
+wait_until() {
+  local deadline=$((SECONDS + wait_limit))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
 fail() {
   echo "FAIL: $*" >&2
   if [ -s "$scratch/stderr" ]; then
@@ -55,18 +70,18 @@ start_client() {
   client_pid=$!
 }
 
-# Waits (bounded) until the client shows its main frame (GTK makes a hidden leader window with
-# the same process id earlier); fails when it exits first.
+# Whether the client shows its main frame (GTK makes a hidden leader window with the same
+# process id earlier); fails the test when the client has exited.
+client_shows_window() {
+  if ! kill -0 "$client_pid" 2>/dev/null; then
+    wait "$client_pid"
+    fail "client exited with $? before showing its window; stdout: $(cat "$scratch/stdout")"
+  fi
+  xdotool search --all --onlyvisible --pid "$client_pid" --name '^Quellmoor$' >/dev/null 2>&1
+}
+
 wait_for_window() {
-  for _ in $(seq 1 600); do
-    if ! kill -0 "$client_pid" 2>/dev/null; then
-      wait "$client_pid"
-      fail "client exited with $? before showing its window; stdout: $(cat "$scratch/stdout")"
-    fi
-    if xdotool search --all --onlyvisible --pid "$client_pid" --name '^Quellmoor$' >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  fail "no window within a minute"
+  wait_until client_shows_window || fail "no window within $wait_limit s"
 }
 
 # Sends SIGTERM and gives back the exit code in $exit_code. The client's status is the

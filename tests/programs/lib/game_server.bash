@@ -23,17 +23,21 @@ trap game_test_cleanup EXIT
 # server of their own, so that tests running side by side never type into each other's client.
 # Arguments are further options of the X server.
 start_private_display() {
+  # A fresh file for each server: the background job opens its end only once it runs, so a
+  # file shared with an earlier server would still hold that server's number at the first look.
+  local number_file
+  number_file=$(mktemp "$scratch/display.XXXXXX")
   # The server ends with this script, however the script ends (CTest kills one that times out).
   setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" \
-    3>"$scratch/display" >/dev/null 2>&1 &
+    3>"$number_file" >/dev/null 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 1 300); do
-    [ -s "$scratch/display" ] && break
+  # The number comes with its line feed once the server accepts connections.
+  display_reported() {
     kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
-    sleep 0.05
-  done
-  [ -s "$scratch/display" ] || fail "Xvfb reported no display"
-  export DISPLAY=":$(head -1 "$scratch/display")"
+    grep -qx '[0-9][0-9]*' "$number_file" && [ -z "$(tail -c 1 "$number_file")" ]
+  }
+  wait_until display_reported || fail "Xvfb reported no display"
+  export DISPLAY=":$(head -1 "$number_file")"
 }
 
 stop_private_display() {
@@ -53,15 +57,14 @@ start_game_server() {
   local port_file="$scratch/port.$name"
   rm -f "$port_file"
   "$server" --port 0 --port-file "$port_file" --record "$scratch/record.$name" --script "$1" \
-    --max-seconds 120 2>"$scratch/server.$name.log" &
+    --max-seconds 300 2>"$scratch/server.$name.log" &
   local pid=$!
   server_pids+=("$pid")
-  for _ in $(seq 1 600); do
-    [ -s "$port_file" ] && break
+  server_reported_port() {
     kill -0 "$pid" 2>/dev/null || fail "server did not start: $(cat "$scratch/server.$name.log")"
-    sleep 0.05
-  done
-  [ -s "$port_file" ] || fail "server reported no port"
+    [ -s "$port_file" ]
+  }
+  wait_until server_reported_port || fail "server reported no port"
   [ "$name" = main ] && ln -sf "$scratch/record.main" "$scratch/record"
   server_port=$(cat "$port_file")
   export QUELLMOOR_GAME_HOST="127.0.0.1:$server_port"
@@ -82,10 +85,7 @@ stop_game_servers() {
 # grep pattern.
 wait_for_record() {
   local file="$scratch/record.${2:-main}"
-  for _ in $(seq 1 300); do
-    grep -q "$1" "$file" 2>/dev/null && return 0
-    sleep 0.05
-  done
+  wait_until grep -q "$1" "$file" 2>/dev/null && return 0
   fail "record ${2:-main} never showed '$1'; record: $(cat "$file" 2>/dev/null)"
 }
 
@@ -98,25 +98,23 @@ focus_client_window() {
   xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 }
 
-# Waits (bounded, about a minute) for a shown window of the client whose title matches the
+# Waits (bounded) for a shown window of the client whose title matches the
 # pattern and prints its id; fails when the client exits first or no such window comes.
 client_window_titled() {
-  local found
-  for _ in $(seq 1 600); do
+  local found=
+  window_found() {
     kill -0 "$client_pid" 2>/dev/null || fail "client exited; stdout: $(cat "$scratch/stdout")"
     found=$(xdotool search --all --onlyvisible --pid "$client_pid" --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.1
-  done
-  fail "no client window titled $1"
+    [ -n "$found" ]
+  }
+  wait_until window_found "$1" || fail "no client window titled $1"
+  echo "$found"
 }
 
 # Waits (bounded) until the main window ($window) has the title TITLE (it changes at login).
 wait_for_title() {
-  for _ in $(seq 1 200); do
-    [ "$(xdotool getwindowname "$window")" = "$1" ] && return 0
-    sleep 0.05
-  done
+  window_titled() { [ "$(xdotool getwindowname "$window")" = "$1" ]; }
+  wait_until window_titled "$1" && return 0
   fail "window title '$(xdotool getwindowname "$window")', not '$1'"
 }
 
@@ -151,13 +149,10 @@ type_line() {
   xdotool key Return
 }
 
-# Waits (bounded, in seconds) for the client to end; its exit code lands in $exit_code.
+# Waits (bounded) for the client to end; its exit code lands in $exit_code.
 wait_for_exit() {
-  for _ in $(seq 1 $(( $1 * 20 ))); do
-    kill -0 "$client_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$client_pid" 2>/dev/null && fail "client still running"
+  client_ended() { ! kill -0 "$client_pid" 2>/dev/null; }
+  wait_until client_ended || fail "client still running"
   set +e
   wait "$client_pid"
   exit_code=$?

@@ -4,7 +4,7 @@
 # parec records the sink's monitor. Both processes end with the test, and each ends by itself
 # after $pulse_lifetime seconds should the test be killed before its exit trap runs.
 
-pulse_lifetime=150
+pulse_lifetime=300
 
 pulse_pids=()
 
@@ -22,10 +22,7 @@ start_private_pulseaudio() {
     -L "module-null-sink sink_name=qmsink rate=44100 format=s16le channels=2" \
     2>"$dir/pulseaudio.log" &
   pulse_pids+=("$!")
-  for _ in $(seq 1 200); do
-    pactl info >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
+  wait_until pactl info >/dev/null 2>&1 && return 0
   fail "private PulseAudio did not start: $(cat "$dir/pulseaudio.log")"
 }
 
@@ -33,10 +30,7 @@ start_private_pulseaudio() {
 start_recording() {
   timeout "$pulse_lifetime" parec -d qmsink.monitor --format=s16le --rate=44100 --channels=2 --raw --latency-msec=20 >"$1" &
   pulse_pids+=("$!")
-  for _ in $(seq 1 200); do
-    [ -s "$1" ] && return 0
-    sleep 0.025
-  done
+  wait_until test -s "$1" && return 0
   fail "parec records nothing"
 }
 

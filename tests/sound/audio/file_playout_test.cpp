@@ -9,6 +9,7 @@
 #include "sound/audio/file_playout.h"
 #include "tests/sound/sound_test_support.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/test_deadline.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ std::vector<int16_t> mix(int frames) {
 }
 
 template <typename F>
-int poll_until(F done, int timeout_ms = 5000) {
-  for (int waited = 0; waited < timeout_ms; waited += 5) {
+int poll_until(F done, int timeout_ms = kTestWaitLimitMs) {
+  for (test_deadline limit(timeout_ms); !limit.passed();) {
     if (done()) return 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -82,7 +82,7 @@ TEST_F(RealAudioPath, BeepIsInTheRecording) {
   const vesk_oggdec_buffer *b = beep->buffer;
   std::vector<int16_t> probe = stereo_probe(b->samples, b->channels, b->sample_count / b->channels, 2000, 4000);
   ASSERT_EQ(8000u, probe.size());
-  EXPECT_TRUE(pulse.wait_for_samples(probe, 10000));
+  EXPECT_TRUE(pulse.wait_for_samples(probe, kTestWaitLimitMs));
   stop_portaudio();
   EXPECT_EQ(0, is_audio_enabled());
 }
@@ -96,7 +96,7 @@ TEST_F(RealAudioPath, MusicPlaysAgainAfterDisconnectAndReconnect) {
   ASSERT_EQ(1, pack.control_music_playout(music("bgm", 1), error)) << error.data();
   ASSERT_EQ(1, pack.control_music_playout(music("bgm", 10, "theme"), error)) << error.data();
   const std::string theme = dir.file("soundpack/theme.ogg");
-  EXPECT_TRUE(pulse.wait_for_samples(music_probe(theme, 4410, 2000), 10000));
+  EXPECT_TRUE(pulse.wait_for_samples(music_probe(theme, 4410, 2000), kTestWaitLimitMs));
 
   vesk_audio_mixer_stop();  // the connection closed
   EXPECT_EQ(0, vesk_audio_mixer_is_running());
@@ -110,7 +110,7 @@ TEST_F(RealAudioPath, MusicPlaysAgainAfterDisconnectAndReconnect) {
   ASSERT_EQ(1, pack.try_play_sound("beep"));
   // The main loop's per-second release runs meanwhile: a mixer left stopped would let go of
   // the new playout there.
-  EXPECT_TRUE(pulse.wait_for_samples(music_probe(theme, 44100, 2000), 10000, vesk_audio_mixer_release_finished));
+  EXPECT_TRUE(pulse.wait_for_samples(music_probe(theme, 44100, 2000), kTestWaitLimitMs, vesk_audio_mixer_release_finished));
   vesk_fixed_string stop_error;
   pack.control_music_playout(music("bgm", 26), stop_error);
 }
@@ -125,12 +125,12 @@ TEST_F(RealAudioPath, HardStartOfANameThatIsNoFileSilencesTheMusic) {
   vesk_fixed_string error;
   ASSERT_EQ(1, pack.control_music_playout(music("bgm", 1, "", 1), error)) << error.data();
   ASSERT_EQ(1, pack.control_music_playout(music("bgm", 11, "soundpack/theme.ogg"), error)) << error.data();
-  EXPECT_TRUE(pulse.wait_for_samples(music_probe(dir.file("soundpack/theme.ogg"), 4410, 2000), 10000));
+  EXPECT_TRUE(pulse.wait_for_samples(music_probe(dir.file("soundpack/theme.ogg"), 4410, 2000), kTestWaitLimitMs));
 
   EXPECT_EQ(0, pack.control_music_playout(music("bgm", 11, "soundpack"), error));
   EXPECT_STREQ("not a regular file", error.data());
   ASSERT_TRUE(pulse.start_recording());
-  EXPECT_TRUE(pulse.wait_for_samples(std::vector<int16_t>(2 * 4410, 0), 10000))
+  EXPECT_TRUE(pulse.wait_for_samples(std::vector<int16_t>(2 * 4410, 0), kTestWaitLimitMs))
       << "no tenth of a second of silence after the failed start";
 }
 
@@ -145,7 +145,7 @@ TEST_F(RealAudioPath, StartAfterWarmUpPlaysAndKeepsOneInitialisation) {
   ASSERT_EQ(1, pack.try_play_sound("beep"));
   const vesk_oggdec_buffer *b = pack.get_sound_data("beep")->buffer;
   EXPECT_TRUE(pulse.wait_for_samples(
-      stereo_probe(b->samples, b->channels, b->sample_count / b->channels, 2000, 4000), 10000));
+      stereo_probe(b->samples, b->channels, b->sample_count / b->channels, 2000, 4000), kTestWaitLimitMs));
   stop_portaudio();
   EXPECT_EQ(paNoError, Pa_Terminate());
   EXPECT_EQ(paNotInitialized, Pa_Terminate());

@@ -1,4 +1,5 @@
 #include "tests/sound/http/http_test_support.h"
+#include "tests/support/test_deadline.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -42,8 +43,7 @@ int loopback_peer::start(const std::vector<std::string> &argv, const std::string
   close(fds[1]);
   out_fd = fds[0];
   std::string output;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (std::chrono::steady_clock::now() < deadline) {
+  for (test_deadline limit; !limit.passed();) {
     pollfd p{out_fd, POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
     char buffer[512];

@@ -19,6 +19,7 @@
 #include "tests/sound/http/http_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/test_deadline.h"
 
 namespace {
 
@@ -142,12 +143,12 @@ TEST(SoundpackUpdater, ThreadMirrorsTheSiteAndARestartFetchesOnlyTheList) {
             return false;
         return true;
       },
-      20000);
+      kTestWaitLimitMs);
   updater->request_stop();  // the thread owns the object from here on
   EXPECT_TRUE(mirrored);
   EXPECT_TRUE(wait_for([&] {
     return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
-  }, 10000));
+  }, kTestWaitLimitMs));
   EXPECT_NE(std::string::npos, log.text().find("3 files to update.\n"));
   EXPECT_NE(std::string::npos, log.text().find("3/3 files successfully updated.\n"));
   EXPECT_NE(std::string::npos, log.text().find("Soundpack update success, sleeping 3600 seconds.\n"));
@@ -231,12 +232,12 @@ TEST(SoundpackUpdater, AHeldLockFileMakesThePassDoNothing) {
   bool skipped = wait_for([&] {
     return log.text().find("Soundpack update already in progress, doing nothing.\n") !=
            std::string::npos;
-  }, 10000);
+  }, kTestWaitLimitMs);
   updater->request_stop();
   EXPECT_TRUE(skipped);
   EXPECT_TRUE(wait_for([&] {
     return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
-  }, 10000));
+  }, kTestWaitLimitMs));
   EXPECT_FALSE(file_exists(site.served.file("requests.log")));
   EXPECT_FALSE(file_exists(soundpack + "/a.ogg"));
 }
@@ -273,7 +274,7 @@ TEST(SoundpackUpdater, TheSoundpackStartsOneUpdaterAndItsEndStopsIt) {
   delete pack;
   EXPECT_TRUE(wait_for([&] {
     return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
-  }, 3000));
+  }, kTestWaitLimitMs));
   EXPECT_FALSE(file_exists(local.file("soundpack")));  // no pass was due yet
 }
 
