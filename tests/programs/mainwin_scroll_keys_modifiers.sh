@@ -43,34 +43,34 @@ shows_end() {
 # a second file is named, differ from it: the key has taken effect).
 settled_shot() {
   shot "$1"
-  for _ in $(seq 1 100); do
-    sleep 0.1
+  settled() {
     shot "$scratch/again.ppm"
     if cmp -s "$1" "$scratch/again.ppm" && { [ -z "${2:-}" ] || ! cmp -s "$1" "$2"; }; then
       return 0
     fi
     mv "$scratch/again.ppm" "$1"
-  done
-  fail "the screen did not settle${2:+ on a change from $(basename "$2")}"
+    return 1
+  }
+  wait_until settled "$@" || fail "the screen did not settle${2:+ on a change from $(basename "$2")}"
 }
 
 # wait_for_shot REFERENCE WHAT: waits (bounded) until the display shows the reference.
 wait_for_shot() {
-  for _ in $(seq 1 50); do
+  shows_reference() {
     shot "$scratch/now.ppm"
-    cmp -s "$scratch/now.ppm" "$1" && return 0
-    sleep 0.1
-  done
+    cmp -s "$scratch/now.ppm" "$1"
+  }
+  wait_until shows_reference "$1" && return 0
   differing=$(compare -metric AE "$scratch/now.ppm" "$1" null: 2>&1 || true)
   fail "$2: the display differs from $(basename "$1") in $differing pixels"
 }
 
 # The newest lines, once all the text has arrived.
-for _ in $(seq 1 100); do
+arrived() {
   settled_shot "$scratch/arrived.ppm"
-  shows_end "$scratch/arrived.ppm" && break
-  sleep 0.1
-done
+  shows_end "$scratch/arrived.ppm"
+}
+wait_until arrived || true
 shows_end "$scratch/arrived.ppm" || fail "the last line never showed"
 # The native scroll bar may shade its thumb a little differently at one position reached two
 # ways; the player's key for it turns it off, so that the screenshots hold the text alone.

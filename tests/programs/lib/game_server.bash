@@ -136,12 +136,11 @@ main_display_text() {
 # wait_for_main_display TEXT: waits (bounded) until the main display shows a line with the fixed
 # text; what it shows then is in $main_display.
 wait_for_main_display() {
-  for _ in $(seq 1 100); do
+  main_display_shows() {
     main_display=$(main_display_text)
-    grep -qF -- "$1" <<<"$main_display" && return 0
-    sleep 0.2
-  done
-  fail "the main display never showed '$1'; it shows: $main_display"
+    grep -qF -- "$1" <<<"$main_display"
+  }
+  wait_until main_display_shows "$1" || fail "the main display never showed '$1'; it shows: $main_display"
 }
 
 type_line() {
