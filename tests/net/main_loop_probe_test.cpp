@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/net/net_test_support.h"
+#include "tests/support/environment_holder.h"
 
 namespace {
 
@@ -99,11 +100,12 @@ TEST(MainLoopProbe, StallReportKeepsItsDecimalPointUnderACommaLocale) {
   std::string command = "mkdir -p '" + locale_dir + "' && localedef -i de_DE -f UTF-8 '" + locale_dir +
                         "/de_DE.UTF-8' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "cannot build a de_DE locale here";
-  setenv("LOCPATH", locale_dir.c_str(), 1);
-  setenv("LC_ALL", "de_DE.UTF-8", 1);
-  probe_result result = run_probe("stall");
-  unsetenv("LC_ALL");
-  unsetenv("LOCPATH");
+  probe_result result;
+  {
+    environment_holder locale_path("LOCPATH", locale_dir);
+    environment_holder all("LC_ALL", "de_DE.UTF-8");
+    result = run_probe("stall");
+  }
   ASSERT_NE(result.output.find("decimal_point=,"), std::string::npos) << result.output;
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_TRUE(std::regex_search(result.log, std::regex("Main loop stall detected - 3\\.[0-9]{3} seconds")))

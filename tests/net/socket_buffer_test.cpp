@@ -9,6 +9,7 @@
 
 #include "net/socket_buffer.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/process_settings_holder.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ TEST_F(SocketBuffer, WouldBlockLeavesTheBufferUnchanged) {
 }
 
 TEST_F(SocketBuffer, BrokenPipeFailsSilently) {
+  process_settings_holder settings;
   signal(SIGPIPE, SIG_IGN);  // as init_ssl and the framework's start-up leave it
   make_pair();
   close(pair[1]);

@@ -111,6 +111,7 @@ TEST_F(GlCheck, OnlyTwentyFourBitDepthChoosesRowEleven) {
 TEST_F(GlCheck, NothingSupportedLeavesAttributesAlone) {
   gl_attributes[0] = 77;
   set_gl_display_query(nothing_supported);
+  log_capture log;  // the error line
   autodetect_gl_config();
   EXPECT_EQ(asked.size(), 13u);
   EXPECT_EQ(gl_attributes[0], 77);
