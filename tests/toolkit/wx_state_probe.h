@@ -1,6 +1,7 @@
 // What a GUI test could leave behind in the GUI library and the application object, for the
 // process-state guard: top-level windows still open, the mouse capture, the idle and update-UI
-// modes, the application's tick timer and the tooltip switch. The test programs that start the
+// modes, the application's tick timer, the tooltip switch and the GL attributes that every GL
+// canvas takes its visual from. The test programs that start the
 // GUI library register it from their environment.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "tests/support/process_state_guard.h"
+#include "toolkit/gl_window.h"
 #include "toolkit/wx_app.h"
 
 inline void add_wx_state_probes() {
@@ -30,7 +32,10 @@ inline void add_wx_state_probes() {
     out << "idle mode " << wxIdleEvent::GetMode() << "\n"
         << "update-UI mode " << wxUpdateUIEvent::GetMode() << "\n"
         << "mouse captured " << (wxWindow::GetCapture() != nullptr) << "\n"
-        << "tooltips " << tooltips_enabled << "\n";
+        << "tooltips " << tooltips_enabled << "\n"
+        << "GL attributes";
+    for (int i = 0; i < kGlAttributeCount && gl_attributes[i]; i++) out << " " << gl_attributes[i];
+    out << "\n";
     if (vesk_wx_instance)
       out << "tick interval " << vesk_wx_instance->get_tick_interval() << ", running "
           << vesk_wx_instance->get_running_interval() << ", timer "

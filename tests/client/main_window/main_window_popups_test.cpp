@@ -35,8 +35,6 @@ class main_window_popups : public ::testing::Test {
   main_window_environment environment;
 
   void SetUp() override {
-    vesk_client_get_system_config()->system_audio_enable = 0;
-    vesk_client_get_system_config()->system_music_enable = 0;
     mw = new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(984, 728));
     // The refused connection's disconnected screen destroys every popup: let it pass first.
     for (int i = 0; i < 500 && mw->connection->socket; i++) {
