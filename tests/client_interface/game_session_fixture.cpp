@@ -114,9 +114,10 @@ void game_session_fixture::TearDown() {
   run_passes(5);
   stop_server();
   game_host.set(nullptr);
+  // The watchdog goes before the log closes: a lag report would open it again on standard output.
+  framework_settings.reset();
   log_file_fixture::TearDown();
   if (!work_dir.empty()) remove_tree(work_dir);
-  framework_settings.reset();
   free_authority_key();
   key_dir_variable.reset();
 }
