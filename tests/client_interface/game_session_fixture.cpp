@@ -79,20 +79,19 @@ std::string from_hex(const std::string &hex) {
   return out;
 }
 
+// The client loads its identity key once per process: the keys are made once too, and go with
+// the process.
 void game_session_fixture::SetUpTestSuite() {
+  if (!key_dir.empty()) return;
   char dir[] = "/tmp/qm_game_keys_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   key_dir = dir;
+  std::atexit([] { remove_tree(key_dir); });
   const std::string tool = std::string(QM_BINARY_DIR) + "/bin/quellmoor-keytool";
   const std::string bits = std::to_string(TEST_KEY_BITS);
   ASSERT_EQ(run_program({tool, "make-authority", key_dir, "test-authority", bits}), 0);
   ASSERT_EQ(run_program({tool, "make-key", key_dir, "client", "test-client", key_dir, bits}), 0);
   ASSERT_EQ(run_program({tool, "make-key", key_dir, "server", "quellmoor-dev-server", key_dir, bits}), 0);
-}
-
-void game_session_fixture::TearDownTestSuite() {
-  if (!key_dir.empty()) remove_tree(key_dir);
-  key_dir.clear();
 }
 
 void game_session_fixture::SetUp() {

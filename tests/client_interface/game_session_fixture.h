@@ -1,5 +1,5 @@
 // The client stack with a recording receiver against a real quellmoor-testserver process on
-// loopback: keys made by the key tool once for the suite, one server per test, the framework
+// loopback: keys made by the key tool once per process, one server per test, the framework
 // started for each test and its passes run in-process until what a test waits for has happened
 // (or a generous cap has run out).
 #pragma once
@@ -20,7 +20,6 @@
 class game_session_fixture : public log_file_fixture {
  protected:
   static void SetUpTestSuite();
-  static void TearDownTestSuite();
   void SetUp() override;
   void TearDown() override;
 
