@@ -4,6 +4,7 @@
 #include <wx/init.h>
 
 #include "tests/support/private_display.h"
+#include "tests/toolkit/wx_state_probe.h"
 #include "toolkit/wx_app.h"
 
 namespace {
@@ -18,6 +19,10 @@ class client_wx_environment : public ::testing::Environment {
     ASSERT_TRUE(start_private_display()) << "no X server of our own for the client tests";
     wxApp::SetInstance(new vesk_wx);
     ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the client tests";
+    // As the program's start goes on (with an empty boot): OnInit sets the GUI library's event
+    // modes and the locale and takes the start-up's GDK_GL out of the environment.
+    ASSERT_TRUE(wxTheApp->CallOnInit());
+    add_wx_state_probes();
   }
   void TearDown() override { wxEntryCleanup(); }
 };

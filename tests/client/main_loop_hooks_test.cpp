@@ -2,12 +2,25 @@
 
 #include <string>
 
+#include "net/crash_report.h"
 #include "net/server_main_app_hooks.h"
 #include "tests/support/log_capture.h"
 
 namespace {
 
+// The crash report's section and the one the watchdog last copied, put back at the end.
+struct crash_sections_holder {
+  const char *section = crash_report_section();
+  const char *last_section = crash_report_last_section();
+  ~crash_sections_holder() {
+    crash_report_set_section(last_section);
+    crash_report_watchdog_tick();
+    crash_report_set_section(section);
+  }
+};
+
 TEST(MainLoopHooks, StallReportNamesTheSectionOnceTheWatchdogSawIt) {
+  crash_sections_holder sections;
   {
     log_capture log;
     app_hook_stall_report(1.5);
@@ -32,6 +45,7 @@ TEST(MainLoopHooks, StallReportNamesTheSectionOnceTheWatchdogSawIt) {
 }
 
 TEST(MainLoopHooks, CrashInfoHoldsTimeBacktraceAndSection) {
+  crash_sections_holder sections;
   app_hook_startup();
   log_capture log;
   app_hook_print_crash_info();

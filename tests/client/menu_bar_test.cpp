@@ -13,6 +13,7 @@
 #include "client/settings/wendle_config.h"
 #include "client/settings/wendle_config_host.h"
 #include "tests/client/client_test_dirs.h"
+#include "tests/support/environment_holder.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ class bar_host : public wendle_config_host {
 class MenuBar : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HOME", home.path().c_str(), 1);
     ASSERT_EQ(vesk_client_set_up_config_directory("Quellmoor"), 1);
     fill_menu_bar(bar.get());
     vesk_client_get_system_config()->system_audio_enable = 1;
@@ -41,6 +41,7 @@ class MenuBar : public ::testing::Test {
   }
   int checked(int id) { return bar->FindItem(id)->IsChecked(); }
   scratch_dir home;
+  environment_holder home_variable{"HOME", home.path()};
   std::unique_ptr<wxMenuBar> bar{new wxMenuBar};
   bar_host host{bar.get()};
 };

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -56,6 +57,11 @@ int run_program(const std::vector<std::string> &args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void remove_tree(const std::string &path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
 }  // namespace
 
 int count_of(const std::string &text, const std::string &fragment) {
@@ -73,22 +79,29 @@ std::string from_hex(const std::string &hex) {
   return out;
 }
 
+// The client loads its identity key once per process: the keys are made once too, and go with
+// the process.
 void game_session_fixture::SetUpTestSuite() {
   if (!key_dir.empty()) return;
   char dir[] = "/tmp/qm_game_keys_XXXXXX";
-  key_dir = mkdtemp(dir);
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  key_dir = dir;
+  std::atexit([] { remove_tree(key_dir); });
   const std::string tool = std::string(QM_BINARY_DIR) + "/bin/quellmoor-keytool";
   const std::string bits = std::to_string(TEST_KEY_BITS);
   ASSERT_EQ(run_program({tool, "make-authority", key_dir, "test-authority", bits}), 0);
   ASSERT_EQ(run_program({tool, "make-key", key_dir, "client", "test-client", key_dir, bits}), 0);
   ASSERT_EQ(run_program({tool, "make-key", key_dir, "server", "quellmoor-dev-server", key_dir, bits}), 0);
-  setenv("QUELLMOOR_KEY_DIR", key_dir.c_str(), 1);
-  free_authority_key();
-  static int started = server_main_startup(0, nullptr);
-  ASSERT_EQ(started, 1);
 }
 
 void game_session_fixture::SetUp() {
+  key_dir_variable.emplace("QUELLMOOR_KEY_DIR", key_dir);
+  free_authority_key();
+  // The framework's start-up installs its signal handlers, arms the watchdog and sets the
+  // file-creation mask for good; the holder takes all of it back when the test ends. Before the
+  // log fixture, which clears what the start-up reported.
+  framework_settings.emplace();
+  ASSERT_EQ(server_main_startup(0, nullptr), 1);
   log_file_fixture::SetUp();
   char dir[] = "/tmp/qm_game_session_XXXXXX";
   work_dir = mkdtemp(dir);
@@ -99,8 +112,13 @@ void game_session_fixture::TearDown() {
   if (holder->socket) holder->socket->transport_failed("test teardown");
   run_passes(5);
   stop_server();
-  unsetenv("QUELLMOOR_GAME_HOST");
+  game_host.set(nullptr);
+  // The watchdog goes before the log closes: a lag report would open it again on standard output.
+  framework_settings.reset();
   log_file_fixture::TearDown();
+  if (!work_dir.empty()) remove_tree(work_dir);
+  free_authority_key();
+  key_dir_variable.reset();
 }
 
 int game_session_fixture::start_server(const std::string &script, const char *fault) {
@@ -133,7 +151,7 @@ int game_session_fixture::start_server(const std::string &script, const char *fa
     if (!text.empty()) {
       server_port = atoi(text.c_str());
       std::string host = "127.0.0.1:" + std::to_string(server_port);
-      setenv("QUELLMOOR_GAME_HOST", host.c_str(), 1);
+      game_host.set(host);
       return server_port > 0;
     }
     int status;

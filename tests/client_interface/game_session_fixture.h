@@ -1,17 +1,21 @@
 // The client stack with a recording receiver against a real quellmoor-testserver process on
-// loopback: keys made once by the key tool, one server per test, the framework's passes run
-// in-process until what a test waits for has happened (or a generous cap has run out).
+// loopback: keys made by the key tool once per process, one server per test, the framework
+// started for each test and its passes run in-process until what a test waits for has happened
+// (or a generous cap has run out).
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client_interface/recording_receiver.h"
 #include "tests/foundation/log_file_fixture.h"
+#include "tests/support/environment_holder.h"
+#include "tests/support/process_settings_holder.h"
 #include "tests/support/test_deadline.h"
 
 class game_session_fixture : public log_file_fixture {
@@ -44,6 +48,9 @@ class game_session_fixture : public log_file_fixture {
   pid_t server_pid = -1;
   std::string work_dir;
   static std::string key_dir;
+  std::optional<environment_holder> key_dir_variable;
+  environment_holder game_host{"QUELLMOOR_GAME_HOST", nullptr};
+  std::optional<process_settings_holder> framework_settings;
 };
 
 // Counts how often fragment occurs in text.

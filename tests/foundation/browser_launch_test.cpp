@@ -13,6 +13,7 @@
 
 #include "foundation/library_notify.h"
 #include "foundation/process_helpers.h"
+#include "tests/support/environment_holder.h"
 #include "tests/support/notify_capture.h"
 #include "tests/support/test_deadline.h"
 
@@ -58,8 +59,8 @@ class browser_launch_test : public ::testing::Test {
   std::vector<std::string> launch(const char *address, int run) {
     const std::string out = dir_ + "/out" + std::to_string(run);
     const std::string release = dir_ + "/release" + std::to_string(run);
-    setenv("QM_STUB_OUT", out.c_str(), 1);
-    setenv("QM_STUB_RELEASE", release.c_str(), 1);
+    stub_out_.set(out);
+    stub_release_.set(release);
     EXPECT_EQ(vesk_http_fork(address), 1) << address;
     // The stub runs on its own now; wait until it has written what it was given.
     for (test_deadline limit; access(out.c_str(), F_OK) != 0 && !limit.passed();) usleep(10000);
@@ -78,6 +79,9 @@ class browser_launch_test : public ::testing::Test {
   std::string dir_;
   std::string old_path_;
   std::vector<pid_t> stubs_;
+  // Where the stand-in writes and what lets it go; set for each launch.
+  environment_holder stub_out_{"QM_STUB_OUT", nullptr};
+  environment_holder stub_release_{"QM_STUB_RELEASE", nullptr};
 };
 
 TEST_F(browser_launch_test, AddressReachesTheBrowserAsOneArgument) {

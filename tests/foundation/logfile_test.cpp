@@ -12,6 +12,7 @@
 
 #include "foundation/number_format.h"
 #include "tests/foundation/log_file_fixture.h"
+#include "tests/support/environment_holder.h"
 
 namespace {
 
@@ -61,10 +62,13 @@ TEST_F(logfile_test, LineFormats) {
 }
 
 TEST(logfile_time_stamp, FourteenDigitsLocalTime) {
-  setenv("TZ", "UTC", 1);
-  tzset();
   char out[16];
-  vesk_format_log_time_stamp(out, 1700000000);  // 2023-11-14 22:13:20 UTC
+  {
+    environment_holder utc("TZ", "UTC");
+    tzset();
+    vesk_format_log_time_stamp(out, 1700000000);  // 2023-11-14 22:13:20 UTC
+  }
+  tzset();
   EXPECT_STREQ(out, "20231114221320");
 }
 

@@ -3,18 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "tests/foundation/german_locale.h"
+#include "tests/support/environment_holder.h"
 
 namespace {
 
 class time_text_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
+    utc.emplace("TZ", "UTC");
     tzset();
   }
+  void TearDown() override {
+    utc.reset();
+    tzset();
+  }
+  std::optional<environment_holder> utc;
 };
 
 TEST_F(time_text_test, CtimeText) {

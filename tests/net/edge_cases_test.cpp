@@ -16,6 +16,7 @@
 #include "net/server_time.h"
 #include "tests/net/net_test_support.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/process_settings_holder.h"
 #include "tests/support/test_deadline.h"
 
 namespace {
@@ -215,6 +216,9 @@ TEST_F(EdgeCases, AcceptBeyondTheSocketLimitIsRefused) {
 }
 
 TEST(ForkedProcess, ChildrenAreReportedByTheReapingStep) {
+  // The table's SIGCHLD handler reaps every child of the process: it must not outlive the test,
+  // or it would take the exit status of children that later tests wait for.
+  process_settings_holder settings;
   notify_capture_clear();
   int started = start_forked_process("exits three");
   if (started == 0) _exit(3);

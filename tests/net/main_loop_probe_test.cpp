@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/net/net_test_support.h"
+#include "tests/support/environment_holder.h"
 
 namespace {
 
@@ -40,6 +41,17 @@ int count_of(const std::string &text, const std::string &fragment) {
   int count = 0;
   for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) count++;
   return count;
+}
+
+// The seconds of the one stall report, written with a decimal point and three decimals, and the
+// text that must follow them; -1 when there is no such report. At least the three seconds the pass
+// was blocked: on a busy machine the lag report written meanwhile can make it longer.
+double stall_seconds(const std::string &log, const std::string &after) {
+  std::smatch match;
+  if (!std::regex_search(log, match, std::regex("Main loop stall detected - ([0-9]+\\.[0-9]{3}) seconds")))
+    return -1;
+  if (match.suffix().str().compare(0, after.size(), after) != 0) return -1;
+  return std::stod(match[1]);
 }
 
 void expect_crash_information(const std::string &log) {
@@ -88,9 +100,7 @@ TEST(MainLoopProbe, PassBlockedThreeSecondsGivesOneLagReport) {
   probe_result result = run_probe("stall");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(count_of(result.log, "\nServer lag detected, strings are:\n"), 1) << result.log;
-  EXPECT_TRUE(std::regex_search(result.log,
-                                std::regex("Main loop stall detected - 3\\.[0-9]{3} seconds, section boot complete\\.\n")))
-      << result.log;
+  EXPECT_GE(stall_seconds(result.log, ", section boot complete.\n"), 3.0) << result.log;
   EXPECT_EQ(result.log.find("Infinite loop"), std::string::npos);
 }
 
@@ -99,15 +109,15 @@ TEST(MainLoopProbe, StallReportKeepsItsDecimalPointUnderACommaLocale) {
   std::string command = "mkdir -p '" + locale_dir + "' && localedef -i de_DE -f UTF-8 '" + locale_dir +
                         "/de_DE.UTF-8' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "cannot build a de_DE locale here";
-  setenv("LOCPATH", locale_dir.c_str(), 1);
-  setenv("LC_ALL", "de_DE.UTF-8", 1);
-  probe_result result = run_probe("stall");
-  unsetenv("LC_ALL");
-  unsetenv("LOCPATH");
+  probe_result result;
+  {
+    environment_holder locale_path("LOCPATH", locale_dir);
+    environment_holder all("LC_ALL", "de_DE.UTF-8");
+    result = run_probe("stall");
+  }
   ASSERT_NE(result.output.find("decimal_point=,"), std::string::npos) << result.output;
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_TRUE(std::regex_search(result.log, std::regex("Main loop stall detected - 3\\.[0-9]{3} seconds")))
-      << result.log;
+  EXPECT_GE(stall_seconds(result.log, ""), 3.0) << result.log;
 }
 
 TEST(MainLoopProbe, StalledLoopEndsWithInfiniteLoopReport) {

@@ -18,6 +18,7 @@
 #include "net/server_socket.h"
 #include "net/server_time.h"
 #include "net/tls_context.h"
+#include "tests/support/process_state_guard.h"
 
 namespace {
 
@@ -67,7 +68,10 @@ int test_tls_ready() {
     if (std::system(command.c_str()) != 0) return 0;
     ssl_add_server_certificate_file(test_certificate_path().c_str());
     ssl_add_server_private_key_file(test_key_path().c_str());
-    return init_ssl();
+    // The context lives as long as the process, and SIGPIPE stays ignored with it.
+    int result = 0;
+    run_process_wide_setup([&] { result = init_ssl(); });
+    return result;
   }();
   return ready;
 }

@@ -43,7 +43,8 @@ void pump(A &a, B &b) {
 }
 
 TEST(RpcHandshake, TwoEndsAuthenticate) {
-  key_world &keys = test_keys();
+  key_world_holder held;
+  key_world &keys = held.world;
   vesk_rpc_channel_authenticated client(keys.client.get(), RPC_CHANNEL_CLIENT);
   vesk_rpc_channel_authenticated server(keys.server.get(), RPC_CHANNEL_SERVER);
   status_log client_log, server_log;
@@ -81,7 +82,8 @@ TEST(RpcHandshake, TwoEndsAuthenticate) {
 }
 
 TEST(RpcHandshake, NoauthProtocolSkipsTheHandshake) {
-  key_world &keys = test_keys();
+  key_world_holder held;
+  key_world &keys = held.world;
   vesk_rpc_channel_authenticated client(keys.client.get(), RPC_CHANNEL_CLIENT);
   client.set_protocol_preference(RPC_PROTOCOL_NOAUTH);
   client.reset();
@@ -98,7 +100,8 @@ TEST(RpcHandshake, NoauthProtocolSkipsTheHandshake) {
 }
 
 TEST(RpcHandshake, NoncesUseTheAlphabetAndLength) {
-  key_world &keys = test_keys();
+  key_world_holder held;
+  key_world &keys = held.world;
   vesk_rpc_channel_authenticated client(keys.client.get(), RPC_CHANNEL_CLIENT);
   vesk_rpc_channel_base raw(RPC_CHANNEL_SERVER);
   pump(client, raw);
@@ -121,7 +124,7 @@ class HandshakeFaults : public ::testing::Test {
  public:
   void SetUp() override {
     notify_capture_clear();
-    keys = &test_keys();
+    keys = &held.world;
   }
 
   void start_client(tolm *own_key) {
@@ -199,6 +202,7 @@ class HandshakeFaults : public ::testing::Test {
     EXPECT_EQ(text, log.reports.front());
   }
 
+  key_world_holder held;
   key_world *keys = nullptr;
   status_log log;
   std::unique_ptr<vesk_rpc_channel_authenticated> channel;

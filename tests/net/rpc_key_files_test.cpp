@@ -18,7 +18,7 @@ class KeyFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     notify_capture_clear();
-    keys = &test_keys();
+    keys = &held.world;
     char dir[] = "/tmp/qm_rpc_keyfiles_XXXXXX";
     base = mkdtemp(dir);
   }
@@ -29,6 +29,7 @@ class KeyFiles : public ::testing::Test {
     fputs(text.c_str(), f);
     fclose(f);
   }
+  key_world_holder held;
   key_world *keys;
   std::string base;
 };

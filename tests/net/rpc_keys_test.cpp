@@ -30,8 +30,9 @@ class Keys : public ::testing::Test {
  protected:
   void SetUp() override {
     notify_capture_clear();
-    keys = &test_keys();
+    keys = &held.world;
   }
+  key_world_holder held;
   key_world *keys;
 };
 

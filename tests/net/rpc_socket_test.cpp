@@ -111,7 +111,7 @@ class RpcSocket : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(test_tls_ready(), 1);
-    keys = &test_keys();
+    keys = &held.world;
     update_server_time();
     notify_capture_clear();
   }
@@ -150,6 +150,7 @@ class RpcSocket : public ::testing::Test {
     return raw->last;
   }
 
+  key_world_holder held;
   key_world *keys = nullptr;
   std::unique_ptr<tolm> extra_key;  // outlives the sockets that use it
   rpc_listener *listener = nullptr;

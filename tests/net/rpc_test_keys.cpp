@@ -52,8 +52,12 @@ key_world &test_keys() {
   vesk_key_write_text_file((world->dir + "/" + VESK_SERVER_KEY_FILE).c_str(), envelope, 0600);
   vesk_key_write_text_file((world->dir + "/" + VESK_SERVER_PASS_FILE).c_str(), "srvpass1", 0600);
   vesk_key_write_text_file((world->dir + "/" + VESK_SERVER_NAME_FILE).c_str(), kTestServerName, 0600);
-  setenv(VESK_KEY_DIR_ENV, world->dir.c_str(), 1);
-  free_authority_key();
   return *world;
 }
+
+key_world_holder::key_world_holder() : world(test_keys()), key_dir_(VESK_KEY_DIR_ENV, world.dir) {
+  free_authority_key();
+}
+
+key_world_holder::~key_world_holder() { free_authority_key(); }
 }  // namespace rpc_test

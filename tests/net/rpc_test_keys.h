@@ -1,11 +1,13 @@
 // Throwaway keys for the RPC tests, made once per test program: an authority, a client and a
-// server key it signed, in a temporary key directory that QUELLMOOR_KEY_DIR names.
+// server key it signed, in a temporary key directory that QUELLMOOR_KEY_DIR names while a test
+// holds it.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "net/keys/tolm.h"
+#include "tests/support/environment_holder.h"
 
 namespace rpc_test {
 constexpr const char *kTestServerName = "test-server";
@@ -19,8 +21,23 @@ struct key_world {
   std::unique_ptr<tolm> server;     // signed by the authority
 };
 
-// Creates the world on first use, points QUELLMOOR_KEY_DIR at it and drops any kept authority.
+// Creates the world on first use (removed at exit).
 key_world &test_keys();
+
+// Points QUELLMOOR_KEY_DIR at the world for the life of the holder (a test's local or a fixture's
+// member) and drops the kept authority key when it starts and when it ends: the variable comes
+// back as it was, and the next reader of the authority takes it from the directory then named.
+class key_world_holder {
+ public:
+  key_world_holder();
+  ~key_world_holder();
+  key_world_holder(const key_world_holder &) = delete;
+  key_world_holder &operator=(const key_world_holder &) = delete;
+  key_world &world;
+
+ private:
+  environment_holder key_dir_;
+};
 // A new key signed (public and private) by signer, or unsigned when signer is null.
 std::unique_ptr<tolm> make_test_key(const char *name, tolm *signer);
 // The public key text of a key.

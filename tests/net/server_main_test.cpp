@@ -8,6 +8,7 @@
 #include "net/server_main.h"
 #include "net/server_time.h"
 #include "tests/net/test_app_hooks.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ class LoopStatistics : public ::testing::Test {
     server_time_useconds += static_cast<int64_t>(seconds * 1000000.0 + 0.5);
     update_loop_statistics();
   }
+  log_capture log;  // the stall reports' lines
 };
 
 TEST_F(LoopStatistics, EmptyWindowReadsZero) {

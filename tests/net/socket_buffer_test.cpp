@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "net/socket_buffer.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/process_settings_holder.h"
 
 namespace {
 
@@ -85,6 +87,7 @@ TEST_F(SocketBuffer, WouldBlockLeavesTheBufferUnchanged) {
 }
 
 TEST_F(SocketBuffer, BrokenPipeFailsSilently) {
+  process_settings_holder settings;
   signal(SIGPIPE, SIG_IGN);  // as init_ssl and the framework's start-up leave it
   make_pair();
   close(pair[1]);
@@ -110,12 +113,20 @@ TEST_F(SocketBuffer, EmptyBufferIsReportedAndCountsAsWritten) {
 }
 
 TEST_F(SocketBuffer, PoolGrowsByTwoBuffersAndReportsIt) {
-  vesk_socket_buffer *second = vesk_socket_buffer::get();  // the other buffer of the first chunk
+  const char *const growth =
+      "Allocating      2 objects of size  32016 (    64032 bytes), type 'vesk_socket_buffer'";
+  // The pool keeps what earlier tests of the process gave back: it is emptied first.
+  std::vector<vesk_socket_buffer *> taken;
   notify_capture_clear();
-  vesk_socket_buffer *third = vesk_socket_buffer::get();
-  EXPECT_TRUE(notify_capture_contains("Allocating      2 objects of size  32016 (    64032 bytes), type 'vesk_socket_buffer'"));
-  vesk_socket_buffer::release(third);
-  vesk_socket_buffer::release(second);
+  while (!notify_capture_contains(growth) && taken.size() < 100000) taken.push_back(vesk_socket_buffer::get());
+  ASSERT_TRUE(notify_capture_contains(growth));
+  // The growth brought two buffers: the one just taken and the next; the one after grows again.
+  notify_capture_clear();
+  taken.push_back(vesk_socket_buffer::get());
+  EXPECT_TRUE(notify_captured().empty());
+  taken.push_back(vesk_socket_buffer::get());
+  EXPECT_TRUE(notify_capture_contains(growth));
+  for (vesk_socket_buffer *each : taken) vesk_socket_buffer::release(each);
 }
 
 TEST_F(SocketBuffer, ChainGoesBackToThePool) {

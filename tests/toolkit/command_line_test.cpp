@@ -54,6 +54,14 @@ struct CommandLine : ::testing::Test {
     line->enter_pressed();
   }
   std::string shown() const { return line->GetValue().ToStdString(); }
+  // Keys typed with xdotool go to the display's focus window. The GUI library asks for the focus
+  // with the time of the last event it saw, and the X server refuses that once an earlier test's
+  // window has had the focus and gone: the frame is given it as a window manager would.
+  void focus_line() {
+    top->Raise();
+    line->SetFocus();
+    ASSERT_EQ(system("xdotool search --sync --onlyvisible --name '^command line$' windowfocus --sync"), 0);
+  }
   wxFrame *top = nullptr;
   recording_line *line = nullptr;
 };
@@ -176,8 +184,7 @@ TEST_F(CommandLine, TypingIntoTheRealControl) {
   // Another test's window may take the focus on the shared display: type again (bounded).
   for (int attempt = 0; attempt < 3 && line->entered.empty(); attempt++) {
     line->Clear();
-    top->Raise();
-    line->SetFocus();
+    focus_line();
     if (!pump_until([&] { return wxWindow::FindFocus() == line; })) continue;
     ASSERT_EQ(system("xdotool type --delay 5 'look north' && xdotool key Return"), 0);
     pump_until([&] { return !line->entered.empty(); });
@@ -217,8 +224,7 @@ TEST_F(CommandLine, HiddenTextNeverBecomesThePrimarySelection) {
   set_clipboard_data("before");
   line->hide_text();
   line->SetValue("hunter2");
-  top->Raise();
-  line->SetFocus();
+  focus_line();
   ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == line; }));
   // Select by keyboard and by mouse, as a player might.
   const wxPoint at = line->GetScreenPosition();
@@ -344,8 +350,7 @@ TEST_F(CommandLine, HiddenModeKeepsSelectingKeysFromTheNativeControlOnly) {
 // pressed and released alone).
 TEST_F(CommandLine, ShiftedKeysArriveAsTheKeyPressed) {
   ASSERT_TRUE(pump_until([&] { return line->IsShownOnScreen(); }));
-  top->Raise();
-  line->SetFocus();
+  focus_line();
   ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == line; }));
   ASSERT_EQ(system("xdotool key --delay 20 shift ctrl alt super ISO_Level3_Shift ctrl+shift+9 "
                    "ctrl+shift+0 ctrl+shift+bracketleft ctrl+shift+bracketright "

@@ -41,14 +41,19 @@ class GlCheck : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_level = debug_level;
+    std::copy(gl_attributes, gl_attributes + kGlAttributeCount, saved_attributes);
     asked.clear();
     std::fill(gl_attributes, gl_attributes + kGlAttributeCount, 0);
   }
+  // Every GL canvas made later takes its visual from the attributes: a row that this display
+  // does not support would leave the next test's canvas without a window.
   void TearDown() override {
     set_gl_display_query(nullptr);
     debug_level = saved_level;
+    std::copy(saved_attributes, saved_attributes + kGlAttributeCount, gl_attributes);
   }
   int saved_level = 1;
+  int saved_attributes[kGlAttributeCount] = {};
 };
 
 bool rows_eleven_and_twelve(const int *list) {
@@ -111,6 +116,7 @@ TEST_F(GlCheck, OnlyTwentyFourBitDepthChoosesRowEleven) {
 TEST_F(GlCheck, NothingSupportedLeavesAttributesAlone) {
   gl_attributes[0] = 77;
   set_gl_display_query(nothing_supported);
+  log_capture log;  // the error line
   autodetect_gl_config();
   EXPECT_EQ(asked.size(), 13u);
   EXPECT_EQ(gl_attributes[0], 77);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/log_capture.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/ansi_display.h"
 #include "toolkit/ansi_palette.h"
@@ -562,7 +563,13 @@ TEST_F(TextView, LogFilesAreValidAndHoldEveryCharacter) {
 
 TEST_F(TextView, DisplaySizeFallsBackWithoutADisplay) {
   int w = 0, h = 0;
-  EXPECT_EQ(get_display_size(nullptr, &w, &h), 0);
+  {
+    log_capture log;
+    EXPECT_EQ(get_display_size(nullptr, &w, &h), 0);
+    EXPECT_EQ(log.text(),
+              "Error in OnInit(), got bogus screen/display xsize of 0.  Setting to 640.\n"
+              "Error in OnInit(), got bogus screen/display ysize of 0.  Setting to 480.\n");
+  }
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
   ASSERT_TRUE(wait_mapped());

@@ -13,6 +13,7 @@
 #include "tests/support/notify_capture.h"
 #include "tests/support/private_display.h"
 #include "tests/support/test_deadline.h"
+#include "tests/toolkit/wx_state_probe.h"
 #include "toolkit/wx_app.h"
 
 namespace {
@@ -37,6 +38,11 @@ class wx_environment : public ::testing::Environment {
     ASSERT_TRUE(start_private_display()) << "no X server of our own for the toolkit tests";
     wxApp::SetInstance(new vesk_wx);
     ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the toolkit tests";
+    // As the program's start goes on: OnInit sets the GUI library's event modes and the locale
+    // and takes the start-up's GDK_GL out of the environment. The tests find all of it done, and
+    // one that calls OnInit again changes nothing for the next.
+    ASSERT_TRUE(wxTheApp->CallOnInit());
+    add_wx_state_probes();
   }
   void TearDown() override { wxEntryCleanup(); }
 };

@@ -62,6 +62,8 @@ class command_line_editor_test : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(prepare_main_window_tests(), 1); }
 
+  main_window_environment environment;
+
   void SetUp() override {
     saved_level = debug_level;
     WendleConfig::SetAutomapDisplay(0);
@@ -98,7 +100,6 @@ class command_line_editor_test : public ::testing::Test {
     debug_level = saved_level;
     delete mw;
     WendleConfig::SetAutomapDisplay(1);
-    unsetenv("QUELLMOOR_GAME_HOST");
   }
 
   // The settings and the window as every row starts: sizes in the middle of their ranges,

@@ -25,8 +25,9 @@ class main_window_automap : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(prepare_main_window_tests(), 1); }
 
+  main_window_environment environment;
+
   void SetUp() override {
-    setenv("QUELLMOOR_GAME_HOST", "127.0.0.1:1", 1);
     WendleConfig::SetAutomapDisplay(1);
     WendleConfig::SetAutomapDocked(1);
     WendleConfig::SetCurrentLayout(2);
@@ -39,7 +40,6 @@ class main_window_automap : public ::testing::Test {
     delete mw;
     WendleConfig::SetAutomapDisplay(1);
     WendleConfig::SetAutomapDocked(1);
-    unsetenv("QUELLMOOR_GAME_HOST");
   }
 
   vesk_mw *mw = nullptr;

@@ -32,11 +32,9 @@ class main_window_popups : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(prepare_main_window_tests(), 1); }
 
+  main_window_environment environment;
+
   void SetUp() override {
-    // Port 1 on loopback: the connection is refused at once.
-    setenv("QUELLMOOR_GAME_HOST", "127.0.0.1:1", 1);
-    vesk_client_get_system_config()->system_audio_enable = 0;
-    vesk_client_get_system_config()->system_music_enable = 0;
     mw = new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(984, 728));
     // The refused connection's disconnected screen destroys every popup: let it pass first.
     for (test_deadline limit; mw->connection->socket && !limit.passed();) {
@@ -48,7 +46,6 @@ class main_window_popups : public ::testing::Test {
 
   void TearDown() override {
     delete mw;
-    unsetenv("QUELLMOOR_GAME_HOST");
   }
 
   void tick() {

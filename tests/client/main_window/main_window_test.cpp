@@ -67,6 +67,8 @@ class main_window_test : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(prepare_main_window_tests(), 1); }
 
+  main_window_environment environment;
+
   void SetUp() override {
     saved_level = debug_level;
     mw = new_disconnected_main_window();
@@ -76,7 +78,6 @@ class main_window_test : public ::testing::Test {
   void TearDown() override {
     debug_level = saved_level;
     delete mw;
-    unsetenv("QUELLMOOR_GAME_HOST");
   }
 
   // The main display's whole text.
@@ -465,10 +466,7 @@ TEST_F(main_window_test, LogoLinkShowsAndOpensTheWebHost) {
   };
   for (const link_case &c : cases) {
     SCOPED_TRACE(c.text);
-    if (c.web_host)
-      setenv("QUELLMOOR_WEB_HOST", c.web_host, 1);
-    else
-      unsetenv("QUELLMOOR_WEB_HOST");
+    environment.web_host.set(c.web_host);
     mw->Refresh();
     const logo_placement want = expected_link(mw, c.text);
     EXPECT_TRUE(pump_until([&] { return near(mw->background->get_placement(), want); }))
@@ -486,7 +484,6 @@ TEST_F(main_window_test, LogoLinkShowsAndOpensTheWebHost) {
                       "\nOpening the main Quellmoor web page in your browser...\n"))
         << shown();
   }
-  setenv("QUELLMOOR_WEB_HOST", "127.0.0.1:1", 1);
 }
 
 }  // namespace

@@ -15,24 +15,60 @@
 #include "client/main_window/main_window.h"
 #include "client/settings/system_config.h"
 #include "net/tls_context.h"
+#include "tests/support/environment_holder.h"
+#include "tests/support/process_state_guard.h"
+#include "tests/support/stdout_log_holder.h"
 #include "tests/support/test_deadline.h"
+#include "toolkit/wx_app.h"
 
-// 1 when the keys are found and TLS is ready.
+// 1 when TLS is ready. The context lasts as long as the process, with SIGPIPE ignored.
 inline int prepare_main_window_tests() {
-  setenv("QUELLMOOR_KEY_DIR", QM_SOURCE_DIR "/data/keys", 1);
-  // The window starts the soundpack updater: its first pass (after 5 s) must stay on loopback.
-  setenv("QUELLMOOR_WEB_HOST", "127.0.0.1:1", 1);
-  static int tls = init_ssl();
+  static int tls = [] {
+    int result = 0;
+    run_process_wide_setup([&] { result = init_ssl(); });
+    return result;
+  }();
   return tls;
 }
 
+// The application's tick as a holder found it: a main window starts it (it runs for as long as
+// the program, whose main window lives as long), and nothing but the holder stops it again.
+struct application_tick_holder {
+  int saved = vesk_wx_instance ? vesk_wx_instance->get_tick_interval() : 0;
+  ~application_tick_holder() { vesk_wx_set_timer_interval(saved); }
+};
+
+// Sound effects and music switched off in the one system configuration for the life of the
+// holder, then put back: a window built with either on opens the audio output.
+struct system_audio_off {
+  vesk_client_system_config *system = vesk_client_get_system_config();
+  int audio = system->system_audio_enable;
+  int music = system->system_music_enable;
+  system_audio_off() { system->system_audio_enable = system->system_music_enable = 0; }
+  ~system_audio_off() {
+    system->system_audio_enable = audio;
+    system->system_music_enable = music;
+  }
+};
+
+// The environment of a main window under test, for the life of a fixture: the project's keys,
+// the updater's web host and the first connection on loopback port 1 (refused at once, so the
+// window starts disconnected), no audio output (the tests are about text, keys and the map; a
+// test about sound switches it on itself), the log on standard output for what the window
+// reports, and the application's tick. The fixture deletes its window before this goes.
+struct main_window_environment {
+  application_tick_holder tick;
+  system_audio_off audio;
+  environment_holder key_dir{"QUELLMOOR_KEY_DIR", QM_SOURCE_DIR "/data/keys"};
+  // The window starts the soundpack updater: its first pass (after 5 s) must stay on loopback.
+  environment_holder web_host{"QUELLMOOR_WEB_HOST", "127.0.0.1:1"};
+  environment_holder game_host{"QUELLMOOR_GAME_HOST", "127.0.0.1:1"};
+  stdout_log_holder log;
+};
+
 // A main window of the tests' usual size whose first connection is refused at once (port 1 on
-// loopback), and without audio output: the tests are about text and keys, and the audio
-// plugins' allocations are not.
+// loopback) and without audio output, as main_window_environment sets them.
 inline vesk_mw *new_disconnected_main_window() {
-  setenv("QUELLMOOR_GAME_HOST", "127.0.0.1:1", 1);
-  vesk_client_get_system_config()->system_audio_enable = 0;
-  vesk_client_get_system_config()->system_music_enable = 0;
   return new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(984, 728));
 }
 

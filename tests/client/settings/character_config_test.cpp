@@ -16,6 +16,7 @@
 #include "foundation/xml_writer.h"
 #include "tests/client/client_test_dirs.h"
 #include "tests/client/failing_file_seam.h"
+#include "tests/support/environment_holder.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -24,7 +25,6 @@ namespace {
 class CharacterConfig : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HOME", home.path().c_str(), 1);
     ASSERT_EQ(vesk_client_set_up_config_directory("Quellmoor"), 1);
     dir = std::string(vesk_client_get_config_directory()) + "/char_configs";
   }
@@ -39,6 +39,7 @@ class CharacterConfig : public ::testing::Test {
   }
   log_capture log;  // debug output goes to a scratch file, not to standard output
   scratch_dir home;
+  environment_holder home_variable{"HOME", home.path()};
   std::string dir;
 };
 
@@ -339,7 +340,7 @@ void fill_up(const std::string &path) {
 TEST_F(CharacterConfig, SaveOnAFullFileSystemLeavesTheOldFileWhole) {
   small_tmpfs disk;
   if (!disk.mounted) GTEST_SKIP() << "no right to mount a file system";
-  setenv("HOME", disk.dir.c_str(), 1);
+  home_variable.set(disk.dir);
   ASSERT_EQ(vesk_client_set_up_config_directory("Quellmoor"), 1);
   std::string directory = disk.dir + "/.Quellmoor/char_configs";
   character_config record = fresh();
@@ -354,7 +355,7 @@ TEST_F(CharacterConfig, SaveOnAFullFileSystemLeavesTheOldFileWhole) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(read_file(directory + "/Aldric.cfg"), before);
   EXPECT_EQ(count_files(directory), 1);
-  setenv("HOME", home.path().c_str(), 1);
+  home_variable.set(home.path());
   ASSERT_EQ(vesk_client_set_up_config_directory("Quellmoor"), 1);
 }
 

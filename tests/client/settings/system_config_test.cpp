@@ -11,6 +11,7 @@
 #include "client/settings/config_directory.h"
 #include "foundation/library_notify.h"
 #include "tests/client/client_test_dirs.h"
+#include "tests/support/environment_holder.h"
 #include "tests/support/notify_capture.h"
 
 namespace {
@@ -22,7 +23,6 @@ constexpr const char *kHeader = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>
 class SystemConfig : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HOME", home.path().c_str(), 1);
     ASSERT_EQ(vesk_client_set_up_config_directory("Quellmoor"), 1);
     dir = vesk_client_get_config_directory();
     config = vesk_client_get_system_config();
@@ -45,6 +45,7 @@ class SystemConfig : public ::testing::Test {
     return system(command.c_str()) == 0;
   }
   scratch_dir home;
+  environment_holder home_variable{"HOME", home.path()};
   std::string dir;
   vesk_client_system_config *config = nullptr;
 };

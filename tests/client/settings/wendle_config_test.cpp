@@ -13,6 +13,7 @@
 #include "client/settings/system_config.h"
 #include "client/settings/wendle_config_host.h"
 #include "tests/client/client_test_dirs.h"
+#include "tests/support/environment_holder.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -80,7 +81,6 @@ class recording_host : public wendle_config_host {
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HOME", home.path().c_str(), 1);
     ASSERT_EQ(vesk_client_set_up_config_directory("Quellmoor"), 1);
     system = vesk_client_get_system_config();
     system->load_system_config_file("quellmoor.cfg");
@@ -102,6 +102,7 @@ class Settings : public ::testing::Test {
   }
   log_capture log;
   scratch_dir home;
+  environment_holder home_variable{"HOME", home.path()};
   recording_host host;
   vesk_client_system_config *system = nullptr;
 };

@@ -150,6 +150,9 @@ TEST_F(AutomapDisplay, ClosingTheFrameSwitchesTheAutomapOff) {
   display->Reparent(frame);
   frame->SetClientSize(display->get_width(), display->get_height());
   frame->Show();
+  // The display maps the frame in its own time, and a map that arrives after the close marks the
+  // hidden frame shown again: the close waits for the map, as a player's click would.
+  ASSERT_NE(run_while_pumping("timeout 10 xdotool search --sync --onlyvisible --name '^Quellmoor Map$'"), "");
   pump_gui_events();
   frame->Close();
   pump_gui_events();

@@ -17,6 +17,7 @@
 #include "sound/audio/soundpack.h"
 #include "tests/sound/sound_test_support.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/process_settings_holder.h"
 
 namespace {
 
@@ -60,6 +61,9 @@ class RealAudioPath : public ::testing::Test {
     if (is_audio_enabled()) stop_portaudio();
   }
 
+  // Opening the stream (ALSA's pulse plugin behind the audio library) blocks SIGPIPE in the
+  // calling thread, and nothing unblocks it again.
+  process_settings_holder settings;
   sound_scratch_dir dir;
   private_pulseaudio pulse;
   vesk_soundpack pack;
@@ -151,7 +155,14 @@ TEST_F(RealAudioPath, StartAfterWarmUpPlaysAndKeepsOneInitialisation) {
   EXPECT_EQ(paNotInitialized, Pa_Terminate());
 }
 
-TEST(NoAudioDevice, FailedStartAfterWarmUpLeavesPortAudioTerminated) {
+class NoAudioDevice : public ::testing::Test {
+ protected:
+  // Opening the audio library's ALSA side blocks SIGPIPE in the calling thread, even when no
+  // device is found, and nothing unblocks it again.
+  process_settings_holder settings;
+};
+
+TEST_F(NoAudioDevice, FailedStartAfterWarmUpLeavesPortAudioTerminated) {
   while (Pa_Terminate() == paNoError) {
   }
   no_audio_devices none;
@@ -162,7 +173,7 @@ TEST(NoAudioDevice, FailedStartAfterWarmUpLeavesPortAudioTerminated) {
   EXPECT_EQ(paNotInitialized, Pa_GetDeviceCount());
 }
 
-TEST(NoAudioDevice, StartFailsWithOneClearLine) {
+TEST_F(NoAudioDevice, StartFailsWithOneClearLine) {
   // PortAudio keeps its device list from its first initialisation until terminated; an
   // earlier test of this process may have left it initialised.
   while (Pa_Terminate() == paNoError) {

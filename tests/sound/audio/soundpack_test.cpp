@@ -17,6 +17,7 @@
 #include "sound/audio/soundpack_names.h"
 #include "tests/sound/sound_test_support.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/stdout_log_holder.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ class Soundpack : public ::testing::Test {
     return out;
   }
 
+  stdout_log_holder log;  // what the soundpack reports
   sound_scratch_dir dir;
   vesk_soundpack pack;
   int saved_debug_level = 1;
