@@ -346,6 +346,8 @@ void vesk_tabbed_window::clear() {
 void vesk_tabbed_window::clear_tabs() {
   clear();
   show(shown != 0);
+  // The gap in the area's top edge moves to the fallback tab (or closes).
+  panel_parent->refresh();
 }
 
 vesk_tabbed_window_single_panel *vesk_tabbed_window::open_tab() {

@@ -1,6 +1,7 @@
 // The channel window: tabs made on demand and kept in name order, text in the channel's tab and
 // in "(all)", new-text looks, pages, and the name cut that keeps one tab per channel; many tabs
-// placed as the row's rule says, and contents laid out when first shown.
+// placed as the row's rule says, contents laid out when first shown, and the panel area's top
+// edge after the tabs are cleared.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -275,6 +276,39 @@ TEST(ChannelWindowHidden, TabsAddedWhileHiddenDrawAsTabsAddedWhileShown) {
   delete hidden;
   top->Destroy();
   pump_gui_events();
+}
+
+// After the tabs are cleared while a tab other than the first was selected, the top edge of the
+// panel area is closed again where that tab opened into it (the fallback tab's gap opens).
+TEST_F(ChannelWindow, ClearingTheTabsClosesTheOldTabsGap) {
+  top->Show();
+  channels->display_tilde_text("gossip", "a", 1);
+  channels->display_tilde_text("auction", "b", 1);
+  vesk_channel_window_panel *gossip = channels->lookup_channel("gossip");
+  press(gossip->tab_button);
+  vesk_tabbed_window_panel_parent *area = channels->get_panel_parent();
+  const int area_x = area->GetPosition().x;
+  const int gap_from = gossip->tab_button->GetPosition().x - area_x + 1;
+  const int gap_to = gap_from + gossip->tab_button->GetSize().GetWidth() - 3;
+  wxWindow *fallback_tab = channels->fallback_channel_panel->tab_button;
+  const int fallback_gap = fallback_tab->GetPosition().x - area_x + 1;
+  ASSERT_LT(fallback_gap + fallback_tab->GetSize().GetWidth() - 2, gap_from);
+  // Colour of the top row as the screen has it (-1 before the first paint).
+  auto top_row = [&](int x) -> long {
+    const vesk_screen_copy *copy = area->get_screen_copy();
+    return copy ? long(copy->pixel(x, 0) & 0xffffff) : -1;
+  };
+  auto row_is = [&](int from, int to, long colour) {
+    for (int x = from; x <= to; x++)
+      if (top_row(x) != colour) return false;
+    return true;
+  };
+  ASSERT_TRUE(pump_until([&] { return row_is(gap_from, gap_to, 0x000000); }));
+
+  channels->clear_tabs();
+  EXPECT_TRUE(pump_until([&] {
+    return row_is(gap_from, gap_to, 0xffffff) && row_is(fallback_gap, fallback_gap, 0x000000);
+  })) << "top row at " << gap_from << ": " << std::hex << top_row(gap_from);
 }
 
 }  // namespace
