@@ -9,8 +9,10 @@
 
 namespace {
 
-// Each block twice the size of the one before, from this size up to a whole huge page.
-constexpr size_t kFirstBlockBytes = 16384;
+// Each block twice the size of the one before, from this size up to a whole huge page. Small,
+// because many stores keep only a line or two (a chat channel nobody opens); a big one is a few
+// doublings further on.
+constexpr size_t kFirstBlockBytes = 512;
 
 size_t next_block_size(size_t last) {
   const size_t doubled = last * 2;

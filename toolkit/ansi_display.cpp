@@ -12,6 +12,12 @@ vesk_ansi_display::vesk_ansi_display(wxWindow *parent, wxWindowID id, const wxSt
   set_border_enabled(1);
 }
 
+vesk_ansi_display::vesk_ansi_display(vesk_native_later_t, wxWindow *parent, wxWindowID id,
+                                     const wxString &name)
+    : vesk_textctrl(vesk_native_later, parent, id, name), ansi(this), new_text(ansi.new_text) {
+  set_border_enabled(1);
+}
+
 void vesk_ansi_display::display_ansi_string(const char *text) {
   if (text && *text) display_ansi_text(text, static_cast<int>(strlen(text)));
 }

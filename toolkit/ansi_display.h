@@ -24,6 +24,8 @@ class vesk_ansi_display : public vesk_textctrl, private vesk_ansi_view {
   vesk_ansi_display(wxWindow *parent, wxWindowID id, const wxString &name,
                     const wxPoint &position = wxDefaultPosition,
                     const wxSize &size = wxDefaultSize);
+  // Hidden, its platform windows made on the first Show(true) (see vesk_textctrl).
+  vesk_ansi_display(vesk_native_later_t, wxWindow *parent, wxWindowID id, const wxString &name);
 
   // Every complete line added to the display, without its newline. Not called unless
   // overridden (see has_line_hook).

@@ -35,7 +35,7 @@ int group_of(int code) {
 }  // namespace
 
 vesk_ansi_interpreter::vesk_ansi_interpreter(vesk_ansi_view *view) : view(view) {
-  run_buffer.reserve(RUN_CAPACITY);
+  // The run buffer grows as text comes (a display that keeps a line or two stays small).
   reset_colors();
 }
 

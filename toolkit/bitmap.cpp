@@ -26,6 +26,8 @@ vesk_bitmap::vesk_bitmap(const wxBitmap &source) : wxBitmap() { deep_copy_from(s
 
 vesk_bitmap::vesk_bitmap(const vesk_bitmap &source) : wxBitmap() { deep_copy_from(source); }
 
+vesk_bitmap::vesk_bitmap(vesk_bitmap_shared_t, const wxBitmap &source) : wxBitmap(source) {}
+
 vesk_bitmap &vesk_bitmap::operator=(const wxBitmap &source) {
   if (&source != this) deep_copy_from(source);
   return *this;

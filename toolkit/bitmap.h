@@ -30,6 +30,10 @@ struct vesk_point {
 // Edge flags of DrawEdges.
 enum vesk_edge_flags { VESK_EDGE_TOP = 1, VESK_EDGE_RIGHT = 2, VESK_EDGE_BOTTOM = 4, VESK_EDGE_LEFT = 8 };
 
+// Selects the constructor that shares another bitmap's pixels instead of copying them.
+struct vesk_bitmap_shared_t {};
+constexpr vesk_bitmap_shared_t vesk_bitmap_shared{};
+
 class vesk_bitmap : public wxBitmap {
  public:
   // 16 x 16 pixels.
@@ -41,6 +45,9 @@ class vesk_bitmap : public wxBitmap {
   // Deep copies: the sub-bitmap covering the whole source.
   vesk_bitmap(const wxBitmap &source);
   vesk_bitmap(const vesk_bitmap &source);
+  // Shares the source's pixels: for a bitmap that is only read, or replaced whole by assignment
+  // (which copies into new pixels and leaves the source alone), never drawn into.
+  vesk_bitmap(vesk_bitmap_shared_t, const wxBitmap &source);
   vesk_bitmap &operator=(const wxBitmap &source);
   vesk_bitmap &operator=(const vesk_bitmap &source);
 

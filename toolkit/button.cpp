@@ -14,6 +14,11 @@ constexpr int LEFT_LABEL_X = 2;
 
 vesk_button::vesk_button(wxWindow *parent, wxWindowID id) : vesk_image_button(parent, id) {}
 
+vesk_button::vesk_button(vesk_native_later_t, wxWindow *parent, wxWindowID id)
+    : vesk_image_button(vesk_native_later, parent, id) {}
+
+void vesk_button::native_created() { render_states(); }
+
 void vesk_button::set_label(const char *text) {
   safe_strcpy(label, text ? text : "", LABEL_SIZE);
   render_states();
@@ -39,6 +44,8 @@ void vesk_button::button_font_changed() { render_states(); }
 void vesk_button::button_theme_changed() { render_states(); }
 
 void vesk_button::render_states() {
+  // Nothing shows the looks before the platform window exists; it renders them when made.
+  if (!has_native()) return;
   const vesk_rgb *c = get_button_theme().colors;
   vesk_bitmap &backing = get_backing();
   vesk_bitmap scratch(backing.GetWidth(), backing.GetHeight());

@@ -2,7 +2,8 @@
 // bevelled faces, hover frames and a label centred (or, with a negative alignment, put at the
 // left) and cut to the characters that fit. The looks are rendered again when the label, the
 // lit flag, the alignment or the size change, and when the button font or theme changes.
-// Lit and unlit buttons use different theme colours. GUI thread only.
+// Lit and unlit buttons use different theme colours. A button without its platform window yet
+// (made native_later) renders its looks when it gets one. GUI thread only.
 #pragma once
 
 #include "toolkit/image_button.h"
@@ -12,6 +13,7 @@ class vesk_button : public vesk_image_button {
   static constexpr int LABEL_SIZE = 400;
 
   vesk_button(wxWindow *parent, wxWindowID id);
+  vesk_button(vesk_native_later_t, wxWindow *parent, wxWindowID id);
 
   // A null text gives an empty label; longer texts are cut to LABEL_SIZE - 1 bytes (and logged).
   void set_label(const char *text);
@@ -29,6 +31,8 @@ class vesk_button : public vesk_image_button {
   void draw_label(vesk_bitmap &bitmap, const char *text, const vesk_rgb &color);
 
  protected:
+  void native_created() override;
+
   char label[LABEL_SIZE] = {};
   int lit = 1;
   int alignment = 0;

@@ -25,7 +25,7 @@ std::string stored_name(const char *name) {
 
 vesk_channel_display::vesk_channel_display(vesk_channel_window_panel *owner, wxWindow *parent,
                                            wxWindowID id, const wxString &name)
-    : vesk_ansi_display(parent, id, name), panel(owner) {
+    : vesk_ansi_display(vesk_native_later, parent, id, name), panel(owner) {
   set_border_enabled(1);
   set_border_only_when_locked(1);
 }
@@ -88,12 +88,20 @@ vesk_channel_window::vesk_channel_window(wxWindow *parent_window)
   set_fallback_panel(fallback_channel_panel);
 }
 
+std::vector<vesk_channel_window_panel *>::iterator vesk_channel_window::first_not_below(
+    const char *key) {
+  // channels is kept in this order: each tab is inserted before the first name not below it.
+  return std::lower_bound(channels.begin(), channels.end(), key,
+                          [](const vesk_channel_window_panel *p, const char *k) {
+                            return strcmp(p->name, k) < 0;
+                          });
+}
+
 vesk_channel_window_panel *vesk_channel_window::lookup_channel(const char *name) {
   if (!name) return nullptr;
   const std::string key = stored_name(name);
-  for (vesk_channel_window_panel *panel : channels)
-    if (key == panel->name) return panel;
-  return nullptr;
+  auto it = first_not_below(key.c_str());
+  return it != channels.end() && key == (*it)->name ? *it : nullptr;
 }
 
 vesk_channel_window_panel *vesk_channel_window::get_or_create_channel(const char *name,
@@ -115,9 +123,8 @@ vesk_channel_window_panel *vesk_channel_window::get_or_create_channel(const char
     intro += "'.";
     panel->display->display_tilde_string(intro.c_str());
   }
-  auto before = std::find_if(channels.begin(), channels.end(), [&](vesk_channel_window_panel *p) {
-    return strcmp(p->name, panel->name) >= 0;
-  });
+  note_updated(panel);
+  auto before = first_not_below(panel->name);
   if (before != channels.end()) {
     vesk_channel_window_panel *reference = *before;
     channels.insert(before, panel);
@@ -145,19 +152,31 @@ void vesk_channel_window::display_tilde_text(const char *channel, const char *te
   if (channel && *channel) {
     if (vesk_channel_window_panel *panel = get_or_create_channel(channel, 0)) {
       panel->display->display_tilde_text(text, length);
+      note_updated(panel);
       mark_new_text(panel);
     }
   }
   all_panel->display->display_tilde_text(text, length);
+  note_updated(all_panel);
   mark_new_text(all_panel);
 }
 
+void vesk_channel_window::note_updated(vesk_channel_window_panel *panel) {
+  if (panel->updated) return;
+  panel->updated = 1;
+  updated.push_back(panel);
+}
+
 void vesk_channel_window::clear_updated_flags() {
-  for (vesk_channel_window_panel *panel : channels) panel->display->new_text = 0;
+  for (vesk_channel_window_panel *panel : updated) {
+    panel->display->new_text = 0;
+    panel->updated = 0;
+  }
+  updated.clear();
 }
 
 void vesk_channel_window::refresh_updated_displays() {
-  for (vesk_channel_window_panel *panel : channels)
+  for (vesk_channel_window_panel *panel : updated)
     if (panel->display->new_text) panel->display->refresh_display();
 }
 
@@ -185,6 +204,7 @@ void vesk_channel_window::set_font_all(vesk_font *font) {
 void vesk_channel_window::clear_tabs() {
   all_panel = nullptr;
   channels.clear();
+  updated.clear();
   vesk_tabbed_window::clear_tabs();
 }
 
@@ -197,4 +217,6 @@ vesk_channel_window_panel *vesk_channel_window::selected_channel() {
 void vesk_channel_window::forget_channels() {
   all_panel = nullptr;
   channels.clear();
+  for (vesk_channel_window_panel *panel : updated) panel->updated = 0;
+  updated.clear();
 }

@@ -6,6 +6,13 @@
 // Channel names are kept to 39 characters; a longer name is cut the same way before every
 // lookup, so each channel keeps exactly one tab.
 //
+// The game may name thousands of channels, and every tab stays: a tab whose contents were never
+// shown costs little (its display has no platform window, backing bitmap or glyphs until it is
+// first shown), and finding a channel does not walk the tabs. The received-text flags are
+// tracked for the displays that got text through display_tilde_text, so clearing and repainting
+// them does not walk the tabs either; text written into a channel display any other way is not
+// tracked.
+//
 // Threads: GUI thread only.
 #pragma once
 
@@ -16,6 +23,7 @@ class vesk_channel_window_panel;
 
 class vesk_channel_display : public vesk_ansi_display {
  public:
+  // Hidden; its platform windows are made when it is first shown.
   vesk_channel_display(vesk_channel_window_panel *panel, wxWindow *parent, wxWindowID id,
                        const wxString &name);
   // The text view, then the top border cut away where the tab opens into the area.
@@ -33,6 +41,10 @@ class vesk_channel_window_panel : public vesk_tabbed_window_single_panel {
   void show(bool flag) override;
 
   vesk_channel_display *display;
+
+ private:
+  friend class vesk_channel_window;
+  int updated = 0;  // in the window's list of displays that got text
 };
 
 class vesk_channel_window : public vesk_tabbed_window {
@@ -63,4 +75,10 @@ class vesk_channel_window : public vesk_tabbed_window {
  private:
   vesk_channel_display *target_display();
   void mark_new_text(vesk_channel_window_panel *panel);
+  // The display got text: its flag is cleared and tested through the list.
+  void note_updated(vesk_channel_window_panel *panel);
+  // The first of channels whose name is not below the key (names as the panels keep them).
+  std::vector<vesk_channel_window_panel *>::iterator first_not_below(const char *key);
+
+  std::vector<vesk_channel_window_panel *> updated;
 };

@@ -64,10 +64,25 @@ wxEND_EVENT_TABLE()
 vesk_embedded_window::vesk_embedded_window(wxWindow *parent, wxWindowID id, const wxPoint &position,
                                            const wxSize &size, long style, const wxString &name)
     : wxWindow(parent, id, position, size, style, name),
-      backing(std::make_unique<vesk_bitmap>(std::max(size.GetWidth(), 1),
-                                            std::max(size.GetHeight(), 1))) {
+      backing_w(std::max(size.GetWidth(), 1)),
+      backing_h(std::max(size.GetHeight(), 1)) {
   // The whole content is painted from the backing bitmap; GTK must not clear it first.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  live_windows().add(this);
+}
+
+vesk_embedded_window::vesk_embedded_window(vesk_native_later_t, wxWindow *parent, wxWindowID id,
+                                           const wxPoint &position, const wxSize &size,
+                                           long style, const wxString &name)
+    : backing_w(std::max(size.GetWidth(), 1)),
+      backing_h(std::max(size.GetHeight(), 1)),
+      // Default places and sizes as the platform gives them: (0, 0), 20 x 20.
+      later(std::make_unique<native_later_record>(native_later_record{
+          parent, id, position.x == wxDefaultCoord ? 0 : position.x,
+          position.y == wxDefaultCoord ? 0 : position.y, WidthDefault(size.GetWidth()),
+          HeightDefault(size.GetHeight()), style, name})) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  wxWindowBase::Show(false);
   live_windows().add(this);
 }
 
@@ -78,6 +93,58 @@ vesk_embedded_window::~vesk_embedded_window() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
   backing.reset();
+}
+
+vesk_bitmap &vesk_embedded_window::get_backing() {
+  if (!backing) backing = std::make_unique<vesk_bitmap>(backing_w, backing_h);
+  return *backing;
+}
+
+void vesk_embedded_window::native_created() {}
+
+void vesk_embedded_window::make_native() {
+  std::unique_ptr<native_later_record> record = std::move(later);
+  Create(record->parent, record->id, wxPoint(record->x, record->y), wxSize(record->w, record->h),
+         record->style, record->name);
+  native_created();
+  apply_tooltip();
+}
+
+bool vesk_embedded_window::Show(bool show) {
+  if (later) {
+    if (!show) return wxWindowBase::Show(false);
+    make_native();
+  }
+  return wxWindow::Show(show);
+}
+
+bool vesk_embedded_window::IsShown() const { return later ? false : wxWindow::IsShown(); }
+
+void vesk_embedded_window::DoGetPosition(int *x, int *y) const {
+  if (!later) return wxWindow::DoGetPosition(x, y);
+  if (x) *x = later->x;
+  if (y) *y = later->y;
+}
+
+void vesk_embedded_window::DoGetSize(int *width, int *height) const {
+  if (!later) return wxWindow::DoGetSize(width, height);
+  if (width) *width = later->w;
+  if (height) *height = later->h;
+}
+
+void vesk_embedded_window::DoGetClientSize(int *width, int *height) const {
+  // Without a border, as every embedded window is made.
+  if (!later) return wxWindow::DoGetClientSize(width, height);
+  DoGetSize(width, height);
+}
+
+void vesk_embedded_window::DoSetSize(int x, int y, int width, int height, int size_flags) {
+  if (!later) return wxWindow::DoSetSize(x, y, width, height, size_flags);
+  const bool allow_minus_one = (size_flags & wxSIZE_ALLOW_MINUS_ONE) != 0;
+  if (x != wxDefaultCoord || allow_minus_one) later->x = x;
+  if (y != wxDefaultCoord || allow_minus_one) later->y = y;
+  if (width != wxDefaultCoord || allow_minus_one) later->w = width;
+  if (height != wxDefaultCoord || allow_minus_one) later->h = height;
 }
 
 void vesk_embedded_window::button_font_changed() {}
@@ -92,7 +159,9 @@ void vesk_embedded_window::place(int x, int y, int w, int h, bool keep_position)
   GetSize(&old_w, &old_h);
   bool new_backing = false;
   if (w != old_w || h != old_h) {
-    backing = std::make_unique<vesk_bitmap>(w, h);
+    backing.reset();
+    backing_w = w;
+    backing_h = h;
     screen.reset();
     damage = replaced = vesk_pixel_rect();
     // Whatever the subclass does next, the new bitmap holds nothing yet.
@@ -169,9 +238,10 @@ void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &c
   render_pending = 0;
   damage_reported = 0;
   rendering = 1;
-  render(*backing);
+  vesk_bitmap &bitmap = get_backing();
+  render(bitmap);
   rendering = 0;
-  const int w = backing->GetWidth(), h = backing->GetHeight();
+  const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
   vesk_pixel_rect area = damage;
   vesk_pixel_rect fresh = replaced;
   if (!screen || screen->width() != w || screen->height() != h) {
@@ -182,7 +252,7 @@ void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &c
     area = vesk_pixel_rect{0, 0, w, h};
   }
   damage = replaced = vesk_pixel_rect();
-  vesk_pixel_access pixels(*backing);
+  vesk_pixel_access pixels(bitmap);
   screen->replace(pixels, fresh, changed);
   screen->update(pixels, area, changed);
 }
@@ -200,7 +270,11 @@ void vesk_embedded_window::set_tooltip_enabled(int value) {
   apply_tooltip();
 }
 
-void vesk_embedded_window::apply_tooltip() { vesk_wx_apply_tooltip(this, tooltip_enabled, tooltip_text); }
+void vesk_embedded_window::apply_tooltip() {
+  // A window without its platform window yet takes the tooltip when it gets one.
+  if (later) return;
+  vesk_wx_apply_tooltip(this, tooltip_enabled, tooltip_text);
+}
 
 void vesk_embedded_window::apply_tooltips_to_all() {
   for_each_live([](vesk_embedded_window *w) { w->apply_tooltip(); });
@@ -248,7 +322,7 @@ void vesk_embedded_window::on_paint(wxPaintEvent &) {
   }
   // Without a surface of its own the bitmap is drawn the platform's way.
   if (!dc) dc = std::make_unique<wxPaintDC>(this);
-  dc->DrawBitmap(*backing, 0, 0, false);
+  dc->DrawBitmap(get_backing(), 0, 0, false);
 }
 
 void vesk_embedded_window::on_size(wxSizeEvent &) {}

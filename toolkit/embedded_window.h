@@ -15,6 +15,12 @@
 // Every constructed window is kept in one program-wide set until its destructor runs, so that
 // font, theme, colour and tooltip changes reach every live panel.
 //
+// A window made with the native_later constructor has no platform window yet: it starts
+// hidden, keeps its position and size itself, and makes the platform window (at the position
+// and size it has by then) on the first Show(true). Until then it costs only its own memory,
+// which matters where thousands of windows may exist and few are ever shown. The backing bitmap
+// of every window is made when it is first needed (a render, get_backing) at the window's size.
+//
 // Threads: GUI thread only; the set takes no lock.
 #pragma once
 
@@ -26,9 +32,19 @@
 #include "toolkit/bitmap.h"
 #include "toolkit/screen_copy.h"
 
+// Selects the constructor that leaves the platform window to the first Show(true).
+struct vesk_native_later_t {};
+constexpr vesk_native_later_t vesk_native_later{};
+
 class vesk_embedded_window : public wxWindow {
  public:
   vesk_embedded_window(wxWindow *parent, wxWindowID id, const wxPoint &position = wxDefaultPosition,
+                       const wxSize &size = wxDefaultSize, long style = 0,
+                       const wxString &name = wxPanelNameStr);
+  // Hidden, without a platform window until the first Show(true); the parent must outlive it
+  // or delete it first (it is no child of the parent until then).
+  vesk_embedded_window(vesk_native_later_t, wxWindow *parent, wxWindowID id,
+                       const wxPoint &position = wxDefaultPosition,
                        const wxSize &size = wxDefaultSize, long style = 0,
                        const wxString &name = wxPanelNameStr);
   ~vesk_embedded_window() override;
@@ -51,6 +67,11 @@ class vesk_embedded_window : public wxWindow {
 
   // The platform's repaint, as asked; the window is rendered again before it paints.
   void Refresh(bool erase_background = true, const wxRect *rect = nullptr) override;
+  // Makes the platform window first when it is still to be made.
+  bool Show(bool show = true) override;
+  bool IsShown() const override;
+  // 1 once the window has its platform window (always, unless made with native_later).
+  int has_native() const { return later == nullptr; }
 
   // The window's state changed: it is rendered again at the next flush, and what changed
   // reaches the screen (no background is erased).
@@ -65,7 +86,7 @@ class vesk_embedded_window : public wxWindow {
   // Shows the tooltip only while the global switch, tooltip_enabled and a text are all set.
   void apply_tooltip();
 
-  vesk_bitmap &get_backing() { return *backing; }
+  vesk_bitmap &get_backing();
   const wxString &get_tooltip_text() const { return tooltip_text; }
 
   static void apply_tooltips_to_all();
@@ -81,6 +102,15 @@ class vesk_embedded_window : public wxWindow {
   const vesk_screen_copy *get_screen_copy() const { return screen.get(); }
 
  protected:
+  // Called once the platform window of a native_later window exists, before it is shown
+  // (children of the window are made here).
+  virtual void native_created();
+  // While there is no platform window, the window's own record answers for it.
+  void DoGetPosition(int *x, int *y) const override;
+  void DoGetSize(int *width, int *height) const override;
+  void DoGetClientSize(int *width, int *height) const override;
+  void DoSetSize(int x, int y, int width, int height, int size_flags) override;
+
   // Called by render: the rectangle of the backing that this render changed (any number of
   // times, empty rectangles allowed). A render that calls it (or report_replaced) at all is
   // trusted to have named every change; one that never does is compared with the screen copy
@@ -94,7 +124,17 @@ class vesk_embedded_window : public wxWindow {
   void on_paint(wxPaintEvent &event);
   void on_size(wxSizeEvent &event);
   void on_erase_background(wxEraseEvent &event);
+  // What a native_later window keeps until its platform window exists.
+  struct native_later_record {
+    wxWindow *parent;
+    wxWindowID id;
+    int x, y, w, h;
+    long style;
+    wxString name;
+  };
+
   void place(int x, int y, int w, int h, bool keep_position);
+  void make_native();
   // Renders and takes the changes into the screen copy; changed gets their rectangles.
   void render_to_screen_copy(std::vector<vesk_pixel_rect> &changed);
   void flush();
@@ -104,7 +144,10 @@ class vesk_embedded_window : public wxWindow {
 
   wxString tooltip_text;
   int tooltip_enabled = 1;
+  // Made at (backing_w, backing_h) when first needed.
   std::unique_ptr<vesk_bitmap> backing;
+  int backing_w = 1, backing_h = 1;
+  std::unique_ptr<native_later_record> later;
   std::unique_ptr<vesk_screen_copy> screen;
   int render_pending = 1;  // state changed since the last render
   int queued = 0;          // in the list of windows waiting for the flush

@@ -14,9 +14,19 @@ wxBEGIN_EVENT_TABLE(vesk_image_button, vesk_embedded_window)
   EVT_MOUSE_EVENTS(vesk_image_button::on_mouse)
 wxEND_EVENT_TABLE()
 
+const wxBitmap &vesk_image_button::blank_look() {
+  // Made with the first button (the platform is up by then) and kept for the program's life.
+  static const auto *blank = new vesk_bitmap();
+  return *blank;
+}
+
 vesk_image_button::vesk_image_button(wxWindow *parent, wxWindowID id)
     : vesk_embedded_window(parent, id, wxDefaultPosition, wxSize(DEFAULT_SIDE, DEFAULT_SIDE),
                            wxBORDER_NONE, "image button") {}
+
+vesk_image_button::vesk_image_button(vesk_native_later_t, wxWindow *parent, wxWindowID id)
+    : vesk_embedded_window(vesk_native_later, parent, id, wxDefaultPosition,
+                           wxSize(DEFAULT_SIDE, DEFAULT_SIDE), wxBORDER_NONE, "image button") {}
 
 void vesk_image_button::set_normal_bitmap(const wxBitmap &bitmap) {
   normal_bitmap = bitmap;

@@ -21,6 +21,8 @@ class vesk_image_button : public vesk_embedded_window {
 
   // Named "image button", 20 x 20, all bitmaps 16 x 16, normal, no hover, push mode.
   vesk_image_button(wxWindow *parent, wxWindowID id);
+  // The same, hidden and without its platform window until the first Show(true).
+  vesk_image_button(vesk_native_later_t, wxWindow *parent, wxWindowID id);
 
   // Each stores a deep copy and repaints; the hover setters also mark that look as present.
   void set_normal_bitmap(const wxBitmap &bitmap);
@@ -51,18 +53,20 @@ class vesk_image_button : public vesk_embedded_window {
   static int fit_label_length(const vesk_font &font, const char *text, int width);
 
  protected:
-  vesk_bitmap normal_bitmap;
-  vesk_bitmap normal_hover_bitmap;
+  // Until set, every look of every button shares one blank 16 x 16 bitmap.
+  vesk_bitmap normal_bitmap{vesk_bitmap_shared, blank_look()};
+  vesk_bitmap normal_hover_bitmap{vesk_bitmap_shared, blank_look()};
   int has_normal_hover = 0;
-  vesk_bitmap pressed_bitmap;
-  vesk_bitmap pressed_hover_bitmap;
+  vesk_bitmap pressed_bitmap{vesk_bitmap_shared, blank_look()};
+  vesk_bitmap pressed_hover_bitmap{vesk_bitmap_shared, blank_look()};
   int has_pressed_hover = 0;
-  vesk_bitmap disabled_bitmap;
+  vesk_bitmap disabled_bitmap{vesk_bitmap_shared, blank_look()};
   int toggle_mode = 0;  // 0 push button, 1 toggle button
   int state = STATE_NORMAL;
   int hover = 0;
 
  private:
+  static const wxBitmap &blank_look();
   void on_mouse(wxMouseEvent &event);
   void post_button_event();
   vesk_bitmap &current_look();

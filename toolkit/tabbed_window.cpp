@@ -40,7 +40,12 @@ vesk_tabbed_window_paging_button::vesk_tabbed_window_paging_button(
   render_states();
 }
 
+vesk_tabbed_window_paging_button::vesk_tabbed_window_paging_button(
+    vesk_native_later_t, vesk_tabbed_window_tab_button *owner, wxWindowID id)
+    : vesk_button(vesk_native_later, owner, id), owner_tab(owner), tabbed_window(nullptr) {}
+
 void vesk_tabbed_window_paging_button::render_states() {
+  if (!has_native()) return;
   int w = 0, h = 0;
   get_backing().GetSize(&w, &h);
   const vesk_rgb *c = get_button_theme().colors;
@@ -75,9 +80,39 @@ wxEND_EVENT_TABLE()
 
 vesk_tabbed_window_tab_button::vesk_tabbed_window_tab_button(
     vesk_tabbed_window_single_panel *owner, wxWindow *parent, wxWindowID id)
-    : vesk_button(parent, id), panel(owner) {
-  paging_button = new vesk_tabbed_window_paging_button(this, wxID_ANY, this, nullptr);
+    : vesk_button(vesk_native_later, parent, id), panel(owner) {
+  paging_button = new vesk_tabbed_window_paging_button(vesk_native_later, this, wxID_ANY);
   set_selected(0);
+}
+
+vesk_tabbed_window_tab_button::~vesk_tabbed_window_tab_button() {
+  // Until the tab has its platform window the paging button is no child of it.
+  if (!paging_button->has_native()) delete paging_button;
+}
+
+void vesk_tabbed_window_tab_button::native_created() {
+  vesk_button::native_created();
+  update_paging_button();
+}
+
+void vesk_tabbed_window_tab_button::show_paging_button(bool flag) {
+  paging_visible = flag;
+  if (!flag || paging_button->has_native())
+    paging_button->Show(flag);
+  else
+    update_paging_button();
+}
+
+void vesk_tabbed_window_tab_button::update_paging_button() {
+  if (!paging_visible || paging_button->has_native() || !has_native()) return;
+  // A paging button that lies wholly outside its tab (a tab a few pixels wide) shows nothing:
+  // its platform window is made once some of it lies inside.
+  int w = 0, h = 0, px = 0, py = 0, pw = 0, ph = 0;
+  GetSize(&w, &h);
+  paging_button->GetPosition(&px, &py);
+  paging_button->GetSize(&pw, &ph);
+  if (px + pw <= 0 || px >= w || py + ph <= 0 || py >= h) return;
+  paging_button->Show(true);
 }
 
 void vesk_tabbed_window_tab_button::apply_look() {
@@ -101,6 +136,7 @@ void vesk_tabbed_window_tab_button::set_highlight(int flag) {
 void vesk_tabbed_window_tab_button::set_position_and_size(int x, int y, int w, int h) {
   vesk_button::set_position_and_size(x, y, w, h);
   paging_button->set_position_and_size(w - h + 1, 3, h - 5, h - 5);
+  update_paging_button();
 }
 
 void vesk_tabbed_window_tab_button::set_size(int w, int h) {
@@ -110,6 +146,7 @@ void vesk_tabbed_window_tab_button::set_size(int w, int h) {
 }
 
 void vesk_tabbed_window_tab_button::render_states() {
+  if (!has_native()) return;
   int w = 0, h = 0;
   get_backing().GetSize(&w, &h);
   const vesk_rgb *c = get_button_theme().colors;
@@ -154,6 +191,7 @@ vesk_tabbed_window_single_panel::~vesk_tabbed_window_single_panel() {
 
 void vesk_tabbed_window_single_panel::move_to_other_page() {
   page = 1 - page;
+  tabbed_window->page_changed(this);
   tabbed_window->relayout();
 }
 
@@ -204,7 +242,7 @@ void vesk_tabbed_window::add_tab_after_linkage(vesk_tabbed_window_single_panel *
                                                vesk_tabbed_window_single_panel *reference) {
   if (!panel) return;
   if (!reference) {
-    tabs.push_back(panel);
+    insert_panel(tabs.end(), panel);
     return;
   }
   auto it = std::find(tabs.begin(), tabs.end(), reference);
@@ -212,10 +250,10 @@ void vesk_tabbed_window::add_tab_after_linkage(vesk_tabbed_window_single_panel *
     if (debug_level > 0)
       debug_printf("Error in vesk_tabbed_window::add_tab_after_linkage(), ref not found in tab "
                    "list.\n");
-    tabs.push_back(panel);
+    insert_panel(tabs.end(), panel);
     return;
   }
-  tabs.insert(it + 1, panel);
+  insert_panel(it + 1, panel);
 }
 
 void vesk_tabbed_window::add_tab_before_linkage(vesk_tabbed_window_single_panel *panel,
@@ -228,7 +266,22 @@ void vesk_tabbed_window::add_tab_before_linkage(vesk_tabbed_window_single_panel 
                    "list.\n");
     it = tabs.begin();
   }
-  tabs.insert(it, panel);
+  insert_panel(it, panel);
+}
+
+void vesk_tabbed_window::insert_panel(std::vector<vesk_tabbed_window_single_panel *>::iterator at,
+                                      vesk_tabbed_window_single_panel *panel) {
+  tab_slot slot;
+  slot.panel = panel;
+  slot.page = panel->page;
+  slots.insert(slots.begin() + (at - tabs.begin()), slot);
+  tabs.insert(at, panel);
+  added.push_back(panel);
+}
+
+void vesk_tabbed_window::page_changed(vesk_tabbed_window_single_panel *panel) {
+  auto it = std::find(tabs.begin(), tabs.end(), panel);
+  if (it != tabs.end()) slots[static_cast<size_t>(it - tabs.begin())].page = panel->page;
 }
 
 void vesk_tabbed_window::add_tab_after(vesk_tabbed_window_single_panel *panel,
@@ -250,7 +303,7 @@ void vesk_tabbed_window::set_fallback_panel(vesk_tabbed_window_single_panel *pan
   if (!panel) return;
   panel->tab_button->set_selected(1);
   panel->tab_button->Show(shown != 0);
-  panel->tab_button->paging_button->Show(false);
+  panel->tab_button->show_paging_button(false);
   panel->show(shown != 0);
 }
 
@@ -275,14 +328,16 @@ void vesk_tabbed_window::relayout() {
 
 void vesk_tabbed_window::update_selection() {
   if (selected && selected->page == page) return;
-  for (vesk_tabbed_window_single_panel *panel : tabs)
-    if (panel->page == page) {
-      selected = panel;
+  for (const tab_slot &slot : slots)
+    if (slot.page == page) {
+      selected = slot.panel;
       return;
     }
 }
 
 void vesk_tabbed_window::clear() {
+  added.clear();
+  slots.clear();
   selected = other_selected = nullptr;
   for (vesk_tabbed_window_single_panel *panel : tabs) delete panel;
   tabs.clear();
@@ -291,6 +346,8 @@ void vesk_tabbed_window::clear() {
 void vesk_tabbed_window::clear_tabs() {
   clear();
   show(shown != 0);
+  // The gap in the area's top edge moves to the fallback tab (or closes).
+  panel_parent->refresh();
 }
 
 vesk_tabbed_window_single_panel *vesk_tabbed_window::open_tab() {
@@ -303,39 +360,74 @@ void vesk_tabbed_window::layout(int gx, int gy, int gw, int gh) {
   get_button_font().measure_text("01234567890123456789", &tw, &th);
   const int c = std::max(gw - th - 7, 1);
   int n = 0;
-  for (vesk_tabbed_window_single_panel *panel : tabs) n += panel->page == page;
+  for (const tab_slot &slot : slots) n += slot.page == page;
   const int b = std::min(c / std::max(n, 1) - 2, tw);
   paging_button->set_position_and_size(gx + c + 3, gy + 2, th, th);
   panel_parent->set_position_and_size(gx, gy + th + 4, gw, gh - th - 4);
   int pw = 0, ph = 0;
   panel_parent->get_backing().GetSize(&pw, &ph);
+  if (++layouts == 0) layouts = 1;
+  area_x = 2;
+  area_y = 1;
+  area_w = pw - 4;
+  area_h = ph - 2;
   if (fallback_panel) {
     fallback_panel->tab_button->set_position_and_size(gx + 1, gy, b, th + 4);
-    fallback_panel->layout(2, 1, pw - 4, ph - 2);
+    lay_out_panel(fallback_panel);
   }
   int i = 0;
-  for (vesk_tabbed_window_single_panel *panel : tabs) {
-    if (panel->page == page) panel->tab_button->set_position_and_size(gx + 1 + i++ * (b + 2), gy, b, th + 4);
-    panel->layout(2, 1, pw - 4, ph - 2);
-  }
+  for (tab_slot &slot : slots)
+    if (slot.page == page) place_tab(slot, gx + 1 + i++ * (b + 2), gy, b, th + 4);
+  // The other panels are laid out when their contents are next shown (see show). New ones get
+  // their rectangle now, so that what they hold meanwhile fits it; the selected one answers for
+  // the window (its scroll state) even while hidden.
+  for (vesk_tabbed_window_single_panel *panel : added) lay_out_panel(panel);
+  added.clear();
+  if (selected && selected->laid_out != layouts) lay_out_panel(selected);
   panel_parent->refresh();
+}
+
+void vesk_tabbed_window::lay_out_panel(vesk_tabbed_window_single_panel *panel) {
+  panel->laid_out = layouts;
+  panel->layout(area_x, area_y, area_w, area_h);
+}
+
+void vesk_tabbed_window::place_tab(tab_slot &slot, int x, int y, int w, int h) {
+  // Placed again where it is, a tab would change nothing.
+  if (slot.x == x && slot.y == y && slot.w == w && slot.h == h) return;
+  slot.x = x;
+  slot.y = y;
+  slot.w = w;
+  slot.h = h;
+  slot.panel->tab_button->set_position_and_size(x, y, w, h);
 }
 
 void vesk_tabbed_window::show(bool flag) {
   if (!selected || selected->page != page) update_selection();
   panel_parent->Show(flag);
+  // Only what changes is touched: a tab's look and visibility repaint it when they change, and
+  // a tab that stays as it was needs no repaint.
   int on_page = 0;
-  for (vesk_tabbed_window_single_panel *panel : tabs) {
-    if (panel->page == page) {
-      on_page = 1;
-      const int is_selected = panel == selected;
-      panel->show(is_selected && flag);
+  const int tab_flag = flag ? 1 : 0;
+  for (tab_slot &slot : slots) {
+    vesk_tabbed_window_single_panel *panel = slot.panel;
+    const int visible = slot.page == page;
+    on_page |= visible;
+    const int is_selected = visible && panel == selected;
+    const int contents = is_selected && flag;
+    if (contents || slot.contents_shown) {
+      if (contents && panel->laid_out != layouts && layouts) lay_out_panel(panel);
+      slot.contents_shown = contents;
+      panel->show(contents != 0);
+    }
+    if (visible && slot.tab_selected != is_selected) {
+      slot.tab_selected = is_selected;
       panel->tab_button->set_selected(is_selected);
-      panel->tab_button->Show(flag);
-      panel->tab_button->refresh();
-    } else {
-      panel->show(false);
-      panel->tab_button->Show(false);
+    }
+    const int tab_visible = visible && tab_flag;
+    if (slot.tab_shown != tab_visible) {
+      slot.tab_shown = tab_visible;
+      panel->tab_button->Show(tab_visible != 0);
     }
   }
   if (fallback_panel) {

@@ -166,6 +166,7 @@ void vesk_text_painter::draw_line(const context &c, int index, int x, int y, int
 
 const uint32_t *vesk_text_painter::table_for(const vesk_pixels &px, const vesk_rgb &color,
                                              const vesk_rgb &bg) {
+  if (tables.empty()) tables.resize(TABLES);
   for (color_table &t : tables)
     if (t.valid && t.color == color && t.background == bg) return t.word;
   color_table &t = tables[next_table];

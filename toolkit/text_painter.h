@@ -94,8 +94,9 @@ class vesk_text_painter {
   const vesk_glyph_atlas *last_atlas = nullptr;
   int last_stride = 0, last_width = 0, last_height = 0;
   std::vector<row_record> rows;  // from the bottom row up
-  // Blended pixel words of recent colours over the background, by coverage.
+  // Blended pixel words of recent colours over the background, by coverage; made by the first
+  // paint that needs one (a view that is never painted keeps none).
   static constexpr int TABLES = 16;
-  color_table tables[TABLES];
+  std::vector<color_table> tables;
   int next_table = 0;
 };

@@ -37,9 +37,20 @@ wxEND_EVENT_TABLE()
 
 vesk_textctrl::vesk_textctrl(wxWindow *parent, wxWindowID id, const wxString &name,
                              const wxPoint &position, const wxSize &size, long style)
-    : vesk_embedded_window(parent, id, position, size, style, name) {
-  scroll_bar = new wxScrollBar(this, id, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL,
-                               wxDefaultValidator, "scrollBar");
+    : vesk_embedded_window(parent, id, position, size, style, name), view_id(id) {
+  make_scroll_bar();
+  init_view();
+}
+
+vesk_textctrl::vesk_textctrl(vesk_native_later_t, wxWindow *parent, wxWindowID id,
+                             const wxString &name)
+    : vesk_embedded_window(vesk_native_later, parent, id, wxDefaultPosition, wxDefaultSize, 0,
+                           name),
+      view_id(id) {
+  init_view();
+}
+
+void vesk_textctrl::init_view() {
   autoscroll_timer = gui_timer_create();
   autoscroll_timer->context = this;
   autoscroll_timer->callback = [](void *self, vesk_gui_timer *) {
@@ -52,6 +63,17 @@ vesk_textctrl::vesk_textctrl(wxWindow *parent, wxWindowID id, const wxString &na
   };
   store.set_client_width(std::max(GetClientSize().GetWidth(), 1));
   set_font(nullptr);
+}
+
+void vesk_textctrl::make_scroll_bar() {
+  scroll_bar = new wxScrollBar(this, view_id, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL,
+                               wxDefaultValidator, "scrollBar");
+}
+
+void vesk_textctrl::native_created() {
+  make_scroll_bar();
+  place_scroll_bar(GetClientSize());
+  set_scrollbar_values(scroll_position, scroll_thumb, scroll_range);
 }
 
 vesk_textctrl::~vesk_textctrl() {
@@ -122,7 +144,7 @@ void vesk_textctrl::measure_font() {
   int h = 0;
   font->get_glyph_size('f', nullptr, &h);
   line_height = std::max(h - (font->compact ? 1 : 0), 1);
-  atlas.build_from_font(*font);
+  atlas.reset();
   painter.invalidate();
 }
 
@@ -213,6 +235,15 @@ void vesk_textctrl::textctrl_geometry_changed() {
     rewrap_all();
     wrap_width = size.GetWidth();
   }
+  place_scroll_bar(size);
+  if (!following_end) unlock_and_jump_to_end();
+  update_scrollbar();
+  reset_row_widths();
+  refresh();
+}
+
+void vesk_textctrl::place_scroll_bar(const wxSize &size) {
+  if (!scroll_bar) return;
   if (scrollbar_shown) {
     const int sw = std::max(scroll_bar->GetSize().GetWidth(), 1);
     scroll_bar->SetSize(size.GetWidth() - sw, 0, sw, std::max(size.GetHeight(), 1));
@@ -221,10 +252,6 @@ void vesk_textctrl::textctrl_geometry_changed() {
   // asked to squeeze it); it shows none until it is tall enough.
   const bool fits = size.GetHeight() >= scroll_bar->GetBestSize().GetHeight();
   scroll_bar->Show(scrollbar_shown != 0 && fits);
-  if (!following_end) unlock_and_jump_to_end();
-  update_scrollbar();
-  reset_row_widths();
-  refresh();
 }
 
 void vesk_textctrl::render(vesk_bitmap &backing) {
@@ -260,7 +287,11 @@ void vesk_textctrl::render(vesk_bitmap &backing) {
     p.inner_color = locked ? colors->inner_locked_color : colors->inner_color;
     p.outer_color = locked ? colors->outer_locked_color : colors->outer_color;
   }
-  last_partial = painter.paint(store, atlas, p, px);
+  if (!atlas) {
+    atlas = std::make_unique<vesk_glyph_atlas>();
+    atlas->build_from_font(*font);
+  }
+  last_partial = painter.paint(store, *atlas, p, px);
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   painter.last_damage(&x0, &y0, &x1, &y1);
   // A full repaint often draws what was there (a refresh, a new size): the screen is handed
@@ -335,7 +366,12 @@ void vesk_textctrl::scroll_to_line(int n) {
   refresh();
 }
 
-int vesk_textctrl::get_scroll_position() const { return scroll_bar->GetThumbPosition(); }
+int vesk_textctrl::get_scroll_position() const {
+  // Where the platform's scroll bar would put the thumb: within the range less the thumb.
+  if (!scroll_bar)
+    return std::clamp(scroll_position, 0, std::max(scroll_range - scroll_thumb, 0));
+  return scroll_bar->GetThumbPosition();
+}
 
 void vesk_textctrl::scroll_lines(int n) {
   const int rows = visible_rows();
@@ -380,10 +416,15 @@ void vesk_textctrl::show_scrollbar(int flag) {
 }
 
 int vesk_textctrl::get_scrollbar_width() const {
-  return scrollbar_shown && scroll_bar->IsShown() ? scroll_bar->GetSize().GetWidth() : 0;
+  return scrollbar_shown && scroll_bar && scroll_bar->IsShown() ? scroll_bar->GetSize().GetWidth()
+                                                                 : 0;
 }
 
 void vesk_textctrl::set_scrollbar_values(int position, int thumb, int range) {
+  scroll_position = position;
+  scroll_thumb = thumb;
+  scroll_range = range;
+  if (!scroll_bar) return;
   scroll_bar->SetScrollbar(position - 1, thumb, range, thumb, true);
   scroll_bar->SetScrollbar(position, thumb, range, thumb, true);
 }

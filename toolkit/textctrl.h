@@ -34,6 +34,9 @@ class vesk_textctrl : public vesk_embedded_window {
   vesk_textctrl(wxWindow *parent, wxWindowID id, const wxString &name,
                 const wxPoint &position = wxDefaultPosition, const wxSize &size = wxDefaultSize,
                 long style = 0);
+  // Hidden, and without the platform's windows (the view's and its scroll bar) until the first
+  // Show(true) (see vesk_embedded_window). Text, scrolling and selection work as usual before.
+  vesk_textctrl(vesk_native_later_t, wxWindow *parent, wxWindowID id, const wxString &name);
   ~vesk_textctrl() override;
 
   // Hooks for the owner.
@@ -117,6 +120,7 @@ class vesk_textctrl : public vesk_embedded_window {
   int last_paint_was_partial() const { return last_partial; }
 
  protected:
+  void native_created() override;
   void reset_row_widths();
   void measure_font();
   void rewrap_all();
@@ -132,7 +136,12 @@ class vesk_textctrl : public vesk_embedded_window {
   int top_anchored = 0;
 
  private:
+  // The timers, the wrap width and the font; both constructors end here.
+  void init_view();
   void textctrl_geometry_changed();
+  void make_scroll_bar();
+  // Places and shows the scroll bar for a view of that size (nothing before it exists).
+  void place_scroll_bar(const wxSize &size);
   // Pixels of border bands around the text (0 without a border), at most half the height.
   int text_margin(int height) const;
   // Top-anchored: the first line of the last full page (0 while all the text fits), and the
@@ -146,7 +155,10 @@ class vesk_textctrl : public vesk_embedded_window {
   void set_scrollbar_values(int position, int thumb, int range);
 
   std::unique_ptr<vesk_textctrl_colors> own_colors;
+  wxWindowID view_id;  // as asked at construction, for the scroll bar
+  // Null until the view has its platform window; the values set meanwhile are kept below.
   wxScrollBar *scroll_bar = nullptr;
+  int scroll_position = 0, scroll_thumb = 1, scroll_range = 0;
   vesk_gui_timer *autoscroll_timer = nullptr;
   vesk_gui_timer *flash_timer = nullptr;
   vesk_color_flash_list flashes;
@@ -163,7 +175,8 @@ class vesk_textctrl : public vesk_embedded_window {
   int wrap_width = -1;
   vesk_font *own_font = nullptr;
   vesk_font *font = nullptr;
-  vesk_glyph_atlas atlas;
+  // The font's glyphs, built by the first render after the font was set.
+  std::unique_ptr<vesk_glyph_atlas> atlas;
   vesk_text_painter painter;
   int last_partial = 0;
 

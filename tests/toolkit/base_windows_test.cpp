@@ -25,6 +25,10 @@ class test_panel : public vesk_embedded_window {
  public:
   test_panel(wxWindow *parent, hook_log *log, const wxSize &size = wxDefaultSize)
       : vesk_embedded_window(parent, wxID_ANY, wxDefaultPosition, size), log(log) {}
+  test_panel(vesk_native_later_t, wxWindow *parent, hook_log *log)
+      : vesk_embedded_window(vesk_native_later, parent, wxID_ANY), log(log) {}
+  void native_created() override { natives_made++; }
+  int natives_made = 0;
   void geometry_changed(bool size_changed) override { log->geometry.push_back(size_changed); }
   void render(vesk_bitmap &backing) override {
     log->renders++;
@@ -156,6 +160,56 @@ TEST_F(BaseWindows, TooltipsFollowTheGlobalSwitch) {
   panel->set_tooltip(nullptr);
   EXPECT_EQ(panel->GetToolTip(), nullptr);
   EXPECT_TRUE(panel->get_tooltip_text().empty());
+}
+
+// A window made without its platform window keeps its place, size and tooltip itself, and makes
+// the platform window (there, with the tooltip) when it is first shown.
+TEST_F(BaseWindows, NativeLaterWindowIsMadeWhenFirstShown) {
+  hook_log log;
+  const int live_before = vesk_embedded_window::live_count();
+  auto *panel = new test_panel(vesk_native_later, top, &log);
+  EXPECT_EQ(vesk_embedded_window::live_count(), live_before + 1);
+  EXPECT_FALSE(panel->has_native());
+  EXPECT_FALSE(panel->IsShown());
+  EXPECT_EQ(panel->GetParent(), nullptr);
+  panel->set_position_and_size(5, 6, 40, 30);
+  panel->set_tooltip("tip");
+  panel->Show(false);
+  EXPECT_FALSE(panel->has_native());
+  EXPECT_EQ(panel->GetPosition(), wxPoint(5, 6));
+  EXPECT_EQ(panel->GetSize(), wxSize(40, 30));
+  EXPECT_EQ(panel->GetClientSize(), wxSize(40, 30));
+  EXPECT_EQ(panel->get_backing().GetWidth(), 40);
+  EXPECT_EQ(panel->GetToolTip(), nullptr);
+  panel->set_size(41, 31);
+  EXPECT_EQ(panel->GetPosition(), wxPoint(5, 6));
+  EXPECT_EQ(log.geometry, (std::vector<bool>{true, true}));
+  panel->refresh();
+  pump_gui_events();
+  EXPECT_EQ(log.renders, 0);
+
+  top->Show();
+  panel->Show(true);
+  EXPECT_TRUE(panel->has_native());
+  EXPECT_EQ(panel->natives_made, 1);
+  EXPECT_TRUE(panel->IsShown());
+  EXPECT_EQ(panel->GetParent(), top);
+  EXPECT_EQ(panel->GetPosition(), wxPoint(5, 6));
+  EXPECT_EQ(panel->GetSize(), wxSize(41, 31));
+  ASSERT_NE(panel->GetToolTip(), nullptr);
+  EXPECT_EQ(panel->GetToolTipText(), "tip");
+  EXPECT_TRUE(pump_until([&] {
+    panel->refresh();
+    return log.renders > 0;
+  }));
+  panel->Show(false);
+  panel->Show(true);
+  EXPECT_EQ(panel->natives_made, 1);
+
+  // Never shown, it goes without ever having had a platform window.
+  auto *unshown = new test_panel(vesk_native_later, top, &log);
+  unshown->Destroy();
+  EXPECT_EQ(vesk_embedded_window::live_count(), live_before + 1);
 }
 
 class test_frame : public vesk_frame {

@@ -161,6 +161,24 @@ TEST(BitmapConstruction, NewBitmapHasAlpha255AndDeepCopies) {
   EXPECT_EQ(h, 5);
 }
 
+// A shared bitmap shows the source's pixels without a copy; assigning to it copies into pixels
+// of its own and leaves the source as it was.
+TEST(BitmapConstruction, SharedBitmapReadsTheSourceAndAssignmentLeavesItAlone) {
+  vesk_bitmap source(4, 3);
+  source.Clear(vesk_rgb(10, 20, 30));
+  vesk_bitmap shared(vesk_bitmap_shared, source);
+  EXPECT_TRUE(shared.IsSameAs(source));
+  EXPECT_EQ(shared.GetPixelRGB(3, 2), 0x0A141EL);
+  vesk_bitmap other(2, 2);
+  other.Clear(vesk_rgb(200, 0, 0));
+  shared = other;
+  EXPECT_FALSE(shared.IsSameAs(source));
+  EXPECT_EQ(shared.GetWidth(), 2);
+  EXPECT_EQ(shared.GetPixelRGB(1, 1), 0xC80000L);
+  EXPECT_EQ(source.GetWidth(), 4);
+  EXPECT_EQ(source.GetPixelRGB(3, 2), 0x0A141EL);
+}
+
 TEST(BitmapPixels, SetPixelIgnoresOutsideAndKeepsAlpha) {
   vesk_bitmap b = fresh(4, 4);
   b.DrawBitmapIgnoreAlpha(b, 0, 0);

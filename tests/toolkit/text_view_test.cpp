@@ -141,6 +141,44 @@ TEST_F(TextView, ScrollingAndScrollLock) {
   EXPECT_EQ(view->get_bottom_line(), before - 1);
 }
 
+// A view made without its platform windows (they come with its first Show) scrolls exactly as
+// one that has them, reports the same scroll bar position, and once shown draws the same.
+TEST_F(TextView, ViewWithoutItsWindowsYetScrollsAndDrawsAsOneWithThem) {
+  auto *later = new test_display(vesk_native_later, top, wxID_ANY, "later");
+  size_rows(view, 400, 10);
+  later->set_position_and_size(0, 10 * lh + 4, 400, 10 * lh);
+  for (test_display *v : {view, later}) {
+    for (int i = 0; i < 99; i++) ansi(v, "\x1b[32mline\x1b[0m " + std::to_string(i) + "\n");
+    v->scroll_up(3);
+  }
+  EXPECT_FALSE(later->has_native());
+  EXPECT_EQ(later->get_bottom_line(), view->get_bottom_line());
+  EXPECT_FALSE(later->is_following_end());
+  EXPECT_EQ(later->get_scroll_position(), view->get_scroll_position());
+  const int saved = later->get_scroll_position();
+  later->scroll_to_end();
+  later->scroll_to_line(saved);
+  EXPECT_EQ(later->get_bottom_line(), view->get_bottom_line());
+
+  later->Show(true);
+  EXPECT_TRUE(later->has_native());
+  EXPECT_FALSE(later->is_following_end());  // being shown is no geometry change
+  EXPECT_EQ(later->get_scroll_position(), view->get_scroll_position());
+  EXPECT_EQ(later->get_scrollbar_width(), view->get_scrollbar_width());
+  std::vector<uint32_t> a, b;
+  EXPECT_TRUE(pump_until([&] {
+    const vesk_screen_copy *ca = view->get_screen_copy(), *cb = later->get_screen_copy();
+    if (!ca || !cb) return false;
+    a.clear();
+    b.clear();
+    for (int y = 0; y < ca->height(); y++)
+      for (int x = 0; x < ca->width(); x++) a.push_back(ca->pixel(x, y));
+    for (int y = 0; y < cb->height(); y++)
+      for (int x = 0; x < cb->width(); x++) b.push_back(cb->pixel(x, y));
+    return a == b;
+  }));
+}
+
 TEST_F(TextView, BorderColoursFollowTheLock) {
   size_rows(view, 300, 8);
   for (int i = 0; i < 30; i++) ansi(view, "text\n");
