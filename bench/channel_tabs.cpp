@@ -5,16 +5,15 @@
 // each message, the worst case: a burst of messages shares one tick. Measured twice: with the
 // window hidden, as it receives text before the player logs in or while it is switched off,
 // where no tab was ever shown; and with it shown, where every tab is in the row (from some
-// hundreds on, tabs one pixel wide on top of each other) and only the selected one's contents
-// were ever shown. There the platform repaints every shown child of the frame when one more is
-// shown, once a tick, which no tab of ours can avoid: its figures are printed beside the aims.
+// hundreds on, tabs one pixel wide; once there are more tabs than pixels, all on one column,
+// where only the last one is shown) and only the selected one's contents were ever shown.
 //
 // Prints, per tab, the process's CPU time for the first 1,000 tabs and for the 3,000 after them
 // (aim: the later ones cost at most 1.5 times the earlier ones) and the memory a tab adds
 // (resident set growth and heap in use, the larger; aim for a tab never shown: at most 32 KB).
-// Ends with "ratio: earlier CPU per tab / later CPU per tab" of the hidden window (aim at least
-// 1 / 1.5). Needs a display (run under xvfb-run). Optional arguments: the two counts (default
-// 1000 3000), then "hidden" or "shown" to measure only that one.
+// Ends with "ratio: earlier CPU per tab / later CPU per tab" of the window whose later tabs grew
+// the most (aim at least 1 / 1.5). Needs a display (run under xvfb-run). Optional arguments:
+// the two counts (default 1000 3000), then "hidden" or "shown" to measure only that one.
 #include <malloc.h>
 #include <unistd.h>
 #include <wx/evtloop.h>
@@ -150,13 +149,15 @@ int main(int argc, char **argv) {
   bench_gui_session gui("bench_channel_tabs");
   if (!gui.started()) return 1;
   const double hidden = only == "shown" ? 0 : run("hidden window", false, first, second);
-  if (only != "hidden") run("shown window ", true, first, second);
-  if (hidden <= 0) {
-    printf("ratio: unavailable (the hidden window was not measured)\n");
+  const double shown = only == "hidden" ? 0 : run("shown window ", true, first, second);
+  // The window that grows the most speaks for both.
+  const double worst = std::max(hidden, shown);
+  if (worst <= 0) {
+    printf("ratio: unavailable\n");
     return 0;
   }
-  printf("earlier CPU per tab over later CPU per tab, hidden window (aim at least %.2f)\n",
+  printf("earlier CPU per tab over later CPU per tab, the worse window (aim at least %.2f)\n",
          1 / kCpuAim);
-  printf("ratio: %.2f\n", 1 / hidden);
+  printf("ratio: %.2f\n", 1 / worst);
   return 0;
 }

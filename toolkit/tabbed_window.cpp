@@ -378,6 +378,11 @@ void vesk_tabbed_window::layout(int gx, int gy, int gw, int gh) {
   int i = 0;
   for (tab_slot &slot : slots)
     if (slot.page == page) place_tab(slot, gx + 1 + i++ * (b + 2), gy, b, th + 4);
+  // More tabs than the row has pixels: every tab lies on the same one-pixel column, where only
+  // the last one is shown. A layout that stacks or unstacks the row shows the tabs again.
+  const int stacked = b + 2 <= 0 ? 1 : 0;
+  const int restack = stacked != row_stacked;
+  row_stacked = stacked;
   // The other panels are laid out when their contents are next shown (see show). New ones get
   // their rectangle now, so that what they hold meanwhile fits it; the selected one answers for
   // the window (its scroll state) even while hidden.
@@ -385,6 +390,7 @@ void vesk_tabbed_window::layout(int gx, int gy, int gw, int gh) {
   added.clear();
   if (selected && selected->laid_out != layouts) lay_out_panel(selected);
   panel_parent->refresh();
+  if (restack) show(shown != 0);
 }
 
 void vesk_tabbed_window::lay_out_panel(vesk_tabbed_window_single_panel *panel) {
@@ -409,6 +415,12 @@ void vesk_tabbed_window::show(bool flag) {
   // a tab that stays as it was needs no repaint.
   int on_page = 0;
   const int tab_flag = flag ? 1 : 0;
+  // In a stacked row only the last tab of the page can be seen: the ones below it draw no pixel
+  // and are not shown, so that a row of thousands costs the platform one window.
+  const tab_slot *top = nullptr;
+  if (row_stacked)
+    for (const tab_slot &slot : slots)
+      if (slot.page == page) top = &slot;
   for (tab_slot &slot : slots) {
     vesk_tabbed_window_single_panel *panel = slot.panel;
     const int visible = slot.page == page;
@@ -424,7 +436,7 @@ void vesk_tabbed_window::show(bool flag) {
       slot.tab_selected = is_selected;
       panel->tab_button->set_selected(is_selected);
     }
-    const int tab_visible = visible && tab_flag;
+    const int tab_visible = visible && tab_flag && (!top || &slot == top);
     if (slot.tab_shown != tab_visible) {
       slot.tab_shown = tab_visible;
       panel->tab_button->Show(tab_visible != 0);

@@ -10,7 +10,8 @@
 // A window may hold thousands of tabs, so a new tab must not cost work for every other one. A
 // panel whose contents are not shown is laid out when they are next shown (new panels, the
 // selected one and the fallback at once), and laying out and showing the tab row touches only
-// the tabs whose place, look or visibility changes. The window records, beside the list of
+// the tabs whose place, look or visibility changes. A row with more tabs than pixels puts them
+// all on one column, where only the last one is shown. The window records, beside the list of
 // panels, what it last gave each tab and each panel's page: only the tabbed window may place,
 // show or select the tab buttons of its panels, and a panel changes its page only through
 // move_to_other_page.
@@ -191,6 +192,9 @@ class vesk_tabbed_window : public vesk_transparent_window {
   // Layouts so far (0 none) and the contents' rectangle of the last one.
   unsigned layouts = 0;
   int area_x = 0, area_y = 0, area_w = 0, area_h = 0;
+  // 1 when the last layout put every tab of the visible page on one column (more tabs than
+  // pixels in the row): only the last of them is shown, the others would lie under it.
+  int row_stacked = 0;
   // Panels added since the last layout.
   std::vector<vesk_tabbed_window_single_panel *> added;
 };

@@ -154,6 +154,8 @@ void expect_row_as_the_rule_gives(vesk_channel_window &w, int gx, int gy, int gw
   int n = 0;
   for (vesk_tabbed_window_single_panel *p : w.tabs) n += p->page == w.page;
   const int b = std::min(c / std::max(n, 1) - 2, tw);
+  // With more tabs than pixels every tab lies on one column, and only the last one is shown.
+  const bool stacked = b + 2 <= 0;
   int i = 0;
   for (vesk_tabbed_window_single_panel *p : w.tabs) {
     wxWindow *tab = p->tab_button;
@@ -163,7 +165,7 @@ void expect_row_as_the_rule_gives(vesk_channel_window &w, int gx, int gy, int gw
     }
     EXPECT_EQ(tab->GetPosition(), wxPoint(gx + 1 + i * (b + 2), gy)) << p->name << " tab " << i;
     EXPECT_EQ(tab->GetSize(), wxSize(std::max(b, 1), th + 4)) << p->name;
-    EXPECT_TRUE(tab->IsShown()) << p->name;
+    EXPECT_EQ(tab->IsShown(), !stacked || i == n - 1) << p->name << " tab " << i;
     EXPECT_EQ(p->shown, p == w.selected) << p->name;
     i++;
   }
