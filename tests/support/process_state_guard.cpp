@@ -130,6 +130,9 @@ std::string child_processes() {
     char state = 0;
     long parent = 0;
     if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) != 2 || parent != self) continue;
+    // A sanitizer's runtime starts its symbolizer the first time it reads a stack (also for a
+    // report it then suppresses) and keeps it for the life of the process: no test's doing.
+    if (stat.find("(llvm-symbolizer)") != std::string::npos && state != 'Z') continue;
     children.push_back(stat.substr(0, close + 1) + (state == 'Z' ? " not reaped" : " running"));
   }
   closedir(dir);
