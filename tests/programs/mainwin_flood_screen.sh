@@ -35,23 +35,14 @@ start_client
 focus_client_window
 wait_for_record "service=versioninfo"
 
-# The main display's part of the window (the columns beside it and the rows below it hold the
-# background, the buttons and the command line with its blinking caret).
-shot() {
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  import -window "$window" -depth 8 "ppm:$scratch/full.ppm"
-  convert "$scratch/full.ppm" -crop "$((WIDTH - 180 - 110))x$((HEIGHT - 170))+180+0" +repage \
-    -depth 8 "ppm:$1"
-}
-
 # Until the flood's last line shows and two screenshots in a row are equal.
 settled_shot() {
-  shot "$1"
+  main_display_shot "$1"
   wait_until settled "$1" "$2" || fail "the screen did not settle"
 }
 settled() {
   sleep 0.2
-  shot "$scratch/again.ppm"
+  main_display_shot "$scratch/again.ppm"
   if cmp -s "$1" "$scratch/again.ppm" &&
      { [ "$2" = no ] ||
        python3 "$source_dir/tests/programs/lib/screen_colours.py" "$1" ff5555 >/dev/null; }; then

@@ -26,15 +26,6 @@ start_client
 focus_client_window
 wait_for_record "service=versioninfo"
 
-# The main display's part of the window (the columns beside it and the rows below it hold the
-# background, the buttons and the command line with its blinking caret).
-shot() {
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  import -window "$window" -depth 8 "ppm:$scratch/full.ppm"
-  convert "$scratch/full.ppm" -crop "$((WIDTH - 180 - 110))x$((HEIGHT - 170))+180+0" +repage \
-    -depth 8 "ppm:$1"
-}
-
 shows_end() {
   python3 "$source_dir/tests/programs/lib/screen_colours.py" "$1" ff5555 >/dev/null
 }
@@ -42,9 +33,9 @@ shows_end() {
 # settled_shot FILE [DIFFERENT_FROM]: a screenshot taken once two in a row are equal (and, when
 # a second file is named, differ from it: the key has taken effect).
 settled_shot() {
-  shot "$1"
+  main_display_shot "$1"
   settled() {
-    shot "$scratch/again.ppm"
+    main_display_shot "$scratch/again.ppm"
     if cmp -s "$1" "$scratch/again.ppm" && { [ -z "${2:-}" ] || ! cmp -s "$1" "$2"; }; then
       return 0
     fi
@@ -57,7 +48,7 @@ settled_shot() {
 # wait_for_shot REFERENCE WHAT: waits (bounded) until the display shows the reference.
 wait_for_shot() {
   shows_reference() {
-    shot "$scratch/now.ppm"
+    main_display_shot "$scratch/now.ppm"
     cmp -s "$scratch/now.ppm" "$1"
   }
   wait_until shows_reference "$1" && return 0

@@ -133,6 +133,16 @@ main_display_text() {
   timeout 5 xclip -o -selection primary 2>/dev/null || true
 }
 
+# main_display_shot FILE: a screenshot (PPM) of the main display's part of the client's window
+# ($window); the columns beside it and the rows below it hold the background, the buttons and
+# the command line with its blinking caret.
+main_display_shot() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  import -window "$window" -depth 8 "ppm:$scratch/full.ppm"
+  convert "$scratch/full.ppm" -crop "$((WIDTH - 180 - 110))x$((HEIGHT - 170))+180+0" +repage \
+    -depth 8 "ppm:$1"
+}
+
 # wait_for_main_display TEXT: waits (bounded) until the main display shows a line with the fixed
 # text; what it shows then is in $main_display.
 wait_for_main_display() {
