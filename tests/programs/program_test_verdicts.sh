@@ -27,10 +27,8 @@ check() {
     echo "sleep 300 &"
     echo "server_pid=\$!"
     # Started for real before anything can stop it (see stop_background).
-    echo "for _ in \$(seq 1 200); do"
-    echo "  [ \"\$(cat /proc/\$server_pid/comm 2>/dev/null)\" = sleep ] && break"
-    echo "  sleep 0.01"
-    echo "done"
+    echo "started() { [ \"\$(cat /proc/\$server_pid/comm 2>/dev/null)\" = sleep ]; }"
+    echo "wait_until started"
     echo "echo \"\$server_pid\" >'$work/$name.pid'"
     echo "extra_cleanup() { stop_background \"\$server_pid\"; }"
     printf '%s\n' "$body"
@@ -78,7 +76,7 @@ echo ok' 0 ""
 check stops_the_client "-euo pipefail" '
 bash -c "trap \"exit 6\" TERM; touch \"\$0\"; while :; do sleep 0.05; done" "$scratch/ready" &
 client_pid=$!
-for _ in $(seq 1 200); do [ -e "$scratch/ready" ] && break; sleep 0.05; done
+wait_until test -e "$scratch/ready"
 terminate_client
 [ "$exit_code" = 6 ] || fail "exit code $exit_code"
 echo ok' 0 ""
