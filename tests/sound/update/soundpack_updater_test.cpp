@@ -382,12 +382,12 @@ TEST(SoundpackUpdater, TheWebHostCannotReplaceTheUpdatersOwnFiles) {
   bool passed = wait_for([&] {
     return log.text().find("Soundpack update success") != std::string::npos ||
            log.text().find("Soundpack update failed?") != std::string::npos;
-  }, 20000);
+  }, kTestWaitLimitMs);
   updater->request_stop();
   EXPECT_TRUE(passed);
   EXPECT_TRUE(wait_for([&] {
     return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
-  }, 10000));
+  }, kTestWaitLimitMs));
   std::string text = log.text();
   EXPECT_NE(std::string::npos, text.find("9 files to update.\n")) << text;
   EXPECT_NE(std::string::npos, text.find("3/9 files successfully updated.\n")) << text;
