@@ -48,6 +48,13 @@ std::string hex_text(const std::string &bytes) {
   return out;
 }
 
+// A packet's payload as its fields, decoded by the message its type names.
+std::string decoded_fields(const std::string &type, const std::string &payload) {
+  std::string fields;
+  wire_decode(wire_message_by_type(type), payload, fields);
+  return fields;
+}
+
 class test_server;
 
 // Writes one record line per received packet (and '#' lines for what happens to connections).
@@ -61,9 +68,9 @@ class packet_recorder {
     out_ = fopen(path.c_str(), "w");
     return out_ != nullptr;
   }
-  void packet(const std::string &service, const std::string &type, const std::string &payload) {
-    std::string fields;
-    wire_decode(wire_message_by_type(type), payload, fields);
+  // fields: the payload as decoded_fields gives it.
+  void packet(const std::string &service, const std::string &type, const std::string &fields,
+              const std::string &payload) {
     fprintf(out_, "packet service=%s type=%s %s payload=%s\n", wire_escape(service).c_str(),
             wire_escape(type).c_str(), fields.c_str(), hex_text(payload).c_str());
     fflush(out_);
@@ -81,9 +88,7 @@ class test_connection;
 
 // One received packet as an awaiting script step compares it: service, type and decoded fields.
 std::string packet_key(const std::string &service, const std::string &type,
-                       const std::string &payload) {
-  std::string fields;
-  wire_decode(wire_message_by_type(type), payload, fields);
+                       const std::string &fields) {
   return service + " " + type + " " + fields;
 }
 
@@ -97,8 +102,9 @@ class recording_handler : public vesk_rpc_channel_packet_handler_base {
                     const unsigned char *payload, uint32_t length) override {
     std::string bytes = payload ? std::string(reinterpret_cast<const char *>(payload), length)
                                 : std::string();
-    recorder_->packet(header->rpc_service_name(), header->proto_name(), bytes);
-    received_->push_back(packet_key(header->rpc_service_name(), header->proto_name(), bytes));
+    const std::string fields = decoded_fields(header->proto_name(), bytes);
+    recorder_->packet(header->rpc_service_name(), header->proto_name(), fields, bytes);
+    received_->push_back(packet_key(header->rpc_service_name(), header->proto_name(), fields));
     return 1;
   }
 
@@ -191,7 +197,8 @@ class test_connection : public vesk_server_rpc_socket {
       }
       if (step.kind == script_step::AWAIT) {
         // Only what arrived since the last awaited packet counts; later waits start from here.
-        const std::string wanted = packet_key(step.service, step.type, step.payload);
+        const std::string wanted =
+            packet_key(step.service, step.type, decoded_fields(step.type, step.payload));
         while (awaited_ < received_.size() && received_[awaited_] != wanted) awaited_++;
         if (awaited_ == received_.size()) return;
         awaited_++;
