@@ -162,7 +162,7 @@ def start_x_server(procs):
     read_end, write_end = os.pipe()
     try:
         x = procs.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
-                         "-nolisten", "tcp"],
+                         "-nolisten", "tcp", "-noreset"],
                         pass_fds=(write_end,), stdout=subprocess.DEVNULL,
                         stderr=subprocess.DEVNULL)
     except Exception:

@@ -2,7 +2,9 @@
 # Installs what is missing, then builds and runs every test twice: once in the normal build
 # (build/) and once under AddressSanitizer and UndefinedBehaviorSanitizer with the fuzz targets
 # (outside the tree, clang); then the sound tests a third time under ThreadSanitizer. Windows are
-# shown on a private Xvfb display.
+# shown on a private Xvfb display, which never resets: an X server resets when its last client
+# leaves, and a client that connects meanwhile (a test's window starting just as another test's
+# last window closes) is refused.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh || exit 1
@@ -10,7 +12,7 @@ jobs=$(nproc)
 status=0
 
 run_ctest() {
-  (cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  (cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
       ctest --output-on-failure --timeout 300 -j "$jobs") || status=1
 }
 

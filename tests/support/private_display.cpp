@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "tests/support/test_deadline.h"
 
 namespace {
 
@@ -51,16 +54,24 @@ int start_private_display() {
       dup2(null_fd, 2);
     }
     std::string fd_text = std::to_string(fds[1]);
+    // -noreset: a server resets when its last client leaves, and refuses the clients that
+    // connect meanwhile; a test's next window would fail to open the display.
     execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1280x1024x24",
-           "-nolisten", "tcp", static_cast<char *>(nullptr));
+           "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
     _exit(127);
   }
   close(fds[1]);
   std::string number;
   struct pollfd wait_for{fds[0], POLLIN, 0};
-  // Xvfb writes the display number and a line feed once it accepts connections.
-  while (number.empty() || number.back() != '\n') {
-    if (poll(&wait_for, 1, 30000) <= 0) break;
+  // Xvfb writes the display number and a line feed once it accepts connections; a busy
+  // machine may take its time, bounded by the tests' shared limit.
+  for (test_deadline limit; number.empty() || number.back() != '\n';) {
+    int ready = poll(&wait_for, 1, 100);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) {
+      if (limit.passed()) break;
+      continue;
+    }
     char c;
     if (read(fds[0], &c, 1) != 1) break;
     number += c;
