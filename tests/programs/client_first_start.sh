@@ -8,10 +8,14 @@
 set -uo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
-# An audio output (ALSA's null device): without one the start-up switches sound off in the
-# system configuration, and that change would save the file.
-printf 'pcm.!default { type null }\nctl.!default { type hw card 99 }\n' >"$scratch/alsa-null.conf"
-export ALSA_CONFIG_PATH="$scratch/alsa-null.conf"
+# An audio output: without one the start-up switches sound off in the system configuration,
+# and that change would save the file. It is a private PulseAudio null sink, reached through
+# ALSA's pulse plugin as a desktop reaches its sound server: it takes samples in real time, so
+# the audio thread waits for it as it would for a sound card (ALSA's null device never blocks,
+# and the audio callback would run back to back, a whole core's worth).
+source "$(dirname "$0")/lib/private_pulseaudio.bash"
+extra_cleanup() { stop_private_pulseaudio; }
+start_private_pulseaudio
 
 new_home 1
 config="$HOME/.Quellmoor"
