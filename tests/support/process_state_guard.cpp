@@ -113,29 +113,60 @@ std::string log_settings() {
   return out.str();
 }
 
-// Children still running, and finished ones that nobody reaped.
-std::string child_processes() {
-  std::vector<std::string> children;
+// The process ids of this process's children: each thread's children file lists the children
+// that thread forked (a finished child stays listed until it is reaped). Reading the process's own
+// files costs the same however many processes the machine runs. Where the kernel has no such
+// files, every process's parent is read instead.
+std::vector<long> child_ids() {
+  std::vector<long> ids;
+  DIR *tasks = opendir("/proc/self/task");
+  bool listed = false;
+  if (tasks) {
+    while (struct dirent *task = readdir(tasks)) {
+      if (task->d_name[0] < '0' || task->d_name[0] > '9') continue;
+      std::ifstream in(std::string("/proc/self/task/") + task->d_name + "/children");
+      if (!in) continue;
+      listed = true;
+      for (long id; in >> id;) ids.push_back(id);
+    }
+    closedir(tasks);
+  }
+  if (listed) return ids;
   const long self = static_cast<long>(getpid());
   DIR *dir = opendir("/proc");
-  if (!dir) return "(unknown)";
+  if (!dir) return ids;
   while (struct dirent *entry = readdir(dir)) {
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
     std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
     std::string stat;
     std::getline(in, stat);
+    size_t close = stat.rfind(')');
+    long parent = 0;
+    if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %*c %ld", &parent) == 1 &&
+        parent == self)
+      ids.push_back(std::atol(entry->d_name));
+  }
+  closedir(dir);
+  return ids;
+}
+
+// Children still running, and finished ones that nobody reaped.
+std::string child_processes() {
+  std::vector<std::string> children;
+  for (long id : child_ids()) {
+    std::ifstream in("/proc/" + std::to_string(id) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
     // pid (command) state ppid ...; the command may hold spaces and parentheses.
     size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
+    if (close == std::string::npos) continue;  // reaped meanwhile
     char state = 0;
-    long parent = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) != 2 || parent != self) continue;
+    if (std::sscanf(stat.c_str() + close + 1, " %c", &state) != 1) continue;
     // A sanitizer's runtime starts its symbolizer the first time it reads a stack (also for a
     // report it then suppresses) and keeps it for the life of the process: no test's doing.
     if (stat.find("(llvm-symbolizer)") != std::string::npos && state != 'Z') continue;
     children.push_back(stat.substr(0, close + 1) + (state == 'Z' ? " not reaped" : " running"));
   }
-  closedir(dir);
   std::sort(children.begin(), children.end());
   std::string out;
   for (const std::string &child : children) out += child + "\n";
