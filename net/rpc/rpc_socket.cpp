@@ -15,7 +15,8 @@ const char *or_null(const char *text) { return text ? text : "(null)"; }
 vesk_server_rpc_socket::vesk_server_rpc_socket(int port, tolm *own_key, int mode,
                                                vesk_rpc_socket_status_callback callback)
     : vesk_server_socket_writeable(port, 1), channel(own_key, mode), status_callback(callback) {
-  // A channel that failed while it was made (no own key) reports that failure right here.
+  // A channel that failed while it was made (no own key) cannot report it yet: the failure is
+  // held and reported by start_connection, once the game socket's own hooks exist.
   channel.set_status_callback(&channel_status_callback, this);
   building = false;
   ci.set_keepalive_result_callback(&keepalive_result_callback, this);

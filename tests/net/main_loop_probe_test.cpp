@@ -45,7 +45,9 @@ int count_of(const std::string &text, const std::string &fragment) {
 
 // The seconds of the one stall report, written with a decimal point and three decimals, and the
 // text that must follow them; -1 when there is no such report. At least the three seconds the pass
-// was blocked: on a busy machine the lag report written meanwhile can make it longer.
+// was blocked: on a busy machine the lag report written meanwhile can make it longer, though never
+// by more than the tests' wait limit (a report of a stall far longer than the block is wrong).
+constexpr double kLongestStallSeconds = 3.0 + kTestWaitLimitMs / 1000.0;
 double stall_seconds(const std::string &log, const std::string &after) {
   std::smatch match;
   if (!std::regex_search(log, match, std::regex("Main loop stall detected - ([0-9]+\\.[0-9]{3}) seconds")))
@@ -100,7 +102,9 @@ TEST(MainLoopProbe, PassBlockedThreeSecondsGivesOneLagReport) {
   probe_result result = run_probe("stall");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(count_of(result.log, "\nServer lag detected, strings are:\n"), 1) << result.log;
-  EXPECT_GE(stall_seconds(result.log, ", section boot complete.\n"), 3.0) << result.log;
+  const double stall = stall_seconds(result.log, ", section boot complete.\n");
+  EXPECT_GE(stall, 3.0) << result.log;
+  EXPECT_LE(stall, kLongestStallSeconds) << result.log;
   EXPECT_EQ(result.log.find("Infinite loop"), std::string::npos);
 }
 
@@ -117,7 +121,9 @@ TEST(MainLoopProbe, StallReportKeepsItsDecimalPointUnderACommaLocale) {
   }
   ASSERT_NE(result.output.find("decimal_point=,"), std::string::npos) << result.output;
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_GE(stall_seconds(result.log, ""), 3.0) << result.log;
+  const double stall = stall_seconds(result.log, "");
+  EXPECT_GE(stall, 3.0) << result.log;
+  EXPECT_LE(stall, kLongestStallSeconds) << result.log;
 }
 
 TEST(MainLoopProbe, StalledLoopEndsWithInfiniteLoopReport) {
