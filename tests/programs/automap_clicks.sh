@@ -34,6 +34,7 @@ wait_for_record "versioninfo"
 shot="$scratch/screen.txt"
 marker=
 marker_shown() {
+  require_client_running "before the marker showed"
   import -window root -depth 8 txt:- 2>/dev/null >"$shot" || true
   marker=$(grep '#00FFFF' "$shot" | head -1 | cut -d: -f1 || true)
   [ -n "$marker" ]

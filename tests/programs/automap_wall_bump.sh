@@ -43,7 +43,9 @@ run_session() {
   start_recording "$2"
   start_client
   focus_client_window
-  marker_heard() { loud=$(python3 "$tones" --peak-before "$marker" "$1"); [ -n "$loud" ]; }
+  marker_heard() {
+    require_client_running "before the marker music sounded"
+    loud=$(python3 "$tones" --peak-before "$marker" "$1"); [ -n "$loud" ]; }
   wait_until marker_heard "$2" || fail "the marker music never sounded (home $1)"
   type_line "heard"
   wait_for_record "closes the connection" "run$1"

@@ -71,7 +71,8 @@ wait_for_record 'text="still here\\n"'
 # screen-sized one does.
 xdotool key ctrl+1
 wait_for_record 'wendlewindow open huge'
-popup=$(client_window_titled '^Huge$')
+client_window_titled '^Huge$'
+popup=$found_window
 eval "$(xdotool getwindowgeometry --shell "$popup")"
 read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
 [ "$WIDTH" -le "$screen_w" ] && [ "$HEIGHT" -le "$screen_h" ] ||

@@ -57,6 +57,7 @@ focus_client_window
 # The connection's close stops all sound: the server holds it until the test has heard both.
 found=
 both_heard() {
+  require_client_running "before both tones sounded"
   found=$(python3 "$tones" "$scratch/first.raw" 880 300 1500 | tr '\n' ' ')
   [[ "$found" == *"880 "* && "$found" == *"300 "* ]]
 }
@@ -77,7 +78,9 @@ type_line "connect $second_port"
 wait_for_record "service=versioninfo" second
 # The music plays once, for 1.5 s: the whole recording counts (it began after the first
 # connection's close had stopped all sound), so no poll can miss it.
-second_heard() { [ "$(python3 "$tones" "$scratch/second.raw" 600)" = 600 ]; }
+second_heard() {
+  require_client_running "before the music after the reconnect sounded"
+  [ "$(python3 "$tones" "$scratch/second.raw" 600)" = 600 ]; }
 wait_until second_heard || fail "music after the reconnect is not in the recording"
 
 set +e

@@ -37,6 +37,7 @@ wait_for_window
 
 pack="$HOME/.Quellmoor/soundpack"
 pack_matches() {
+  require_client_running "before the soundpack matched"
   for f in a.ogg "sub dir/a b.ogg" music/theme.ogg; do
     [ "$(sha256sum "$pack/$f" 2>/dev/null | cut -c1-64)" = "$(sha256sum "$site/soundpack/$f" | cut -c1-64)" ] ||
       return 1

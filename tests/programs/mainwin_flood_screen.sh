@@ -60,6 +60,7 @@ height=$HEIGHT
 resize_to() {
   xdotool windowsize "$window" "$1" "$2"
   sized() {
+    require_client_running "before its window took the size $1 x $2"
     eval "$(xdotool getwindowgeometry --shell "$window")"
     [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ]
   }

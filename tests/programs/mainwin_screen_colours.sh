@@ -22,6 +22,7 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 crop="$((WIDTH - 180 - 110))x$((HEIGHT - 170))+180+0"
 out=
 red_text_shown() {
+  require_client_running "before the red text showed"
   import -window "$window" -depth 8 "ppm:$scratch/full.ppm"
   convert "$scratch/full.ppm" -crop "$crop" +repage -depth 8 "ppm:$scratch/shot.ppm"
   out=$(python3 "$source_dir/tests/programs/lib/screen_colours.py" "$scratch/shot.ppm" ff5555)

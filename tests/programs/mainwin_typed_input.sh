@@ -51,7 +51,7 @@ fi
 click_close_box
 wait_for_record 'text="quit -check\\n"'
 kill -0 "$client_pid" || fail "the close box ended the client while logged in"
-client_window_titled '^Logoff Warning$' >/dev/null
+client_window_titled '^Logoff Warning$'
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 
 type_line "//debuglevel 2"

@@ -34,6 +34,7 @@ width=$WIDTH
 pad_x=$((width - 99))
 client_top=0
 menu_bar_found() {
+  require_client_running "before its menu bar showed"
   import -window "$window" "$scratch/window.png"
   client_top=$(convert "$scratch/window.png" -crop "1x120+$((pad_x + 20))+0" -depth 8 txt:- |
     awk -F'[(),]+' 'NR > 1 { if (!done && $3 >= 200 && $4 >= 200 && $5 >= 200) n++; else done = 1 }
@@ -52,6 +53,7 @@ click_at() {
 click_until() {
   click_and_look() {
     grep -q "$3" "$scratch/record" && return 0
+    require_client_running "before clicks at $1, $2 sent '$3'"
     click_at "$1" "$2"
     for _ in $(seq 1 20); do
       grep -q "$3" "$scratch/record" && return 0

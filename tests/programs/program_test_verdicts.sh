@@ -84,6 +84,16 @@ check own_command_fails "-euo pipefail" '
 false
 echo "not reached"' nonzero '^FAIL: own_command_fails\.sh:[0-9]+: false exited with 1$'
 check calls_fail "-uo pipefail" 'fail "the reason"' 1 '^FAIL: the reason$'
+# A client that has exited ends a wait on it at once, with its standard error: the limit is far
+# beyond CTest's, so a wait that ran it out would end this test by CTest's timeout instead.
+check client_gone_ends_the_wait "-uo pipefail" '
+bash -c "echo \"the stand-in says goodbye\" >&2; exit 5" 2>"$scratch/stderr" &
+client_pid=$!
+wait_limit=100000
+wait_until client_shows_window || fail "no window within $wait_limit s"' 1 \
+  '^FAIL: client exited with 5 before showing its window'
+grep -q "the stand-in says goodbye" "$work/client_gone_ends_the_wait.err" ||
+  problem "client_gone_ends_the_wait: the client's standard error is not shown"
 
 [ "$problems" = 0 ] || exit 1
 echo ok

@@ -18,7 +18,8 @@ focus_client_window
 wait_for_title "Quellmoor - Player Ana"
 click_close_box
 wait_for_record 'text="quit -check\\n"'
-dialog=$(client_window_titled '^Logoff Warning$')
+client_window_titled '^Logoff Warning$'
+dialog=$found_window
 xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
 xdotool key alt+e
 wait_for_exit

@@ -39,7 +39,11 @@ dialog_shown() {
   xdotool search --all --onlyvisible --pid "$client_pid" --name "^$1\$" >/dev/null 2>&1
 }
 wait_dialog() {
-  wait_until dialog_shown "$1" || fail "dialog '$1' never appeared"
+  client_dialog_shown() {
+    require_client_running "before the dialog '$1' appeared"
+    dialog_shown "$1"
+  }
+  wait_until client_dialog_shown "$1" || fail "dialog '$1' never appeared"
 }
 dialog_gone() { ! dialog_shown "$1"; }
 
@@ -56,10 +60,14 @@ menu_keys() {
   local before
   one_new_menu() {
     local now
+    require_client_running "before a new menu showed"
     now=$(menus_shown)
     [ "$now" != "$before" ] && [ "$(wc -w <<<"$now")" = 1 ]
   }
-  menus_changed() { [ "$(menus_shown)" != "$before" ]; }
+  menus_changed() {
+    require_client_running "before the menus changed"
+    [ "$(menus_shown)" != "$before" ]
+  }
   while [ $# -gt 1 ]; do
     before=$(menus_shown)
     xdotool key "$1"

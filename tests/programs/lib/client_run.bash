@@ -70,13 +70,23 @@ start_client() {
   client_pid=$!
 }
 
+# Ends the test at once, with the client's standard error and log, when the client started last
+# has exited: a wait for its window, its display or its sound would otherwise run out the whole
+# limit. Call it from the test's own shell, never inside $(...), where fail ends only the
+# subshell. WHAT says what the test was waiting for.
+require_client_running() {
+  [ -n "$client_pid" ] || return 0
+  kill -0 "$client_pid" 2>/dev/null && return 0
+  local status=0
+  wait "$client_pid" || status=$?
+  client_pid=
+  fail "client exited with $status ${1:-during a wait}; stdout: $(cat "$scratch/stdout")"
+}
+
 # Whether the client shows its main frame (GTK makes a hidden leader window with the same
 # process id earlier); fails the test when the client has exited.
 client_shows_window() {
-  if ! kill -0 "$client_pid" 2>/dev/null; then
-    wait "$client_pid"
-    fail "client exited with $? before showing its window; stdout: $(cat "$scratch/stdout")"
-  fi
+  require_client_running "before showing its window"
   xdotool search --all --onlyvisible --pid "$client_pid" --name '^Quellmoor$' >/dev/null 2>&1
 }
 

@@ -21,14 +21,16 @@ trap game_test_cleanup EXIT
 
 # Keys typed with xdotool go to the focused window of the display: tests that type get an X
 # server of their own, so that tests running side by side never type into each other's client.
-# Arguments are further options of the X server.
+# Arguments are further options of the X server. The server never resets: without -noreset it
+# resets whenever its last client leaves (a polling xdotool is often that client), and a client
+# starting meanwhile fails to open the display.
 start_private_display() {
   # A fresh file for each server: the background job opens its end only once it runs, so a
   # file shared with an earlier server would still hold that server's number at the first look.
   local number_file
   number_file=$(mktemp "$scratch/display.XXXXXX")
   # The server ends with this script, however the script ends (CTest kills one that times out).
-  setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" \
+  setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" \
     3>"$number_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   # The number comes with its line feed once the server accepts connections.
@@ -93,27 +95,30 @@ wait_for_record() {
 # for typing; its id lands in $window. An argument names the title to wait for as a pattern
 # (the automap's frame is a "Quellmoor" window too).
 focus_client_window() {
-  local title=${1:-^Quellmoor}
-  window=$(client_window_titled "$title")
+  client_window_titled "${1:-^Quellmoor}"
+  window=$found_window
   xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 }
 
-# Waits (bounded) for a shown window of the client whose title matches the
-# pattern and prints its id; fails when the client exits first or no such window comes.
+# Waits (bounded) for a shown window of the client whose title matches the pattern; its id
+# lands in $found_window. Fails when the client exits first or no such window comes. (It sets a
+# variable rather than printing: inside $(...) a failure would end only the subshell.)
 client_window_titled() {
-  local found=
+  found_window=
   window_found() {
-    kill -0 "$client_pid" 2>/dev/null || fail "client exited; stdout: $(cat "$scratch/stdout")"
-    found=$(xdotool search --all --onlyvisible --pid "$client_pid" --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$found" ]
+    require_client_running "while waiting for a window titled $1"
+    found_window=$(xdotool search --all --onlyvisible --pid "$client_pid" --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$found_window" ]
   }
   wait_until window_found "$1" || fail "no client window titled $1"
-  echo "$found"
 }
 
 # Waits (bounded) until the main window ($window) has the title TITLE (it changes at login).
 wait_for_title() {
-  window_titled() { [ "$(xdotool getwindowname "$window")" = "$1" ]; }
+  window_titled() {
+    require_client_running "while waiting for the title $1"
+    [ "$(xdotool getwindowname "$window")" = "$1" ]
+  }
   wait_until window_titled "$1" && return 0
   fail "window title '$(xdotool getwindowname "$window")', not '$1'"
 }
@@ -137,6 +142,7 @@ main_display_text() {
 # ($window); the columns beside it and the rows below it hold the background, the buttons and
 # the command line with its blinking caret.
 main_display_shot() {
+  require_client_running "while the test read its display"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   import -window "$window" -depth 8 "ppm:$scratch/full.ppm"
   convert "$scratch/full.ppm" -crop "$((WIDTH - 180 - 110))x$((HEIGHT - 170))+180+0" +repage \
@@ -147,6 +153,7 @@ main_display_shot() {
 # text; what it shows then is in $main_display.
 wait_for_main_display() {
   main_display_shows() {
+    require_client_running "while the test waited for its display to show '$1'"
     main_display=$(main_display_text)
     grep -qF -- "$1" <<<"$main_display"
   }
