@@ -1,7 +1,9 @@
 #include "sound/update/updater.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,39 @@ constexpr int DIRECTORY_MODE = 0700;
 void append_shown_name(vesk_string_buffer &text, const char *name) {
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++)
     text.append_char(*p < 32 || *p == 127 ? '?' : static_cast<char>(*p));
+}
+
+// The offset of the '/' that ends the first directory of path, from name_start on, that is not
+// there yet: it and every directory below it are the ones the entry's vesk_recursive_mkdir makes.
+// -1 when all of them are there.
+int first_missing_directory(vesk_string_buffer &path, int name_start) {
+  char *text = path.data();
+  for (int i = name_start; text[i]; i++) {
+    if (text[i] != '/') continue;
+    struct stat st;
+    text[i] = 0;
+    int missing = lstat(text, &st) != 0;
+    text[i] = '/';
+    if (missing) return i;
+  }
+  return -1;
+}
+
+// Undoes the directories of a failed entry: those from the one ending at made_from down,
+// deepest first. rmdir only, so a directory that holds anything stays, and so do those above it.
+// Below the point where a failed mkdir stopped there is nothing to remove (or no path the kernel
+// takes whole), so those names are passed over.
+void remove_made_directories(vesk_string_buffer &path, int made_from) {
+  if (made_from < 0) return;
+  char *text = path.data();
+  for (int i = path.length() - 1; i >= made_from; i--) {
+    if (text[i] != '/') continue;
+    text[i] = 0;
+    int removed = vesk_rmdir(text) == 0;
+    int error = errno;
+    text[i] = '/';
+    if (!removed && error != ENOENT && error != ENAMETOOLONG) return;
+  }
 }
 
 }  // namespace
@@ -228,6 +263,7 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
     append_shown_name(shown, entry->name);
     vesk_fixed_string local(destination_directory);
     if (local.length()) local.append("/");
+    const int name_start = local.length();
     local.append(entry->name);
     if (verbose) message("Updating file '%s'.", shown.data());
     const char *refusal = !update_name_is_safe(entry->name)       ? "unsafe file name"
@@ -238,8 +274,11 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
       local_errors++;
       continue;
     }
+    // The directories made for this entry go again when it fails; those there before stay.
+    const int made_from = first_missing_directory(local, name_start);
     if (!vesk_recursive_mkdir(local.data(), DIRECTORY_MODE, nullptr)) {
       message("Unable to update file '%s' - cannot create directory.", shown.data());
+      remove_made_directories(local, made_from);
       local_errors++;
       continue;
     }
@@ -259,17 +298,20 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
         message("Unable to update file '%s' - downloaded file does not match its checksum.",
                 shown.data());
         vesk_unlink(temporary_file_path);
+        remove_made_directories(local, made_from);
         download_failures++;
         continue;
       }
     }
     if (!ok) {
       message("Unable to update file '%s' - download failed.", shown.data());
+      remove_made_directories(local, made_from);
       download_failures++;
     } else if (rename(temporary_file_path, local.data()) != 0) {
       // rename replaces the old version in one step, so the real name never holds a partial
       // file and is never missing in between.
       message("Unable to update file '%s' - cannot write new version.", shown.data());
+      remove_made_directories(local, made_from);
       local_errors++;
     } else {
       manifest.add_or_update(entry);

@@ -2,9 +2,10 @@
 // by file lists. One pass fetches the server's compressed list, compares each entry with the
 // local manifest, downloads what is missing or differs into a temporary file, checks it (size,
 // and the SHA-256 when the list's hash is one), renames it into place and records it in the
-// manifest, which is saved at most every 10 seconds and at the end. Names in the exclude list
-// are never touched, and remote names that would leave the destination directory or replace
-// the engine's own files are refused.
+// manifest, which is saved at most every 10 seconds and at the end. An entry that fails takes
+// away the directories that were made for it. Names in the exclude list are never touched, and
+// remote names that would leave the destination directory or replace the engine's own files are
+// refused.
 //
 // One engine serves one pass on its caller's thread, which it blocks in its HTTP transfers. It
 // reports only through the callbacks. When the manifest cannot be saved the process ends

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +117,37 @@ int count_of(const std::string &text, const std::string &fragment) {
   for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1))
     n++;
   return n;
+}
+
+// Everything under root, one "d name" or "f name" line each, sorted. find walks trees deeper
+// than any path the kernel takes whole.
+std::vector<std::string> tree_of(const std::string &root) {
+  std::string listing =
+      run_command("find '" + root + "' -mindepth 1 -printf '%y %P\\n' | LC_ALL=C sort");
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = listing.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(listing.substr(at, end - at));
+  return lines;
+}
+
+// What came ("+ ") and went ("- ") between two trees; long names cut, at most eight lines.
+std::string tree_change(const std::vector<std::string> &before,
+                        const std::vector<std::string> &after) {
+  std::vector<std::string> lines;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                      std::back_inserter(lines));
+  for (auto &line : lines) line = "+ " + line;
+  size_t added = lines.size();
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                      std::back_inserter(lines));
+  for (size_t i = added; i < lines.size(); i++) lines[i] = "- " + lines[i];
+  std::string text;
+  for (size_t i = 0; i < lines.size() && i < 8; i++)
+    text += lines[i].size() > 60 ? lines[i].substr(0, 60) + "... (" +
+                                       std::to_string(lines[i].size()) + " characters)\n"
+                                 : lines[i] + "\n";
+  if (lines.size() > 8) text += "and " + std::to_string(lines.size() - 8) + " more\n";
+  return text;
 }
 
 TEST(SoundpackUpdater, ThreadMirrorsTheSiteAndARestartFetchesOnlyTheList) {
@@ -503,6 +536,61 @@ TEST(UpdateEngine, BadDownloadsKeepTheOldFileAndAreTriedAgain) {
   pass again(local.path());
   EXPECT_EQ(UPDATER_OK, again.run(web.authority()));
   EXPECT_EQ(2, again.engine.files_to_update);
+}
+
+// An entry that fails after its directories were made takes them away again, and only them: the
+// soundpack ends with the ordinary files installed and otherwise as it was, tmp/ included.
+// "music" and "tmp" are there before the pass (both empty, so an undo that went too far would
+// remove them); "keep" is made in the pass for an earlier entry.
+TEST(UpdateEngine, AFailedEntryLeavesNoDirectoryItMade) {
+  std::string deep;  // 4,205 characters of short components: no path the kernel takes whole
+  for (int i = 0; i < 2100; i++) deep += "a/";
+  deep += "x.ogg";
+  ASSERT_EQ(4205u, deep.size());
+  enum { LISTED_ONLY, CUT_SHORT, WRONG_HASH };
+  struct {
+    std::string name;
+    int kind;
+    const char *failure;
+  } cases[] = {
+      {deep, LISTED_ONLY, "cannot create directory"},
+      {"new/deeper/truncate.ogg", CUT_SHORT, "download failed"},
+      {"music/new/truncate.ogg", CUT_SHORT, "download failed"},
+      {"music/truncate.ogg", CUT_SHORT, "download failed"},
+      {"keep/sub/truncate.ogg", CUT_SHORT, "download failed"},
+      {"fresh/wrong.ogg", WRONG_HASH, "downloaded file does not match its checksum"},
+  };
+  for (const auto &c : cases) {
+    std::string label = c.name.substr(0, 30);
+    std::vector<remote_file> files = {{"ok.ogg", pattern_bytes(2000, 7)},
+                                      {"keep/ok.ogg", pattern_bytes(3000, 8)}};
+    std::string extra;
+    if (c.kind == CUT_SHORT) files.push_back({c.name, pattern_bytes(4000, 9)});
+    if (c.kind == LISTED_ONLY) extra = std::string(64, 'b') + " 5 " + c.name + "\n";
+    if (c.kind == WRONG_HASH) extra = std::string(64, 'a') + " 5 " + c.name + "\n";
+    soundpack_site site(files, extra);
+    if (c.kind == WRONG_HASH) {
+      run_command("mkdir -p \"$(dirname '" + site.path(c.name) + "')\"");
+      write_bytes(site.path(c.name), "wrong");
+    }
+    loopback_peer web;
+    ASSERT_EQ(1, web.start_faulty(site.served.path())) << label;
+    sound_scratch_dir local;
+    std::string soundpack = local.file("soundpack");
+    run_command("mkdir -p '" + soundpack + "/tmp' '" + soundpack + "/music'");
+    std::vector<std::string> before = tree_of(soundpack);
+    ASSERT_EQ((std::vector<std::string>{"d music", "d tmp"}), before) << label;
+
+    pass p(soundpack);
+    EXPECT_EQ(UPDATER_OK, p.run(web.authority())) << label;
+    EXPECT_EQ(2, p.engine.files_updated) << label;
+    EXPECT_TRUE(p.said("Unable to update file '" + c.name + "' - " + c.failure + ".")) << label;
+    for (size_t i = 0; i < 2; i++)  // the ordinary files
+      EXPECT_EQ(files[i].bytes, read_bytes(soundpack + "/" + files[i].name)) << label;
+    EXPECT_EQ("+ d keep\n+ f keep/ok.ogg\n+ f ok.ogg\n+ f update_manifest.lst\n",
+              tree_change(before, tree_of(soundpack)))
+        << label;
+  }
 }
 
 TEST(UpdateEngine, ExcludedNamesAreSkippedEveryPass) {
