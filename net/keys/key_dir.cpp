@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "foundation/base64.h"
 #include "foundation/library_notify.h"
+#include "foundation/regular_file.h"
 #include "net/keys/tolm.h"
 
 namespace {
@@ -29,20 +29,6 @@ std::string program_directory() {
   if (!slash) return std::string();
   *slash = 0;
   return path;
-}
-
-bool read_file(const std::string &path, std::string &out) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char chunk[4096];
-  size_t n;
-  out.clear();
-  while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
-    out.append(chunk, n);
-    if (out.size() > (1u << 20)) break;  // no key file is anywhere near this
-  }
-  fclose(f);
-  return true;
 }
 }  // namespace
 
@@ -89,9 +75,12 @@ namespace {
 bool read_key_file_line(const char *file_name, vesk_string_buffer &path, std::string &text,
                         vesk_string_buffer &error) {
   if (!vesk_key_dir_path(file_name, path, error)) return false;
-  if (!read_file(path.data(), text)) {
+  vesk_fixed_string reason;
+  if (!vesk_read_regular_file(path.data(), VESK_KEY_FILE_MAX_BYTES, text, reason)) {
     error.set("unable to read key file ");
     error.append(path.data());
+    error.append(": ");
+    error.append(reason.data());
     return false;
   }
   size_t end = text.find_first_of("\r\n");

@@ -11,7 +11,12 @@
 //   server_name                     the key name a client accepts for the server; without the
 //                                   file, VESK_DEFAULT_SERVER_KEY_NAME
 // A pass phrase file holds one line; a trailing line feed or carriage return is not part of it.
+// Each of them has to be a regular file (or a symbolic link to one) of at most
+// VESK_KEY_FILE_MAX_BYTES: anything else in its place (a named pipe, a device, a socket, a
+// directory) is a file that cannot be read, as a missing one is, and is never opened for reading.
 #pragma once
+
+#include <cstddef>
 
 #include "foundation/string_buffer.h"
 
@@ -26,6 +31,8 @@ constexpr const char *VESK_CLIENT_PASS_FILE = "client.pass";
 constexpr const char *VESK_SERVER_KEY_FILE = "server.uk1";
 constexpr const char *VESK_SERVER_PASS_FILE = "server.pass";
 constexpr const char *VESK_SERVER_NAME_FILE = "server_name";
+// No key file comes anywhere near this; a larger one is refused.
+constexpr size_t VESK_KEY_FILE_MAX_BYTES = size_t(1) << 20;
 
 // The key directory, without a trailing '/'. 1 found, 0 with the reason in error.
 int vesk_key_dir(vesk_string_buffer &out, vesk_string_buffer &error);

@@ -1,9 +1,12 @@
 // The key object, its key texts and signatures, the authority check and the key directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,7 +18,9 @@
 #include "net/keys/tolm.h"
 #include "tests/net/net_test_support.h"
 #include "tests/net/rpc_test_keys.h"
+#include "tests/support/environment_holder.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/unblocked_call.h"
 
 namespace {
 using namespace rpc_test;
@@ -297,6 +302,108 @@ TEST_F(Keys, MissingServerNameFileIsLoggedOnce) {
   for (const auto &entry : notify_captured())
     if (entry.text == line) seen++;
   EXPECT_EQ(1, seen);
+}
+
+// A file of the key directory that is no regular file (a named pipe, a directory) cannot be read,
+// just as a missing one: each reader of the directory gives the missing file's error, with the
+// reason, and none waits for a pipe's writer. The other files are links to the test keys.
+TEST_F(Keys, KeyFileThatIsNoRegularFileIsRefusedAsAMissingOne) {
+  auto error_of = [](tolm *key, const vesk_fixed_string &error) {
+    std::unique_ptr<tolm> held(key);
+    return held ? std::string("loaded") : std::string(error.data());
+  };
+  auto client_key = [&] {
+    vesk_fixed_string error;
+    return error_of(vesk_load_client_identity_key(error), error);
+  };
+  auto server_key = [&] {
+    vesk_fixed_string error;
+    return error_of(vesk_load_server_key(error), error);
+  };
+  auto authority_key = [] {
+    free_authority_key();
+    notify_capture_clear();
+    tolm *key = get_authority_key();
+    free_authority_key();
+    auto captured = notify_captured();
+    return key ? std::string("loaded") : captured.empty() ? std::string() : captured.back().text;
+  };
+  auto server_name = [] {
+    vesk_fixed_string name;
+    vesk_expected_server_name(name);
+    return std::string(name.data());
+  };
+  struct reader_case {
+    const char *file;
+    std::function<std::string()> read;
+    const char *prefix;    // of the error text; null: the reader does without the file
+    const char *fallback;  // what the reader gives then
+  };
+  const reader_case readers[] = {
+      {VESK_CLIENT_KEY_FILE, client_key, "", nullptr},
+      {VESK_CLIENT_PASS_FILE, client_key, "", nullptr},
+      {VESK_SERVER_KEY_FILE, server_key, "", nullptr},
+      {VESK_SERVER_PASS_FILE, server_key, "", nullptr},
+      {VESK_AUTHORITY_KEY_FILE, authority_key, "Unable to read the authority key - ", nullptr},
+      {VESK_AUTHORITY_PASS_FILE, authority_key, "Unable to read the authority key - ", nullptr},
+      {VESK_SERVER_NAME_FILE, server_name, nullptr, VESK_DEFAULT_SERVER_KEY_NAME},
+  };
+  struct kind_case {
+    const char *name;
+    int (*make)(const char *path);  // puts it in the file's place: 0 done
+    const char *reason;
+  };
+  const kind_case kinds[] = {
+      {"missing", [](const char *) { return 0; }, "No such file or directory"},
+      {"pipe", [](const char *path) { return mkfifo(path, 0600); }, "not a regular file"},
+      {"directory", [](const char *path) { return mkdir(path, 0700); }, "not a regular file"},
+  };
+  const char *const all_files[] = {VESK_CLIENT_KEY_FILE,     VESK_CLIENT_PASS_FILE,
+                                   VESK_SERVER_KEY_FILE,     VESK_SERVER_PASS_FILE,
+                                   VESK_AUTHORITY_KEY_FILE,  VESK_AUTHORITY_PASS_FILE,
+                                   VESK_SERVER_NAME_FILE};
+  // Links in dir to each file of the test keys but the one named by except.
+  auto link_test_keys = [&](const std::string &dir, const char *except) {
+    for (const char *file : all_files)
+      if ((!except || strcmp(file, except)) &&
+          symlink((keys->dir + "/" + file).c_str(), (dir + "/" + file).c_str()) != 0)
+        return false;
+    return true;
+  };
+  // A key directory of this test alone.
+  auto fresh_dir = [] {
+    std::string name = test_temp_dir() + "/keys_XXXXXX";
+    return mkdtemp(&name[0]) ? name : std::string();
+  };
+  // With every file a link, each reader loads as it does from the test keys themselves.
+  std::string linked = fresh_dir();
+  ASSERT_NE("", linked);
+  ASSERT_TRUE(link_test_keys(linked, nullptr));
+  {
+    environment_holder key_dir(VESK_KEY_DIR_ENV, linked);
+    for (const reader_case &r : readers)
+      EXPECT_EQ(r.prefix ? "loaded" : kTestServerName, r.read()) << r.file;
+  }
+  for (const kind_case &kind : kinds) {
+    for (const reader_case &r : readers) {
+      SCOPED_TRACE(std::string(r.file) + " " + kind.name);
+      std::string dir = fresh_dir();
+      ASSERT_NE("", dir);
+      ASSERT_TRUE(link_test_keys(dir, r.file));
+      std::string path = dir + "/" + r.file;
+      ASSERT_EQ(0, kind.make(path.c_str()));
+      environment_holder key_dir(VESK_KEY_DIR_ENV, dir);
+      std::string got;
+      EXPECT_EQ(1, call_returns_unblocked(path, [&] { got = r.read(); }))
+          << "the reader waited for a writer";
+      if (r.prefix) {
+        EXPECT_EQ(std::string(r.prefix) + "unable to read key file " + path + ": " + kind.reason,
+                  got);
+      } else {
+        EXPECT_EQ(r.fallback, got);
+      }
+    }
+  }
 }
 
 // The development keys shipped with the project: found next to the program, authority-signed.

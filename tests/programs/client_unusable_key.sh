@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# A client identity key that cannot be loaded (client.uk1 missing from the key directory, or
-# damaged) makes every connection fail in its handshake before it starts: the main display shows
+# A client identity key that cannot be loaded (client.uk1 missing from the key directory, damaged,
+# or a named pipe, which is never opened for reading: the window comes up as without the file)
+# makes every connection fail in its handshake before it starts: the main display shows
 # "Connecting to server...", "Unable to connect to remote server.", "Please check your network
 # connection." and the disconnected screen's "Connection to server closed.", in this order and
 # each once; the failure is logged once and never as a second report; the server (running, with
 # its own keys sound) is never contacted.
+# The log names the reason the key could not be loaded.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -14,8 +16,8 @@ source "$(dirname "$0")/lib/game_server.bash"
 start_game_server "$scratch/empty.txt"
 keys="$QUELLMOOR_KEY_DIR"
 
-# run_without_key NAME: starts the client on the key directory $scratch/keys.NAME and checks
-# what it shows and logs.
+# run_without_key NAME REASON: starts the client on the key directory $scratch/keys.NAME and
+# checks what it shows and logs; REASON is the reason the log gives for the key.
 run_without_key() {
   export QUELLMOOR_KEY_DIR="$scratch/keys.$1"
   start_client
@@ -36,8 +38,8 @@ run_without_key() {
   set -e
   [ "$exit_code" = 6 ] || fail "$1: SIGTERM gave exit code $exit_code"
   local log="$HOME/.Quellmoor/wendle_log.txt"
-  grep -qF "Error in get_client_key(), unable to load the client key" "$log" ||
-    fail "$1: the key failure is not logged"
+  grep -qxF "Error in get_client_key(), unable to load the client key: $2" "$log" ||
+    fail "$1: the key failure is not logged with its reason '$2'"
   [ "$(grep -cF "rpc_channel_connected_callback reported connect fail, reason 'Internal Error'" "$log")" = 1 ] ||
     fail "$1: the failed handshake is not logged exactly once"
   if grep -F "reentry of status callback" "$log" >&2; then fail "$1: a second status report"; fi
@@ -46,7 +48,8 @@ run_without_key() {
 new_home 1
 cp -r "$keys" "$scratch/keys.missing"
 rm "$scratch/keys.missing/client.uk1"
-run_without_key missing
+run_without_key missing \
+  "unable to read key file $scratch/keys.missing/client.uk1: No such file or directory"
 
 # Damaged: a stretch in the middle overwritten, the envelope still base64 text of its length.
 new_home 2
@@ -55,7 +58,14 @@ size=$(stat -c %s "$keys/client.uk1")
 { head -c $((size / 2)) "$keys/client.uk1"; printf 'A%.0s' $(seq 1 64); tail -c $((size - size / 2 - 64)) "$keys/client.uk1"; } \
   >"$scratch/keys.damaged/client.uk1"
 [ "$(stat -c %s "$scratch/keys.damaged/client.uk1")" = "$size" ] || fail "damaging changed the size"
-run_without_key damaged
+run_without_key damaged "unable to open or import the key in client.uk1"
+
+# A named pipe that no writer ever opens.
+new_home 3
+cp -r "$keys" "$scratch/keys.pipe"
+rm "$scratch/keys.pipe/client.uk1"
+mkfifo "$scratch/keys.pipe/client.uk1"
+run_without_key pipe "unable to read key file $scratch/keys.pipe/client.uk1: not a regular file"
 
 stop_game_servers
 if grep -E "connection closed|handshake failed|authenticated" "$scratch/record" >&2; then

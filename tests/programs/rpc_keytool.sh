@@ -44,4 +44,45 @@ test "$("$tool" public-text "$dir/resealed.uk1" "$dir/keys/server.pass")" = "$te
 head -1 "$dir/server.key" | grep -qx 'Vesk Private Key File'
 "$tool" key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/server.pub" public
 head -1 "$dir/server.pub" | grep -qx 'Vesk Public Key File'
+
+# A key or pass file that cannot be read ends the tool with its error at once, whatever is in its
+# place: nothing, a named pipe (no writer ever comes: the tool must not wait for one) or a
+# directory. A tool that waits anyway is ended at the shared wait limit and fails the test.
+limit=${QM_WAIT_LIMIT:-120}
+# expect_refused TEXT ARGS...: the tool, given ARGS, exits with 1 and says only TEXT.
+expect_refused() {
+  local want="quellmoor-keytool: $1" out status=0
+  shift
+  out=$(timeout "$limit" "$tool" "$@" 2>&1 </dev/null) || status=$?
+  if [ "$status" != 1 ] || [ "$out" != "$want" ]; then
+    echo "$*: exit $status, said '$out'; expected exit 1 and '$want'"; exit 1
+  fi
+}
+for kind in missing pipe directory; do
+  bad="$dir/$kind"
+  reason="not a regular file"
+  case $kind in
+    missing) reason="No such file or directory" ;;
+    pipe) mkfifo "$bad" ;;
+    directory) mkdir "$bad" ;;
+  esac
+  unreadable="unable to read $bad: $reason"
+  expect_refused "unable to open the key: $unreadable" public-text "$dir/keys/server.uk1" "$bad"
+  expect_refused "unable to open the key: $unreadable" private-text "$bad" "$dir/keys/server.pass"
+  expect_refused "unable to read the pass phrase: $unreadable" envelope "$bad"
+  expect_refused "unable to open the key: $unreadable" key-file "$dir/keys/server.uk1" "$bad" \
+    "$dir/$kind.pub" public
+  test ! -e "$dir/$kind.pub"
+  # The authority's private half, read from its directory.
+  auth="$dir/auth.$kind"
+  cp -r "$dir/auth" "$auth"
+  rm "$auth/authority_private.pass"
+  case $kind in
+    pipe) mkfifo "$auth/authority_private.pass" ;;
+    directory) mkdir "$auth/authority_private.pass" ;;
+  esac
+  expect_refused "unable to open the authority's private key in $auth: unable to read $auth/authority_private.pass: $reason" \
+    make-key "$dir/keys.$kind" client test-client "$auth" 1024
+  test ! -e "$dir/keys.$kind"
+done
 echo ok

@@ -27,7 +27,9 @@
 
 #include "foundation/base64.h"
 #include "foundation/library_notify.h"
+#include "foundation/regular_file.h"
 #include "foundation/trivial_crypt.h"
+#include "net/keys/key_dir.h"
 #include "net/keys/key_maker.h"
 #include "net/keys/tolm.h"
 
@@ -63,20 +65,30 @@ int fail(const std::string &text) {
   return 1;
 }
 
-bool read_first_line(const std::string &path, std::string &out) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out.clear();
-  int c;
-  while ((c = fgetc(f)) != EOF && c != '\n' && c != '\r') out.push_back(char(c));
-  fclose(f);
+// ": " and the reason, when there is one.
+std::string with_reason(const std::string &why) { return why.empty() ? why : ": " + why; }
+
+// The first line of a key or pass file, without its line end. A file that cannot be read (a
+// missing one, or one that is no regular file, such as a named pipe) gives 0 and the reason in
+// why, with the path.
+bool read_first_line(const std::string &path, std::string &out, std::string &why) {
+  vesk_fixed_string reason;
+  if (!vesk_read_regular_file(path.c_str(), VESK_KEY_FILE_MAX_BYTES, out, reason)) {
+    why = "unable to read " + path + ": " + reason.data();
+    return false;
+  }
+  size_t end = out.find_first_of("\r\n");
+  if (end != std::string::npos) out.resize(end);
   return true;
 }
 
-// Opens an envelope file (base64) with its pass file; the key text inside decides the kind.
-tolm *open_key(const std::string &envelope_file, const std::string &pass_file, bool want_private) {
+// Opens an envelope file (base64) with its pass file; the key text inside decides the kind. A
+// file that cannot be read leaves the reason in why.
+tolm *open_key(const std::string &envelope_file, const std::string &pass_file, bool want_private,
+               std::string &why) {
   std::string text, pass;
-  if (!read_first_line(envelope_file, text) || !read_first_line(pass_file, pass)) return nullptr;
+  if (!read_first_line(envelope_file, text, why) || !read_first_line(pass_file, pass, why))
+    return nullptr;
   int length = base64_decoded_length(text.c_str());
   if (length <= 0) return nullptr;
   std::unique_ptr<unsigned char[]> envelope(new unsigned char[size_t(length)]);
@@ -123,9 +135,11 @@ int make_key(int argc, char **argv) {
   if (argc < 6) return usage();
   std::string dir = argv[2], role = argv[3], name = argv[4], authority_dir = argv[5];
   int bits = argc > 6 ? atoi(argv[6]) : kDefaultBits;
+  std::string why;
   std::unique_ptr<tolm> authority(open_key(authority_dir + "/authority_private.uk1",
-                                           authority_dir + "/authority_private.pass", true));
-  if (!authority) return fail("unable to open the authority's private key in " + authority_dir);
+                                           authority_dir + "/authority_private.pass", true, why));
+  if (!authority)
+    return fail("unable to open the authority's private key in " + authority_dir + with_reason(why));
   mkdir(dir.c_str(), 0755);
   std::unique_ptr<tolm> key(vesk_key_make(name.c_str(), bits));
   if (!key) return fail("unable to make the key");
@@ -139,11 +153,12 @@ int make_key(int argc, char **argv) {
 
 int print_text(int argc, char **argv, bool is_private) {
   if (argc < 4) return usage();
+  std::string why;
   quiet = true;
-  std::unique_ptr<tolm> key(open_key(argv[2], argv[3], true));
+  std::unique_ptr<tolm> key(open_key(argv[2], argv[3], true, why));
   quiet = false;
-  if (!key && !is_private) key.reset(open_key(argv[2], argv[3], false));
-  if (!key) return fail("unable to open the key");
+  if (!key && !is_private && why.empty()) key.reset(open_key(argv[2], argv[3], false, why));
+  if (!key) return fail("unable to open the key" + with_reason(why));
   vesk_string_buffer text(TOLM_MAX_TEXT_FIELD);
   if (!(is_private ? key->evkt(text) : key->epkt(text))) return fail("unable to write the key text");
   printf("%s\n", text.data());
@@ -152,8 +167,9 @@ int print_text(int argc, char **argv, bool is_private) {
 
 int envelope(int argc, char **argv) {
   if (argc < 3) return usage();
-  std::string pass;
-  if (!read_first_line(argv[2], pass)) return fail("unable to read the pass phrase");
+  std::string pass, why;
+  if (!read_first_line(argv[2], pass, why))
+    return fail("unable to read the pass phrase" + with_reason(why));
   std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
   // The line end that ends the input (as private-text prints one) is not part of the key text.
   if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -172,13 +188,15 @@ int envelope(int argc, char **argv) {
 int key_file(int argc, char **argv) {
   if (argc < 5) return usage();
   bool public_only = argc > 5 && !strcmp(argv[5], "public");
+  std::string why;
   quiet = public_only;
-  std::unique_ptr<tolm> key(open_key(argv[2], argv[3], true));
+  std::unique_ptr<tolm> key(open_key(argv[2], argv[3], true, why));
   quiet = false;
-  if (!key && public_only) key.reset(open_key(argv[2], argv[3], false));
-  if (!key) return fail("unable to open the key");
+  if (!key && public_only && why.empty()) key.reset(open_key(argv[2], argv[3], false, why));
+  if (!key) return fail("unable to open the key" + with_reason(why));
   std::string pass;
-  read_first_line(argv[3], pass);
+  if (!read_first_line(argv[3], pass, why))
+    return fail("unable to read the pass phrase" + with_reason(why));
   vesk_fixed_string error;
   int ok = public_only ? key->write_public_key_file(argv[4], error)
                        : key->write_private_key_file(argv[4], pass.c_str(), error);

@@ -1,0 +1,142 @@
+// Reading a file that has to be a regular file: what it reads, and everything it refuses without
+// waiting (a named pipe, a device, a socket, a directory in the file's place).
+#include "foundation/regular_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/string_buffer.h"
+#include "tests/support/unblocked_call.h"
+
+namespace {
+
+// What a test puts at the path it reads.
+enum class made { regular_file, nothing, named_pipe, directory, link_to_device, unix_socket,
+                  link_to_regular_file, link_to_nothing };
+
+struct read_case {
+  const char *name;
+  made kind;
+  std::string content;  // of the regular file (also the one a link leads to)
+  size_t max_bytes;
+  int ok;
+  std::string expected;  // what is read, or the reason
+};
+
+class regular_file_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/qm_regular_file_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+  }
+  void TearDown() override { EXPECT_EQ(0, system(("rm -rf '" + root_ + "'").c_str())); }
+
+  void write_file(const std::string &path, const std::string &content) {
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    ASSERT_EQ(content.size(), fwrite(content.data(), 1, content.size(), f));
+    ASSERT_EQ(0, fclose(f));
+  }
+  void bind_socket(const std::string &path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(s, 0);
+    int bound = bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    close(s);  // the socket's name stays in the directory
+    ASSERT_EQ(0, bound) << path;
+  }
+  void make(made kind, const std::string &path, const std::string &content) {
+    switch (kind) {
+      case made::regular_file:
+        write_file(path, content);
+        break;
+      case made::nothing:
+        break;
+      case made::named_pipe:
+        ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+        break;
+      case made::directory:
+        ASSERT_EQ(0, mkdir(path.c_str(), 0700));
+        break;
+      case made::link_to_device:
+        ASSERT_EQ(0, symlink("/dev/null", path.c_str()));
+        break;
+      case made::unix_socket:
+        bind_socket(path);
+        break;
+      case made::link_to_regular_file:
+        write_file(path + ".target", content);
+        ASSERT_EQ(0, symlink((path + ".target").c_str(), path.c_str()));
+        break;
+      case made::link_to_nothing:
+        ASSERT_EQ(0, symlink((path + ".target").c_str(), path.c_str()));
+        break;
+    }
+  }
+  std::string root_;
+};
+
+TEST_F(regular_file_test, ReadsRegularFilesAndRefusesEverythingElseAtOnce) {
+  const std::string many_steps(9000, 'k');  // more than one read of the loop
+  const read_case cases[] = {
+      {"regular file", made::regular_file, "key text\r\nsecond line\n", 1 << 20, 1,
+       "key text\r\nsecond line\n"},
+      {"empty regular file", made::regular_file, "", 1 << 20, 1, ""},
+      {"file of many reads", made::regular_file, many_steps, 1 << 20, 1, many_steps},
+      {"file as large as the limit", made::regular_file, "12345678", 8, 1, "12345678"},
+      {"file a byte beyond the limit", made::regular_file, "123456789", 8, 0,
+       "larger than 8 bytes"},
+      {"file of many reads beyond the limit", made::regular_file, many_steps, 8192, 0,
+       "larger than 8192 bytes"},
+      {"missing file", made::nothing, "", 1 << 20, 0, "No such file or directory"},
+      {"named pipe", made::named_pipe, "", 1 << 20, 0, VESK_NOT_A_REGULAR_FILE},
+      {"directory", made::directory, "", 1 << 20, 0, VESK_NOT_A_REGULAR_FILE},
+      {"link to a character device", made::link_to_device, "", 1 << 20, 0,
+       VESK_NOT_A_REGULAR_FILE},
+      {"unix socket", made::unix_socket, "", 1 << 20, 0, VESK_NOT_A_REGULAR_FILE},
+      {"link to a regular file", made::link_to_regular_file, "linked\n", 1 << 20, 1, "linked\n"},
+      {"link to nothing", made::link_to_nothing, "", 1 << 20, 0, "No such file or directory"},
+  };
+  int number = 0;
+  for (const read_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = root_ + "/file" + std::to_string(number++);
+    make(c.kind, path, c.content);
+    if (HasFatalFailure()) return;
+    std::string out = "left over";
+    vesk_fixed_string reason;
+    int ok = -1;
+    EXPECT_EQ(1, call_returns_unblocked(path, [&] {
+                ok = vesk_read_regular_file(path.c_str(), c.max_bytes, out, reason);
+              })) << "the read waited for a writer";
+    EXPECT_EQ(c.ok, ok);
+    if (c.ok) {
+      EXPECT_EQ(c.expected, out);
+    } else {
+      EXPECT_EQ(c.expected, reason.data());
+      EXPECT_EQ("", out);
+    }
+  }
+}
+
+TEST_F(regular_file_test, NullPathIsRefused) {
+  std::string out = "left over";
+  vesk_fixed_string reason;
+  EXPECT_EQ(0, vesk_read_regular_file(nullptr, 16, out, reason));
+  EXPECT_STREQ("no file name", reason.data());
+  EXPECT_EQ("", out);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The test server's own key, from the key directory: server.uk1 and server.pass may be links to
+# the key files. Without a usable key (the file missing, a named pipe or a directory in its
+# place) the server ends at once with its key error (exit 1) and never listens; none waits for a
+# pipe's writer (a server that does is ended at the shared wait limit and fails the test).
+# Args: <build dir> <source dir>.
+set -euo pipefail
+source "$(dirname "$0")/lib/client_run.bash"
+server="$build_dir/bin/quellmoor-testserver"
+server_pid=
+extra_cleanup() { stop_background "$server_pid"; }
+
+# link_keys DIR: a key directory of links to the development keys.
+link_keys() {
+  mkdir "$1"
+  local file
+  for file in authority.uk1 authority.pass client.uk1 client.pass server.uk1 server.pass server_name; do
+    ln -s "$source_dir/data/keys/$file" "$1/$file"
+  done
+}
+
+# With every file a link, the server starts and listens.
+link_keys "$scratch/keys.linked"
+QUELLMOOR_KEY_DIR="$scratch/keys.linked" "$server" --port 0 --port-file "$scratch/port.linked" \
+  --record "$scratch/record.linked" --max-seconds 300 2>"$scratch/server.linked.log" &
+server_pid=$!
+server_listens() {
+  kill -0 "$server_pid" 2>/dev/null || fail "server on linked keys ended: $(cat "$scratch/server.linked.log")"
+  [ -s "$scratch/port.linked" ]
+}
+wait_until server_listens || fail "server on linked keys reported no port"
+stop_background "$server_pid" || true  # its status after SIGTERM is no failure
+server_pid=
+
+for file in server.uk1 server.pass; do
+  for kind in missing pipe directory; do
+    dir="$scratch/keys.$file.$kind"
+    link_keys "$dir"
+    rm "$dir/$file"
+    reason="not a regular file"
+    case $kind in
+      missing) reason="No such file or directory" ;;
+      pipe) mkfifo "$dir/$file" ;;
+      directory) mkdir "$dir/$file" ;;
+    esac
+    status=0
+    QUELLMOOR_KEY_DIR="$dir" timeout "$wait_limit" "$server" --port 0 \
+      --port-file "$scratch/port.$file.$kind" --record "$scratch/record.$file.$kind" \
+      --max-seconds 300 2>"$scratch/server.$file.$kind.log" </dev/null || status=$?
+    want="quellmoor-testserver: cannot load the server key: unable to read key file $dir/$file: $reason"
+    if [ "$status" != 1 ] || ! grep -qxF -- "$want" "$scratch/server.$file.$kind.log"; then
+      fail "$file $kind: exit $status, expected 1 and '$want'; standard error: $(cat "$scratch/server.$file.$kind.log")"
+    fi
+    [ ! -e "$scratch/port.$file.$kind" ] || fail "$file $kind: the server listened"
+  done
+done
+echo ok
