@@ -67,6 +67,13 @@ other=$!
 stop_background "$other"
 kill -0 "$other" 2>/dev/null && exit 3
 echo ok' 0 ""
+# Under set -e too, stopping a process that has already ended is no failure.
+check stops_an_ended_process "-euo pipefail" '
+true &
+ended=$!
+wait "$ended"
+stop_background "$ended"
+echo ok' 0 ""
 check passes_under_errexit "-euo pipefail" '
 set +e
 false

@@ -29,7 +29,7 @@ server_listens() {
   [ -s "$scratch/port.linked" ]
 }
 wait_until server_listens || fail "server on linked keys reported no port"
-stop_background "$server_pid" || true  # its status after SIGTERM is no failure
+stop_background "$server_pid"
 server_pid=
 
 for file in server.uk1 server.pass; do

@@ -109,13 +109,14 @@ terminate_client() {
 # bash's fork and the program's start can be lost.
 stop_background() {
   [ -n "${1:-}" ] || return 0
-  kill "$1" 2>/dev/null
+  # Each step may find the process gone already: no status here ends a test under set -e.
+  kill "$1" 2>/dev/null || true
   for _ in $(seq 1 40); do
     kill -0 "$1" 2>/dev/null || break
     sleep 0.05
   done
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
   return 0
 }
 
