@@ -5,6 +5,7 @@ build=$1
 tool=$build/bin/quellmoor-keytool
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+source "$(dirname "$0")/lib/unreadable_file.bash"
 
 "$tool" make-authority "$dir/auth" test-authority 1024 >/dev/null
 test -s "$dir/auth/authority.uk1"
@@ -60,12 +61,7 @@ expect_refused() {
 }
 for kind in missing pipe directory; do
   bad="$dir/$kind"
-  reason="not a regular file"
-  case $kind in
-    missing) reason="No such file or directory" ;;
-    pipe) mkfifo "$bad" ;;
-    directory) mkdir "$bad" ;;
-  esac
+  unreadable_in_place "$kind" "$bad"
   unreadable="unable to read $bad: $reason"
   expect_refused "unable to open the key: $unreadable" public-text "$dir/keys/server.uk1" "$bad"
   expect_refused "unable to open the key: $unreadable" private-text "$bad" "$dir/keys/server.pass"

@@ -6,6 +6,7 @@
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
+source "$(dirname "$0")/lib/unreadable_file.bash"
 server="$build_dir/bin/quellmoor-testserver"
 server_pid=
 extra_cleanup() { stop_background "$server_pid"; }
@@ -37,12 +38,7 @@ for file in server.uk1 server.pass; do
     dir="$scratch/keys.$file.$kind"
     link_keys "$dir"
     rm "$dir/$file"
-    reason="not a regular file"
-    case $kind in
-      missing) reason="No such file or directory" ;;
-      pipe) mkfifo "$dir/$file" ;;
-      directory) mkdir "$dir/$file" ;;
-    esac
+    unreadable_in_place "$kind" "$dir/$file"
     status=0
     QUELLMOOR_KEY_DIR="$dir" timeout "$wait_limit" "$server" --port 0 \
       --port-file "$scratch/port.$file.$kind" --record "$scratch/record.$file.$kind" \
