@@ -42,52 +42,55 @@ int vesk_chdir(const char *path) { return chdir(path); }
 int vesk_unlink(const char *path) { return unlink(path); }
 int vesk_rmdir(const char *path) { return rmdir(path); }
 
+int vesk_append_directory_spelling(vesk_string_buffer &out, const char *path) {
+  bool after_separator = false;
+  for (const char *p = path ? path : ""; *p; p++) {
+    const bool separator = is_separator(*p);
+    if (!separator)
+      out.append_char(*p);
+    else if (!after_separator)
+      out.append_char('/');
+    after_separator = separator;
+  }
+  return out.length() < out.capacity();
+}
+
 int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason) {
   if (!path) {
     core_notify("Error in vesk_recursive_mkdir(), NULL path.", NOTIFY_SANITY);
     return 0;
   }
   vesk_fixed_string built;
-  const char *p = path;
-  if (is_separator(*p)) {
-    built.append("/");
-    p++;
+  // A path that no longer fits would name some other, shorter directory.
+  if (!vesk_append_directory_spelling(built, path)) {
+    built.set_no_overflow_warning(1);
+    add_reason(reason, path);
+    return 0;
   }
-  for (;;) {
-    const char *end = p;
-    while (*end && !is_separator(*end)) end++;
-    if (!*end) return 1;  // what follows the last separator is a file name
-    if (end > p) {
-      const int before = built.length();
-      for (const char *c = p; c < end; c++) built.append_char(*c);
-      // A path that no longer fits would name some other, shorter directory.
-      if (built.length() - before != int(end - p) || built.length() >= built.capacity()) {
-        built.set_no_overflow_warning(1);
-        add_reason(reason, path);
+  // Each '/' after the first character ends a directory; what follows the last is a file name.
+  char *text = built.data();
+  for (int i = 1; text[i]; i++) {
+    if (text[i] != '/') continue;
+    text[i] = 0;
+    if (mkdir(text, mode_t(mode)) != 0) {
+      const int error = errno;
+      struct stat st;
+      // An existing name is fine only when it is a directory (links to one included).
+      if (error != EEXIST || stat(text, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        // Something other than a directory in the middle of the path: the failing name is the
+        // one made below it ("file/next-component"); one as the last directory is named itself.
+        const char *next_end = error == EEXIST ? strchr(text + i + 1, '/') : nullptr;
+        if (next_end) {
+          text[i] = '/';
+          text[next_end - text] = 0;
+        }
+        add_reason(reason, text);
         return 0;
       }
-      if (mkdir(built.data(), mode_t(mode)) != 0) {
-        struct stat st;
-        // An existing name is fine only when it is a directory (links to one included).
-        if (errno != EEXIST || stat(built.data(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-          // A file in the middle of the path: the failing name is the one made below it
-          // ("file/next-component"); a file as the last directory is named itself.
-          const char *next = end + 1;
-          while (is_separator(*next)) next++;
-          const char *next_end = next;
-          while (*next_end && !is_separator(*next_end)) next_end++;
-          if (errno == EEXIST && *next_end) {
-            built.append_char('/');
-            for (const char *c = next; c < next_end; c++) built.append_char(*c);
-          }
-          add_reason(reason, built.data());
-          return 0;
-        }
-      }
-      built.append_char('/');
     }
-    p = end + 1;
+    text[i] = '/';
   }
+  return 1;
 }
 
 int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_string_buffer *reason) {

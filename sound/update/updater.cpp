@@ -29,14 +29,16 @@ void append_shown_name(vesk_string_buffer &text, const char *name) {
 
 // The offset of the '/' that ends the first directory of path, from name_start on, that is not
 // there yet: it and every directory below it are the ones the entry's vesk_recursive_mkdir makes.
-// -1 when all of them are there.
+// -1 when all of them are there. Only a name that is surely absent counts as missing: one whose
+// state cannot be read (too long, no permission) may be there, and the undo must never remove a
+// directory it did not make.
 int first_missing_directory(vesk_string_buffer &path, int name_start) {
   char *text = path.data();
   for (int i = name_start; text[i]; i++) {
     if (text[i] != '/') continue;
     struct stat st;
     text[i] = 0;
-    int missing = lstat(text, &st) != 0;
+    const int missing = lstat(text, &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
     text[i] = '/';
     if (missing) return i;
   }
@@ -261,8 +263,13 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
     auto *entry = static_cast<mzu_file_manifest_entry *>(selection[i]);
     vesk_fixed_string shown;
     append_shown_name(shown, entry->name);
-    vesk_fixed_string local(destination_directory);
-    if (local.length()) local.append("/");
+    // Spelled as vesk_recursive_mkdir names the directories it makes (the destination may end
+    // in '/', as the soundpack's does), so that the undo below names the very same ones: a
+    // longer spelling of one of them can be past the kernel's limit when the directory is not.
+    // A name that is used is safe, with no separator runs of its own.
+    vesk_fixed_string local;
+    vesk_append_directory_spelling(local, destination_directory);
+    if (local.length() && local.data()[local.length() - 1] != '/') local.append("/");
     const int name_start = local.length();
     local.append(entry->name);
     if (verbose) message("Updating file '%s'.", shown.data());

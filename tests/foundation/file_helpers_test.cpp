@@ -85,6 +85,33 @@ TEST_F(file_helpers_test, RecursiveMkdirMakesDirectoriesBeforeTheLastSeparator) 
   EXPECT_EQ(mode_of(path("a/b")), 0700);
 }
 
+// The spelling is what a caller that names the made directories again relies on: it must be the
+// one the kernel sees from vesk_recursive_mkdir, at the same length.
+TEST(DirectorySpelling, RunsOfSeparatorsBecomeOneSlash) {
+  struct {
+    const char *path;
+    const char *spelled;
+  } cases[] = {
+      {"", ""},
+      {"/", "/"},
+      {"//home//ana/", "/home/ana/"},
+      {"soundpack//a/x.ogg", "soundpack/a/x.ogg"},
+      {"i\\j\\/k", "i/j/k"},
+      {"plain name", "plain name"},
+  };
+  for (const auto &c : cases) {
+    vesk_fixed_string out("pre:");
+    EXPECT_EQ(1, vesk_append_directory_spelling(out, c.path)) << c.path;
+    EXPECT_EQ(std::string("pre:") + c.spelled, out.data()) << c.path;
+  }
+  vesk_string_buffer small(8);
+  small.set_no_overflow_warning(1);
+  EXPECT_EQ(0, vesk_append_directory_spelling(small, "abc//defgh"));
+  vesk_fixed_string none;
+  EXPECT_EQ(1, vesk_append_directory_spelling(none, nullptr));
+  EXPECT_STREQ("", none.data());
+}
+
 TEST_F(file_helpers_test, RecursiveMkdirFromTheRoot) {
   vesk_fixed_string reason;
   ASSERT_EQ(root_[0], '/');

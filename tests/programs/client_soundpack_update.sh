@@ -2,11 +2,18 @@
 # The client keeps its soundpack in step with the web host named by QUELLMOOR_WEB_HOST: five
 # seconds after start its updater thread fetches the gzip list from a loopback http.server and
 # downloads every file into the configuration directory's soundpack, blanks in names included.
+# Entries that fail leave no directory behind, whatever the length of the player's home path:
+# two clients whose home paths differ by one character are served a list with two entries
+# nested far past the longest path the kernel takes.
 set -uo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 
 server_pid=
-extra_cleanup() { stop_background "$server_pid"; }
+deep_server_pid=
+extra_cleanup() {
+  stop_background "$server_pid"
+  stop_background "$deep_server_pid"
+}
 
 site="$scratch/site"
 mkdir -p "$site/soundpack/sub dir" "$site/soundpack/music"
@@ -20,15 +27,20 @@ printf 'tiny' >"$site/soundpack/music/theme.ogg"
   done
 ) | gzip -n >"$site/soundpack/file_manifest_audio.txt.gz"
 
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$site" >"$scratch/web.log" 2>&1 &
-server_pid=$!
-port=
-web_port_known() {
-  port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$scratch/web.log" | head -n 1)
-  [ -n "$port" ]
+# start_web_server SITE LOG: serves SITE on a free loopback port; the port lands in $port and
+# the server's pid in $web_pid.
+start_web_server() {
+  python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$1" >"$2" 2>&1 &
+  web_pid=$!
+  port=
+  web_port_known() {
+    port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$1" | head -n 1)
+    [ -n "$port" ]
+  }
+  wait_until web_port_known "$2" || fail "the web server did not start: $(cat "$2")"
 }
-wait_until web_port_known
-[ -n "$port" ] || fail "the web server did not start: $(cat "$scratch/web.log")"
+start_web_server "$site" "$scratch/web.log"
+server_pid=$web_pid
 
 new_home 1
 export QUELLMOOR_WEB_HOST="127.0.0.1:$port"
@@ -50,4 +62,35 @@ head -n 1 "$pack/update_manifest.lst" | grep -q '^# This is an automatically gen
 grep -q ' sub dir/a b.ogg$' "$pack/update_manifest.lst" || fail "manifest lacks 'sub dir/a b.ogg'"
 grep -q '"GET /soundpack/sub%20dir/a%20b.ogg HTTP/1.1" 200' "$scratch/web.log" || fail "no request for the encoded name"
 terminate_client
+
+# The failing entries: listed with a made-up hash, never served.
+deep=$(printf 'a/%.0s' $(seq 1 2100))x.ogg
+deep_site="$scratch/deep_site"
+mkdir -p "$deep_site/soundpack"
+head -c 3000 /dev/urandom >"$deep_site/soundpack/beep.ogg"
+beep_hash=$(sha256sum "$deep_site/soundpack/beep.ogg" | cut -c1-64)
+bogus=$(printf 'b%.0s' $(seq 1 64))
+printf '%s 5 %s\n%s 5 bb/%s\n%s 3000 beep.ogg\n' "$bogus" "$deep" "$bogus" "$deep" "$beep_hash" |
+  gzip -n >"$deep_site/soundpack/file_manifest_audio.txt.gz"
+start_web_server "$deep_site" "$scratch/deep_web.log"
+deep_server_pid=$web_pid
+export QUELLMOOR_WEB_HOST="127.0.0.1:$port"
+for home in 2 22; do
+  new_home "$home"
+  pack="$HOME/.Quellmoor/soundpack"
+  start_client
+  wait_for_window
+  # The manifest is written at the end of the pass, after the failed entries' undo.
+  beep_installed() {
+    require_client_running "before beep.ogg was installed (home $HOME)"
+    grep -q ' beep.ogg$' "$pack/update_manifest.lst" 2>/dev/null
+  }
+  wait_until beep_installed ||
+    fail "beep.ogg not installed within $wait_limit s (home $HOME); web log: $(cat "$scratch/deep_web.log")"
+  cmp -s "$pack/beep.ogg" "$deep_site/soundpack/beep.ogg" || fail "beep.ogg differs (home $HOME)"
+  directories=$(cd "$pack" && find . -mindepth 1 -type d | head -n 5)
+  [ "$directories" = ./tmp ] ||
+    fail "the soundpack of home $HOME (${#HOME} characters) holds directories: $directories"
+  terminate_client
+done
 echo "ok"

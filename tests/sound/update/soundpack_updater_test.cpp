@@ -593,6 +593,59 @@ TEST(UpdateEngine, AFailedEntryLeavesNoDirectoryItMade) {
   }
 }
 
+// The same failures through the path the client hands the updater: the soundpack directory with
+// its trailing '/'. A directory made for a failed entry is removed by the name it was made by,
+// whichever parity the length of the home path has: with one spelling for the making and a longer
+// one for the undo, the deepest directory made was past the kernel's limit in the undo's spelling
+// and a chain of some 2,000 empty directories stayed behind, for good.
+TEST(SoundpackUpdater, AFailedDeepEntryLeavesNoDirectoryWhateverTheHomePathsLength) {
+  std::string deep;
+  for (int i = 0; i < 2100; i++) deep += "a/";
+  deep += "x.ogg";
+  const std::vector<remote_file> beep = {{"beep.ogg", pattern_bytes(2500, 11)}};
+  soundpack_site site(beep, std::string(64, 'b') + " 5 " + deep + "\n" + std::string(64, 'b') +
+                                " 5 bb/" + deep + "\n");
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  sound_scratch_dir local;
+  for (const char *home : {"h", "hh"}) {
+    // As vesk_soundpack::start_updater names it: the configuration directory + "/soundpack".
+    std::string soundpack = local.file(home) + "/.Quellmoor/soundpack";
+    log_capture log;
+    debug_level_holder level(3);
+    auto *updater = new vesk_soundpack_updater;
+    updater->initial_delay_ms = 0;
+    updater->success_delay_seconds = 3600;
+    updater->retry_delay_seconds = 3600;
+    updater->set_local_soundpack_path(soundpack.c_str());
+    ASSERT_EQ(soundpack + "/", updater->local_soundpack_path) << home;
+    updater->set_remote_host_parameters(web.authority().c_str(), "soundpack", LIST_NAME);
+    ASSERT_EQ(1, updater->start()) << home;
+    bool passed = wait_for([&] {
+      return log.text().find("Soundpack update success") != std::string::npos ||
+             log.text().find("Soundpack update failed?") != std::string::npos;
+    }, kTestWaitLimitMs);
+    updater->request_stop();
+    EXPECT_TRUE(passed) << home;
+    EXPECT_TRUE(wait_for([&] {
+      return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
+    }, kTestWaitLimitMs)) << home;
+    std::string text = log.text();
+    EXPECT_NE(std::string::npos, text.find("Unable to update file '" + deep +
+                                           "' - cannot create directory.\n")) << home;
+    EXPECT_NE(std::string::npos, text.find("Unable to update file 'bb/" + deep +
+                                           "' - cannot create directory.\n")) << home;
+    EXPECT_NE(std::string::npos, text.find("1/3 files successfully updated.\n")) << home;
+    EXPECT_EQ(beep[0].bytes, read_bytes(soundpack + "/beep.ogg")) << home;
+    std::vector<std::string> directories;
+    for (const auto &line : tree_of(soundpack))
+      if (line.compare(0, 2, "d ") == 0) directories.push_back(line);
+    EXPECT_TRUE(directories == std::vector<std::string>{"d tmp"})
+        << home << ", the home path " << local.file(home).size() << " characters:\n"
+        << tree_change({}, directories);
+  }
+}
+
 TEST(UpdateEngine, ExcludedNamesAreSkippedEveryPass) {
   soundpack_site site(three_files());
   loopback_peer web;
