@@ -75,15 +75,16 @@ void append_module_level_names(vesk_string_buffer &buffer, int level, int module
   }
 }
 
-void library_code_echo(const char *names, const char *text, int level, int module_id) {
-  if (!library_echo_enabled) return;
+int library_echo_wanted(int level) {
+  if (!library_echo_enabled) return 0;
   int remaining = level & ~library_echo_mask;
-  if (!remaining) return;
-  if (remaining & NOTIFY_INFO) {
-    if (debug_level <= 2) return;
-  } else if (debug_level <= 0) {
-    return;
-  }
+  if (!remaining) return 0;
+  if (remaining & NOTIFY_INFO) return debug_level > 2;
+  return debug_level > 0;
+}
+
+void library_code_echo(const char *names, const char *text, int level, int module_id) {
+  if (!library_echo_wanted(level)) return;
   debug_printf("%s %s\n", names ? names : "(null)", text ? text : "(null)");
 }
 

@@ -62,7 +62,12 @@ void library_code_notify_callback(const char *text, int level, int module_id);
 // Appends the module's name (or "vesk_unknown") and ".<level>" for each set level bit.
 void append_module_level_names(vesk_string_buffer &buffer, int level, int module_id);
 
-// Applies the echo switches and debug_level, then writes "<names> <text>\n" raw into the log.
+// Whether a message with these level bits is shown under the echo switches and debug_level:
+// info messages only above debug level 2, the others above 0. A program that shows library
+// messages its own way (on standard error, say) asks this first.
+int library_echo_wanted(int level);
+
+// Applies library_echo_wanted, then writes "<names> <text>\n" raw into the log.
 void library_code_echo(const char *names, const char *text, int level, int module_id);
 
 // printf-style text (cut at 10239 characters) written raw into the log: no time stamp, no line

@@ -59,6 +59,8 @@ TEST_F(library_notify_test, LineFormatAndGating) {
     debug_level = c.debug_level;
     library_echo_enabled = c.echo_enabled;
     library_echo_mask = c.mask;
+    // The gate that programs with a sink of their own ask is the same one.
+    EXPECT_EQ(library_echo_wanted(c.level), *c.written ? 1 : 0) << c.debug_level << " " << c.level;
     library_code_notify("msg", c.level, c.module);
     EXPECT_EQ(read_log(), c.written) << c.debug_level << " " << c.level << " " << c.mask;
   }

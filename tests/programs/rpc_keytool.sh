@@ -7,15 +7,28 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 source "$(dirname "$0")/lib/unreadable_file.bash"
 
-"$tool" make-authority "$dir/auth" test-authority 1024 >/dev/null
+# run ARGS...: the tool with ARGS, standard input and output passed through. It must succeed and
+# say nothing on standard error: library information is for debug level 3 and above.
+run() {
+  local err status=0
+  err=$(mktemp "$dir/stderr.XXXXXX")
+  "$tool" "$@" 2>"$err" || status=$?
+  if [ "$status" != 0 ] || [ -s "$err" ]; then
+    echo "$1: exit $status, standard error: $(cat "$err")" >&2
+    exit 1
+  fi
+  rm -f "$err"
+}
+
+run make-authority "$dir/auth" test-authority 1024 >/dev/null
 test -s "$dir/auth/authority.uk1"
 test -s "$dir/auth/authority_private.uk1"
 test "$(stat -c %a "$dir/auth/authority_private.pass")" = 600
 test "$(wc -c < "$dir/auth/authority.pass")" = 9   # eight characters and a line feed
 
-"$tool" make-key "$dir/keys" server test-server "$dir/auth" 1024 >/dev/null
-text=$("$tool" public-text "$dir/keys/server.uk1" "$dir/keys/server.pass")
-auth_fprint=$("$tool" public-text "$dir/auth/authority.uk1" "$dir/auth/authority.pass" | cut -d: -f3)
+run make-key "$dir/keys" server test-server "$dir/auth" 1024 >/dev/null
+text=$(run public-text "$dir/keys/server.uk1" "$dir/keys/server.pass")
+auth_fprint=$(run public-text "$dir/auth/authority.uk1" "$dir/auth/authority.pass" | cut -d: -f3)
 # 0:name:fingerprint:key:signature:  with the signature naming the authority
 case "$text" in
   "0:test-server:"*":$auth_fprint 0 "*":") ;;
@@ -29,21 +42,24 @@ if "$tool" public-text "$dir/keys/server.uk1" "$dir/wrong.pass" 2>/dev/null; the
 fi
 
 # An envelope of stdin is written as one base64 line.
-printf 'hello key\n' | "$tool" envelope "$dir/auth/authority.pass" > "$dir/env.b64"
+printf 'hello key\n' | run envelope "$dir/auth/authority.pass" > "$dir/env.b64"
 test -s "$dir/env.b64"
 
 # A key text piped from private-text into a new envelope reads back as the same key: the line
 # feed that ends private-text's output is not sealed with it.
-"$tool" private-text "$dir/keys/server.uk1" "$dir/keys/server.pass" |
-  "$tool" envelope "$dir/keys/server.pass" > "$dir/resealed.uk1"
-test "$("$tool" private-text "$dir/resealed.uk1" "$dir/keys/server.pass")" = \
-     "$("$tool" private-text "$dir/keys/server.uk1" "$dir/keys/server.pass")"
-test "$("$tool" public-text "$dir/resealed.uk1" "$dir/keys/server.pass")" = "$text"
+run private-text "$dir/keys/server.uk1" "$dir/keys/server.pass" |
+  run envelope "$dir/keys/server.pass" > "$dir/resealed.uk1"
+# (Each output is kept first: a tool that failed inside test's arguments would not end the test.)
+resealed=$(run private-text "$dir/resealed.uk1" "$dir/keys/server.pass")
+original=$(run private-text "$dir/keys/server.uk1" "$dir/keys/server.pass")
+test -n "$original" && test "$resealed" = "$original"
+resealed=$(run public-text "$dir/resealed.uk1" "$dir/keys/server.pass")
+test "$resealed" = "$text"
 
 # The key files of the server role.
-"$tool" key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/server.key"
+run key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/server.key"
 head -1 "$dir/server.key" | grep -qx 'Vesk Private Key File'
-"$tool" key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/server.pub" public
+run key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/server.pub" public
 head -1 "$dir/server.pub" | grep -qx 'Vesk Public Key File'
 
 # A key or pass file that cannot be read ends the tool with its error at once, whatever is in its
@@ -73,10 +89,7 @@ for kind in missing pipe directory; do
   auth="$dir/auth.$kind"
   cp -r "$dir/auth" "$auth"
   rm "$auth/authority_private.pass"
-  case $kind in
-    pipe) mkfifo "$auth/authority_private.pass" ;;
-    directory) mkdir "$auth/authority_private.pass" ;;
-  esac
+  unreadable_in_place "$kind" "$auth/authority_private.pass"
   expect_refused "unable to open the authority's private key in $auth: unable to read $auth/authority_private.pass: $reason" \
     make-key "$dir/keys.$kind" client test-client "$auth" 1024
   test ! -e "$dir/keys.$kind"

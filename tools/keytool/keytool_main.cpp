@@ -38,10 +38,12 @@ namespace {
 bool quiet = false;
 }  // namespace
 
+// Library messages go to standard error under the rule the client's log follows: information
+// (a record pool's "Allocating ..." line, say) only at debug level 3 and above, so that a run
+// that succeeds says nothing there.
 void app_hook_library_notify(const char *text, int level, int module_id) {
-  if (quiet) return;
+  if (quiet || !library_echo_wanted(level)) return;
   fprintf(stderr, "quellmoor-keytool: %s\n", text ? text : "(null)");
-  (void)level;
   (void)module_id;
 }
 
