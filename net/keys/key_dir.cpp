@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "foundation/base64.h"
@@ -143,16 +143,39 @@ tolm *vesk_load_server_key(vesk_string_buffer &error) {
   return vesk_key_dir_load_private_key(VESK_SERVER_KEY_FILE, VESK_SERVER_PASS_FILE, error);
 }
 
+namespace {
+// Whether the key directory holds anything by the name: a file that cannot be read, such as a
+// named pipe or a link to nothing, is there all the same.
+bool key_dir_holds(const char *file_name) {
+  vesk_string_buffer path(4096);
+  vesk_string_buffer error(4096);
+  error.set_no_overflow_warning(1);
+  struct stat st;
+  return vesk_key_dir_path(file_name, path, error) && lstat(path.data(), &st) == 0;
+}
+}  // namespace
+
 void vesk_expected_server_name(vesk_string_buffer &out) {
   vesk_string_buffer error(4096);
   error.set_no_overflow_warning(1);
   if (vesk_key_dir_read_line(VESK_SERVER_NAME_FILE, out, error) && out.length()) return;
   out.set(VESK_DEFAULT_SERVER_KEY_NAME);
-  // A packaged client without the file talks only to servers of the built-in name: say so once.
-  static std::atomic<bool> warned{false};
-  if (warned.exchange(true)) return;
-  std::string text = std::string("Warning in vesk_expected_server_name(), no server_name in the key "
-                                 "directory, expecting the server key name '") +
-                     VESK_DEFAULT_SERVER_KEY_NAME + "'.";
+  // A packaged client without the file talks only to servers of the built-in name: say so. A
+  // file that is there but cannot be read is named with the reason, as any other key file is:
+  // its deployment would otherwise be told that the file is absent.
+  const std::string why = error.length() && key_dir_holds(VESK_SERVER_NAME_FILE)
+                              ? std::string(error.data())
+                              : std::string("no server_name in the key directory");
+  const std::string text = "Warning in vesk_expected_server_name(), " + why +
+                           ", expecting the server key name '" + VESK_DEFAULT_SERVER_KEY_NAME +
+                           "'.";
+  // Each connection asks again: the same warning is given once, a new one when the cause changes.
+  static std::mutex lock;
+  static std::string last_warning;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (text == last_warning) return;
+    last_warning = text;
+  }
   app_hook_library_notify(text.c_str(), NOTIFY_FWARN, NOTIFY_MODULE_VESK_RPC_AUTH_CHANNEL);
 }

@@ -13,7 +13,9 @@
 // A pass phrase file holds one line; a trailing line feed or carriage return is not part of it.
 // Each of them has to be a regular file (or a symbolic link to one) of at most
 // VESK_KEY_FILE_MAX_BYTES: anything else in its place (a named pipe, a device, a socket, a
-// directory) is a file that cannot be read, as a missing one is, and is never opened for reading.
+// directory) cannot be read, as a missing file cannot, and the error names the file and the
+// reason. Such a file is refused without being opened; one swapped in between that check and the
+// open is opened, without blocking, and never read.
 #pragma once
 
 #include <cstddef>
@@ -52,5 +54,7 @@ tolm *vesk_key_dir_load_private_key(const char *key_file, const char *pass_file,
 // The client identity key and the server key of the key directory.
 tolm *vesk_load_client_identity_key(vesk_string_buffer &error);
 tolm *vesk_load_server_key(vesk_string_buffer &error);
-// The server key name a client accepts: the server_name file, else the default.
+// The server key name a client accepts: the server_name file, else the default, with a warning
+// (fwarn) that says why: no server_name, or the file and the reason it cannot be read. A warning
+// is given once, and again only when its text changes.
 void vesk_expected_server_name(vesk_string_buffer &out);

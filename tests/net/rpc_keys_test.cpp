@@ -1,5 +1,6 @@
 // The key object, its key texts and signatures, the authority check and the key directory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,15 @@ std::string b64(const std::string &der) {
   vesk_string_buffer out(int(der.size()) * 2 + 8);
   out.append_base64(reinterpret_cast<const unsigned char *>(der.data()), int(der.size()));
   return out.data();
+}
+
+// A new file of size bytes (zeros) at path: 0, or -1.
+int truncate_to(const char *path, off_t size) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  int ok = ftruncate(fd, size);
+  close(fd);
+  return ok;
 }
 
 class Keys : public ::testing::Test {
@@ -284,24 +294,33 @@ TEST_F(Keys, KeyDirectoryFilesLoad) {
   EXPECT_STREQ(kTestServerName, name.data());
 }
 
-// Without a server_name file the client expects the built-in name and says so, once.
-TEST_F(Keys, MissingServerNameFileIsLoggedOnce) {
-  std::string d = test_temp_dir() + "/no_server_name";
-  ASSERT_EQ(0, system(("mkdir -p " + d).c_str()));
-  setenv(VESK_KEY_DIR_ENV, d.c_str(), 1);
-  notify_capture_clear();
+// Without a server_name file the client expects the built-in name and says so, once: every
+// connection asks again. A server_name that is there but cannot be read is named with its reason
+// (and is a new warning, however often the missing file was warned of before).
+TEST_F(Keys, ServerNameFileMissingOrUnreadableIsLoggedOnceEach) {
+  std::string missing = test_temp_dir() + "/no_server_name";
+  std::string unreadable = test_temp_dir() + "/server_name_directory";
+  ASSERT_EQ(0, system(("mkdir -p " + missing + " " + unreadable + "/server_name").c_str()));
+  const std::string expecting = ", expecting the server key name 'quellmoor-dev-server'.";
+  const std::string absent_line =
+      "Warning in vesk_expected_server_name(), no server_name in the key directory" + expecting;
+  const std::string unreadable_line = "Warning in vesk_expected_server_name(), unable to read key "
+                                      "file " + unreadable + "/server_name: not a regular file" +
+                                      expecting;
+  auto seen = [](const std::string &line) {
+    int n = 0;
+    for (const auto &entry : notify_captured())
+      if (entry.text == line) n++;
+    return n;
+  };
   vesk_fixed_string name;
-  vesk_expected_server_name(name);
-  vesk_expected_server_name(name);
-  setenv(VESK_KEY_DIR_ENV, keys->dir.c_str(), 1);
-  EXPECT_STREQ(VESK_DEFAULT_SERVER_KEY_NAME, name.data());
-  const std::string line =
-      "Warning in vesk_expected_server_name(), no server_name in the key directory, expecting the "
-      "server key name 'quellmoor-dev-server'.";
-  int seen = 0;
-  for (const auto &entry : notify_captured())
-    if (entry.text == line) seen++;
-  EXPECT_EQ(1, seen);
+  for (const std::string &dir : {unreadable, missing, missing, unreadable, unreadable}) {
+    environment_holder key_dir(VESK_KEY_DIR_ENV, dir);
+    vesk_expected_server_name(name);
+    EXPECT_STREQ(VESK_DEFAULT_SERVER_KEY_NAME, name.data()) << dir;
+  }
+  EXPECT_EQ(1, seen(absent_line));
+  EXPECT_EQ(2, seen(unreadable_line));  // before and after the missing file's warning
 }
 
 // A file of the key directory that is no regular file (a named pipe, a directory) cannot be read,
@@ -357,6 +376,9 @@ TEST_F(Keys, KeyFileThatIsNoRegularFileIsRefusedAsAMissingOne) {
       {"missing", [](const char *) { return 0; }, "No such file or directory"},
       {"pipe", [](const char *path) { return mkfifo(path, 0600); }, "not a regular file"},
       {"directory", [](const char *path) { return mkdir(path, 0700); }, "not a regular file"},
+      {"2 MiB file",
+       [](const char *path) { return truncate_to(path, 2 << 20); },
+       "larger than 1048576 bytes"},
   };
   const char *const all_files[] = {VESK_CLIENT_KEY_FILE,     VESK_CLIENT_PASS_FILE,
                                    VESK_SERVER_KEY_FILE,     VESK_SERVER_PASS_FILE,
@@ -394,13 +416,16 @@ TEST_F(Keys, KeyFileThatIsNoRegularFileIsRefusedAsAMissingOne) {
       ASSERT_EQ(0, kind.make(path.c_str()));
       environment_holder key_dir(VESK_KEY_DIR_ENV, dir);
       std::string got;
+      notify_capture_clear();
       EXPECT_EQ(1, call_returns_unblocked(path, [&] { got = r.read(); }))
           << "the reader waited for a writer";
+      const std::string error = "unable to read key file " + path + ": " + kind.reason;
       if (r.prefix) {
-        EXPECT_EQ(std::string(r.prefix) + "unable to read key file " + path + ": " + kind.reason,
-                  got);
+        EXPECT_EQ(std::string(r.prefix) + error, got);
       } else {
         EXPECT_EQ(r.fallback, got);
+        // The reader does without the file; a file that is there is named in its warning.
+        EXPECT_EQ(strcmp(kind.name, "missing") != 0, notify_capture_contains(error.c_str()));
       }
     }
   }

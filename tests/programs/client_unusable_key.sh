@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A client identity key that cannot be loaded (client.uk1 missing from the key directory, damaged,
-# or a named pipe, which is never opened for reading: the window comes up as without the file)
+# or a named pipe, which is refused without being read: the window comes up as without the file)
 # makes every connection fail in its handshake before it starts: the main display shows
 # "Connecting to server...", "Unable to connect to remote server.", "Please check your network
 # connection." and the disconnected screen's "Connection to server closed.", in this order and
