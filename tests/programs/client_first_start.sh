@@ -55,8 +55,9 @@ SCRIPT
 start_game_server "$scratch/session.txt"
 start_client
 focus_client_window
-wait_until grep -q '<curr_config>' "$cfg" 2>/dev/null
-[ -f "$cfg" ] || fail "no quellmoor.cfg after the login"
+config_saved() { grep -q '<curr_config>' "$cfg" 2>/dev/null; }
+wait_on_client "it saved the login in quellmoor.cfg" config_saved ||
+  fail "no last character in quellmoor.cfg after the login: $(cat "$cfg" 2>/dev/null)"
 xmllint --noout "$cfg" || fail "xmllint refuses quellmoor.cfg"
 [ "$(head -n 1 "$cfg")" = '<?xml version="1.0" encoding="ISO-8859-1"?>' ] || fail "declaration: $(head -n 1 "$cfg")"
 grep -Eq '^  <uuid>DFLT[0-9a-z]{20}</uuid>$' "$cfg" || fail "no default uuid in $(cat "$cfg")"

@@ -56,7 +56,7 @@ pack_matches() {
   done
 }
 wait_until pack_matches || fail "the soundpack did not match within $wait_limit s; web log: $(cat "$scratch/web.log")"
-wait_until test -f "$pack/update_manifest.lst"
+wait_on_client "it wrote the manifest" test -f "$pack/update_manifest.lst" || fail "no manifest"
 head -n 1 "$pack/update_manifest.lst" | grep -q '^# This is an automatically generated file - do not modify$' ||
   fail "no manifest header"
 grep -q ' sub dir/a b.ogg$' "$pack/update_manifest.lst" || fail "manifest lacks 'sub dir/a b.ogg'"

@@ -4,6 +4,7 @@
 # against it (its version report reaches the server's record).
 set -uo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
+source "$(dirname "$0")/lib/server_record.bash"
 unset QUELLMOOR_KEY_DIR
 
 prefix="$scratch/prefix"
@@ -24,6 +25,7 @@ new_home 1
 client="$prefix/bin/quellmoor"
 export QUELLMOOR_GAME_HOST="127.0.0.1:$(cat "$scratch/port")"
 start_client
-wait_until grep -q 'versioninfo' "$scratch/record" 2>/dev/null
-grep -q 'versioninfo' "$scratch/record" || fail "the installed client did not authenticate; server: $(cat "$scratch/server.out")"
+wait_on_client "its version report reached the server" \
+  record_shows versioninfo "$scratch/record" "$server_pid" ||
+  fail "the installed client did not authenticate; server: $(cat "$scratch/server.out")"
 echo "ok"

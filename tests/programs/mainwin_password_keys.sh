@@ -21,7 +21,8 @@ start_game_server "$scratch/session.txt"
 start_client
 focus_client_window
 wait_for_title "Quellmoor - Player Ana"
-wait_until grep -q '<uuid>after-the-prompt</uuid>' "$HOME/.Quellmoor/quellmoor.cfg" 2>/dev/null ||
+prompt_handled() { grep -q '<uuid>after-the-prompt</uuid>' "$HOME/.Quellmoor/quellmoor.cfg" 2>/dev/null; }
+wait_on_client "it handled the password prompt" prompt_handled ||
   fail "the client never handled the password prompt"
 
 xdotool type --delay 5 -- "hunter2"

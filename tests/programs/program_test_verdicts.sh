@@ -102,5 +102,35 @@ wait_until client_shows_window || fail "no window within $wait_limit s"' 1 \
 grep -q "the stand-in says goodbye" "$work/client_gone_ends_the_wait.err" ||
   problem "client_gone_ends_the_wait: the client's standard error is not shown"
 
+# The same for the most used wait, on the test server's record: the stand-in client ends before
+# it ever connects.
+check client_gone_ends_the_record_wait "-uo pipefail" '
+source "$source_dir/tests/programs/lib/game_server.bash"
+: >"$scratch/empty.txt"
+start_game_server "$scratch/empty.txt"
+bash -c "echo \"the stand-in says goodbye\" >&2; exit 5" 2>"$scratch/stderr" &
+client_pid=$!
+wait_limit=100000
+wait_for_record versioninfo' 1 \
+  "^FAIL: client exited with 5 before the record main showed 'versioninfo'"
+grep -q "the stand-in says goodbye" "$work/client_gone_ends_the_record_wait.err" ||
+  problem "client_gone_ends_the_record_wait: the client's standard error is not shown"
+# What the client sent just before its end still counts: a stand-in server, slow on purpose,
+# records the client's last packet and the connection's close a second after the client's exit.
+check record_of_a_client_gone_counts "-euo pipefail" '
+source "$source_dir/tests/programs/lib/game_server.bash"
+record="$scratch/record.main"
+echo "# authenticated peer=stand-in" >"$record"
+bash -c "exit 0" &
+client_pid=$!
+bash -c "while kill -0 \$1 2>/dev/null; do sleep 0.05; done; sleep 1
+  echo \"packet service=versioninfo\" >>\"\$2\"; echo \"# connection closed: eof\" >>\"\$2\"" \
+  _ "$client_pid" "$record" &
+server_pid_of[main]=$!
+server_pids+=("${server_pid_of[main]}")
+wait_limit=100000
+wait_for_record versioninfo
+echo ok' 0 ""
+
 [ "$problems" = 0 ] || exit 1
 echo ok

@@ -85,7 +85,7 @@ menu_keys alt+t Left d
 menu_keys alt+t Left e
 # Online Info: "Game &Rules".
 menu_keys alt+i r
-wait_until test -s "$scratch/browser" || true
+wait_on_client "it started the browser" test -s "$scratch/browser" || true
 [ "$(cat "$scratch/browser" 2>/dev/null)" = "http://help.quellmoor.net:8080/rules" ] ||
   fail "browser got: $(cat "$scratch/browser" 2>/dev/null)"
 
@@ -97,8 +97,7 @@ dialog=$(xdotool search --all --onlyvisible --pid "$client_pid" --name '^Save an
 xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
 xdotool key alt+s
 # The button sends five lines, the last of them the second "quit -f".
-both_quits_sent() { [ "$(grep -c 'text="quit -f\\n"' "$scratch/record")" -ge 2 ]; }
-wait_until both_quits_sent || fail "no second 'quit -f': $(cat "$scratch/record")"
+wait_for_record 'text="quit -f\\n"' main 2
 sent=$(grep '^packet service=text_block' "$scratch/record" | sed 's/.* text="\(.*\)" payload=.*/\1/')
 [ "$sent" = '\n
 recall\n

@@ -80,7 +80,31 @@ require_client_running() {
   local status=0
   wait "$client_pid" || status=$?
   client_pid=
-  fail "client exited with $status ${1:-during a wait}; stdout: $(cat "$scratch/stdout")"
+  fail "client exited with $status ${1:-during a wait}; stdout: $(cat "$scratch/stdout" 2>/dev/null)"
+}
+
+# Whether the client started last is still running (true when there is none: nothing to end a
+# wait then).
+client_is_running() {
+  [ -z "$client_pid" ] || kill -0 "$client_pid" 2>/dev/null
+}
+
+# wait_on_client WHAT COMMAND...: wait_until COMMAND, for something the client does. When the
+# client has exited, COMMAND is tried once more (what the client did just before its end counts),
+# and then the test ends at once, saying "client exited with STATUS before WHAT", with the
+# client's standard error and log. 1 when the limit passes first: the caller says what failed.
+wait_on_client() {
+  local what=$1
+  shift
+  wait_until client_did "$what" "$@"
+}
+client_did() {
+  local what=$1
+  shift
+  "$@" && return 0
+  client_is_running && return 1
+  "$@" && return 0
+  require_client_running "before $what"
 }
 
 # Whether the client shows its main frame (GTK makes a hidden leader window with the same

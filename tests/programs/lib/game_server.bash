@@ -2,8 +2,12 @@
 # client_run.bash). Each server listens on a free loopback port and records what the client
 # sends; all are stopped at exit.
 
+source "$(dirname "${BASH_SOURCE[0]}")/server_record.bash"
+
 server="$build_dir/bin/quellmoor-testserver"
 server_pids=()
+# The pid of each server by its NAME.
+declare -gA server_pid_of=()
 xvfb_pid=
 export QUELLMOOR_KEY_DIR="$source_dir/data/keys"
 # The cleanup at exit. A test that needs a step of its own defines a function extra_cleanup
@@ -62,6 +66,7 @@ start_game_server() {
     --max-seconds 300 2>"$scratch/server.$name.log" &
   local pid=$!
   server_pids+=("$pid")
+  server_pid_of[$name]=$pid
   server_reported_port() {
     kill -0 "$pid" 2>/dev/null || fail "server did not start: $(cat "$scratch/server.$name.log")"
     [ -s "$port_file" ]
@@ -81,14 +86,18 @@ stop_game_servers() {
     fi
   done
   server_pids=()
+  server_pid_of=()
 }
 
-# wait_for_record PATTERN [NAME]: waits (bounded) until the record holds a line matching the
-# grep pattern.
+# wait_for_record PATTERN [NAME] [COUNT]: waits (bounded) until the record of server NAME (main)
+# holds COUNT (1) lines matching the grep pattern. A client that has exited ends the wait at once
+# (see record_shows: what it sent before its end still counts).
 wait_for_record() {
-  local file="$scratch/record.${2:-main}"
-  wait_until grep -q "$1" "$file" 2>/dev/null && return 0
-  fail "record ${2:-main} never showed '$1'; record: $(cat "$file" 2>/dev/null)"
+  local name=${2:-main}
+  local file="$scratch/record.$name"
+  wait_on_client "the record $name showed '$1'" \
+    record_shows "$1" "$file" "${server_pid_of[$name]:-}" "${3:-1}" && return 0
+  fail "record $name never showed '$1'${3:+ $3 times}; record: $(cat "$file" 2>/dev/null)"
 }
 
 # Waits (bounded) for the client's main window (its title changes at login), then focuses it
