@@ -1,6 +1,8 @@
 // "quellmoor.cfg" as a damaged disk or a hostile hand leaves it: the whole load (header line,
 // the list and its leaves, unknown elements, over-long values) through the file hook, so no
 // file is touched per input.
+#include <ftw.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +23,16 @@ FILE *open_input(const char *, const char *mode) {
   return fmemopen(&input[0], input.size(), "rb");
 }
 
+// The home directory made for the run; removed when the fuzzer ends the process.
+char home[] = "/tmp/qm_fuzz_home_XXXXXX";
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
+
+void remove_home() { nftw(home, remove_entry, 8, FTW_DEPTH | FTW_PHYS); }
+
 int set_up() {
-  char home[] = "/tmp/qm_fuzz_home_XXXXXX";
   if (!mkdtemp(home)) abort();
+  atexit(remove_home);
   setenv("HOME", home, 1);
   if (!vesk_client_set_up_config_directory("Quellmoor")) abort();
   vesk_set_fopen_hook(open_input);
