@@ -81,11 +81,8 @@ for home in 2 22; do
   start_client
   wait_for_window
   # The manifest is written at the end of the pass, after the failed entries' undo.
-  beep_installed() {
-    require_client_running "before beep.ogg was installed (home $HOME)"
-    grep -q ' beep.ogg$' "$pack/update_manifest.lst" 2>/dev/null
-  }
-  wait_until beep_installed ||
+  beep_installed() { grep -q ' beep.ogg$' "$pack/update_manifest.lst" 2>/dev/null; }
+  wait_on_client "beep.ogg was installed (home $HOME)" beep_installed ||
     fail "beep.ogg not installed within $wait_limit s (home $HOME); web log: $(cat "$scratch/deep_web.log")"
   cmp -s "$pack/beep.ogg" "$deep_site/soundpack/beep.ogg" || fail "beep.ogg differs (home $HOME)"
   directories=$(cd "$pack" && find . -mindepth 1 -type d | head -n 5)
