@@ -8,11 +8,10 @@
 set -uo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 
-server_pid=
-deep_server_pid=
+web_pids=()
 extra_cleanup() {
-  stop_background "$server_pid"
-  stop_background "$deep_server_pid"
+  local pid
+  for pid in "${web_pids[@]}"; do stop_background "$pid"; done
 }
 
 site="$scratch/site"
@@ -27,11 +26,11 @@ printf 'tiny' >"$site/soundpack/music/theme.ogg"
   done
 ) | gzip -n >"$site/soundpack/file_manifest_audio.txt.gz"
 
-# start_web_server SITE LOG: serves SITE on a free loopback port; the port lands in $port and
-# the server's pid in $web_pid.
+# start_web_server SITE LOG: serves SITE on a free loopback port, which lands in $port. The
+# cleanup stops it.
 start_web_server() {
   python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$1" >"$2" 2>&1 &
-  web_pid=$!
+  web_pids+=($!)
   port=
   web_port_known() {
     port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$1" | head -n 1)
@@ -40,7 +39,6 @@ start_web_server() {
   wait_until web_port_known "$2" || fail "the web server did not start: $(cat "$2")"
 }
 start_web_server "$site" "$scratch/web.log"
-server_pid=$web_pid
 
 new_home 1
 export QUELLMOOR_WEB_HOST="127.0.0.1:$port"
@@ -73,7 +71,6 @@ bogus=$(printf 'b%.0s' $(seq 1 64))
 printf '%s 5 %s\n%s 5 bb/%s\n%s 3000 beep.ogg\n' "$bogus" "$deep" "$bogus" "$deep" "$beep_hash" |
   gzip -n >"$deep_site/soundpack/file_manifest_audio.txt.gz"
 start_web_server "$deep_site" "$scratch/deep_web.log"
-deep_server_pid=$web_pid
 export QUELLMOOR_WEB_HOST="127.0.0.1:$port"
 for home in 2 22; do
   new_home "$home"
