@@ -251,6 +251,11 @@ class ClientSession:
         with open(port_file) as f:
             port = f.read().strip()
         env["HOME"] = self.home
+        # libpulse (the client's sound, through ALSA's pulse plugin) keeps its runtime directory
+        # here instead of making one under /tmp that outlives the run.
+        runtime = os.path.join(work, "runtime-" + tag)
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env["XDG_RUNTIME_DIR"] = runtime
         env["DISPLAY"] = x_display
         env["QUELLMOOR_GAME_HOST"] = "127.0.0.1:" + port
         # The soundpack updater (5 s after start) goes to a closed loopback port, never out.

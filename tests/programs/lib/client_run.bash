@@ -9,6 +9,11 @@ client="$build_dir/bin/quellmoor"
 # logo link go to a closed loopback port unless a test names a web host of its own.
 export QUELLMOOR_WEB_HOST="127.0.0.1:1"
 scratch=$(mktemp -d /tmp/qm_program_test.XXXXXX)
+# The client's sound output reaches PulseAudio through ALSA's pulse plugin whether or not a test
+# starts a server of its own. Without a runtime directory libpulse makes one under /tmp, linked
+# from the test's HOME, and it outlives the test; this one goes with the scratch directory.
+mkdir -m 700 "$scratch/runtime"
+export XDG_RUNTIME_DIR="$scratch/runtime"
 client_pid=
 # The cleanup at exit. A test that needs a step of its own defines a function extra_cleanup
 # (run first) instead of replacing the trap. The verdict is in by then: a process told to stop
