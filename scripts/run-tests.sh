@@ -19,6 +19,8 @@ run_ctest() {
 scripts/build.sh build -DQM_TESTS=ON || exit 1
 run_ctest build
 
+# (The tests that start the window toolkit turn strict_string_checks off again: see
+# tests/CMakeLists.txt.)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The sanitizer build lives outside the source tree, which also proves that a build made
