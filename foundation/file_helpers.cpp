@@ -68,7 +68,9 @@ int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason)
     return 0;
   }
   // Each '/' after the first character ends a directory; what follows the last is a file name.
+  // An empty path has no first character to pass over, and names no directory.
   char *text = built.data();
+  if (!*text) return 1;
   for (int i = 1; text[i]; i++) {
     if (text[i] != '/') continue;
     text[i] = 0;

@@ -36,9 +36,10 @@ int vesk_append_directory_spelling(vesk_string_buffer &out, const char *path);
 // Creates with the mode every directory of path that is followed by '/' or '\' (both separate;
 // the text after the last separator is taken as a file name and not created); existing
 // directories are fine. Each is named as vesk_append_directory_spelling spells it. 1 when all
-// of them exist afterwards as directories. 0 when one cannot be made, or exists but is not a
-// directory, or the path is too long to build (over 5999 characters): the path that failed is
-// appended to reason. A null path gives 0 and a sanity report.
+// of them exist afterwards as directories, and for an empty path, which names none. 0 when one
+// cannot be made, or exists but is not a directory, or the path is too long to build (over 5999
+// characters): the path that failed is appended to reason. A null path gives 0 and a sanity
+// report.
 int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason);
 
 // Makes the directory (parents too) with the mode and proves it usable: it must be a real

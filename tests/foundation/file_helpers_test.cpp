@@ -60,29 +60,66 @@ class file_helpers_test : public ::testing::Test {
   std::string root_;
 };
 
+// The working directory changed to dir for the life of the holder; the one before comes back at
+// its end, however the test ends.
+class working_directory_holder {
+ public:
+  explicit working_directory_holder(const std::string &dir) {
+    entered_ = getcwd(here_, sizeof here_) != nullptr && chdir(dir.c_str()) == 0;
+  }
+  ~working_directory_holder() {
+    if (entered_) {
+      EXPECT_EQ(chdir(here_), 0);
+    }
+  }
+  bool entered() const { return entered_; }
+
+ private:
+  char here_[4096];
+  bool entered_ = false;
+};
+
+// Fills a stretch of the stack below the caller with c, where the frame of the next call
+// will lie: what a function reads there without writing it first is then c, not whatever an
+// earlier call left (a zero, most often, which hides the read).
+__attribute__((noinline)) void fill_stack(char c) {
+  volatile char area[64 * 1024];
+  for (size_t i = 0; i < sizeof area; i++) area[i] = c;
+}
+
+// Run from inside the test's directory, so that the empty path is a case like any other: it
+// names no directory, and the text after it is never read (a '/' found there would be taken
+// for a directory's end).
 TEST_F(file_helpers_test, RecursiveMkdirMakesDirectoriesBeforeTheLastSeparator) {
   struct {
     const char *path;
     const char *made;      // directories that must exist afterwards, blank-separated
     const char *not_made;  // names that must not exist
   } cases[] = {
+      {"", "", ""},
       {"a/b/c/", "a a/b a/b/c", ""},
       {"d/e/f", "d d/e", "d/e/f"},
       {"g//h/", "g g/h", ""},
       {"i\\j\\", "i i/j", ""},
       {"a/b/c/", "a/b/c", ""},  // all exist already
   };
+  working_directory_holder inside(root_);
+  ASSERT_TRUE(inside.entered());
   for (const auto &c : cases) {
     vesk_fixed_string reason;
-    EXPECT_EQ(vesk_recursive_mkdir(path(c.path).c_str(), 0700, &reason), 1) << c.path;
+    fill_stack('/');
+    EXPECT_EQ(vesk_recursive_mkdir(c.path, 0700, &reason), 1) << c.path;
     EXPECT_STREQ(reason.data(), "") << c.path;
     char list[100];
     strcpy(list, c.made);
-    for (char *t = strtok(list, " "); t; t = strtok(nullptr, " ")) EXPECT_TRUE(is_dir(path(t))) << t;
+    for (char *t = strtok(list, " "); t; t = strtok(nullptr, " ")) EXPECT_TRUE(is_dir(t)) << t;
     strcpy(list, c.not_made);
-    for (char *t = strtok(list, " "); t; t = strtok(nullptr, " ")) EXPECT_FALSE(vesk_file_exists(path(t).c_str())) << t;
+    for (char *t = strtok(list, " "); t; t = strtok(nullptr, " ")) EXPECT_FALSE(vesk_file_exists(t)) << t;
+    if (!*c.path) {
+      EXPECT_EQ(entries("."), 0);
+    }
   }
-  EXPECT_EQ(mode_of(path("a/b")), 0700);
+  EXPECT_EQ(mode_of("a/b"), 0700);
 }
 
 // The spelling is what a caller that names the made directories again relies on: it must be the
@@ -166,13 +203,11 @@ TEST_F(file_helpers_test, WriteableDirectoryIsMadeWithTheModeAndLeftClean) {
 }
 
 TEST_F(file_helpers_test, EmptyPathProbesTheCurrentDirectory) {
-  char here[4096];
-  ASSERT_NE(getcwd(here, sizeof here), nullptr);
-  ASSERT_EQ(chdir(root_.c_str()), 0);
+  working_directory_holder inside(root_);
+  ASSERT_TRUE(inside.entered());
   vesk_fixed_string reason;
   EXPECT_EQ(vesk_create_and_check_writeable_directory("", 0700, &reason), 1);
   EXPECT_EQ(entries(root_), 0);
-  ASSERT_EQ(chdir(here), 0);
 }
 
 TEST_F(file_helpers_test, SharedOrForeignDirectoriesAreRefused) {
