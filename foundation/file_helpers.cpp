@@ -23,8 +23,6 @@ void add_reason(vesk_string_buffer *reason, const char *path) {
   if (reason) reason->append(path);
 }
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 // The directory must be ours alone: a real directory (a link is not followed), owned by this
 // user, writable by nobody else.
 bool directory_is_private(const char *path) {
@@ -45,11 +43,8 @@ int vesk_rmdir(const char *path) { return rmdir(path); }
 int vesk_append_directory_spelling(vesk_string_buffer &out, const char *path) {
   bool after_separator = false;
   for (const char *p = path ? path : ""; *p; p++) {
-    const bool separator = is_separator(*p);
-    if (!separator)
-      out.append_char(*p);
-    else if (!after_separator)
-      out.append_char('/');
+    const bool separator = *p == '/';
+    if (!separator || !after_separator) out.append_char(*p);
     after_separator = separator;
   }
   return out.length() < out.capacity();
@@ -112,8 +107,6 @@ int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_s
     if (!vesk_recursive_mkdir(dir.data(), mode, reason)) return 0;
     // Check the directory itself: without the trailing slashes, lstat would follow a link.
     std::string bare(path);
-    for (char &c : bare)
-      if (c == '\\') c = '/';
     while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
     if (!directory_is_private(bare.c_str())) {
       add_reason(reason, bare.c_str());

@@ -26,20 +26,21 @@ int vesk_chdir(const char *path);
 int vesk_unlink(const char *path);
 int vesk_rmdir(const char *path);
 
-// Appends path as vesk_recursive_mkdir names the directories it makes: each run of separators
-// ('/' or '\') as one '/'. The kernel takes either spelling as the same directory, but not at
-// the same length, so a caller that names those directories again (to look at them or remove
-// them) spells them this way. 1; 0 when the result does not fit out, which then holds a cut
-// copy.
+// In every path of these helpers only '/' separates; '\' is an ordinary character of a name,
+// as it is to the system (a home directory may hold one).
+
+// Appends path as vesk_recursive_mkdir names the directories it makes: each run of '/' as one.
+// The kernel takes either spelling as the same directory, but not at the same length, so a
+// caller that names those directories again (to look at them or remove them) spells them this
+// way. 1; 0 when the result does not fit out, which then holds a cut copy.
 int vesk_append_directory_spelling(vesk_string_buffer &out, const char *path);
 
-// Creates with the mode every directory of path that is followed by '/' or '\' (both separate;
-// the text after the last separator is taken as a file name and not created); existing
-// directories are fine. Each is named as vesk_append_directory_spelling spells it. 1 when all
-// of them exist afterwards as directories, and for an empty path, which names none. 0 when one
-// cannot be made, or exists but is not a directory, or the path is too long to build (over 5999
-// characters): the path that failed is appended to reason. A null path gives 0 and a sanity
-// report.
+// Creates with the mode every directory of path that is followed by '/' (the text after the
+// last '/' is taken as a file name and not created); existing directories are fine. Each is
+// named as vesk_append_directory_spelling spells it. 1 when all of them exist afterwards as
+// directories, and for an empty path, which names none. 0 when one cannot be made, or exists
+// but is not a directory, or the path is too long to build (over 5999 characters): the path
+// that failed is appended to reason. A null path gives 0 and a sanity report.
 int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason);
 
 // Makes the directory (parents too) with the mode and proves it usable: it must be a real

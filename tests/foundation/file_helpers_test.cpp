@@ -100,7 +100,9 @@ TEST_F(file_helpers_test, RecursiveMkdirMakesDirectoriesBeforeTheLastSeparator) 
       {"a/b/c/", "a a/b a/b/c", ""},
       {"d/e/f", "d d/e", "d/e/f"},
       {"g//h/", "g g/h", ""},
-      {"i\\j\\", "i i/j", ""},
+      // Only '/' separates: a backslash is part of the name.
+      {"i\\j/k\\l/", "i\\j i\\j/k\\l", "i i/j k"},
+      {"m\\n\\", "", "m m\\n m\\n\\"},
       {"a/b/c/", "a/b/c", ""},  // all exist already
   };
   working_directory_holder inside(root_);
@@ -124,7 +126,7 @@ TEST_F(file_helpers_test, RecursiveMkdirMakesDirectoriesBeforeTheLastSeparator) 
 
 // The spelling is what a caller that names the made directories again relies on: it must be the
 // one the kernel sees from vesk_recursive_mkdir, at the same length.
-TEST(DirectorySpelling, RunsOfSeparatorsBecomeOneSlash) {
+TEST(DirectorySpelling, RunsOfSlashesBecomeOne) {
   struct {
     const char *path;
     const char *spelled;
@@ -133,7 +135,7 @@ TEST(DirectorySpelling, RunsOfSeparatorsBecomeOneSlash) {
       {"/", "/"},
       {"//home//ana/", "/home/ana/"},
       {"soundpack//a/x.ogg", "soundpack/a/x.ogg"},
-      {"i\\j\\/k", "i/j/k"},
+      {"i\\j\\//k", "i\\j\\/k"},
       {"plain name", "plain name"},
   };
   for (const auto &c : cases) {
@@ -198,6 +200,12 @@ TEST_F(file_helpers_test, WriteableDirectoryIsMadeWithTheModeAndLeftClean) {
   EXPECT_EQ(vesk_create_and_check_writeable_directory(path("cfg/sub/").c_str(), 0700, &reason), 1);
   EXPECT_EQ(vesk_create_and_check_writeable_directory(path("m750").c_str(), 0750, &reason), 1);
   EXPECT_EQ(mode_of(path("m750")), 0750);
+  // Only '/' separates: the directory is made and checked inside one whose name holds a '\'.
+  EXPECT_EQ(vesk_create_and_check_writeable_directory(path("b\\s/cfg").c_str(), 0700, &reason), 1);
+  EXPECT_STREQ(reason.data(), "");
+  EXPECT_TRUE(is_dir(path("b\\s/cfg")));
+  EXPECT_EQ(entries(path("b\\s/cfg")), 0);
+  EXPECT_FALSE(vesk_file_exists(path("b").c_str()));
   EXPECT_EQ(vesk_create_and_check_writeable_directory(nullptr, 0700, &reason), 0);
   EXPECT_TRUE(notify_capture_contains("Error in vesk_create_and_check_writeable_directory(), NULL path."));
 }

@@ -4,7 +4,10 @@
 # downloads every file into the configuration directory's soundpack, blanks in names included.
 # Entries that fail leave no directory behind, whatever the length of the player's home path:
 # two clients whose home paths differ by one character are served a list with two entries
-# nested far past the longest path the kernel takes.
+# nested far past the longest path the kernel takes, beside a file at the top and one in new
+# folders. The second home's path holds a backslash, an ordinary character of a name: the
+# client, started in another folder, makes its configuration directory inside that home and
+# keeps everything there.
 set -uo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 
@@ -64,27 +67,49 @@ terminate_client
 # The failing entries: listed with a made-up hash, never served.
 deep=$(printf 'a/%.0s' $(seq 1 2100))x.ogg
 deep_site="$scratch/deep_site"
-mkdir -p "$deep_site/soundpack"
+mkdir -p "$deep_site/soundpack/d/e"
 head -c 3000 /dev/urandom >"$deep_site/soundpack/beep.ogg"
-beep_hash=$(sha256sum "$deep_site/soundpack/beep.ogg" | cut -c1-64)
+head -c 2000 /dev/urandom >"$deep_site/soundpack/d/e/good.ogg"
 bogus=$(printf 'b%.0s' $(seq 1 64))
-printf '%s 5 %s\n%s 5 bb/%s\n%s 3000 beep.ogg\n' "$bogus" "$deep" "$bogus" "$deep" "$beep_hash" |
-  gzip -n >"$deep_site/soundpack/file_manifest_audio.txt.gz"
+(
+  printf '%s 5 %s\n%s 5 bb/%s\n' "$bogus" "$deep" "$bogus" "$deep"
+  cd "$deep_site/soundpack"
+  for f in beep.ogg d/e/good.ogg; do
+    printf '%s %d %s\n' "$(sha256sum "$f" | cut -c1-64)" "$(stat -c %s "$f")" "$f"
+  done
+) | gzip -n >"$deep_site/soundpack/file_manifest_audio.txt.gz"
 start_web_server "$deep_site" "$scratch/deep_web.log"
 export QUELLMOOR_WEB_HOST="127.0.0.1:$port"
-for home in 2 22; do
+homes="$scratch/homes"
+for home in 's/bs' 's/b\s'; do
   new_home "$home"
-  pack="$HOME/.Quellmoor/soundpack"
+  config="$HOME/.Quellmoor"
+  pack="$config/soundpack"
   start_client
   wait_for_window
+  [ "$(readlink "/proc/$client_pid/cwd")" = "$config" ] ||
+    fail "working directory is $(readlink "/proc/$client_pid/cwd"), not $config"
   # The manifest is written at the end of the pass, after the failed entries' undo.
   beep_installed() { grep -q ' beep.ogg$' "$pack/update_manifest.lst" 2>/dev/null; }
   wait_on_client "beep.ogg was installed (home $HOME)" beep_installed ||
     fail "beep.ogg not installed within $wait_limit s (home $HOME); web log: $(cat "$scratch/deep_web.log")"
-  cmp -s "$pack/beep.ogg" "$deep_site/soundpack/beep.ogg" || fail "beep.ogg differs (home $HOME)"
-  directories=$(cd "$pack" && find . -mindepth 1 -type d | head -n 5)
-  [ "$directories" = ./tmp ] ||
+  for f in beep.ogg d/e/good.ogg; do
+    cmp -s "$pack/$f" "$deep_site/soundpack/$f" || fail "$f differs (home $HOME)"
+  done
+  directories=$(cd "$pack" && find . -mindepth 1 -type d | LC_ALL=C sort | head -n 5 | tr '\n' ' ')
+  [ "$directories" = "./d ./d/e ./tmp " ] ||
     fail "the soundpack of home $HOME (${#HOME} characters) holds directories: $directories"
+  # The manifest lists what is there: the files it names, and nothing else.
+  listed=$(grep -v '^#\|^$' "$pack/update_manifest.lst" | sed 's/^[^ ]* *[0-9]* //' | LC_ALL=C sort | tr '\n' ' ')
+  [ "$listed" = "beep.ogg d/e/good.ogg " ] || fail "the manifest lists: $listed"
   terminate_client
+  # (Without a sound device the start switches sound off, and that change saves the settings.)
+  for f in wendle_log.txt quellmoor.cfg; do
+    [ -s "$config/$f" ] || fail "no $f in $config"
+  done
 done
+# Nothing beside the homes, nothing in the folder the clients started in.
+beside=$(cd "$homes" && find . -mindepth 1 -maxdepth 1 | LC_ALL=C sort | tr '\n' ' ')
+[ "$beside" = './b\s ./bs ' ] || fail "beside the homes: $beside"
+[ -z "$(ls -A "$scratch/run")" ] || fail "the start folder holds: $(ls -A "$scratch/run")"
 echo "ok"
