@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -144,28 +145,39 @@ tolm *vesk_load_server_key(vesk_string_buffer &error) {
 }
 
 namespace {
-// Whether the key directory holds anything by the name: a file that cannot be read, such as a
-// named pipe or a link to nothing, is there all the same.
-bool key_dir_holds(const char *file_name) {
+// Whether the key directory surely holds nothing by the name: only "no such file" and "not a
+// directory" say so. A file that is there but cannot be read, such as a named pipe or a link to
+// nothing, is there all the same; so may be one whose state cannot be looked at (no search
+// permission on the directory, say). Without a key directory there is nothing in it.
+bool key_dir_lacks(const char *file_name) {
   vesk_string_buffer path(4096);
   vesk_string_buffer error(4096);
   error.set_no_overflow_warning(1);
+  if (!vesk_key_dir_path(file_name, path, error)) return true;
   struct stat st;
-  return vesk_key_dir_path(file_name, path, error) && lstat(path.data(), &st) == 0;
+  return lstat(path.data(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 }  // namespace
 
 void vesk_expected_server_name(vesk_string_buffer &out) {
   vesk_string_buffer error(4096);
   error.set_no_overflow_warning(1);
-  if (vesk_key_dir_read_line(VESK_SERVER_NAME_FILE, out, error) && out.length()) return;
+  const bool read = vesk_key_dir_read_line(VESK_SERVER_NAME_FILE, out, error);
+  if (read && out.length()) return;
   out.set(VESK_DEFAULT_SERVER_KEY_NAME);
   // A packaged client without the file talks only to servers of the built-in name: say so. A
-  // file that is there but cannot be read is named with the reason, as any other key file is:
-  // its deployment would otherwise be told that the file is absent.
-  const std::string why = error.length() && key_dir_holds(VESK_SERVER_NAME_FILE)
-                              ? std::string(error.data())
-                              : std::string("no server_name in the key directory");
+  // file that is there but cannot be read is named with the reason, as any other key file is,
+  // and an empty one as empty: its deployment would otherwise be told that the file is absent.
+  std::string why;
+  if (read) {
+    vesk_string_buffer path(4096);
+    vesk_key_dir_path(VESK_SERVER_NAME_FILE, path, error);
+    why = std::string("key file ") + path.data() + " is empty";
+  } else if (key_dir_lacks(VESK_SERVER_NAME_FILE)) {
+    why = "no server_name in the key directory";
+  } else {
+    why = error.data();
+  }
   const std::string text = "Warning in vesk_expected_server_name(), " + why +
                            ", expecting the server key name '" + VESK_DEFAULT_SERVER_KEY_NAME +
                            "'.";

@@ -55,6 +55,7 @@ tolm *vesk_key_dir_load_private_key(const char *key_file, const char *pass_file,
 tolm *vesk_load_client_identity_key(vesk_string_buffer &error);
 tolm *vesk_load_server_key(vesk_string_buffer &error);
 // The server key name a client accepts: the server_name file, else the default, with a warning
-// (fwarn) that says why: no server_name, or the file and the reason it cannot be read. A warning
-// is given once, and again only when its text changes.
+// (fwarn) that says why: no server_name (nothing by that name in the key directory, or no key
+// directory), an empty one, or the file and the reason it cannot be read (a state that cannot be
+// looked at included). A warning is given once, and again only when its text changes.
 void vesk_expected_server_name(vesk_string_buffer &out);

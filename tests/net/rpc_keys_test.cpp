@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -321,6 +322,90 @@ TEST_F(Keys, ServerNameFileMissingOrUnreadableIsLoggedOnceEach) {
   }
   EXPECT_EQ(1, seen(absent_line));
   EXPECT_EQ(2, seen(unreadable_line));  // before and after the missing file's warning
+}
+
+// The name vesk_expected_server_name gives for the key directory dir, and then each warning it
+// logs, a line each, as an ordinary user gets them: when the tests run as root, from a child
+// process that has given root up, since root may search any directory.
+std::string server_name_as_ordinary_user(const std::string &dir) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    setenv(VESK_KEY_DIR_ENV, dir.c_str(), 1);
+    notify_capture_clear();
+    vesk_fixed_string name;
+    vesk_expected_server_name(name);
+    std::string told = std::string(name.data()) + "\n";
+    for (const auto &entry : notify_captured()) told += entry.text + "\n";
+    _exit(write(fds[1], told.data(), told.size()) == ssize_t(told.size()) ? 0 : 4);
+  }
+  close(fds[1]);
+  std::string told;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) told.append(buffer, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status == 0 ? told : told + "child status " + std::to_string(status);
+}
+
+// Why the built-in name is expected, case by case: only a server_name that surely is not there
+// counts as absent. One that is there but empty, or cannot be read, or whose state cannot be
+// looked at (the key directory is not searchable), is named with what is wrong.
+TEST_F(Keys, ServerNameWarningSaysWhyTheFileIsNotUsed) {
+  char base_template[] = "/tmp/qm_server_name_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(base_template));
+  const std::string base = base_template;
+  ASSERT_EQ(0, chmod(base.c_str(), 0755));
+  const std::string expecting = ", expecting the server key name 'quellmoor-dev-server'.";
+  const std::string warning = "Warning in vesk_expected_server_name(), ";
+  // Each case's key directory: dir, made with mode 0755 before make runs.
+  struct name_case {
+    const char *kind;
+    std::function<int(const std::string &dir)> make;  // 0 done
+    std::function<std::string(const std::string &file)> reason;  // null: no warning
+    const char *name;
+  };
+  auto write_file = [](const std::string &path, const std::string &content) {
+    FILE *f = fopen(path.c_str(), "w");
+    if (!f) return -1;
+    fputs(content.c_str(), f);
+    return fclose(f) == 0 && chmod(path.c_str(), 0644) == 0 ? 0 : -1;
+  };
+  const name_case cases[] = {
+      {"named", [&](const std::string &d) { return write_file(d + "/server_name", "srv-1\nrest\n"); },
+       nullptr, "srv-1"},
+      {"missing", [](const std::string &) { return 0; },
+       [](const std::string &) { return std::string("no server_name in the key directory"); },
+       VESK_DEFAULT_SERVER_KEY_NAME},
+      {"empty", [&](const std::string &d) { return write_file(d + "/server_name", ""); },
+       [](const std::string &f) { return "key file " + f + " is empty"; },
+       VESK_DEFAULT_SERVER_KEY_NAME},
+      {"empty first line", [&](const std::string &d) { return write_file(d + "/server_name", "\nsrv\n"); },
+       [](const std::string &f) { return "key file " + f + " is empty"; },
+       VESK_DEFAULT_SERVER_KEY_NAME},
+      {"directory", [](const std::string &d) { return mkdir((d + "/server_name").c_str(), 0755); },
+       [](const std::string &f) { return "unable to read key file " + f + ": not a regular file"; },
+       VESK_DEFAULT_SERVER_KEY_NAME},
+      {"unsearchable key directory", [](const std::string &d) { return chmod(d.c_str(), 0600); },
+       [](const std::string &f) { return "unable to read key file " + f + ": Permission denied"; },
+       VESK_DEFAULT_SERVER_KEY_NAME},
+  };
+  for (const name_case &c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string dir = base + "/" + c.kind;
+    ASSERT_EQ(0, mkdir(dir.c_str(), 0755));
+    ASSERT_EQ(0, c.make(dir));
+    const std::string file = dir + "/server_name";
+    std::string want = std::string(c.name) + "\n";
+    if (c.reason) want += warning + c.reason(file) + expecting + "\n";
+    EXPECT_EQ(want, server_name_as_ordinary_user(dir));
+  }
+  EXPECT_EQ(0, system(("chmod -R u+rwx '" + base + "' && rm -rf '" + base + "'").c_str()));
 }
 
 // A file of the key directory that is no regular file (a named pipe, a directory) cannot be read,
