@@ -1,5 +1,6 @@
 // Envelopes as key files and built-in texts carry them: opening raw and base64 forms under a
-// fixed key must refuse damage without touching the destination or reading out of bounds.
+// fixed key must refuse damage without touching the destination or reading out of bounds, and
+// the key tool's opening of a key file's text must give either the payload or a reason.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -7,6 +8,8 @@
 
 #include "foundation/string_buffer.h"
 #include "foundation/trivial_crypt.h"
+#include "net/keys/key_envelope.h"
+#include "net/keys/tolm.h"
 #include "tests/support/notify_capture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -22,12 +25,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   vesk_fixed_string buffer;
   vesk_uk1_decrypt_to_buffer(buffer, "fuzz key", text.c_str());
   vesk_trivial_decrypt_from_base64(out, sizeof out, text.c_str(), "fuzz key");
+  std::string payload = "left over";
+  vesk_fixed_string reason;
+  if (vesk_key_open_envelope_text(text, "fuzz key", payload, reason)) {
+    if (payload.empty() || payload.size() > size_t(TOLM_MAX_TEXT_FIELD) || reason.length()) __builtin_trap();
+  } else if (!payload.empty() || !reason.length()) {
+    __builtin_trap();
+  }
   // A real envelope of the input must always open again.
   std::vector<unsigned char> env(size + 32);
   if (vesk_uk1_encrypt(env.data(), int(env.size()), "k", data, int(size)) != int(size) + 32) __builtin_trap();
   std::vector<unsigned char> back(size + 1);
   if (size > 0 && (vesk_uk1_decrypt(env.data(), int(env.size()), "k", back.data(), int(size)) != int(size) ||
                    memcmp(back.data(), data, size) != 0))
+    __builtin_trap();
+  // And so must its base64 form as a key file holds it.
+  vesk_string_buffer written(int(env.size()) * 2 + 8);
+  written.append_base64(env.data(), int(env.size()));
+  if (size > 0 && (!vesk_key_open_envelope_text(written.data(), "k", payload, reason) ||
+                   payload != std::string(reinterpret_cast<const char *>(data), size)))
     __builtin_trap();
   notify_capture_clear();
   return 0;

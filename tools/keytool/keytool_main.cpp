@@ -15,8 +15,12 @@
 //   key-file ENVELOPE_FILE PASS_FILE OUT [public]
 //       writes the key as a "Vesk Private Key File" (scrambled with the pass phrase) or, with
 //       "public", a "Vesk Public Key File"
+//   --help, -h                               prints this usage on standard output
+// A key that cannot be opened is refused with its key file, its pass-phrase file and what went
+// wrong; a wrong command line gets the usage on standard error and exit code 2.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,16 +29,17 @@
 #include <memory>
 #include <string>
 
-#include "foundation/base64.h"
 #include "foundation/library_notify.h"
 #include "foundation/regular_file.h"
 #include "foundation/trivial_crypt.h"
 #include "net/keys/key_dir.h"
+#include "net/keys/key_envelope.h"
 #include "net/keys/key_maker.h"
 #include "net/keys/tolm.h"
 
 namespace {
-// Set while trying which kind of key an envelope holds: the failed guess is no news.
+// Set while a key text is imported: a failed guess at the kind of key is no news, and a text
+// that is no key at all is refused in the tool's own words, with the file it came from.
 bool quiet = false;
 }  // namespace
 
@@ -51,14 +56,20 @@ namespace {
 constexpr int kDefaultBits = 2048;
 constexpr int kPassPhraseLength = 8;
 
-int usage() {
-  fprintf(stderr,
+void print_usage(FILE *to) {
+  fprintf(to,
           "usage: quellmoor-keytool make-authority DIR [NAME] [BITS]\n"
           "       quellmoor-keytool make-key DIR ROLE NAME AUTHORITY_DIR [BITS]\n"
           "       quellmoor-keytool public-text ENVELOPE_FILE PASS_FILE\n"
           "       quellmoor-keytool private-text ENVELOPE_FILE PASS_FILE\n"
           "       quellmoor-keytool envelope PASS_FILE < text\n"
-          "       quellmoor-keytool key-file ENVELOPE_FILE PASS_FILE OUT [public]\n");
+          "       quellmoor-keytool key-file ENVELOPE_FILE PASS_FILE OUT [public]\n"
+          "       quellmoor-keytool --help\n");
+}
+
+// A command line the tool cannot follow.
+int usage() {
+  print_usage(stderr);
   return 2;
 }
 
@@ -84,22 +95,43 @@ bool read_first_line(const std::string &path, std::string &out, std::string &why
   return true;
 }
 
-// Opens an envelope file (base64) with its pass file; the key text inside decides the kind. A
-// file that cannot be read leaves the reason in why.
-tolm *open_key(const std::string &envelope_file, const std::string &pass_file, bool want_private,
-               std::string &why) {
-  std::string text, pass;
+// Opens an envelope file (base64) with its pass file and imports the key text inside: a private
+// key text, or with accept_public a public one as well. The pass phrase lands in pass. Null with
+// why the key could not be opened: a file that cannot be read (named), text that is no envelope,
+// an envelope whose check fails, or one that holds no key text of the kind wanted.
+tolm *open_key(const std::string &envelope_file, const std::string &pass_file, bool accept_public,
+               std::string &pass, std::string &why) {
+  std::string text;
   if (!read_first_line(envelope_file, text, why) || !read_first_line(pass_file, pass, why))
     return nullptr;
-  int length = base64_decoded_length(text.c_str());
-  if (length <= 0) return nullptr;
-  std::unique_ptr<unsigned char[]> envelope(new unsigned char[size_t(length)]);
-  int n = base64_decode(envelope.get(), length, text.c_str());
-  if (n <= 0) return nullptr;
+  std::string key_text;
+  vesk_fixed_string reason;
+  if (!vesk_key_open_envelope_text(text, pass.c_str(), key_text, reason)) {
+    why = reason.data();
+    return nullptr;
+  }
+  // The payload carries its own NUL; a key text ends there.
+  quiet = true;
   std::unique_ptr<tolm> key(new tolm());
-  int ok = want_private ? key->importv2(envelope.get(), n, pass.c_str())
-                        : key->import2(envelope.get(), n, pass.c_str());
-  return ok ? key.release() : nullptr;
+  int ok = key->ivkt(key_text.c_str());
+  if (!ok && accept_public) {
+    key.reset(new tolm());
+    ok = key->ipkt(key_text.c_str());
+  }
+  quiet = false;
+  std::fill(key_text.begin(), key_text.end(), '\0');
+  if (!ok) {
+    why = accept_public ? "the envelope holds no key text" : "the envelope holds no private key text";
+    return nullptr;
+  }
+  return key.release();
+}
+
+// The refusal of a key that open_key could not open from its two files.
+int refuse_key(const std::string &envelope_file, const std::string &pass_file,
+               const std::string &why) {
+  return fail("unable to open the key in " + envelope_file + " with the pass phrase in " +
+              pass_file + ": " + why);
 }
 
 int write_envelope_pair(const std::string &dir, const std::string &role, tolm *key,
@@ -137,9 +169,10 @@ int make_key(int argc, char **argv) {
   if (argc < 6) return usage();
   std::string dir = argv[2], role = argv[3], name = argv[4], authority_dir = argv[5];
   int bits = argc > 6 ? atoi(argv[6]) : kDefaultBits;
-  std::string why;
+  std::string pass, why;
   std::unique_ptr<tolm> authority(open_key(authority_dir + "/authority_private.uk1",
-                                           authority_dir + "/authority_private.pass", true, why));
+                                           authority_dir + "/authority_private.pass", false, pass,
+                                           why));
   if (!authority)
     return fail("unable to open the authority's private key in " + authority_dir + with_reason(why));
   mkdir(dir.c_str(), 0755);
@@ -155,12 +188,9 @@ int make_key(int argc, char **argv) {
 
 int print_text(int argc, char **argv, bool is_private) {
   if (argc < 4) return usage();
-  std::string why;
-  quiet = true;
-  std::unique_ptr<tolm> key(open_key(argv[2], argv[3], true, why));
-  quiet = false;
-  if (!key && !is_private && why.empty()) key.reset(open_key(argv[2], argv[3], false, why));
-  if (!key) return fail("unable to open the key" + with_reason(why));
+  std::string pass, why;
+  std::unique_ptr<tolm> key(open_key(argv[2], argv[3], !is_private, pass, why));
+  if (!key) return refuse_key(argv[2], argv[3], why);
   vesk_string_buffer text(TOLM_MAX_TEXT_FIELD);
   if (!(is_private ? key->evkt(text) : key->epkt(text))) return fail("unable to write the key text");
   printf("%s\n", text.data());
@@ -190,15 +220,9 @@ int envelope(int argc, char **argv) {
 int key_file(int argc, char **argv) {
   if (argc < 5) return usage();
   bool public_only = argc > 5 && !strcmp(argv[5], "public");
-  std::string why;
-  quiet = public_only;
-  std::unique_ptr<tolm> key(open_key(argv[2], argv[3], true, why));
-  quiet = false;
-  if (!key && public_only && why.empty()) key.reset(open_key(argv[2], argv[3], false, why));
-  if (!key) return fail("unable to open the key" + with_reason(why));
-  std::string pass;
-  if (!read_first_line(argv[3], pass, why))
-    return fail("unable to read the pass phrase" + with_reason(why));
+  std::string pass, why;
+  std::unique_ptr<tolm> key(open_key(argv[2], argv[3], public_only, pass, why));
+  if (!key) return refuse_key(argv[2], argv[3], why);
   vesk_fixed_string error;
   int ok = public_only ? key->write_public_key_file(argv[4], error)
                        : key->write_private_key_file(argv[4], pass.c_str(), error);
@@ -210,6 +234,10 @@ int key_file(int argc, char **argv) {
 int main(int argc, char **argv) {
   if (argc < 2) return usage();
   std::string command = argv[1];
+  if (command == "--help" || command == "-h") {
+    print_usage(stdout);
+    return 0;
+  }
   if (command == "make-authority") return make_authority(argc, argv);
   if (command == "make-key") return make_key(argc, argv);
   if (command == "public-text") return print_text(argc, argv, false);
