@@ -11,12 +11,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "foundation/library_notify.h"
 #include "foundation/string_buffer.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/ordinary_user.h"
 
 namespace {
 
@@ -248,36 +248,20 @@ TEST_F(file_helpers_test, SharedOrForeignDirectoriesAreRefused) {
   }
 }
 
-// Runs the check as an unprivileged user when the tests run as root, since root may write
-// into read-only directories. Gives the result and the reason text.
+// Runs the check as an ordinary user: the directory named by owned becomes theirs when the tests
+// run as root. Gives the result and the reason text.
 std::pair<int, std::string> check_as_ordinary_user(const std::string &dir, const std::string &owned) {
-  if (geteuid() != 0) {
-    vesk_fixed_string reason;
-    int r = vesk_create_and_check_writeable_directory(dir.c_str(), 0700, &reason);
-    return {r, reason.data()};
-  }
-  if (chown(owned.c_str(), 65534, 65534) != 0) return {-1, "chown"};
-  int fds[2];
-  if (pipe(fds) != 0) return {-1, "pipe"};
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-    vesk_fixed_string reason;
-    int r = vesk_create_and_check_writeable_directory(dir.c_str(), 0700, &reason);
-    std::string msg = std::to_string(r) + reason.data();
-    if (write(fds[1], msg.data(), msg.size()) < 0) _exit(4);
-    _exit(0);
-  }
-  close(fds[1]);
+  if (geteuid() == 0 && chown(owned.c_str(), kOrdinaryUserId, kOrdinaryUserId) != 0)
+    return {-1, "chown"};
   std::string msg;
-  char buf[512];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) msg.append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (msg.empty()) return {-1, "child status " + std::to_string(status)};
+  const int ran = run_as_ordinary_user(
+      [&] {
+        vesk_fixed_string reason;
+        int r = vesk_create_and_check_writeable_directory(dir.c_str(), 0700, &reason);
+        return std::to_string(r) + reason.data();
+      },
+      msg);
+  if (!ran || msg.empty()) return {-1, msg};
   return {msg[0] - '0', msg.substr(1)};
 }
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "tests/net/rpc_test_keys.h"
 #include "tests/support/environment_holder.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/unblocked_call.h"
 
 namespace {
@@ -325,32 +325,21 @@ TEST_F(Keys, ServerNameFileMissingOrUnreadableIsLoggedOnceEach) {
 }
 
 // The name vesk_expected_server_name gives for the key directory dir, and then each warning it
-// logs, a line each, as an ordinary user gets them: when the tests run as root, from a child
-// process that has given root up, since root may search any directory.
+// logs, a line each, as an ordinary user gets them.
 std::string server_name_as_ordinary_user(const std::string &dir) {
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe failed";
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-    setenv(VESK_KEY_DIR_ENV, dir.c_str(), 1);
-    notify_capture_clear();
-    vesk_fixed_string name;
-    vesk_expected_server_name(name);
-    std::string told = std::string(name.data()) + "\n";
-    for (const auto &entry : notify_captured()) told += entry.text + "\n";
-    _exit(write(fds[1], told.data(), told.size()) == ssize_t(told.size()) ? 0 : 4);
-  }
-  close(fds[1]);
   std::string told;
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) told.append(buffer, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status == 0 ? told : told + "child status " + std::to_string(status);
+  run_as_ordinary_user(
+      [&] {
+        setenv(VESK_KEY_DIR_ENV, dir.c_str(), 1);
+        notify_capture_clear();
+        vesk_fixed_string name;
+        vesk_expected_server_name(name);
+        std::string text = std::string(name.data()) + "\n";
+        for (const auto &entry : notify_captured()) text += entry.text + "\n";
+        return text;
+      },
+      told);
+  return told;
 }
 
 // Why the built-in name is expected, case by case: only a server_name that surely is not there
