@@ -50,8 +50,10 @@ int vesk_client_set_up_config_directory(const char *base_name) {
     tell(note, NOTIFY_INFO);
   }
 
+  // An empty HOME names no folder either: "" + "/.Quellmoor" would be a folder at the top of
+  // the file system.
   const char *home = getenv("HOME");
-  if (!home) {
+  if (!home || !*home) {
     tell("Error in vesk_client_set_up_config_directory(), unable to fetch home directory - please "
          "set HOME environment variable and restart.",
          NOTIFY_SANITY);

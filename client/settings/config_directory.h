@@ -11,7 +11,8 @@ class vesk_string_buffer;
 // reason and returns 0.
 int vesk_client_cd_to_config_directory(const char *base_name, vesk_string_buffer &reason);
 // Tries, in order, HOME/.<base>, .<base>, /tmp/<base> and <base>, and keeps the first that
-// passes the check. Without HOME nothing is tried. 1 when one was accepted.
+// passes the check. Without HOME, or with an empty one, nothing is tried. 1 when one was
+// accepted.
 int vesk_client_set_up_config_directory(const char *base_name);
 // One candidate: creates it (mode 0700) and proves it writable with a probe file; the foundation's
 // check accepts an existing directory only when it is a real directory owned by this user that
