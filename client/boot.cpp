@@ -57,6 +57,9 @@ void wendle_boot() {
   vesk_fixed_string work;
 
   if (!vesk_client_cd_to_config_directory(kConfigBaseName, work)) {
+    // No log file will be opened: what the search reported goes where the log goes without a
+    // file (standard output), before the verdict.
+    library_notify_release_held();
     printf("Sorry, unable to set up or get access to the configuration/data directory.\n");
     printf("Reason:  %s\n", work.data());
     fflush(stdout);

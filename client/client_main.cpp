@@ -17,8 +17,12 @@ wxIMPLEMENT_APP_NO_MAIN(vesk_wx);
 int main(int argc, char **argv) {
   // Load the unwinder now, while it is still safe to, so a crash report can name frames.
   vesk_backtrace_prepare();
-  // The log has no auto-open name: anything written before the boot opens the log file goes to
-  // standard output, and the log file then notes the redirection.
+  // The boot finds the configuration directory before it can open the log file there: what the
+  // library reports until then is kept and written into the log once it is open (or, when the
+  // boot fails first, where the log goes without a file). The log has no auto-open name:
+  // anything else written before the boot opens the log file goes to standard output, and the
+  // log file then notes the redirection.
+  library_notify_hold_until_log_open();
   vesk_wx_set_program_hooks(wendle_boot, wendle_program_exit);
   vesk_wx_set_program_args(argc, argv);
   return wxEntry(argc, argv);

@@ -3,8 +3,11 @@
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <locale.h>
 
+#include <mutex>
 #include <new>
 
 #include "foundation/delayed_event.h"
@@ -64,7 +67,90 @@ void write_names_and_echo(const char *text, int level, int module_id) {
   library_code_echo(names.data(), text, level, module_id);
 }
 
+// The echo switches alone, without the debug level.
+int echo_switches_pass(int level) {
+  return library_echo_enabled && (level & ~library_echo_mask) != 0;
+}
+
+// What the sink is given before the log file is open. Static storage, initialised as a
+// constant: keeping a message costs no allocation, and the store works before any other static
+// object is built.
+struct held_message {
+  int level;
+  int module_id;
+  int offset;  // into held_store::text; -1 for a null text
+};
+
+struct held_store {
+  std::mutex lock;
+  std::atomic<int> holding{0};
+  held_message messages[LIBRARY_NOTIFY_HELD_MESSAGES] = {};
+  int count = 0;
+  int dropped = 0;
+  int text_used = 0;
+  char text[LIBRARY_NOTIFY_HELD_TEXT] = {};
+};
+
+held_store held;
+
+// 1 when the message was taken into the store (or counted there as dropped).
+int hold_message(const char *text, int level, int module_id) {
+  if (!held.holding.load()) return 0;
+  std::lock_guard<std::mutex> guard(held.lock);
+  if (!held.holding.load()) return 0;
+  const size_t length = text ? strlen(text) : 0;
+  if (held.count == LIBRARY_NOTIFY_HELD_MESSAGES ||
+      length + 1 > static_cast<size_t>(LIBRARY_NOTIFY_HELD_TEXT - held.text_used)) {
+    held.dropped++;
+    return 1;
+  }
+  held_message &message = held.messages[held.count++];
+  message.level = level;
+  message.module_id = module_id;
+  message.offset = -1;
+  if (text) {
+    message.offset = held.text_used;
+    memcpy(held.text + held.text_used, text, length + 1);
+    held.text_used += static_cast<int>(length + 1);
+  }
+  return 1;
+}
+
+void release_held_at_exit() { library_notify_release_held(); }
+
 }  // namespace
+
+void library_notify_hold_until_log_open() {
+  static std::once_flag at_exit;
+  std::call_once(at_exit, [] { atexit(release_held_at_exit); });
+  std::lock_guard<std::mutex> guard(held.lock);
+  held.holding.store(1);
+}
+
+void library_notify_release_held() {
+  // Checked before the lock: an exit after start-up never waits for it.
+  if (!held.holding.load()) return;
+  {
+    std::lock_guard<std::mutex> guard(held.lock);
+    if (!held.holding.exchange(0)) return;
+  }
+  // Nothing is added from here on: every later message takes the sink's normal path.
+  for (int i = 0; i < held.count; i++) {
+    const held_message &message = held.messages[i];
+    if (!echo_switches_pass(message.level)) continue;
+    vesk_fixed_string names;
+    append_module_level_names(names, message.level, message.module_id);
+    debug_printf("%s %s\n", names.data(),
+                 message.offset < 0 ? "(null)" : held.text + message.offset);
+  }
+  if (held.dropped)
+    debug_printf("library_code_notify - %d further messages of the start-up were not kept.\n",
+                 held.dropped);
+  std::lock_guard<std::mutex> guard(held.lock);
+  held.count = 0;
+  held.dropped = 0;
+  held.text_used = 0;
+}
 
 void append_module_level_names(vesk_string_buffer &buffer, int level, int module_id) {
   buffer.append(module_name(module_id));
@@ -76,10 +162,8 @@ void append_module_level_names(vesk_string_buffer &buffer, int level, int module
 }
 
 int library_echo_wanted(int level) {
-  if (!library_echo_enabled) return 0;
-  int remaining = level & ~library_echo_mask;
-  if (!remaining) return 0;
-  if (remaining & NOTIFY_INFO) return debug_level > 2;
+  if (!echo_switches_pass(level)) return 0;
+  if ((level & ~library_echo_mask) & NOTIFY_INFO) return debug_level > 2;
   return debug_level > 0;
 }
 
@@ -106,7 +190,7 @@ void library_code_notify(const char *text, int level, int module_id) {
     library_notify_busy.store(0);
     return;
   }
-  write_names_and_echo(text, level, module_id);
+  if (!hold_message(text, level, module_id)) write_names_and_echo(text, level, module_id);
   library_notify_busy.store(0);
 }
 

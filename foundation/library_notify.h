@@ -56,6 +56,21 @@ void app_hook_library_notify(const char *text, int level, int module_id);
 // pass; those with hardfail, softfail or sanity also get two immediate lines whatever the switches.
 void library_code_notify(const char *text, int level, int module_id);
 
+// Start-up before the log file is open. From this call on, the sink keeps what it is given
+// (text, level bits and module, in order) instead of writing it, until the log is opened
+// (open_logfile) or library_notify_release_held runs; at exit at the latest. The store is
+// bounded (LIBRARY_NOTIFY_HELD_MESSAGES messages, LIBRARY_NOTIFY_HELD_TEXT bytes of text):
+// messages beyond it are counted, and the count is written with the rest. Any thread.
+void library_notify_hold_until_log_open();
+// Writes every kept message into the log, in order, as the sink writes it ("<names> <text>"),
+// and keeps no more. The echo switches apply, debug_level does not: nothing can have raised the
+// level before the log opened, and what start-up said (the candidates of the configuration
+// directory, say) belongs in the log. A log without a file opens itself on standard output.
+// Nothing happens when nothing is held.
+void library_notify_release_held();
+constexpr int LIBRARY_NOTIFY_HELD_MESSAGES = 64;
+constexpr int LIBRARY_NOTIFY_HELD_TEXT = 64 * 1024;
+
 // Callback of the delayed event that carries a deferred bulk-pool message.
 void library_code_notify_callback(const char *text, int level, int module_id);
 

@@ -273,6 +273,8 @@ int logfile_write_hex(uint64_t value) { return global_logfile.write_hex(value); 
 int open_logfile(const char *name) {
   int ok = global_logfile.open(name);
   logfile_write_line("Opening logfile.");
+  // What the program said before it had a log follows the line that begins this run's part.
+  library_notify_release_held();
   return ok;
 }
 

@@ -87,7 +87,8 @@ int logfile_write_line(const char *text);
 int logfile_write_tagged_line(const char *tag, const char *text);
 int logfile_write_int(int value);
 int logfile_write_hex(uint64_t value);
-// Opens name, then writes "Opening logfile."; returns the result of the open.
+// Opens name, then writes "Opening logfile." and the library messages held until the log was
+// open (library_notify_hold_until_log_open); returns the result of the open.
 int open_logfile(const char *name);
 // Writes "Closing logfile.", then closes.
 void close_logfile();

@@ -1,9 +1,13 @@
 #include "foundation/library_notify.h"
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation/delayed_event.h"
 #include "foundation/string_buffer.h"
@@ -13,6 +17,14 @@
 namespace {
 
 using library_notify_test = log_file_fixture;
+
+// Lines of text that hold the fragment.
+int count_lines_with(const std::string &text, const std::string &fragment) {
+  int count = 0;
+  for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1))
+    count++;
+  return count;
+}
 
 TEST(module_level_names, Table) {
   struct {
@@ -138,6 +150,90 @@ TEST_F(library_notify_test, DebugDumpBytes) {
   debug_level = 2;
   debug_dump_bytes(bytes, 5);
   EXPECT_EQ(read_log(), "a\n..b");
+}
+
+// Before the log file is open (start-up looks for the folder the log goes into), the sink keeps
+// what it is given; opening the log writes it there after "Opening logfile.", in order, with its
+// names, whatever the debug level. After that the sink writes as before.
+TEST_F(library_notify_test, WhatIsSaidBeforeTheLogOpensIsWrittenIntoItOnceOpen) {
+  global_logfile.close();
+  library_notify_hold_until_log_open();
+  library_code_notify("Checking config directory: /h/.Quellmoor [FAIL]", NOTIFY_INFO,
+                      NOTIFY_MODULE_VESK_CLIENT_CONFIGDIR);
+  library_code_notify("second", NOTIFY_SANITY, NOTIFY_MODULE_VESK_CORE);
+  library_code_notify(nullptr, NOTIFY_FWARN | NOTIFY_INFO, NOTIFY_MODULE_VESK_CORE);
+  library_code_notify("masked", NOTIFY_PERF, NOTIFY_MODULE_VESK_CORE);
+  library_code_notify("silent", 0, NOTIFY_MODULE_VESK_CORE);
+  EXPECT_EQ(read_log(), "");
+  EXPECT_EQ(library_notify_busy.load(), 0);
+  library_echo_mask = NOTIFY_PERF;
+  ASSERT_EQ(open_logfile(path_.c_str()), 1);
+  EXPECT_EQ(read_log_unstamped(),
+            "<stamp>: Opening logfile.\n"
+            "vesk_client_configdir.info Checking config directory: /h/.Quellmoor [FAIL]\n"
+            "vesk_core.sanity second\n"
+            "vesk_core.fwarn.info (null)\n");
+  // Released: the sink writes at once and gates by the debug level again.
+  library_code_notify("later", NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_CORE);
+  library_code_notify("later info", NOTIFY_INFO, NOTIFY_MODULE_VESK_CORE);
+  library_notify_release_held();  // nothing held: writes nothing
+  const std::string log = read_log_unstamped();
+  EXPECT_EQ(log.substr(log.find("vesk_core.fwarn.info (null)\n")),
+            "vesk_core.fwarn.info (null)\n"
+            "vesk_core.softfail later\n");
+}
+
+// The store is bounded in messages and in text: what does not fit is counted, not lost unsaid.
+TEST_F(library_notify_test, TheHeldStoreIsBoundedAndSaysWhatItDropped) {
+  global_logfile.close();
+  library_notify_hold_until_log_open();
+  const std::string big(LIBRARY_NOTIFY_HELD_TEXT / 2, 'b');
+  library_code_notify(big.c_str(), NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_CORE);
+  library_code_notify(big.c_str(), NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_CORE);  // does not fit
+  for (int i = 1; i < LIBRARY_NOTIFY_HELD_MESSAGES + 3; i++)
+    library_code_notify(std::to_string(i).c_str(), NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_CORE);
+  ASSERT_EQ(open_logfile(path_.c_str()), 1);
+  const std::string log = read_log();
+  EXPECT_EQ(count_lines_with(log, "vesk_core.softfail "), LIBRARY_NOTIFY_HELD_MESSAGES);
+  const std::string last_kept = std::to_string(LIBRARY_NOTIFY_HELD_MESSAGES - 1);
+  const std::string first_dropped = std::to_string(LIBRARY_NOTIFY_HELD_MESSAGES);
+  EXPECT_NE(log.find("vesk_core.softfail " + last_kept + "\n"), std::string::npos);
+  EXPECT_EQ(log.find("vesk_core.softfail " + first_dropped + "\n"), std::string::npos);
+  EXPECT_NE(log.find("library_code_notify - 4 further messages of the start-up were not kept.\n"),
+            std::string::npos);
+}
+
+// Other threads may report while start-up releases the store: each message is written once,
+// kept or not.
+TEST_F(library_notify_test, MessagesFromOtherThreadsDuringTheReleaseAreWrittenOnce) {
+  global_logfile.close();
+  library_notify_hold_until_log_open();
+  constexpr int kThreads = 4, kEach = 10;
+  std::atomic<int> started{0};
+  // Two calls that meet in the sink are written as a re-entry, which is not what this test is
+  // about: the threads take turns in the sink, not with the release.
+  std::mutex turns;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; t++) {
+    threads.emplace_back([t, &started, &turns] {
+      started++;
+      for (int i = 0; i < kEach; i++) {
+        const std::string text = "t" + std::to_string(t) + "m" + std::to_string(i);
+        std::lock_guard<std::mutex> turn(turns);
+        library_code_notify(text.c_str(), NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_CORE);
+      }
+    });
+  }
+  while (started.load() < kThreads) std::this_thread::yield();
+  ASSERT_EQ(open_logfile(path_.c_str()), 1);
+  for (std::thread &thread : threads) thread.join();
+  const std::string log = read_log();
+  for (int t = 0; t < kThreads; t++) {
+    for (int i = 0; i < kEach; i++) {
+      const std::string text = "t" + std::to_string(t) + "m" + std::to_string(i) + "\n";
+      EXPECT_EQ(count_lines_with(log, text), 1) << text << log;
+    }
+  }
 }
 
 }  // namespace
