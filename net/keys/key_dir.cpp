@@ -21,6 +21,15 @@ bool is_directory(const std::string &path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The folder the program was started from, taken while the program loads, before anything can
+// change the working directory (the client makes its configuration directory the working
+// directory at start-up). Empty when it cannot be read.
+std::string folder_at_load() {
+  char path[4096];
+  return getcwd(path, sizeof path) ? std::string(path) : std::string();
+}
+const std::string start_folder = folder_at_load();
+
 std::string program_directory() {
   char path[4096];
   ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
@@ -36,12 +45,16 @@ std::string program_directory() {
 int vesk_key_dir(vesk_string_buffer &out, vesk_string_buffer &error) {
   const char *env = getenv(VESK_KEY_DIR_ENV);
   if (env && *env) {
-    if (!is_directory(env)) {
+    // A relative name is relative to the folder the user started the program from, as any path
+    // the user types is.
+    const std::string path =
+        env[0] == '/' || start_folder.empty() ? std::string(env) : start_folder + "/" + env;
+    if (!is_directory(path)) {
       error.set("key directory named by QUELLMOOR_KEY_DIR does not exist: ");
-      error.append(env);
+      error.append(path.c_str());
       return 0;
     }
-    out.set(env);
+    out.set(path.c_str());
     return 1;
   }
   std::string base = program_directory();

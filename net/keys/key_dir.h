@@ -1,7 +1,8 @@
 // Where the program's keys live. Keys and their pass phrases are not compiled into the program:
-// they are read from files in the key directory, which is QUELLMOOR_KEY_DIR when that is set,
-// else the first of "data/keys", "../data/keys", "../../data/keys" and "../share/quellmoor/keys"
-// (relative to the directory of the running program) that exists.
+// they are read from files in the key directory, which is QUELLMOOR_KEY_DIR when that is set
+// (a relative one is relative to the folder the program was started from, whatever the working
+// directory is later), else the first of "data/keys", "../data/keys", "../../data/keys" and
+// "../share/quellmoor/keys" (relative to the directory of the running program) that exists.
 //
 // Files of the key directory (the key tool writes them):
 //   authority.uk1, authority.pass   base64 ":uk1:" envelope of the authority's public key text

@@ -505,6 +505,37 @@ TEST_F(Keys, KeyFileThatIsNoRegularFileIsRefusedAsAMissingOne) {
   }
 }
 
+// A relative QUELLMOOR_KEY_DIR names a folder relative to where the program was started, even
+// after the program has changed its working directory (the client moves into its configuration
+// directory before it reads a key).
+TEST_F(Keys, ARelativeKeyDirectoryIsRelativeToTheStartFolder) {
+  char start[4096];
+  ASSERT_NE(nullptr, getcwd(start, sizeof start));  // tests leave the start folder as it was
+  // The test's key directory, named from the start folder.
+  std::string up;
+  for (const char *p = start; *p; p++)
+    if (*p == '/') up += "../";
+  const std::string relative = up + keys->dir.substr(1);
+  environment_holder key_dir(VESK_KEY_DIR_ENV, relative);
+  const std::string elsewhere = test_temp_dir();
+  ASSERT_EQ(0, chdir(elsewhere.c_str()));
+  vesk_fixed_string dir, error;
+  const int found = vesk_key_dir(dir, error);
+  std::unique_ptr<tolm> client(vesk_load_client_identity_key(error));
+  environment_holder missing(VESK_KEY_DIR_ENV, "no-such-keys");
+  vesk_fixed_string missing_dir, missing_error;
+  const int missing_found = vesk_key_dir(missing_dir, missing_error);
+  ASSERT_EQ(0, chdir(start));
+  ASSERT_EQ(1, found) << error.data();
+  EXPECT_EQ(std::string(start) + "/" + relative, dir.data());
+  EXPECT_NE(nullptr, client) << error.data();
+  // A relative name that is not there is named as the folder looked for.
+  EXPECT_EQ(0, missing_found);
+  EXPECT_EQ("key directory named by QUELLMOOR_KEY_DIR does not exist: " + std::string(start) +
+                "/no-such-keys",
+            missing_error.data());
+}
+
 // The development keys shipped with the project: found next to the program, authority-signed.
 TEST_F(Keys, ShippedDevelopmentKeysAreSigned) {
   unsetenv(VESK_KEY_DIR_ENV);

@@ -4,6 +4,9 @@
 # system configuration: a first start leaves no quellmoor.cfg behind; the file appears with the
 # first change that is saved (here the login, which stores the last character along with the
 # default install id the version report used), and a later start loads it without rewriting it.
+# The second start names its key directory relative to the folder it is started from
+# (QUELLMOOR_KEY_DIR=keys), which the client has left for its configuration directory by the
+# time it reads the key: it authenticates all the same.
 # Args: <build dir> <source dir>.
 set -uo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -53,7 +56,9 @@ cat >"$scratch/session.txt" <<'SCRIPT'
 send kvp key=login kvalue=Ana
 SCRIPT
 start_game_server "$scratch/session.txt"
-start_client
+mkdir -p "$scratch/run"
+cp -r "$QUELLMOOR_KEY_DIR" "$scratch/run/keys"
+QUELLMOOR_KEY_DIR=keys start_client
 focus_client_window
 config_saved() { grep -q '<curr_config>' "$cfg" 2>/dev/null; }
 wait_on_client "it saved the login in quellmoor.cfg" config_saved ||
