@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "client/menu_ids.h"
+#include "foundation/host_port.h"
 #include "sound/update/web_host.h"
 
 namespace {
@@ -34,8 +35,8 @@ const web_link *find_web_link(int menu_id) {
 
 int web_link_address(const web_link &link, char *out, int size) {
   if (!out || size < 1) return 0;
-  char web_host[256];
-  if (!link.help_server) web_authority_from_environment(web_host, sizeof web_host);
+  char web_host[HOST_AUTHORITY_SIZE];
+  if (!link.help_server && !web_authority_from_environment(web_host, sizeof web_host)) return 0;
   int n = snprintf(out, size, "http://%s%s", link.help_server ? kGameHelpHost : web_host, link.path);
   return n >= 0 && n < size;
 }

@@ -20,5 +20,5 @@ struct web_link {
 // The link of a menu id (81 to 94), or null.
 const web_link *find_web_link(int menu_id);
 // "http://" + host + path, into out (at most size - 1 characters); the web site's host is the
-// game's web host. 1 when it fit.
+// game's web host. 1 when it fit; 0 also for a web-site link without a usable web host.
 int web_link_address(const web_link &link, char *out, int size);

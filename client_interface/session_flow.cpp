@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "client_interface/game_receiver.h"
+#include "foundation/host_port.h"
 #include "foundation/library_notify.h"
 
 namespace {
@@ -15,9 +16,10 @@ constexpr int SGR_BRIGHT = 1, SGR_YELLOW = 0x33;
 }  // namespace
 
 void vesk_game_receiver::connect_to_server(int port) {
-  char host[256];
+  char host[HOST_TEXT_SIZE];
   int default_port = GAME_PORT_DEFAULT;
-  game_host_from_environment(host, sizeof host, &default_port);
+  // A value that names no server was warned of; nothing is connected to in its place.
+  const int host_usable = game_host_from_environment(host, sizeof host, &default_port);
   if (port <= 0) port = default_port;
   // A port the socket layer would truncate connects somewhere else: refuse it instead.
   if (port > GAME_PORT_MAX) {
@@ -33,7 +35,7 @@ void vesk_game_receiver::connect_to_server(int port) {
   begin_main_message();
   add_main_text("\n");
   add_main_text("Connecting to server...\n");
-  if (!start_rpc_connect(&holder_, host, port)) {
+  if (!host_usable || !start_rpc_connect(&holder_, host, port)) {
     disconnect(LOOKUP_FAILED);
     refresh_main_display();
   }
@@ -46,7 +48,10 @@ void vesk_game_receiver::socket_update_start_connection_status(socket_helper *ho
   parser_.reset();
   switch (status) {
     case CONNECTION_STATUS_FAILED:
-      if (debug_level > 1) debug_printf("connect status failed\n");
+      // The window only advises checking the network: the log says where the attempt went.
+      if (debug_level > 1)
+        debug_printf("connect status failed for host '%s', port %d.\n", holder->host.c_str(),
+                     holder->port);
       add_main_text("Unable to connect to remote server.\n");
       add_main_text("Please check your network connection.\n");
       break;

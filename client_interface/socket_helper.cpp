@@ -23,8 +23,9 @@ constexpr const char *CLOSED_REASON = "Connection to server closed.\n";
 
 }  // namespace
 
-void game_host_from_environment(char *host_out, int host_size, int *port) {
-  host_and_port_from_environment(GAME_HOST_ENV, GAME_HOST_DEFAULT, host_out, host_size, port);
+int game_host_from_environment(char *host_out, int host_size, int *port) {
+  return host_and_port_from_environment(GAME_HOST_ENV, GAME_HOST_DEFAULT, host_out, host_size,
+                                        port);
 }
 
 int start_rpc_connect(socket_helper *holder, const char *host, int port) {
@@ -33,10 +34,16 @@ int start_rpc_connect(socket_helper *holder, const char *host, int port) {
       debug_printf("Error in start_rpc_connect(), connection already in progress?\n");
     return 0;
   }
+  holder->host = host ? host : "";
+  holder->port = port;
   struct sockaddr_in address;
   memset(&address, 0, sizeof address);
   if (vesk_dns_lookup_blocking(host, &address) != DNS_FOUND) {
-    if (debug_level > 1) debug_printf("Error in socket_helper_do_dns_lookup(), dns lookup failed.\n");
+    // The window only says that the game server's address was not found: the log says which.
+    if (debug_level > 1)
+      debug_printf(
+          "Error in socket_helper_do_dns_lookup(), dns lookup failed for host '%s', port %d.\n",
+          holder->host.c_str(), port);
     return 0;
   }
   const unsigned char *octet = reinterpret_cast<const unsigned char *>(&address.sin_addr.s_addr);

@@ -9,6 +9,8 @@
 // Integer results are 1 for yes or success, 0 for no or failure. GUI thread only.
 #pragma once
 
+#include <string>
+
 class rpc_socket;
 class tolm;
 class vesk_game_receiver;
@@ -22,6 +24,9 @@ struct socket_helper {
   rpc_socket *socket = nullptr;
   // The receiver that owns this holder; status, ping, message and disconnect reports go to it.
   vesk_game_receiver *owner = nullptr;
+  // Where the last attempt went, for the log line of its failure.
+  std::string host;
+  int port = 0;
 };
 
 // Built-in game host and port. QUELLMOOR_GAME_HOST ("host" or "host:port") names another.
@@ -34,12 +39,14 @@ constexpr int GAME_PORT_MAX = 65535;
 inline void socket_helper_init(socket_helper *holder, vesk_game_receiver *owner) {
   holder->socket = nullptr;
   holder->owner = owner;
+  holder->host.clear();
+  holder->port = 0;
 }
 // Resolves host, creates a connection and starts it on port. 1 when the attempt was made: it is
 // under way, or it could never work (no client key) and has already been reported once like any
 // failed connect (status 1, then the close; the holder is empty again). 0, with nothing shown,
-// when a connection is already held, the host is not found or the socket layer refuses to start
-// it (the holder is empty again).
+// when a connection is already held, the host is not found (logged with the host and port) or
+// the socket layer refuses to start it (the holder is empty again).
 int start_rpc_connect(socket_helper *holder, const char *host, int port);
 // Passes a status code to the owner's socket_update_start_connection_status.
 void socket_helper_update_status(socket_helper *holder, int status);
@@ -70,6 +77,7 @@ void socket_disconnect(socket_helper *holder, const char *reason);
 // Delayed close of the held connection with no reason; the pointer stays.
 void socket_helper_shutdown(socket_helper *holder);
 
-// Splits QUELLMOOR_GAME_HOST (or the built-in host) into host and port. *port is set only when
-// the text names one that is valid; host_out gets at most host_size - 1 characters.
-void game_host_from_environment(char *host_out, int host_size, int *port);
+// Splits QUELLMOOR_GAME_HOST (or the built-in host) into host and port (foundation/host_port.h);
+// *port is set only when the text names one. 0 for a value that names no server (warned of
+// once): host_out is empty then and nothing is to be connected to.
+int game_host_from_environment(char *host_out, int host_size, int *port);

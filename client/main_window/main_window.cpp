@@ -19,6 +19,7 @@
 #include "client/menu_ids.h"
 #include "client/settings/config_directory.h"
 #include "client/settings/wendle_config.h"
+#include "foundation/host_port.h"
 #include "foundation/library_notify.h"
 #include "panels/automap/automap_display.h"
 #include "panels/automap/automap_frame.h"
@@ -334,7 +335,8 @@ void vesk_mw::repaint_handler(wxPaintEvent &) {
   if (background) {
     int w = 0, h = 0;
     GetClientSize(&w, &h);
-    char web_host[256];
+    // Empty without a usable web host: the logo then stands without a link text.
+    char web_host[HOST_AUTHORITY_SIZE];
     web_authority_from_environment(web_host, sizeof web_host);
     background->paint(dc, w, h, WendleConfig::GetCurrentLayout(), web_host);
     const logo_placement &p = background->get_placement();

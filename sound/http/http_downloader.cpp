@@ -15,6 +15,17 @@ void notify_download(const char *text, int level) {
   app_hook_library_notify(text, level, NOTIFY_MODULE_VESK_HTTP_DOWNLOAD);
 }
 
+// A failure to reach the server, named with the host and port that were tried.
+void notify_download_target(const char *what, const std::string &host, int port) {
+  vesk_fixed_string text(what);
+  text.append(" for host '");
+  text.append(host.c_str());
+  text.append("', port ");
+  text.append_int(port);
+  text.append(".");
+  notify_download(text.data(), NOTIFY_PWARN);
+}
+
 int64_t monotonic_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -37,6 +48,7 @@ int vesk_http_downloader::set_connection(const char *host, int port_number, int 
   }
   use_tls = tls;
   port = port_number;
+  host_name = host;
   address_resolved = vesk_dns_resolve(host, &address);
   return address_resolved;
 }
@@ -98,8 +110,8 @@ int vesk_http_downloader::transfer(const char *host, const char *path) {
   // Without a resolved address the socket address is all zero, which the system would take
   // for this machine.
   if (!address_resolved) {
-    notify_download("Error in vesk_http_downloader::download(), host address not resolved.",
-                    NOTIFY_PWARN);
+    notify_download_target("Error in vesk_http_downloader::download(), host address not resolved",
+                           host_name, port);
     return 0;
   }
   message_done = 0;
@@ -112,7 +124,8 @@ int vesk_http_downloader::transfer(const char *host, const char *path) {
     socket.disable_ssl();
   if (socket.blocking_connect(&address, port, wait_ms) != 1) {
     socket.close();
-    notify_download("Error in vesk_http_downloader::download(), connect failed.", NOTIFY_PWARN);
+    notify_download_target("Error in vesk_http_downloader::download(), connect failed", host_name,
+                           port);
     return 0;
   }
 

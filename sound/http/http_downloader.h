@@ -17,6 +17,7 @@
 #include <netinet/in.h>
 
 #include <cstdio>
+#include <string>
 
 #include "foundation/string_buffer.h"
 #include "net/tcp_socket.h"
@@ -63,6 +64,8 @@ class vesk_http_downloader {
 
   int use_tls = 0;
   int port = 0;
+  // The host given to set_connection, named with the port when the lookup or the connect fails.
+  std::string host_name;
   struct sockaddr_in address {};
   vesk_fixed_string destination_file;
   FILE *output_file = nullptr;

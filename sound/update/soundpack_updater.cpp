@@ -5,6 +5,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/file_helpers.h"
+#include "foundation/host_port.h"
 #include "foundation/library_notify.h"
 #include "foundation/string_buffer.h"
 #include "foundation/text_copy.h"
@@ -227,7 +228,9 @@ void vesk_soundpack_updater::file_progress_callback(void *context, int received,
 }
 
 int start_client_soundpack_updater(vesk_soundpack &soundpack) {
-  char server[256];
-  web_authority_from_environment(server, sizeof server);
+  char server[HOST_AUTHORITY_SIZE];
+  // Without a usable web host there is nothing to keep the soundpack in step with: the value
+  // that names none has been warned of, and no other host stands in for it.
+  if (!web_authority_from_environment(server, sizeof server)) return 0;
   return soundpack.start_updater(0, server, SOUNDPACK_REMOTE_ROOT, SOUNDPACK_REMOTE_LIST);
 }

@@ -80,5 +80,6 @@ constexpr const char *SOUNDPACK_REMOTE_LIST = "file_manifest_audio.txt.gz";
 
 // The client's updater, started through the soundpack (vesk_soundpack::start_updater): its
 // base path + "/soundpack" kept in step with the web host (QUELLMOOR_WEB_HOST or the built-in
-// one, web_host.h), verbose 0. 0 without a base path or when it could not be started.
+// one, web_host.h), verbose 0. 0 without a base path, without a usable web host (nothing is
+// started then) or when it could not be started.
 int start_client_soundpack_updater(vesk_soundpack &soundpack);

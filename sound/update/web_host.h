@@ -10,12 +10,15 @@ constexpr const char *WEB_HOST_DEFAULT = "www.quellmoor.net";
 constexpr int WEB_PORT_DEFAULT = 80;
 constexpr const char *WEB_HOST_ENV = "QUELLMOOR_WEB_HOST";
 
-// Splits QUELLMOOR_WEB_HOST (or the built-in host) into host and port. *port is set only when
-// the text names one that is valid; host_out gets at most host_size - 1 characters.
-void web_host_from_environment(char *host_out, int host_size, int *port);
-// The authority text of QUELLMOOR_WEB_HOST (or the built-in host) into out (size bytes).
-void web_authority_from_environment(char *out, int size);
+// Splits QUELLMOOR_WEB_HOST (or the built-in host) into host and port (foundation/host_port.h);
+// *port is set only when the text names one. 0 for a value that names no server (warned of
+// once): host_out is empty then, and there is no web host to connect to or link to.
+int web_host_from_environment(char *host_out, int host_size, int *port);
+// The authority text of QUELLMOOR_WEB_HOST (or the built-in host) into out (size bytes;
+// HOST_AUTHORITY_SIZE holds any). 0, with out empty, when there is no usable web host or the text
+// does not fit.
+int web_authority_from_environment(char *out, int size);
 // Splits "host" or "host:port" into host (at most host_size - 1 characters) and port (80 when
-// none is named). 0 for a null or empty host, a port that is not a number from 1 to 65535, or a
-// host that does not fit.
+// none is named), by the rules of a host value (foundation/host_port.h). 0 for a null text and
+// for whatever those rules refuse.
 int split_web_authority(const char *authority, char *host_out, int host_size, int *port);

@@ -129,6 +129,11 @@ TEST(WebLinks, EveryOnlineItemHasOneAddress) {
       {"127.0.0.1:8080", MENU_WEB_QUESTS, "http://127.0.0.1:8080/quests?wendle"},
       {"web.example", MENU_WEB_MAPS, "http://web.example/maps?wendle"},
       {"127.0.0.1:8080", MENU_WEB_RULES, "http://help.quellmoor.net:8080/rules"},
+      // A value that names no web host opens no web-site page, neither on the built-in host nor
+      // on its port 80; the help server's pages stay where they are.
+      {"127.0.0.1:0", MENU_WEB_SITE, nullptr},
+      {"127.0.0.1:8080/extra", MENU_WEB_FORUMS, nullptr},
+      {"127.0.0.1:0", MENU_WEB_RULES, "http://help.quellmoor.net:8080/rules"},
   };
   const char *old = getenv("QUELLMOOR_WEB_HOST");
   const std::string saved = old ? old : "";
@@ -141,8 +146,10 @@ TEST(WebLinks, EveryOnlineItemHasOneAddress) {
     const web_link *link = find_web_link(c.id);
     ASSERT_NE(link, nullptr) << c.id;
     char address[128];
-    ASSERT_EQ(web_link_address(*link, address, sizeof address), 1);
-    EXPECT_STREQ(address, c.address);
+    ASSERT_EQ(web_link_address(*link, address, sizeof address), c.address ? 1 : 0);
+    if (c.address) {
+      EXPECT_STREQ(address, c.address);
+    }
   }
   if (old)
     setenv("QUELLMOOR_WEB_HOST", saved.c_str(), 1);

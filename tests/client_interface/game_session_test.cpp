@@ -333,6 +333,7 @@ TEST_F(game_session_test, failed_connection_shows_each_text_once) {
   // A port nobody listens on: the server's own port once it has stopped.
   ASSERT_TRUE(start_server(""));
   stop_server();
+  debug_level = 2;
   rx.connect_to_server(0);
   ASSERT_TRUE(run_until([this] { return socket() == nullptr; }));
   run_passes(20);
@@ -340,6 +341,12 @@ TEST_F(game_session_test, failed_connection_shows_each_text_once) {
             "\n\nConnecting to server...\nUnable to connect to remote server.\nPlease check your "
             "network connection.\n\n\nConnection to server closed.\n\n\nTo log in again, type "
             "'connect' or use the File / Connect menu option.\n\n");
+  // The window advises checking the network; the log (from debug level 2) says where the
+  // attempt went.
+  EXPECT_EQ(count_of(read_log(), "connect status failed for host '127.0.0.1', port " +
+                                     std::to_string(server_port) + ".\n"),
+            1)
+      << read_log();
 }
 
 // A window closed while its connection is still being made, or while the server talks, leaves
@@ -368,11 +375,47 @@ TEST_F(game_session_test, ports_above_65535_are_refused) {
 
 TEST_F(game_session_test, lookup_failure_shows_its_reason) {
   setenv("QUELLMOOR_GAME_HOST", "no-such-host.invalid", 1);
+  debug_level = 2;
   rx.connect_to_server(0);
   EXPECT_EQ(rx.connection_holder()->socket, nullptr);
   EXPECT_NE(rx.main_text.find("\n\nUnable to look up address for game server.\n\nTo log in again"),
             std::string::npos)
       << rx.main_text;
+  EXPECT_NE(read_log().find("Error in socket_helper_do_dns_lookup(), dns lookup failed for host "
+                            "'no-such-host.invalid', port 3103.\n"),
+            std::string::npos)
+      << read_log();
+}
+
+// A game host value that names no server connects nowhere: neither to the port it holds in
+// part, nor to the built-in port, nor to the built-in host. The window shows what it shows
+// when the host cannot be found; the log has the value and what is wrong with it.
+TEST_F(game_session_test, a_host_value_that_names_no_server_connects_nowhere) {
+  ASSERT_TRUE(start_server(""));
+  const std::string port = std::to_string(server_port);
+  const std::string values[] = {"127.0.0.1:0", "127.0.0.1:" + port + "/extra",
+                                "127.0.0.1 :" + port};
+  for (const std::string &value : values) {
+    SCOPED_TRACE(value);
+    game_host.set(value);
+    notify_capture_clear();
+    rx.main_text.clear();
+    rx.connect_to_server(0);
+    EXPECT_EQ(socket(), nullptr);
+    EXPECT_EQ(rx.main_text,
+              "\n\nConnecting to server...\n\n\nUnable to look up address for game server.\n\nTo "
+              "log in again, type 'connect' or use the File / Connect menu option.\n\n");
+    const std::string warning = "Warning - QUELLMOOR_GAME_HOST '" + value + "' refused: ";
+    EXPECT_TRUE(notify_capture_contains(warning.c_str()));
+    // A port given to the connect command does not make the value usable either.
+    rx.connect_to_server(server_port);
+    EXPECT_EQ(socket(), nullptr);
+  }
+  run_passes(20);
+  const std::string record = stop_server();
+  EXPECT_EQ(record.find("authenticated"), std::string::npos) << record;
+  EXPECT_EQ(record.find("connection closed"), std::string::npos) << record;
+  EXPECT_EQ(record.find("handshake failed"), std::string::npos) << record;
 }
 
 // The socket layer refuses to start (here: a port it will not take): the holder is emptied, the

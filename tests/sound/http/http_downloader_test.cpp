@@ -1,7 +1,9 @@
 // The downloader against real loopback servers (http_peer.py): every way a response can end.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
-
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -138,9 +140,36 @@ TEST_F(HttpDownloader, AnUnresolvedHostFailsWithoutConnecting) {
   vesk_dns_set_resolver(nullptr);
   EXPECT_EQ(0, d.download("no-such-host.invalid", "/a.bin", local.file("out.bin").c_str()));
   EXPECT_FALSE(file_exists(local.file("out.bin")));
-  EXPECT_TRUE(notify_capture_contains("host address not resolved."));
+  // The log names what was looked for.
+  const std::string line =
+      "Error in vesk_http_downloader::download(), host address not resolved for host "
+      "'no-such-host.invalid', port " + std::to_string(peer.port) + ".";
+  EXPECT_TRUE(notify_capture_contains(line.c_str()));
   // A connect to the all-zero address would have reached this server on this machine.
   EXPECT_FALSE(file_exists(served.file("requests.log")));
+}
+
+TEST_F(HttpDownloader, AFailedConnectNamesTheHostAndPortTried) {
+  // A loopback port nobody listens on: the one a closed listening socket had.
+  int closed_port = 0;
+  {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    struct sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(0, bind(fd, reinterpret_cast<struct sockaddr *>(&address), sizeof address));
+    ASSERT_EQ(0, getsockname(fd, reinterpret_cast<struct sockaddr *>(&address), &length));
+    closed_port = ntohs(address.sin_port);
+    close(fd);
+  }
+  vesk_http_downloader d;
+  ASSERT_EQ(1, d.set_connection("127.0.0.1", closed_port, 0));
+  EXPECT_EQ(0, d.download("127.0.0.1", "/a.bin", local.file("out.bin").c_str()));
+  const std::string line = "Error in vesk_http_downloader::download(), connect failed for host "
+                           "'127.0.0.1', port " + std::to_string(closed_port) + ".";
+  EXPECT_TRUE(notify_capture_contains(line.c_str()));
 }
 
 }  // namespace

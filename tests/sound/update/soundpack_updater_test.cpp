@@ -18,7 +18,9 @@
 #include "sound/update/remote_manifest_fetch.h"
 #include "sound/update/soundpack_updater.h"
 #include "sound/update/updater.h"
+#include "sound/update/web_host.h"
 #include "tests/sound/http/http_test_support.h"
+#include "tests/support/environment_holder.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/notify_capture.h"
 #include "tests/support/test_deadline.h"
@@ -335,6 +337,28 @@ TEST(SoundpackUpdater, TheSoundpackStartsOneUpdaterAndItsEndStopsIt) {
     return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
   }, kTestWaitLimitMs));
   EXPECT_FALSE(file_exists(local.file("soundpack")));  // no pass was due yet
+}
+
+// A web host value that names no server starts no updater: no pass ever goes to the built-in
+// host or to port 80 in its place.
+TEST(SoundpackUpdater, AWebHostValueThatNamesNoServerStartsNoUpdater) {
+  sound_scratch_dir local;
+  log_capture log;
+  debug_level_holder level(3);
+  environment_holder web_host(WEB_HOST_ENV, "127.0.0.1:8080/extra");
+  auto *pack = new vesk_soundpack;
+  pack->set_paths(local.path().c_str(), nullptr);
+  EXPECT_EQ(0, start_client_soundpack_updater(*pack));
+  EXPECT_EQ(nullptr, pack->get_updater());
+  // The same soundpack with a web host: the updater starts (and is stopped with the soundpack).
+  web_host.set("127.0.0.1:1");
+  ASSERT_EQ(1, start_client_soundpack_updater(*pack));
+  ASSERT_NE(nullptr, pack->get_updater());
+  EXPECT_STREQ("127.0.0.1:1", pack->get_updater()->server_name);
+  delete pack;
+  EXPECT_TRUE(wait_for([&] {
+    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
+  }, kTestWaitLimitMs));
 }
 
 TEST(UpdateEngine, RemoteNamesNeverLeaveTheSoundpack) {

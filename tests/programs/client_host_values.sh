@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Host values that name no server: a port of 0, and a port with more after it. Each is refused
+# with one warning in the log and on standard error that names the variable, the value and what
+# is wrong, for the game host and the web host alike; the window comes up as it does without a
+# server. The client connects nowhere in the value's place: neither to the port the value holds
+# in part nor to the built-in port 3103 (a listener takes both, 3103 when it is free).
+# Args: <build dir> <source dir>.
+set -uo pipefail
+source "$(dirname "$0")/lib/client_run.bash"
+
+listener_pid=
+extra_cleanup() { stop_background "$listener_pid"; }
+python3 "$source_dir/tests/programs/lib/connection_listener.py" "$scratch/ports" \
+  "$scratch/connections" "$scratch/listener.done" 0 3103 &
+listener_pid=$!
+listening() {
+  kill -0 "$listener_pid" 2>/dev/null || fail "the listener did not start"
+  [ -s "$scratch/ports" ]
+}
+wait_until listening || fail "the listener reported no port"
+port=$(head -n 1 "$scratch/ports")
+
+new_home 1
+log="$HOME/.Quellmoor/wendle_log.txt"
+why="the port is not a whole number from 1 to 65535; no other host or port is used in its place."
+for values in "127.0.0.1:0 127.0.0.1:$port/extra" "127.0.0.1:$port/extra 127.0.0.1:0"; do
+  read -r game web <<<"$values"
+  QUELLMOOR_GAME_HOST=$game QUELLMOOR_WEB_HOST=$web start_client
+  wait_for_window
+  for named in "QUELLMOOR_GAME_HOST '$game'" "QUELLMOOR_WEB_HOST '$web'"; do
+    warning="Warning - $named refused: $why"
+    [ "$(grep -cxF "vesk_core.fwarn $warning" "$log")" = 1 ] ||
+      fail "the log does not hold the warning '$warning' once: $(cat "$log")"
+    [ "$(grep -cxF "$warning" "$scratch/stderr")" = 1 ] ||
+      fail "standard error does not hold the warning '$warning' once: $(cat "$scratch/stderr")"
+  done
+  terminate_client
+  [ "$exit_code" = 6 ] || fail "$values: SIGTERM gave exit code $exit_code"
+done
+
+touch "$scratch/listener.done"
+listener_done() { grep -qx done "$scratch/connections" 2>/dev/null; }
+wait_until listener_done || fail "the listener did not finish"
+if grep -q connection "$scratch/connections"; then
+  fail "the client connected in the value's place: $(cat "$scratch/connections");" \
+    "listened on: $(cat "$scratch/ports")"
+fi
+echo "ok"
