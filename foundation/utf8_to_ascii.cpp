@@ -177,14 +177,31 @@ void utf8_to_ascii(const char *text, vesk_string_buffer &out) {
   }
 }
 
-int utf8_to_ascii_buffer(const char *text, char *dest, int size) {
-  if (!dest || size < 1) return 0;
-  if (!text) {
-    dest[0] = 0;
+int utf8_to_ascii_buffer(const char *text, char *dest, int size, int *cut) {
+  if (cut) *cut = 0;
+  if (!text) text = "";
+  if (!dest || size < 1) {
+    char first[MAX_TEXT + 1];
+    const char *cursor = text;
+    if (cut) *cut = convert_into(&cursor, text + strlen(text), first, MAX_TEXT, true) > 0;
     return 0;
   }
   const char *cursor = text;
-  const int n = convert_into(&cursor, text + strlen(text), dest, size - 1, true);
+  const char *end = text + strlen(text);
+  // Whole characters first; the first one that does not fit tells whether anything is lost.
+  int n = convert_into(&cursor, end, dest, size - 1, false);
+  if (cursor) {
+    char rest[MAX_TEXT + 1];
+    const int m = convert_into(&cursor, end, rest, MAX_TEXT, true);
+    if (m > 0) {
+      // What is left of the room takes the beginning of the transliteration that did not fit.
+      const int room = size - 1 - n;
+      const int part = m < room ? m : room;
+      memcpy(dest + n, rest, size_t(part));
+      n += part;
+      if (cut) *cut = 1;
+    }
+  }
   dest[n] = 0;
   return n;
 }

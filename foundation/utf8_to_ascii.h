@@ -20,7 +20,10 @@ void utf8_to_ascii(const char *text, vesk_string_buffer &out);
 // Writes the converted text, NUL-terminated, into dest: at most size - 1 characters (a
 // transliteration that does not fit is cut). Gives the number of characters written; a null
 // dest or a size below 1 gives 0 and writes nothing; a null text writes the empty text.
-int utf8_to_ascii_buffer(const char *text, char *dest, int size);
+// A non-null cut is set to 1 when the converted text did not fit whole (some character of it
+// is missing from dest), else 0: a text that fills dest exactly, or whose rest converts to
+// nothing, was not cut.
+int utf8_to_ascii_buffer(const char *text, char *dest, int size, int *cut = nullptr);
 
 // For code points below 32 and 127: the replacement character, or 0 when the character is
 // dropped. Tab, line feed and carriage return stay; 17 gives '-', 18 and 19 the double quote,

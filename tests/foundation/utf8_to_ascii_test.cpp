@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "foundation/string_buffer.h"
@@ -85,6 +86,41 @@ TEST(utf8_to_ascii, BufferFormCutsAtSize) {
   EXPECT_EQ(dest[0], 'q');
   EXPECT_EQ(utf8_to_ascii_buffer(nullptr, dest, 5), 0);
   EXPECT_STREQ(dest, "");
+}
+
+// Whether the array form lost anything: only a character that converts to something and is
+// missing from the array counts.
+TEST(utf8_to_ascii, BufferFormSaysWhetherTheTextWasCut) {
+  struct example {
+    const char *text;
+    int size;
+    const char *kept;
+    int cut;
+  };
+  const example examples[] = {
+      {"abc", 4, "abc", 0},                        // fills the array exactly
+      {"abcd", 4, "abc", 1},
+      {"ab\xc2\xbd", 4, "ab1", 1},                 // the half sign's "1/2" cut after "1"
+      {"ab\xc2\xbd", 6, "ab1/2", 0},
+      {"abc\x01\x02", 4, "abc", 0},                // the rest converts to nothing
+      {"abc\x01x", 4, "abc", 1},
+      {"", 1, "", 0},
+      {"a", 1, "", 1},
+      {"\x01", 1, "", 0},
+  };
+  for (const example &e : examples) {
+    char dest[16];
+    int cut = -1;
+    const int n = utf8_to_ascii_buffer(e.text, dest, e.size, &cut);
+    EXPECT_STREQ(dest, e.kept) << e.text << " in " << e.size;
+    EXPECT_EQ(n, int(strlen(e.kept))) << e.text << " in " << e.size;
+    EXPECT_EQ(cut, e.cut) << e.text << " in " << e.size;
+  }
+  int cut = -1;
+  EXPECT_EQ(utf8_to_ascii_buffer("abc", nullptr, 5, &cut), 0);
+  EXPECT_EQ(cut, 1);
+  EXPECT_EQ(utf8_to_ascii_buffer(nullptr, nullptr, 5, &cut), 0);
+  EXPECT_EQ(cut, 0);
 }
 
 TEST(utf8_to_ascii, StringBufferFormStopsAtCapacity) {
