@@ -9,7 +9,8 @@
 #include "foundation/library_notify.h"
 #include "toolkit/wx_string_ascii.h"
 
-int get_clipboard_data(wxString &out) {
+int get_clipboard_data(wxString &out, int *cut) {
+  if (cut) *cut = 0;
   wxLogNull quiet;
   wxClipboard *clipboard = wxClipboard::Get();
   if (!clipboard->Open()) {
@@ -25,7 +26,7 @@ int get_clipboard_data(wxString &out) {
   clipboard->GetData(data);
   clipboard->Close();
   std::vector<char> buffer(VESK_CLIPBOARD_BYTES);
-  wxstring_to_ascii_buffer(data.GetText(), buffer.data(), VESK_CLIPBOARD_BYTES);
+  wxstring_to_ascii_buffer(data.GetText(), buffer.data(), VESK_CLIPBOARD_BYTES, cut);
   out = wxString::FromAscii(buffer.data());
   return 1;
 }

@@ -10,5 +10,7 @@
 constexpr int VESK_CLIPBOARD_BYTES = 500000;
 
 // 1 when text was read into out, 0 when the clipboard could not be opened or offers no text.
-int get_clipboard_data(wxString &out);
+// A non-null cut is set to 1 when the text was longer than the buffer holds and out has only its
+// beginning, else 0.
+int get_clipboard_data(wxString &out, int *cut = nullptr);
 void set_clipboard_data(const wxString &text);

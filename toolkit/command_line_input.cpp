@@ -144,7 +144,8 @@ void vesk_command_line_input::add_to_history_unless_hidden(const wxString &text)
 void vesk_command_line_input::manual_clipboard_paste() {
   if (debug_level > 1) debug_printf("vesk_command_line_input::manual_clipboard_paste()\n");
   wxString text;
-  if (!get_clipboard_data(text)) return;
+  int cut = 0;
+  if (!get_clipboard_data(text, &cut)) return;
   long from = 0;
   long to = 0;
   GetSelection(&from, &to);
@@ -152,6 +153,7 @@ void vesk_command_line_input::manual_clipboard_paste() {
     Replace(from, to, text);
   else
     WriteText(text);
+  if (cut) handle_text_cut(TEXT_CUT_PASTE, static_cast<int>(text.length()));
 }
 
 void vesk_command_line_input::paste_event(wxClipboardTextEvent &) {
@@ -181,7 +183,8 @@ void vesk_command_line_input::show_entry(const wxString &text) {
 
 void vesk_command_line_input::enter_pressed() {
   std::vector<char> line(ENTER_BUFFER_BYTES);
-  const int length = wxstring_to_ascii_buffer(GetValue(), line.data(), ENTER_BUFFER_BYTES);
+  int cut = 0;
+  const int length = wxstring_to_ascii_buffer(GetValue(), line.data(), ENTER_BUFFER_BYTES, &cut);
   if (length > 0 && length < HISTORY_LINE_LIMIT && !hidden)
     add_to_history(wxString::FromAscii(line.data()));
   if (!keep_entered_text || hidden)
@@ -189,6 +192,7 @@ void vesk_command_line_input::enter_pressed() {
   else
     SelectAll();
   handle_command_entered(line.data());
+  if (cut) handle_text_cut(TEXT_CUT_ENTER, length);
   apply_style();
 }
 

@@ -2,7 +2,7 @@
 // On top of native editing it keeps named histories (walked with Up and Down), converts an
 // entered line to plain ASCII and hands it to handle_command_entered, pastes plain text only,
 // and has a hidden mode for passwords. A middle click pastes the primary selection as plain text
-// too.
+// too. A paste or an entered line cut to fit its buffer is reported through handle_text_cut.
 //
 // Hidden mode never shows or keeps the secret: the text is drawn in the background colour (also
 // after every restyle), a hidden line never enters a history, Up and Down neither store nor
@@ -36,11 +36,24 @@ class vesk_command_line_input : public wxTextCtrl {
                           int history_size);
   ~vesk_command_line_input() override;
 
+  // What handle_text_cut reports was cut.
+  enum text_cut_source {
+    // A paste: the clipboard's text was longer than its buffer holds (VESK_CLIPBOARD_BYTES - 1
+    // characters); only its beginning was inserted.
+    TEXT_CUT_PASTE = 1,
+    // An entered line: longer than ENTER_BUFFER_BYTES - 1 characters; only its beginning went
+    // to handle_command_entered.
+    TEXT_CUT_ENTER = 2,
+  };
+
   // Hooks for the client's editor; defaults do nothing and return 0.
   virtual int handle_mouse_wheel(int lines, int remainder, int total) { return 0; }
   virtual void handle_command_entered(const char *line) {}
   virtual int handle_keypad_key(int keypad_code, int repeating) { return 0; }
   virtual int handle_key(int keycode, int ctrl_or_meta, int alt, int shift) { return 0; }
+  // A text was cut to fit a buffer and its rest is lost; kept is the number of characters kept.
+  // Called after the kept part was inserted (a paste) or handed to handle_command_entered.
+  virtual void handle_text_cut(int source, int kept) {}
 
   vesk_command_history *get_history() { return history; }
   // Null means "default"; created when missing.

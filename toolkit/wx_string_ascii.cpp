@@ -22,9 +22,9 @@ void wxstring_to_ascii(const wxString &text, vesk_string_buffer &out) {
   utf8_to_ascii(bytes.data(), out);
 }
 
-int wxstring_to_ascii_buffer(const wxString &text, char *out, int size) {
+int wxstring_to_ascii_buffer(const wxString &text, char *out, int size, int *cut) {
   wxCharBuffer bytes = to_utf8(text);
-  return utf8_to_ascii_buffer(bytes.data(), out, size);
+  return utf8_to_ascii_buffer(bytes.data(), out, size, cut);
 }
 
 wxString client_text_to_wxstring(const char *text) {

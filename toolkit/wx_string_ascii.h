@@ -11,8 +11,9 @@ class vesk_string_buffer;
 // Appends the converted text to the buffer (cut at its capacity).
 void wxstring_to_ascii(const wxString &text, vesk_string_buffer &out);
 // Converts into a char array of size bytes (at most size - 1 characters and a NUL); the number
-// of characters written, 0 for a missing array or a size below 1.
-int wxstring_to_ascii_buffer(const wxString &text, char *out, int size);
+// of characters written, 0 for a missing array or a size below 1. A non-null cut is set to 1
+// when the converted text did not fit whole, else 0.
+int wxstring_to_ascii_buffer(const wxString &text, char *out, int size, int *cut = nullptr);
 // Client text (a game server's UTF-8 or any other bytes) as a wxString: transliterated to plain
 // ASCII in the same way first (a null text gives an empty string), so that no byte can make the
 // conversion fail or trip the GUI library's ASCII check.

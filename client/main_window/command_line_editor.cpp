@@ -63,6 +63,18 @@ void wendle_command_line_editor::handle_command_entered(const char *line) {
   main_window->process_command(line, 1);
 }
 
+void wendle_command_line_editor::handle_text_cut(int source, int kept) {
+  if (!main_window) return;
+  char text[160];
+  if (source == TEXT_CUT_PASTE)
+    snprintf(text, sizeof text,
+             "The pasted text was too long: only its first %d characters were pasted.", kept);
+  else
+    snprintf(text, sizeof text,
+             "The entered text was too long: only its first %d characters were used.", kept);
+  main_window->print_main_message(text);
+}
+
 int wendle_command_line_editor::handle_keypad_key(int keypad_code, int repeating) {
   const char *command = keypad_direction(keypad_code);
   if (!command) return 0;

@@ -1,8 +1,8 @@
-// The client's command line: the toolkit's command entry with its four hooks wired to the game.
-// Entered lines become commands, the wheel scrolls the main display, the keypad walks, and a
-// fixed set of key combinations scroll, resize, toggle panels, open popup windows, copy and
-// paste, and send the two bytes that interrupt the game. Everything goes through the main
-// window (main_window).
+// The client's command line: the toolkit's command entry with its hooks wired to the game.
+// Entered lines become commands, a paste or an entered line cut to fit its buffer is reported in
+// the main display, the wheel scrolls the main display, the keypad walks, and a fixed set of key
+// combinations scroll, resize, toggle panels, open popup windows, copy and paste, and send the
+// two bytes that interrupt the game. Everything goes through the main window (main_window).
 //
 // Threads: GUI thread only.
 #pragma once
@@ -19,6 +19,8 @@ class wendle_command_line_editor : public vesk_command_line_input {
   void handle_command_entered(const char *line) override;
   int handle_keypad_key(int keypad_code, int repeating) override;
   int handle_key(int keycode, int ctrl_or_meta, int alt, int shift) override;
+  // Tells the player in the main display what was lost.
+  void handle_text_cut(int source, int kept) override;
 
  private:
   int handle_control_key(int keycode, int shift);

@@ -1,6 +1,8 @@
 // The command line as a real native control: history rules, Up and Down, hidden mode, and
 // typing into it with xdotool as a player does.
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/frame.h>
 
 #include <atomic>
@@ -30,7 +32,10 @@ class recording_line : public vesk_command_line_input {
     keypad.push_back({keypad_code, repeating});
     return keypad_code != 0;
   }
+  void handle_text_cut(int source, int kept) override { cuts.push_back({source, kept}); }
   std::vector<std::string> entered;
+  // Every call of handle_text_cut: what was cut and how many characters were kept.
+  std::vector<std::pair<int, int>> cuts;
   std::vector<int> ctrl_keys;
   // Every key that reached handle_key, with its Shift state.
   std::vector<std::pair<int, int>> keys;
@@ -168,6 +173,52 @@ TEST_F(CommandLine, HiddenInputIsNeverKeptOrShown) {
   line->show_text();
   ASSERT_TRUE(line->GetStyle(1, attr));
   EXPECT_EQ(attr.GetTextColour(), wxColour(255, 255, 255));
+}
+
+// A text longer than the clipboard's buffer or the Enter buffer is cut there, and the hook hears
+// of it; one that fits exactly is not.
+TEST_F(CommandLine, TextCutAtABufferIsReported) {
+  const int paste_room = VESK_CLIPBOARD_BYTES - 1;
+  const int enter_room = vesk_command_line_input::ENTER_BUFFER_BYTES - 1;
+  struct example {
+    int source;  // where the text goes: pasted, or entered
+    int length;
+    int kept;
+    int cut;
+  };
+  const example examples[] = {
+      {vesk_command_line_input::TEXT_CUT_PASTE, paste_room, paste_room, 0},
+      {vesk_command_line_input::TEXT_CUT_PASTE, paste_room + 10, paste_room, 1},
+      {vesk_command_line_input::TEXT_CUT_ENTER, enter_room, enter_room, 0},
+      {vesk_command_line_input::TEXT_CUT_ENTER, enter_room + 10, enter_room, 1},
+  };
+  for (const example &e : examples) {
+    line->Clear();
+    line->cuts.clear();
+    // Lines of 99 characters: the native control lays a single long line out slowly.
+    std::string text(size_t(e.length), 'y');
+    for (size_t i = 99; i < text.size(); i += 100) text[i] = '\n';
+    if (e.source == vesk_command_line_input::TEXT_CUT_PASTE) {
+      // The primary selection taken directly: the client's own writer would cut the text.
+      // (Another test on the shared display may take the selection meanwhile: try again.)
+      for (int attempt = 0; attempt < 3 && line->GetLastPosition() == 0; attempt++) {
+        wxClipboard *clipboard = wxClipboard::Get();
+        ASSERT_TRUE(clipboard->Open());
+        clipboard->UsePrimarySelection(true);
+        clipboard->SetData(new wxTextDataObject(text));
+        clipboard->Close();
+        line->manual_clipboard_paste();
+      }
+      EXPECT_EQ(line->GetLastPosition(), e.kept) << e.length;
+    } else {
+      line->SetValue(text);
+      line->enter_pressed();
+      EXPECT_EQ(line->entered.back().size(), size_t(e.kept)) << e.length;
+    }
+    std::vector<std::pair<int, int>> cuts;
+    if (e.cut) cuts.push_back({e.source, e.kept});
+    EXPECT_EQ(line->cuts, cuts) << e.length;
+  }
 }
 
 TEST_F(CommandLine, KeypadCodes) {
