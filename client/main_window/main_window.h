@@ -301,7 +301,14 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   void final_close_sequence();
   // The echo of a typed line (local echo, separator).
   void echo_command_line(const char *text);
-  int run_client_command(const char *text, int from_server);
+  // The client command (client_command_id) that the line names, CLIENT_COMMAND_NONE for one to
+  // send: lines the server wrote never change the debug settings.
+  int client_command_of(const char *text, int from_server);
+  void run_client_command(int id, const char *text);
+  // Sends the line's lines to the game server, whole and in order, in as many packets as they
+  // need; the echo (when asked for) shows what was sent, and a line too long for a packet is
+  // sent cut with a notice in the main display.
+  void send_command_lines(const char *text, int echo);
 
   wendle_command_line_editor *command_line_ = nullptr;
 

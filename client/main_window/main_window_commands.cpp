@@ -13,6 +13,8 @@
 #include "client/main_window/main_window.h"
 #include "client/main_window/popup_manager.h"
 #include "client/settings/wendle_config.h"
+#include "client_interface/command_packets.h"
+#include "client_interface/rpc_socket.h"
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
 #include "foundation/string_buffer.h"
@@ -64,11 +66,15 @@ void vesk_mw::echo_command_line(const char *text) {
 
 void vesk_mw::process_command(const char *text, int echo, int from_server) {
   if (!text) return;
-  if (echo && command_line_ && command_line_->is_text_shown()) echo_command_line(text);
-  if (run_client_command(text, from_server)) return;
-
-  if (is_connected()) {
-    send_command(text);
+  const int id = client_command_of(text, from_server);
+  const int shown = echo && command_line_ && command_line_->is_text_shown();
+  if (id == CLIENT_COMMAND_NONE && is_connected()) {
+    send_command_lines(text, shown);
+    return;
+  }
+  if (shown) echo_command_line(text);
+  if (id != CLIENT_COMMAND_NONE) {
+    run_client_command(id, text);
   } else if (is_disconnected_connect_word(text)) {
     connect_to_server(decimal_value(next_arg(text)));
   } else if (is_disconnected_quit_word(text)) {
@@ -76,17 +82,27 @@ void vesk_mw::process_command(const char *text, int echo, int from_server) {
   }
 }
 
-// 1 when the line was one of the client's own commands (and has been carried out).
-int vesk_mw::run_client_command(const char *text, int from_server) {
-  client_command_id id = lookup_client_command(text);
-  // Lines the server wrote (buttons, popups, function keys) never change the debug settings.
+void vesk_mw::send_command_lines(const char *text, int echo) {
+  command_packets plan;
+  plan_command_packets(text, COMMAND_LINE_CAPACITY, plan);
+  if (echo) echo_command_line(plan.sent.c_str());
+  for (const std::string &packet : plan.packets) send_command(packet.c_str());
+  if (plan.cut_lines) print_main_message(command_packets_cut_notice(plan).c_str());
+}
+
+int vesk_mw::client_command_of(const char *text, int from_server) {
+  const client_command_id id = lookup_client_command(text);
   if (from_server && (id == CLIENT_COMMAND_DEBUGLEVEL || id == CLIENT_COMMAND_DEBUGFILENAME))
-    return 0;
+    return CLIENT_COMMAND_NONE;
+  return id;
+}
+
+void vesk_mw::run_client_command(int id, const char *text) {
   const char *rest = next_arg(text);
   vesk_main_ansi_display *d = main_display;
-  switch (id) {
+  switch (static_cast<client_command_id>(id)) {
     case CLIENT_COMMAND_NONE:
-      return 0;
+      break;
     case CLIENT_COMMAND_COMMANDS:
       show_client_commands();
       break;
@@ -186,7 +202,6 @@ int vesk_mw::run_client_command(const char *text, int from_server) {
       d->refresh_display();
       break;
   }
-  return 1;
 }
 
 void vesk_mw::show_debug_settings() {

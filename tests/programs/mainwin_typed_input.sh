@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real client against the test game server: lines and keys typed into the main window (as a
-# player types them, with xdotool) reach the server, or are the client's own commands; a
-# "//debuglevel 2" and "//quit" end the client with its shutdown lines and exit code 0.
+# player types them, with xdotool) reach the server, or are the client's own commands; text
+# pasted into the command line reaches it line for line, and what is cut to fit a buffer is said
+# in the main display; a "//debuglevel 2" and "//quit" end the client with its shutdown lines and
+# exit code 0.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -46,6 +48,80 @@ if [ "$sent" != "$expected" ]; then
   echo "sent lines differ:"; diff <(echo "$expected") <(echo "$sent") || true
   fail "typed input"
 fi
+
+# What the server has recorded of the text packets, one text after another, each line feed
+# written "\n" as the record writes it.
+sent_texts() {
+  grep '^packet service=text_block' "$scratch/record" | sed 's/.* text="\(.*\)" payload=.*/\1/' |
+    tr -d '\n'
+}
+
+# paste_file FILE: the file's text becomes the primary selection, served by an xclip that runs
+# until stop_selection (or until something else takes the selection), and Control+V pastes it
+# into the command line, as a player pastes. The client takes text in the form STRING, which
+# xclip offers only when asked to.
+selection_pid=
+extra_cleanup() { stop_background "$selection_pid"; }
+paste_file() {
+  xclip -quiet -t STRING -i -selection primary "$1" >/dev/null 2>&1 &
+  selection_pid=$!
+  selection_served() {
+    [ "$(timeout 20 xclip -o -selection primary 2>/dev/null | wc -c)" = "$(wc -c <"$1")" ]
+  }
+  wait_until selection_served "$1" || fail "xclip never served $1"
+  xdotool key ctrl+v
+}
+stop_selection() {
+  stop_background "$selection_pid"
+  selection_pid=
+}
+
+# A paste of 400 lines and Enter: every line reaches the server, whole and in order (in as many
+# packets as they need), and the echo ends with the last of them.
+before=$(sent_texts)
+expected=
+for i in $(seq -f %03g 1 400); do
+  printf 'say line %s of the paste...' "$i" >>"$scratch/lines"
+  [ "$i" = 400 ] || echo >>"$scratch/lines"
+  expected+="say line $i of the paste...\\n"
+done
+paste_file "$scratch/lines"
+xdotool key Return
+wait_for_record 'say line 400 of the paste\.\.\.\\n"'
+stop_selection
+sent=$(sent_texts)
+[ "${sent#"$before"}" = "$expected" ] || fail "the 400 pasted lines arrived as: ${sent#"$before"}"
+wait_for_main_display "say line 400 of the paste...<"
+
+# A single line longer than a packet carries goes out cut to 5998 characters, with its line
+# feed; the echo shows just that (with line wrap off, the echo is one line of the display, which
+# the display copies whole), and the display says so.
+type_line "//linewrap"
+head -c 20000 /dev/zero | tr '\0' x >"$scratch/long"
+paste_file "$scratch/long"
+xdotool key Return
+wait_for_record "text=\"x\{5998\}\\\\n\""
+stop_selection
+wait_for_main_display \
+  "Line 1 was too long to send whole: only its first 5998 of 20000 characters were sent."
+grep -qx ">x\{5998\}<" <<<"$main_display" || fail "the echo of the long line is not what was sent"
+type_line "//linewrap"
+
+# A paste longer than the clipboard's buffer is cut there, and one longer than an entered line
+# may be is cut at Enter: the display says each. The lines that fit go out; so does the start of
+# the line the cut falls in.
+awk 'BEGIN { for (i = 1; i <= 17242; i++) printf "big %05d of the long paste.\n", i }' \
+  >"$scratch/big"
+paste_file "$scratch/big"
+wait_for_main_display "The pasted text was too long: only its first 499999 characters were pasted."
+before=$(sent_texts)
+xdotool key Return
+wait_for_main_display "The entered text was too long: only its first 99999 characters were used."
+stop_selection
+head -c 99999 "$scratch/big" | sed 's/$/\\n/' | tr -d '\n' >"$scratch/big.sent"
+sent=$(sent_texts)
+[ "${sent#"$before"}" = "$(cat "$scratch/big.sent")" ] ||
+  fail "the first 99999 characters of the long paste did not arrive line for line"
 
 # The close box while logged in asks the server first and keeps the client running.
 click_close_box
