@@ -244,14 +244,18 @@ void vesk_textctrl::textctrl_geometry_changed() {
 
 void vesk_textctrl::place_scroll_bar(const wxSize &size) {
   if (!scroll_bar) return;
-  if (scrollbar_shown) {
-    const int sw = std::max(scroll_bar->GetSize().GetWidth(), 1);
-    scroll_bar->SetSize(size.GetWidth() - sw, 0, sw, std::max(size.GetHeight(), 1));
+  // A view smaller than the platform's smallest scroll bar cannot hold one: it shows none until
+  // it is big enough. The bar is hidden before it could be given less than its least size (GTK
+  // complains of a negative size when asked to squeeze it), and sized only while it fits.
+  const int sw = std::max(scroll_bar->GetSize().GetWidth(), 1);
+  const bool fits =
+      size.GetWidth() >= sw && size.GetHeight() >= scroll_bar->GetBestSize().GetHeight();
+  if (!scrollbar_shown || !fits) {
+    scroll_bar->Show(false);
+    return;
   }
-  // A view lower than the platform's smallest scroll bar cannot hold one (GTK complains when
-  // asked to squeeze it); it shows none until it is tall enough.
-  const bool fits = size.GetHeight() >= scroll_bar->GetBestSize().GetHeight();
-  scroll_bar->Show(scrollbar_shown != 0 && fits);
+  scroll_bar->SetSize(size.GetWidth() - sw, 0, sw, size.GetHeight());
+  scroll_bar->Show(true);
 }
 
 void vesk_textctrl::render(vesk_bitmap &backing) {

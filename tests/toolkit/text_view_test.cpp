@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/log_capture.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/ansi_display.h"
 #include "toolkit/ansi_palette.h"
@@ -177,6 +178,41 @@ TEST_F(TextView, ViewWithoutItsWindowsYetScrollsAndDrawsAsOneWithThem) {
       for (int x = 0; x < cb->width(); x++) b.push_back(cb->pixel(x, y));
     return a == b;
   }));
+}
+
+// A view too small for its scroll bar shows none, and GTK is never asked to squeeze one into it.
+// The view is placed from the frame's size event when the X server resizes the frame, as the
+// main window places its panels: GTK then lays out at once what the view places.
+TEST_F(TextView, AViewTooSmallForItsScrollBarShowsNone) {
+  top->SetTitle("text view too small for its scroll bar");
+  ASSERT_TRUE(wait_mapped());
+  view->show_scrollbar(1);
+  wxSize wanted(400, 10 * lh);
+  // Not skipped: a frame's own handler would give its one child the whole frame.
+  top->Bind(wxEVT_SIZE,
+            [&](wxSizeEvent &) { view->set_position_and_size(0, 0, wanted.x, wanted.y); });
+  int frame_width = top->GetSize().x;
+  auto place = [&](const wxSize &size) {
+    wanted = size;
+    frame_width += frame_width % 2 ? -1 : 1;
+    run_while_pumping("xdotool search --sync --onlyvisible --name "
+                      "'^text view too small for its scroll bar$' windowsize " +
+                      std::to_string(frame_width) + " " + std::to_string(top->GetSize().y));
+    return pump_until([&] { return view->GetSize() == size; });
+  };
+  ASSERT_TRUE(place(wxSize(400, 10 * lh)));
+  const int width = view->get_scrollbar_width();
+  ASSERT_GT(width, 0);
+  stderr_capture errors;
+  const wxSize sizes[] = {{1, 1}, {400, 3}, {width - 1, 300}, {1, 300}};
+  for (const wxSize &size : sizes) {
+    ASSERT_TRUE(place(size));
+    EXPECT_EQ(view->get_scrollbar_width(), 0) << size.x << " x " << size.y;
+    ASSERT_TRUE(place(wxSize(400, 10 * lh)));
+    EXPECT_EQ(view->get_scrollbar_width(), width) << size.x << " x " << size.y;
+  }
+  pump_gui_events();
+  EXPECT_EQ(errors.text().find("Gtk-CRITICAL"), std::string::npos) << errors.text();
 }
 
 TEST_F(TextView, BorderColoursFollowTheLock) {

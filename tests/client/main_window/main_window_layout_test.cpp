@@ -107,6 +107,28 @@ TEST(MainWindowLayout, ChannelWindowOnlyWhileLoggedIn) {
   expect_rect(out.main_display, 0, 150, 800 - 101, 350, "main display");
 }
 
+// However small the window (without a window manager the X server may make it smaller than it
+// can be), every child is given at least 1 x 1: GTK is handed no size below zero.
+TEST(MainWindowLayout, TinyWindowsGiveEveryChildAtLeastOnePixel) {
+  for (int layout = 0; layout <= 2; layout++)
+    for (int width : {1, 100, 200, 447})
+      for (int height : {1, 50, 150}) {
+        layout_inputs in = base(width, height);
+        in.current_layout = layout;
+        in.direction_button_enable = 1;
+        in.logged_in = in.channel_window_enable = 1;
+        const layout_result out = compute_main_layout(in);
+        for (const layout_rect *r :
+             {&out.direction_pad, &out.hint_buttons, &out.automap, &out.group_display,
+              &out.fkey_bar, &out.popup_row, &out.status_bar, &out.input_window,
+              &out.status_display, &out.channel_window, &out.main_display}) {
+          if (!r->placed) continue;
+          EXPECT_GE(r->w, 1) << layout << ": " << width << " x " << height;
+          EXPECT_GE(r->h, 1) << layout << ": " << width << " x " << height;
+        }
+      }
+}
+
 TEST(MainWindowLayout, ZeroSizeFallsBackToTheLastRealSize) {
   layout_inputs in = base(0, 0);
   in.last_width = 900;
