@@ -2,8 +2,8 @@
 # The real client against the test game server: lines and keys typed into the main window (as a
 # player types them, with xdotool) reach the server, or are the client's own commands; text
 # pasted into the command line reaches it line for line, and what is cut to fit a buffer is said
-# in the main display; a "//debuglevel 2" and "//quit" end the client with its shutdown lines and
-# exit code 0.
+# in the main display; the window shrunk below its least size draws without complaints from GTK;
+# a "//debuglevel 2" and "//quit" end the client with its shutdown lines and exit code 0.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -122,6 +122,24 @@ head -c 99999 "$scratch/big" | sed 's/$/\\n/' | tr -d '\n' >"$scratch/big.sent"
 sent=$(sent_texts)
 [ "${sent#"$before"}" = "$(cat "$scratch/big.sent")" ] ||
   fail "the first 99999 characters of the long paste did not arrive line for line"
+
+# The window shrunk below its least size and back, twice: GTK is never handed a size it refuses.
+window_size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
+# The client keeps the window as wide as its menu bar: only the height shrinks to 150.
+window_held() { [[ $(window_size) =~ ^([0-9]+)x150$ ]] && ((BASH_REMATCH[1] > 200)); }
+window_sized() { [ "$(window_size)" = "$1" ]; }
+size=$(window_size)
+for round in 1 2; do
+  xdotool windowsize "$window" 200 150
+  wait_on_client "the window held at its least width" window_held ||
+    fail "the window is $(window_size) after a shrink to 200x150"
+  xdotool windowsize "$window" "${size%x*}" "${size#*x}"
+  wait_on_client "the window back at $size" window_sized "$size" ||
+    fail "the window is $(window_size), not $size again"
+done
+if grep -E "Gtk-CRITICAL" "$scratch/stderr"; then
+  fail "GTK refused a size"
+fi
 
 # The close box while logged in asks the server first and keeps the client running.
 click_close_box

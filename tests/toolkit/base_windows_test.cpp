@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 
+#include <string>
 #include <vector>
 
+#include "tests/support/stderr_capture.h"
 #include "tests/support/test_deadline.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/embedded_window.h"
@@ -232,6 +235,38 @@ TEST_F(BaseWindows, FrameNameAndResizeHook) {
   EXPECT_GE(frame->resizes, 1);
   EXPECT_EQ(frame->last, wxSize(123, 45));
   frame->Destroy();
+}
+
+// Made smaller than its menu bar by the X server (no window manager holds it at its least size),
+// a frame keeps the least size its contents need: GTK never lays them out in less.
+TEST_F(BaseWindows, FrameRefusesASizeBelowWhatItsContentsNeed) {
+  auto *frame = new test_frame(nullptr, wxID_ANY, "frame kept at its least size",
+                               wxPoint(40, 500), wxSize(900, 400));
+  auto *bar = new wxMenuBar;
+  for (const char *title : {"&File", "&Options", "&Sound", "&Layout", "&Windows", "&Online Info",
+                            "&Maps", "&Help"}) {
+    auto *menu = new wxMenu;
+    menu->Append(wxID_ANY, "Item");
+    bar->Append(menu, title);
+  }
+  frame->SetMenuBar(bar);
+  frame->Show();
+  ASSERT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
+  const std::string resize =
+      "xdotool search --sync --onlyvisible --name '^frame kept at its least size$' windowsize ";
+  {
+    stderr_capture errors;
+    for (int round = 0; round < 2; round++) {
+      run_while_pumping(resize + "200 150");
+      EXPECT_TRUE(pump_until([&] { return frame->GetSize().y == 150; }));
+      EXPECT_GT(frame->GetSize().x, 200);
+      run_while_pumping(resize + "900 400");
+      EXPECT_TRUE(pump_until([&] { return frame->GetSize() == wxSize(900, 400); }));
+    }
+    EXPECT_EQ(errors.text().find("Gtk-CRITICAL"), std::string::npos) << errors.text();
+  }
+  frame->Destroy();
+  pump_gui_events();
 }
 
 class test_group : public vesk_transparent_window {
