@@ -7,6 +7,7 @@
 #include "toolkit/clipboard.h"
 #include "toolkit/font.h"
 #include "toolkit/global_fonts.h"
+#include "toolkit/native_control_font.h"
 #include "toolkit/pressed_key.h"
 #include "toolkit/wx_string_ascii.h"
 
@@ -73,6 +74,10 @@ void vesk_command_line_input::set_font(vesk_font *new_font) {
   apply_style();
   if (font) SetFont(*font);
   apply_style();
+}
+
+bool vesk_command_line_input::SetFont(const wxFont &new_font) {
+  return wxTextCtrl::SetFont(native_control_font(new_font));
 }
 
 void vesk_command_line_input::set_text_colors(const vesk_rgb &text, const vesk_rgb &background) {

@@ -90,6 +90,10 @@ class vesk_command_line_input : public wxTextCtrl {
   // The keypad code of a key (1..11), 0 for other keys.
   static int keypad_code(int keycode);
 
+  // The native control takes the font that GTK can read at every size (see
+  // toolkit/native_control_font.h); the text itself is drawn in set_font's exact font.
+  bool SetFont(const wxFont &font) override;
+
   // The native control's copy and cut are refused while hidden.
   bool CanCopy() const override;
   bool CanCut() const override;

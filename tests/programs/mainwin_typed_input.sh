@@ -2,8 +2,9 @@
 # The real client against the test game server: lines and keys typed into the main window (as a
 # player types them, with xdotool) reach the server, or are the client's own commands; text
 # pasted into the command line reaches it line for line, and what is cut to fit a buffer is said
-# in the main display; the window shrunk below its least size draws without complaints from GTK;
-# a "//debuglevel 2" and "//quit" end the client with its shutdown lines and exit code 0.
+# in the main display; the window shrunk below its least size and the font made bigger past 100
+# points draw without complaints from GTK; a "//debuglevel 2" and "//quit" end the client with
+# its shutdown lines and exit code 0.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -123,7 +124,9 @@ sent=$(sent_texts)
 [ "${sent#"$before"}" = "$(cat "$scratch/big.sent")" ] ||
   fail "the first 99999 characters of the long paste did not arrive line for line"
 
-# The window shrunk below its least size and back, twice: GTK is never handed a size it refuses.
+# The window shrunk below its least size and back, twice, and the font made bigger 110 times (past
+# 100 points, a size GTK's style reader would take for a weight): GTK is never handed a size or a
+# style it refuses.
 window_size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 # The client keeps the window as wide as its menu bar: only the height shrinks to 150.
 window_held() { [[ $(window_size) =~ ^([0-9]+)x150$ ]] && ((BASH_REMATCH[1] > 200)); }
@@ -137,8 +140,13 @@ for round in 1 2; do
   wait_on_client "the window back at $size" window_sized "$size" ||
     fail "the window is $(window_size), not $size again"
 done
-if grep -E "Gtk-CRITICAL" "$scratch/stderr"; then
-  fail "GTK refused a size"
+# (The display is emptied first: every new size wraps all the display holds anew.)
+type_line "//clear"
+xdotool key --repeat 110 --delay 5 ctrl+equal
+type_line "after the fonts"
+wait_for_record 'text="after the fonts\\n"'
+if grep -E "Gtk-CRITICAL|Theme parsing error" "$scratch/stderr"; then
+  fail "GTK refused a size or a style"
 fi
 
 # The close box while logged in asks the server first and keeps the client running.

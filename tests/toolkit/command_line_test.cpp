@@ -13,9 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/stderr_capture.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/command_line_input.h"
+#include "toolkit/font.h"
+#include "toolkit/global_fonts.h"
+#include "toolkit/native_control_font.h"
 
 namespace {
 
@@ -219,6 +223,61 @@ TEST_F(CommandLine, TextCutAtABufferIsReported) {
     if (e.cut) cuts.push_back({e.source, e.kept});
     EXPECT_EQ(line->cuts, cuts) << e.length;
   }
+}
+
+// wxWidgets writes the control's font into the style text it gives GTK; at no size may GTK refuse
+// it. The text in the control keeps the exact font.
+TEST_F(CommandLine, EveryFontSizeGivesTheControlAStyleGtkCanRead) {
+  {
+    stderr_capture errors;
+    for (int size = 1; size <= 1000; size++) {
+      line->SetFont(wxFont(wxFontInfo(size).Family(wxFONTFAMILY_TELETYPE)));
+      if (size % 100 == 0) {
+        line->SetFont(wxFont(wxFontInfo(size).Family(wxFONTFAMILY_TELETYPE).Italic()));
+        line->SetFont(wxFont(wxFontInfo(size).Family(wxFONTFAMILY_TELETYPE).Bold()));
+      }
+    }
+    pump_gui_events();
+    EXPECT_EQ(errors.text().find("Theme parsing error"), std::string::npos) << errors.text();
+  }
+  vesk_font hundred(100, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+  line->set_font(&hundred);
+  line->WriteText("look");
+  wxTextAttr attr;
+  ASSERT_TRUE(line->GetStyle(1, attr));
+  EXPECT_EQ(attr.GetFont().GetPointSize(), 100);
+  EXPECT_EQ(line->GetFont().GetPointSize(), 99);
+  line->set_font(&get_main_font());
+}
+
+TEST(NativeControlFont, OnlyASizeGtkWouldTakeForAWeightChanges) {
+  struct example {
+    int size;
+    wxFontWeight weight;
+    wxFontStyle style;
+    int given;
+  };
+  const example examples[] = {
+      {12, wxFONTWEIGHT_NORMAL, wxFONTSTYLE_NORMAL, 12},
+      {99, wxFONTWEIGHT_NORMAL, wxFONTSTYLE_NORMAL, 99},
+      {100, wxFONTWEIGHT_NORMAL, wxFONTSTYLE_NORMAL, 99},
+      {100, wxFONTWEIGHT_NORMAL, wxFONTSTYLE_ITALIC, 99},
+      {100, wxFONTWEIGHT_BOLD, wxFONTSTYLE_NORMAL, 100},
+      {150, wxFONTWEIGHT_NORMAL, wxFONTSTYLE_NORMAL, 150},
+      {900, wxFONTWEIGHT_NORMAL, wxFONTSTYLE_NORMAL, 899},
+      {1000, wxFONTWEIGHT_NORMAL, wxFONTSTYLE_NORMAL, 1000},
+  };
+  for (const example &e : examples) {
+    const wxFont font(
+        wxFontInfo(e.size).Family(wxFONTFAMILY_TELETYPE).Style(e.style).Weight(e.weight));
+    const wxFont given = native_control_font(font);
+    EXPECT_EQ(given.GetPointSize(), e.given) << e.size;
+    EXPECT_EQ(given.GetStyle(), e.style) << e.size;
+    EXPECT_EQ(given.GetNumericWeight(), font.GetNumericWeight()) << e.size;
+  }
+  wxFont fraction(wxFontInfo(12).Family(wxFONTFAMILY_TELETYPE));
+  fraction.SetFractionalPointSize(200.5);
+  EXPECT_EQ(native_control_font(fraction).GetFractionalPointSize(), 199.0);
 }
 
 TEST_F(CommandLine, KeypadCodes) {
