@@ -3,52 +3,28 @@
 #include <wx/region.h>
 
 #ifdef __WXGTK3__
-#include <cairo.h>
-#include <glib-object.h>
+#include <gtk/gtk.h>
 #endif
 
 #include <algorithm>
-#include <cstdint>
 
 #include "toolkit/embedded_window.h"
 
 #include "toolkit/wx_app.h"
 
 #ifdef __WXGTK3__
-// The GTK 3 calls the frame makes beyond wxWidgets. The platform's development headers are not
-// part of the build; GTK 3's interface is frozen, so these declarations stay as they are.
-extern "C" {
-struct vesk_gtk_requisition {
-  int width;
-  int height;
-};
-void gtk_widget_get_preferred_size(GtkWidget *widget, vesk_gtk_requisition *minimum,
-                                   vesk_gtk_requisition *natural);
-void *gtk_widget_get_window(GtkWidget *widget);
-void gdk_window_resize(void *window, int width, int height);
-}
-
 namespace {
-
-// A GdkEventConfigure as GDK 3 lays it out.
-struct gdk_configure_event {
-  int type;
-  void *window;
-  int8_t send_event;
-  int x, y;
-  int width, height;
-};
 
 // A window manager keeps a frame at least as big as its contents need; without one (or with one
 // that ignores the size hints) the X server may give the frame any size, and GTK lays the frame's
 // contents out in it before it asks for its least size again: a menu bar wider than the frame is
 // then handed a negative size, which GTK reports as a critical error. Such a size is refused here,
 // before GTK sees it, and the frame asks for the least size that holds its contents.
-gboolean refuse_size_below_contents(GtkWidget *widget, gdk_configure_event *event, gpointer) {
-  vesk_gtk_requisition least{0, 0};
+gboolean refuse_size_below_contents(GtkWidget *widget, GdkEventConfigure *event, gpointer) {
+  GtkRequisition least{0, 0};
   gtk_widget_get_preferred_size(widget, &least, nullptr);
   if (event->width >= least.width && event->height >= least.height) return FALSE;
-  if (void *window = gtk_widget_get_window(widget))
+  if (GdkWindow *window = gtk_widget_get_window(widget))
     gdk_window_resize(window, std::max(event->width, least.width),
                       std::max(event->height, least.height));
   return TRUE;
