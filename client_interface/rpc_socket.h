@@ -26,6 +26,10 @@ struct socket_helper;
 constexpr int KEEPALIVE_FAILURES_TO_CLOSE = 3;
 // Room for one command line, its line feed included.
 constexpr int COMMAND_LINE_CAPACITY = 5999;
+// The most one packet of command lines carries, its line feed included: a byte short of the
+// buffer, whose end of life reports a text that fills it as an overflow. A packet of whole lines
+// is never reported as cut.
+constexpr int COMMAND_PACKET_CAPACITY = COMMAND_LINE_CAPACITY - 1;
 
 class rpc_socket : public vesk_server_rpc_socket {
  public:

@@ -84,7 +84,7 @@ void vesk_mw::process_command(const char *text, int echo, int from_server) {
 
 void vesk_mw::send_command_lines(const char *text, int echo) {
   command_packets plan;
-  plan_command_packets(text, COMMAND_LINE_CAPACITY, plan);
+  plan_command_packets(text, COMMAND_PACKET_CAPACITY, plan);
   if (echo) echo_command_line(plan.sent.c_str());
   for (const std::string &packet : plan.packets) send_command(packet.c_str());
   if (plan.cut_lines) print_main_message(command_packets_cut_notice(plan).c_str());

@@ -71,14 +71,14 @@ TEST(command_packets, AFourHundredLinePasteLosesNoLine) {
     text += line;
   }
   command_packets plan;
-  plan_command_packets(text.c_str(), COMMAND_LINE_CAPACITY, plan);
+  plan_command_packets(text.c_str(), COMMAND_PACKET_CAPACITY, plan);
   EXPECT_EQ(plan.lines, 400);
   EXPECT_EQ(plan.cut_lines, 0);
   EXPECT_EQ(plan.sent, text);
   EXPECT_EQ(received(plan), text + "\n");
   EXPECT_EQ(plan.packets.size(), 2u);
   for (const std::string &packet : plan.packets) {
-    EXPECT_LE(int(packet.size()) + 1, COMMAND_LINE_CAPACITY);
+    EXPECT_LE(int(packet.size()) + 1, COMMAND_PACKET_CAPACITY);
     EXPECT_EQ(packet.substr(0, 9), "say line ");
   }
   EXPECT_TRUE(command_packets_cut_notice(plan).empty());
@@ -86,16 +86,16 @@ TEST(command_packets, AFourHundredLinePasteLosesNoLine) {
 
 TEST(command_packets, TheNoticeNamesTheCutLines) {
   command_packets plan;
-  plan_command_packets(std::string(20000, 'x').c_str(), COMMAND_LINE_CAPACITY, plan);
-  EXPECT_EQ(plan.packets, std::vector<std::string>{std::string(5998, 'x')});
+  plan_command_packets(std::string(20000, 'x').c_str(), COMMAND_PACKET_CAPACITY, plan);
+  EXPECT_EQ(plan.packets, std::vector<std::string>{std::string(5997, 'x')});
   EXPECT_EQ(command_packets_cut_notice(plan),
-            "Line 1 was too long to send whole: only its first 5998 of 20000 characters were "
+            "Line 1 was too long to send whole: only its first 5997 of 20000 characters were "
             "sent.");
   const std::string two = "ok\n" + std::string(7000, 'y') + "\n" + std::string(6000, 'z');
-  plan_command_packets(two.c_str(), COMMAND_LINE_CAPACITY, plan);
+  plan_command_packets(two.c_str(), COMMAND_PACKET_CAPACITY, plan);
   EXPECT_EQ(plan.first_cut_line, 2);
   EXPECT_EQ(command_packets_cut_notice(plan),
-            "2 lines were too long to send whole (the first is line 2): only the first 5998 "
+            "2 lines were too long to send whole (the first is line 2): only the first 5997 "
             "characters of each were sent.");
 }
 

@@ -94,19 +94,33 @@ sent=$(sent_texts)
 [ "${sent#"$before"}" = "$expected" ] || fail "the 400 pasted lines arrived as: ${sent#"$before"}"
 wait_for_main_display "say line 400 of the paste...<"
 
-# A single line longer than a packet carries goes out cut to 5998 characters, with its line
+# A single line longer than a packet carries goes out cut to 5997 characters, with its line
 # feed; the echo shows just that (with line wrap off, the echo is one line of the display, which
 # the display copies whole), and the display says so.
 type_line "//linewrap"
 head -c 20000 /dev/zero | tr '\0' x >"$scratch/long"
 paste_file "$scratch/long"
 xdotool key Return
-wait_for_record "text=\"x\{5998\}\\\\n\""
+wait_for_record "text=\"x\{5997\}\\\\n\""
 stop_selection
 wait_for_main_display \
-  "Line 1 was too long to send whole: only its first 5998 of 20000 characters were sent."
-grep -qx ">x\{5998\}<" <<<"$main_display" || fail "the echo of the long line is not what was sent"
+  "Line 1 was too long to send whole: only its first 5997 of 20000 characters were sent."
+grep -qx ">x\{5997\}<" <<<"$main_display" || fail "the echo of the long line is not what was sent"
 type_line "//linewrap"
+
+# Two lines that together would fill the send buffer to its last byte go in two packets: a
+# packet of whole lines is never logged as an overflow, and neither is the cut line above, which
+# the display has told of.
+{ head -c 2999 /dev/zero | tr '\0' a; echo; head -c 2998 /dev/zero | tr '\0' b; } >"$scratch/full"
+paste_file "$scratch/full"
+xdotool key Return
+wait_for_record "text=\"b\{2998\}\\\\n\""
+stop_selection
+grep -q "text=\"a\{2999\}\\\\n\"" "$scratch/record" ||
+  fail "the first of the two lines went out with the second"
+client_log="$HOME/.Quellmoor/wendle_log.txt"
+! grep -q "String Buffer overflow" "$client_log" ||
+  fail "a send was logged as an overflow: $(grep "String Buffer overflow" "$client_log")"
 
 # A paste longer than the clipboard's buffer is cut there, and one longer than an entered line
 # may be is cut at Enter: the display says each. The lines that fit go out; so does the start of
