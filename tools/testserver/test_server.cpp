@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <memory>
 
 #include "foundation/library_notify.h"
@@ -58,8 +59,11 @@ std::string decoded_fields(const std::string &type, const std::string &payload) 
 class test_server;
 
 // Writes one record line per received packet (and '#' lines for what happens to connections).
+// With a delay each line is held that long before it is written, in order: the record then
+// lags what arrived, as it would behind a slow client or on a slow machine.
 class packet_recorder {
  public:
+  ~packet_recorder() { write_held(1); }
   int open(const std::string &path) {
     if (path.empty()) {
       out_ = stdout;
@@ -68,20 +72,40 @@ class packet_recorder {
     out_ = fopen(path.c_str(), "w");
     return out_ != nullptr;
   }
+  void set_delay(double seconds) { delay_ = seconds; }
   // fields: the payload as decoded_fields gives it.
   void packet(const std::string &service, const std::string &type, const std::string &fields,
               const std::string &payload) {
-    fprintf(out_, "packet service=%s type=%s %s payload=%s\n", wire_escape(service).c_str(),
-            wire_escape(type).c_str(), fields.c_str(), hex_text(payload).c_str());
-    fflush(out_);
+    add("packet service=" + wire_escape(service) + " type=" + wire_escape(type) + " " + fields +
+        " payload=" + hex_text(payload) + "\n");
   }
-  void note(const std::string &text) {
-    fprintf(out_, "# %s\n", text.c_str());
-    fflush(out_);
+  void note(const std::string &text) { add("# " + text + "\n"); }
+  // Writes the held lines whose time has come, or all of them.
+  void write_held(int all) {
+    const double now = now_seconds();
+    while (!held_.empty() && (all || held_.front().first <= now)) {
+      write(held_.front().second);
+      held_.pop_front();
+    }
   }
 
  private:
+  void add(std::string line) {
+    if (delay_ <= 0) {
+      write(line);
+      return;
+    }
+    held_.emplace_back(now_seconds() + delay_, std::move(line));
+  }
+  void write(const std::string &line) {
+    if (!out_) return;
+    fwrite(line.data(), 1, line.size(), out_);
+    fflush(out_);
+  }
+
   FILE *out_ = stdout;
+  double delay_ = 0;
+  std::deque<std::pair<double, std::string>> held_;
 };
 
 class test_connection;
@@ -375,6 +399,7 @@ int test_server::run() {
     fprintf(stderr, "quellmoor-testserver: cannot write %s\n", options_.record_file.c_str());
     return 2;
   }
+  recorder_.set_delay(options_.record_delay);
   std::string certificate, private_key;
   if (!make_self_signed_identity(certificate, private_key, error)) {
     fprintf(stderr, "quellmoor-testserver: %s\n", error.c_str());
@@ -413,11 +438,15 @@ int test_server::run() {
   while (!stop_requested && now_seconds() < deadline) {
     server_main_loop_pass();
     for (size_t i = 0; i < connections_.size(); i++) connections_[i]->tick();
+    recorder_.write_held(0);
     if (options_.once && ended_ > 0 && connections_.empty()) break;
     usleep(PASS_INTERVAL_US);
   }
   recorder_.note("stopping");
-  return server_main_shutdown() == 0 ? 0 : 0;
+  server_main_shutdown();
+  // Whatever is still held is written before the server ends: the record is whole.
+  recorder_.write_held(1);
+  return 0;
 }
 
 }  // namespace

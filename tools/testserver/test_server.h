@@ -32,6 +32,7 @@ struct test_server_options {
   test_server_fault fault = FAULT_NONE;
   int once = 0;                 // exit after the first connection has ended
   double max_seconds = 600;     // the server stops by itself after this long
+  double record_delay = 0;      // each record line is written this many seconds late
 };
 
 // The fault of a command-line name ("ignore-pings", ...); 0 when unknown.

@@ -1,14 +1,16 @@
 // quellmoor-testserver: a game server for tests and demonstrations, on loopback only.
 //
 //   quellmoor-testserver [--port N] [--port-file FILE] [--record FILE] [--script FILE]
-//                        [--fault MODE] [--once] [--max-seconds S]
+//                        [--fault MODE] [--once] [--max-seconds S] [--record-delay S]
 //   quellmoor-testserver --print-script FILE
 //
 // Keys come from the key directory (QUELLMOOR_KEY_DIR; the key tool makes one). Every packet a
 // client sends is recorded as one line "packet service=... type=... <fields> payload=<hex>";
 // lines starting with '#' tell what happened to the connections. Fault modes: ignore-pings,
 // unsigned-key, client-key, noauth, wrong-type, unknown-service, corrupt-block, close-abruptly.
-// --print-script checks a session script and prints each step with its payload in hex.
+// --record-delay writes each record line S seconds after what it tells (the record lags, as
+// behind a slow client). --print-script checks a session script and prints each step with its
+// payload in hex.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +44,7 @@ int usage() {
   fprintf(stderr,
           "usage: quellmoor-testserver [--port N] [--port-file FILE] [--record FILE]\n"
           "                            [--script FILE] [--fault MODE] [--once] [--max-seconds S]\n"
+          "                            [--record-delay S]\n"
           "       quellmoor-testserver --print-script FILE\n"
           "fault modes: ignore-pings unsigned-key client-key noauth wrong-type unknown-service\n"
           "             corrupt-block close-abruptly\n");
@@ -113,6 +116,12 @@ int main(int argc, char **argv) {
     } else if (arg == "--max-seconds") {
       if (!(v = value())) return usage();
       options.max_seconds = atof(v);
+    } else if (arg == "--record-delay") {
+      char *end = nullptr;
+      if (!(v = value())) return usage();
+      options.record_delay = strtod(v, &end);
+      if (end == v || *end || !(options.record_delay >= 0 && options.record_delay <= 60))
+        return usage();
     } else {
       return usage();
     }
