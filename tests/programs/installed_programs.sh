@@ -16,7 +16,8 @@ done
 server_pid=
 extra_cleanup() { stop_background "$server_pid"; }
 (cd "$scratch" && exec "$prefix/bin/quellmoor-testserver" --port 0 --port-file "$scratch/port" \
-   --record "$scratch/record" --max-seconds 300 >"$scratch/server.out" 2>&1) &
+   --record "$scratch/record" --max-seconds 300 ${slow_client:+--record-delay "$slow_client"} \
+   >"$scratch/server.out" 2>&1) &
 server_pid=$!
 wait_until test -s "$scratch/port"
 [ -s "$scratch/port" ] || fail "the installed test server did not start: $(cat "$scratch/server.out")"

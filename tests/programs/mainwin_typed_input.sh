@@ -31,10 +31,7 @@ xdotool key KP_Up
 xdotool key F5 shift+F5 alt+F5 ctrl+shift+F5
 xdotool key ctrl+c ctrl+backslash
 type_line "last line"
-wait_for_record 'text="last line\\n"'
-
-sent=$(grep '^packet service=text_block' "$scratch/record" | sed 's/.* text="\(.*\)" payload=.*/\1/')
-expected='say hi\n
+wait_for_sent 'say hi\n
  //quit\n
 //foo\n
 north\n
@@ -45,17 +42,6 @@ cf05\n
 \x03\n
 \x1a\n
 last line\n'
-if [ "$sent" != "$expected" ]; then
-  echo "sent lines differ:"; diff <(echo "$expected") <(echo "$sent") || true
-  fail "typed input"
-fi
-
-# What the server has recorded of the text packets, one text after another, each line feed
-# written "\n" as the record writes it.
-sent_texts() {
-  grep '^packet service=text_block' "$scratch/record" | sed 's/.* text="\(.*\)" payload=.*/\1/' |
-    tr -d '\n'
-}
 
 # paste_file FILE: the file's text becomes the primary selection, served by an xclip that runs
 # until stop_selection (or until something else takes the selection), and Control+V pastes it
@@ -79,7 +65,7 @@ stop_selection() {
 
 # A paste of 400 lines and Enter: every line reaches the server, whole and in order (in as many
 # packets as they need), and the echo ends with the last of them.
-before=$(sent_texts)
+mark=$(record_mark)
 expected=
 for i in $(seq -f %03g 1 400); do
   printf 'say line %s of the paste...' "$i" >>"$scratch/lines"
@@ -88,10 +74,8 @@ for i in $(seq -f %03g 1 400); do
 done
 paste_file "$scratch/lines"
 xdotool key Return
-wait_for_record 'say line 400 of the paste\.\.\.\\n"'
+wait_for_sent "$expected" --since "$mark" --joined
 stop_selection
-sent=$(sent_texts)
-[ "${sent#"$before"}" = "$expected" ] || fail "the 400 pasted lines arrived as: ${sent#"$before"}"
 wait_for_main_display "say line 400 of the paste...<"
 
 # A single line longer than a packet carries goes out cut to 5997 characters, with its line
@@ -99,9 +83,10 @@ wait_for_main_display "say line 400 of the paste...<"
 # the display copies whole), and the display says so.
 type_line "//linewrap"
 head -c 20000 /dev/zero | tr '\0' x >"$scratch/long"
+mark=$(record_mark)
 paste_file "$scratch/long"
 xdotool key Return
-wait_for_record "text=\"x\{5997\}\\\\n\""
+wait_for_sent "$(head -c 5997 "$scratch/long")\\n" --since "$mark"
 stop_selection
 wait_for_main_display \
   "Line 1 was too long to send whole: only its first 5997 of 20000 characters were sent."
@@ -112,12 +97,11 @@ type_line "//linewrap"
 # packet of whole lines is never logged as an overflow, and neither is the cut line above, which
 # the display has told of.
 { head -c 2999 /dev/zero | tr '\0' a; echo; head -c 2998 /dev/zero | tr '\0' b; } >"$scratch/full"
+mark=$(record_mark)
 paste_file "$scratch/full"
 xdotool key Return
-wait_for_record "text=\"b\{2998\}\\\\n\""
+wait_for_sent "$(sed 's/$/\\n/' "$scratch/full")" --since "$mark"
 stop_selection
-grep -q "text=\"a\{2999\}\\\\n\"" "$scratch/record" ||
-  fail "the first of the two lines went out with the second"
 client_log="$HOME/.Quellmoor/wendle_log.txt"
 ! grep -q "String Buffer overflow" "$client_log" ||
   fail "a send was logged as an overflow: $(grep "String Buffer overflow" "$client_log")"
@@ -129,14 +113,13 @@ awk 'BEGIN { for (i = 1; i <= 17242; i++) printf "big %05d of the long paste.\n"
   >"$scratch/big"
 paste_file "$scratch/big"
 wait_for_main_display "The pasted text was too long: only its first 499999 characters were pasted."
-before=$(sent_texts)
+mark=$(record_mark)
 xdotool key Return
 wait_for_main_display "The entered text was too long: only its first 99999 characters were used."
 stop_selection
-head -c 99999 "$scratch/big" | sed 's/$/\\n/' | tr -d '\n' >"$scratch/big.sent"
-sent=$(sent_texts)
-[ "${sent#"$before"}" = "$(cat "$scratch/big.sent")" ] ||
-  fail "the first 99999 characters of the long paste did not arrive line for line"
+# The display tells of the cut at once; the last packets may still be on their way.
+wait_for_sent "$(head -c 99999 "$scratch/big" | sed 's/$/\\n/' | tr -d '\n')" --since "$mark" \
+  --joined
 
 # The window shrunk below its least size and back, twice, and the font made bigger 110 times (past
 # 100 points, a size GTK's style reader would take for a weight): GTK is never handed a size or a

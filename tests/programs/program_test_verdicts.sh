@@ -3,6 +3,8 @@
 # its own background processes (status 143 after SIGTERM) or the client prints no FAIL line and
 # exits 0; a test whose own command fails, or that calls fail, prints FAIL and exits non-zero.
 # Either way its background processes have ended and its scratch directory is gone at its end.
+# The waits for a whole text (the record, a file) wait for all of it, and fail with the
+# difference; the slowed client of QM_SLOW_CLIENT is paused and never left paused.
 set -uo pipefail
 build_dir=$1
 source_dir=$2
@@ -130,6 +132,95 @@ server_pid_of[main]=$!
 server_pids+=("${server_pid_of[main]}")
 wait_limit=100000
 wait_for_record versioninfo
+echo ok' 0 ""
+
+# The record compared whole (wait_for_sent). Its texts as fixtures: a record line is one packet;
+# late.1 ends inside a packet's line, as a reader may find the record while the server writes.
+export fixtures="$work"
+text_packet() {
+  printf 'packet service=text_block type=vesk_client_rpc.text_block text="%s" payload=0a\n' "$@"
+}
+{
+  text_packet 'say \"one\"\n'
+  printf '%s' 'packet service=text_block type=vesk_client_rpc.text_block text="tw'
+} >"$work/late.1"
+printf '%s\n' 'o\n" payload=0a' >"$work/late.2"
+printf '%s\n' 'say \"one\"\n' 'two\n' >"$work/late.expected"
+text_packet 'say \"one\"\n' 'three\n' >"$work/unexpected"
+{ text_packet 'one\n' 'two\n'; echo "# connection closed: eof"; } >"$work/after_end"
+
+# Packets that reach the record a second after the wait began, the last line written in two
+# pieces, are waited for, and counted only once whole; joined, they are the same text.
+check sent_text_arriving_late "-euo pipefail" '
+source "$source_dir/tests/programs/lib/game_server.bash"
+record="$scratch/record.main"
+echo "# authenticated peer=stand-in" >"$record"
+sleep 300 &
+client_pid=$!
+(sleep 1; cat "$fixtures/late.1" >>"$record"; sleep 0.5; cat "$fixtures/late.2" >>"$record") &
+writer=$!
+wait_limit=100000
+wait_for_sent "$(cat "$fixtures/late.expected")"
+wait_for_sent "$(tr -d "\n" <"$fixtures/late.expected")" --joined
+[ "$(record_mark)" = 2 ] || fail "record_mark counts $(record_mark) packets"
+wait_for_sent "two\\n" --since 1
+wait "$writer"
+echo ok' 0 ""
+# A packet that is not the one expected next ends the wait at once, with the difference.
+check sent_text_unexpected "-uo pipefail" '
+source "$source_dir/tests/programs/lib/game_server.bash"
+{ echo "# authenticated peer=stand-in"; cat "$fixtures/unexpected"; } >"$scratch/record.main"
+sleep 300 &
+client_pid=$!
+wait_limit=100000
+wait_for_sent "$(cat "$fixtures/late.expected")"' 1 \
+  '^FAIL: the record main does not hold the text expected: a packet that is not expected came\. Expected 19 characters, found 21; they part at byte 16\.$'
+grep -qx -- '-two\\n' "$work/sent_text_unexpected.err" &&
+  grep -qx -- '+three\\n' "$work/sent_text_unexpected.err" ||
+  problem "sent_text_unexpected: no diff of the packets: $(cat "$work/sent_text_unexpected.err")"
+# Once the client has exited, the record is compared when all it sent is in: a packet after the
+# expected text, which a stand-in server records with the connection's close a moment after the
+# client's end, fails the wait, at once and with the client's status.
+check sent_text_after_the_end "-euo pipefail" '
+source "$source_dir/tests/programs/lib/game_server.bash"
+record="$scratch/record.main"
+echo "# authenticated peer=stand-in" >"$record"
+bash -c "exit 0" &
+client_pid=$!
+bash -c "while kill -0 \$1 2>/dev/null; do sleep 0.05; done; sleep 0.5; cat \"\$2\" >>\"\$3\"" \
+  _ "$client_pid" "$fixtures/after_end" "$record" &
+server_pid_of[main]=$!
+server_pids+=("${server_pid_of[main]}")
+wait_limit=100000
+wait_for_sent "one\\n"' 1 \
+  '^FAIL: client exited with 0 before the record main held the text expected\. Expected 5 characters, found 11; they part after byte 5\.'
+# A file's text compared whole (wait_for_text): one that stays different fails at the limit,
+# with the difference.
+check text_stays_different "-euo pipefail" '
+printf "a\nb\n" >"$scratch/file"
+wait_limit=1
+wait_for_text "the file" "$(printf "a\nc")" cat "$scratch/file"' 1 \
+  '^FAIL: the file: not the text expected within 1 s\. Expected 3 characters, found 3; they part at byte 3\.'
+
+# QM_SLOW_CLIENT: the client (a stand-in that ends with 6 on SIGTERM) is paused in bursts; the
+# pauses end with it, and a client whose pauses are stopped runs on, never left stopped.
+check slowed_client "-euo pipefail" '
+slow_client=0.5
+client="$scratch/stand-in"
+printf "#!/bin/bash\ntrap \"exit 6\" TERM\nwhile :; do sleep 0.01; done\n" >"$client"
+chmod +x "$client"
+state() { cut -d " " -f 3 "/proc/$client_pid/stat"; }
+stopped() { [ "$(state)" = T ]; }
+start_client
+wait_until stopped || fail "the client was never paused"
+stop_slowing
+! stopped || fail "the client was left paused"
+start_client
+wait_until stopped || fail "the client was never paused"
+slowing=$slowing_pid
+terminate_client
+[ "$exit_code" = 6 ] || fail "exit code $exit_code"
+! kill -0 "$slowing" 2>/dev/null || fail "the pauses outlived the client"
 echo ok' 0 ""
 
 [ "$problems" = 0 ] || exit 1

@@ -71,8 +71,34 @@ new_home() {
 # Starts the client in the background in $scratch/run (standard output to $scratch/stdout).
 start_client() {
   mkdir -p "$scratch/run"
+  stop_slowing
   (cd "$scratch/run" && exec "$client" "$@" >"$scratch/stdout" 2>"$scratch/stderr") &
   client_pid=$!
+  start_slowing
+}
+
+# QM_SLOW_CLIENT=LAG (seconds; 2 is enough) runs the tests as a fast machine would show a test
+# that looks before what it compares has arrived: such a test then fails every time instead of
+# now and then. The client is paused (SIGSTOP) and resumed (SIGCONT) in bursts, running 10 ms of
+# every 40, so that whatever it does after what a test waited for comes late; and the test server
+# records each packet LAG seconds after it arrived (game_server.bash), longer than a test takes
+# from what it waited for (a line in the display, say) to its next look at the record. Unset or
+# empty, the tests run at full speed.
+slow_client=${QM_SLOW_CLIENT:-}
+if [ -n "$slow_client" ] && ! [[ $slow_client =~ ^[0-9]+(\.[0-9]+)?$ ]]; then
+  echo "FAIL: QM_SLOW_CLIENT='$slow_client' is not a number of seconds" >&2
+  exit 1
+fi
+slowing_pid=
+start_slowing() {
+  [ -n "$slow_client" ] || return 0
+  python3 "$source_dir/tests/programs/lib/pause_in_bursts.py" "$client_pid" 10 30 600 &
+  slowing_pid=$!
+}
+# The pauses end with the client; this reaps them (and resumes a client still paused).
+stop_slowing() {
+  stop_background "$slowing_pid"
+  slowing_pid=
 }
 
 # Ends the test at once, with the client's standard error and log, when the client started last
@@ -85,6 +111,7 @@ require_client_running() {
   local status=0
   wait "$client_pid" || status=$?
   client_pid=
+  stop_slowing
   fail "client exited with $status ${1:-during a wait}; stdout: $(cat "$scratch/stdout" 2>/dev/null)"
 }
 
@@ -112,6 +139,44 @@ client_did() {
   require_client_running "before $what"
 }
 
+# wait_for_text WHAT EXPECTED COMMAND...: waits (bounded, as wait_on_client) until COMMAND prints
+# the whole of EXPECTED and nothing else (compared as $(...) keeps it, without its last line
+# feeds): a text that something writes a piece at a time (a file written in place, say) is
+# compared only once all of it is there. Fails the test with the difference when the limit passes
+# or the client has exited without it. (The record has its own: wait_for_sent.)
+wait_for_text() {
+  local what=$1 expected=$2
+  shift 2
+  shown_text=
+  wait_on_client "$what" shows_text "$expected" "$@" && return 0
+  fail "$what: not the text expected within $wait_limit s." \
+    "$(text_difference "$expected" "$shown_text")"
+}
+# shows_text EXPECTED COMMAND...: whether COMMAND prints EXPECTED (what it printed: $shown_text).
+shows_text() {
+  local expected=$1
+  shift
+  shown_text=$("$@")
+  [ "$shown_text" = "$expected" ]
+}
+
+# text_difference EXPECTED FOUND: how FOUND differs from EXPECTED, readable also for long texts:
+# their lengths, where they part, and a diff of the two, its lines shortened (a text as the
+# record writes it is cut into lines after each "\n").
+text_difference() {
+  local at
+  at=$(cmp <(printf '%s' "$1") <(printf '%s' "$2") 2>&1 |
+    sed -n -e 's/.*differ: \(byte [0-9]*\).*/at \1/p' -e 's/.*EOF on .* empty.*/at byte 1/p' \
+      -e 's/.*EOF on [^ ]* after \(byte [0-9]*\).*/after \1/p') || true
+  echo "Expected ${#1} characters, found ${#2}; they part ${at:-nowhere}."
+  echo "--- expected / +++ found:"
+  diff -u <(lines_of_text "$1") <(lines_of_text "$2") | tail -n +3 | head -n 40 | cut -c 1-200 ||
+    true
+}
+lines_of_text() {
+  printf '%s\n' "$1" | sed 's/\\n\(.\)/\\n\n\1/g'
+}
+
 # Whether the client shows its main frame (GTK makes a hidden leader window with the same
 # process id earlier); fails the test when the client has exited.
 client_shows_window() {
@@ -130,6 +195,7 @@ terminate_client() {
   exit_code=0
   wait "$client_pid" || exit_code=$?
   client_pid=
+  stop_slowing
 }
 
 # Ends a background process of the test (a web server, ...) and reaps it. The status of a
@@ -155,4 +221,5 @@ stop_client_quietly() {
     wait "$client_pid" 2>/dev/null
   fi
   client_pid=
+  stop_slowing
 }

@@ -62,8 +62,10 @@ start_game_server() {
   local name=${2:-main}
   local port_file="$scratch/port.$name"
   rm -f "$port_file"
+  # (A slowed run, QM_SLOW_CLIENT, has the server record late: see client_run.bash.)
   "$server" --port 0 --port-file "$port_file" --record "$scratch/record.$name" --script "$1" \
-    --max-seconds 300 2>"$scratch/server.$name.log" &
+    --max-seconds 300 ${slow_client:+--record-delay "$slow_client"} \
+    2>"$scratch/server.$name.log" &
   local pid=$!
   server_pids+=("$pid")
   server_pid_of[$name]=$pid
@@ -183,6 +185,7 @@ wait_for_exit() {
   exit_code=$?
   set -e
   client_pid=
+  stop_slowing
 }
 
 # The close box of the client's main window ($window), as a window manager delivers it.
