@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -23,12 +24,19 @@ bool is_directory(const std::string &path) {
 
 // The folder the program was started from, taken while the program loads, before anything can
 // change the working directory (the client makes its configuration directory the working
-// directory at start-up). Empty when it cannot be read.
-std::string folder_at_load() {
-  char path[4096];
-  return getcwd(path, sizeof path) ? std::string(path) : std::string();
+// directory at start-up). Without it (deleted, or its path longer than the system takes) the
+// path is empty and error says why.
+struct start_folder_state {
+  std::string path;
+  int error;
+};
+start_folder_state folder_at_load() {
+  char path[PATH_MAX];
+  if (getcwd(path, sizeof path)) return {path, 0};
+  // Only a path longer than the system takes does not fit.
+  return {std::string(), errno == ERANGE ? ENAMETOOLONG : errno};
 }
-const std::string start_folder = folder_at_load();
+const start_folder_state start_folder = folder_at_load();
 
 std::string program_directory() {
   char path[4096];
@@ -46,12 +54,29 @@ int vesk_key_dir(vesk_string_buffer &out, vesk_string_buffer &error) {
   const char *env = getenv(VESK_KEY_DIR_ENV);
   if (env && *env) {
     // A relative name is relative to the folder the user started the program from, as any path
-    // the user types is.
-    const std::string path =
-        env[0] == '/' || start_folder.empty() ? std::string(env) : start_folder + "/" + env;
-    if (!is_directory(path)) {
+    // the user types is; without that folder it names nothing, and is never looked up elsewhere.
+    if (env[0] != '/' && start_folder.path.empty()) {
+      error.set("key directory named by QUELLMOOR_KEY_DIR is relative to a start folder that "
+                "cannot be read (");
+      error.append(strerror(start_folder.error));
+      error.append("): ");
+      error.append(env);
+      return 0;
+    }
+    const std::string path = env[0] == '/' ? std::string(env) : start_folder.path + "/" + env;
+    struct stat st;
+    const int looked = stat(path.c_str(), &st) == 0;
+    const int failure = looked ? (S_ISDIR(st.st_mode) ? 0 : ENOTDIR) : errno;
+    if (failure == ENOENT) {
       error.set("key directory named by QUELLMOOR_KEY_DIR does not exist: ");
       error.append(path.c_str());
+      return 0;
+    }
+    if (failure) {
+      error.set("key directory named by QUELLMOOR_KEY_DIR cannot be used: ");
+      error.append(path.c_str());
+      error.append(": ");
+      error.append(strerror(failure));
       return 0;
     }
     out.set(path.c_str());
@@ -161,12 +186,12 @@ namespace {
 // Whether the key directory surely holds nothing by the name: only "no such file" and "not a
 // directory" say so. A file that is there but cannot be read, such as a named pipe or a link to
 // nothing, is there all the same; so may be one whose state cannot be looked at (no search
-// permission on the directory, say). Without a key directory there is nothing in it.
+// permission on the directory, say).
 bool key_dir_lacks(const char *file_name) {
   vesk_string_buffer path(4096);
   vesk_string_buffer error(4096);
   error.set_no_overflow_warning(1);
-  if (!vesk_key_dir_path(file_name, path, error)) return true;
+  if (!vesk_key_dir_path(file_name, path, error)) return false;
   struct stat st;
   return lstat(path.data(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
@@ -182,7 +207,13 @@ void vesk_expected_server_name(vesk_string_buffer &out) {
   // file that is there but cannot be read is named with the reason, as any other key file is,
   // and an empty one as empty: its deployment would otherwise be told that the file is absent.
   std::string why;
-  if (read) {
+  vesk_string_buffer dir(4096);
+  vesk_string_buffer dir_error(4096);
+  dir_error.set_no_overflow_warning(1);
+  if (!vesk_key_dir(dir, dir_error)) {
+    // No key directory at all: the warning says why there is none, not that a file is missing.
+    why = dir_error.data();
+  } else if (read) {
     vesk_string_buffer path(4096);
     vesk_key_dir_path(VESK_SERVER_NAME_FILE, path, error);
     why = std::string("key file ") + path.data() + " is empty";

@@ -1,7 +1,8 @@
 // Where the program's keys live. Keys and their pass phrases are not compiled into the program:
 // they are read from files in the key directory, which is QUELLMOOR_KEY_DIR when that is set
 // (a relative one is relative to the folder the program was started from, whatever the working
-// directory is later), else the first of "data/keys", "../data/keys", "../../data/keys" and
+// directory is later, and refused when that folder cannot be read: deleted, or its path longer
+// than the system takes), else the first of "data/keys", "../data/keys", "../../data/keys" and
 // "../share/quellmoor/keys" (relative to the directory of the running program) that exists.
 //
 // Files of the key directory (the key tool writes them):
@@ -37,7 +38,10 @@ constexpr const char *VESK_SERVER_NAME_FILE = "server_name";
 // No key file comes anywhere near this; a larger one is refused.
 constexpr size_t VESK_KEY_FILE_MAX_BYTES = size_t(1) << 20;
 
-// The key directory, without a trailing '/'. 1 found, 0 with the reason in error.
+// The key directory, without a trailing '/'. 1 found, 0 with the reason in error: for
+// QUELLMOOR_KEY_DIR "key directory named by QUELLMOOR_KEY_DIR does not exist: PATH", "... cannot
+// be used: PATH: " and the system's reason (not a directory, permission denied, ...), or "... is
+// relative to a start folder that cannot be read (REASON): VALUE".
 int vesk_key_dir(vesk_string_buffer &out, vesk_string_buffer &error);
 // Full path of a file in the key directory. 1, or 0 with the reason in error.
 int vesk_key_dir_path(const char *file_name, vesk_string_buffer &out, vesk_string_buffer &error);
@@ -56,7 +60,7 @@ tolm *vesk_key_dir_load_private_key(const char *key_file, const char *pass_file,
 tolm *vesk_load_client_identity_key(vesk_string_buffer &error);
 tolm *vesk_load_server_key(vesk_string_buffer &error);
 // The server key name a client accepts: the server_name file, else the default, with a warning
-// (fwarn) that says why: no server_name (nothing by that name in the key directory, or no key
-// directory), an empty one, or the file and the reason it cannot be read (a state that cannot be
-// looked at included). A warning is given once, and again only when its text changes.
+// (fwarn) that says why: no key directory (with the reason vesk_key_dir gives), no server_name
+// (nothing by that name in the key directory), an empty one, or the file and the reason it cannot
+// be read (a state that cannot be looked at included). A warning is given once, and again only when its text changes.
 void vesk_expected_server_name(vesk_string_buffer &out);

@@ -358,7 +358,10 @@ TEST_F(Keys, ServerNameWarningSaysWhyTheFileIsNotUsed) {
     std::function<int(const std::string &dir)> make;  // 0 done
     std::function<std::string(const std::string &file)> reason;  // null: no warning
     const char *name;
+    const char *below = "";  // the key directory named, below dir
   };
+  // The key directory of a reason's file.
+  auto folder_of = [](const std::string &file) { return file.substr(0, file.rfind('/')); };
   auto write_file = [](const std::string &path, const std::string &content) {
     FILE *f = fopen(path.c_str(), "w");
     if (!f) return -1;
@@ -383,16 +386,38 @@ TEST_F(Keys, ServerNameWarningSaysWhyTheFileIsNotUsed) {
       {"unsearchable key directory", [](const std::string &d) { return chmod(d.c_str(), 0600); },
        [](const std::string &f) { return "unable to read key file " + f + ": Permission denied"; },
        VESK_DEFAULT_SERVER_KEY_NAME},
+      // Without a key directory the warning says why there is none.
+      {"no key directory", [](const std::string &d) { return rmdir(d.c_str()); },
+       [&](const std::string &f) {
+         return "key directory named by QUELLMOOR_KEY_DIR does not exist: " + folder_of(f);
+       },
+       VESK_DEFAULT_SERVER_KEY_NAME},
+      {"key directory a regular file",
+       [&](const std::string &d) { return rmdir(d.c_str()) == 0 ? write_file(d, "keys?\n") : -1; },
+       [&](const std::string &f) {
+         return "key directory named by QUELLMOOR_KEY_DIR cannot be used: " + folder_of(f) +
+                ": Not a directory";
+       },
+       VESK_DEFAULT_SERVER_KEY_NAME},
+      {"key directory in a folder the user may not enter",
+       [](const std::string &d) {
+         return mkdir((d + "/keys").c_str(), 0755) == 0 ? chmod(d.c_str(), 0700) : -1;
+       },
+       [&](const std::string &f) {
+         return "key directory named by QUELLMOOR_KEY_DIR cannot be used: " + folder_of(f) +
+                ": Permission denied";
+       },
+       VESK_DEFAULT_SERVER_KEY_NAME, "/keys"},
   };
   for (const name_case &c : cases) {
     SCOPED_TRACE(c.kind);
     const std::string dir = base + "/" + c.kind;
     ASSERT_EQ(0, mkdir(dir.c_str(), 0755));
     ASSERT_EQ(0, c.make(dir));
-    const std::string file = dir + "/server_name";
+    const std::string file = dir + c.below + "/server_name";
     std::string want = std::string(c.name) + "\n";
     if (c.reason) want += warning + c.reason(file) + expecting + "\n";
-    EXPECT_EQ(want, server_name_as_ordinary_user(dir));
+    EXPECT_EQ(want, server_name_as_ordinary_user(dir + c.below));
   }
   EXPECT_EQ(0, system(("chmod -R u+rwx '" + base + "' && rm -rf '" + base + "'").c_str()));
 }

@@ -6,7 +6,10 @@
 # connection." and the disconnected screen's "Connection to server closed.", in this order and
 # each once; the failure is logged once and never as a second report; the server (running, with
 # its own keys sound) is never contacted.
-# The log names the reason the key could not be loaded.
+# The log names the reason the key could not be loaded, also when the key directory itself cannot
+# be used (a regular file; a relative name from a start folder that is gone, which is never looked
+# up in the configuration directory instead, though that holds a keys folder); the server_name
+# warning then gives the same reason.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -16,11 +19,12 @@ source "$(dirname "$0")/lib/game_server.bash"
 start_game_server "$scratch/empty.txt"
 keys="$QUELLMOOR_KEY_DIR"
 
-# run_without_key NAME REASON: starts the client on the key directory $scratch/keys.NAME and
-# checks what it shows and logs; REASON is the reason the log gives for the key.
+# run_without_key NAME REASON: starts the client on the key directory $scratch/keys.NAME (or
+# $key_dir_value, with $start_command in place of start_client) and checks what it shows and
+# logs; REASON is the reason the log gives for the key.
 run_without_key() {
-  export QUELLMOOR_KEY_DIR="$scratch/keys.$1"
-  start_client
+  export QUELLMOOR_KEY_DIR="${key_dir_value:-$scratch/keys.$1}"
+  ${start_command:-start_client}
   focus_client_window
   wait_for_main_display "To log in again"
   local lines=("Connecting to server..." "Unable to connect to remote server."
@@ -66,6 +70,33 @@ cp -r "$keys" "$scratch/keys.pipe"
 rm "$scratch/keys.pipe/client.uk1"
 mkfifo "$scratch/keys.pipe/client.uk1"
 run_without_key pipe "unable to read key file $scratch/keys.pipe/client.uk1: not a regular file"
+
+# no_key_directory NAME REASON: the client on the key directory of run_without_key that cannot be
+# used for REASON fails as without its key, and its server_name warning says why.
+no_key_directory() {
+  run_without_key "$1" "$2"
+  local log="$HOME/.Quellmoor/wendle_log.txt"
+  local warning="Warning in vesk_expected_server_name(), $2, expecting the server key name 'quellmoor-dev-server'."
+  grep -qF -- "$warning" "$log" || fail "$1: the server_name warning does not give the reason '$2'"
+  if grep -F -- "no server_name" "$log" >&2; then fail "$1: server_name is called absent"; fi
+}
+
+new_home 4
+printf 'not a folder\n' >"$scratch/keys.file"
+no_key_directory file \
+  "key directory named by QUELLMOOR_KEY_DIR cannot be used: $scratch/keys.file: Not a directory"
+
+# Started in a folder removed before the start, with a keys folder in its configuration directory.
+start_in_removed_folder() {
+  mkdir -p "$scratch/gone"
+  (cd "$scratch/gone" && rmdir "$scratch/gone" && exec "$client" >"$scratch/stdout" 2>"$scratch/stderr") &
+  client_pid=$!
+}
+new_home 5
+mkdir -p "$HOME/.Quellmoor"
+cp -r "$keys" "$HOME/.Quellmoor/keys"
+key_dir_value=keys start_command=start_in_removed_folder no_key_directory relative \
+  "key directory named by QUELLMOOR_KEY_DIR is relative to a start folder that cannot be read (No such file or directory): keys"
 
 stop_game_servers
 if grep -E "connection closed|handshake failed|authenticated" "$scratch/record" >&2; then

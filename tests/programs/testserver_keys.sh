@@ -2,7 +2,9 @@
 # The test server's own key, from the key directory: server.uk1 and server.pass may be links to
 # the key files. Without a usable key (the file missing, a named pipe or a directory in its
 # place) the server ends at once with its key error (exit 1) and never listens; none waits for a
-# pipe's writer (a server that does is ended at the shared wait limit and fails the test).
+# pipe's writer (a server that does is ended at the shared wait limit and fails the test). A key
+# directory that cannot be used is refused the same way, with the reason: a regular file is not a
+# directory, and a relative one from a start folder that is gone names nothing.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -50,4 +52,31 @@ for file in server.uk1 server.pass; do
     [ ! -e "$scratch/port.$file.$kind" ] || fail "$file $kind: the server listened"
   done
 done
+
+# refuse_key_dir NAME VALUE REASON [START FOLDER TO REMOVE]: the server on the key directory
+# VALUE ends with exit 1 and the key directory's REASON, and never listens.
+refuse_key_dir() {
+  local status=0 start=${4:-$scratch}
+  (
+    cd "$start" || exit 3
+    [ -z "${4:-}" ] || rmdir "$start" || exit 3
+    QUELLMOOR_KEY_DIR="$2" exec timeout "$wait_limit" "$server" --port 0 \
+      --port-file "$scratch/port.$1" --record "$scratch/record.$1" --max-seconds 300 \
+      2>"$scratch/server.$1.log" </dev/null
+  ) || status=$?
+  want="quellmoor-testserver: cannot load the server key: $3"
+  if [ "$status" != 1 ] || ! grep -qxF -- "$want" "$scratch/server.$1.log"; then
+    fail "$1: exit $status, expected 1 and '$want'; standard error: $(cat "$scratch/server.$1.log")"
+  fi
+  [ ! -e "$scratch/port.$1" ] || fail "$1: the server listened"
+}
+printf 'not a folder\n' >"$scratch/keys.file"
+refuse_key_dir file "$scratch/keys.file" \
+  "key directory named by QUELLMOOR_KEY_DIR cannot be used: $scratch/keys.file: Not a directory"
+# The keys named are there, relative to the folder that holds the one started from.
+link_keys "$scratch/keys"
+mkdir "$scratch/gone"
+refuse_key_dir relative ../keys \
+  "key directory named by QUELLMOOR_KEY_DIR is relative to a start folder that cannot be read (No such file or directory): ../keys" \
+  "$scratch/gone"
 echo ok
