@@ -1,6 +1,7 @@
 #include "foundation/file_helpers.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -17,20 +18,206 @@ namespace {
 int process_lock_held = 0;
 int process_lock_descriptor = -1;
 
+// The system takes no longer path: a longer one is refused, and shown cut after it.
+constexpr size_t LONGEST_PATH = PATH_MAX - 1;
+// As many links as the kernel itself follows for one name.
+constexpr int MOST_LINKS_FOLLOWED = 40;
+
 void core_notify(const char *text, int level) { app_hook_library_notify(text, level, NOTIFY_MODULE_VESK_CORE); }
 
 void add_reason(vesk_string_buffer *reason, const char *path) {
   if (reason) reason->append(path);
 }
 
-// The directory must be ours alone: a real directory (a link is not followed), owned by this
-// user, writable by nobody else.
-bool directory_is_private(const char *path) {
+void set_why(vesk_string_buffer *why, const std::string &text) {
+  if (why) why->set(text.c_str());
+}
+
+std::string shown_path(const std::string &path) {
+  return path.size() <= LONGEST_PATH ? path : path.substr(0, LONGEST_PATH) + "...";
+}
+
+// An open descriptor, closed at the end of its scope.
+class descriptor {
+ public:
+  explicit descriptor(int fd = -1) : fd_(fd) {}
+  ~descriptor() { reset(); }
+  descriptor(const descriptor &) = delete;
+  descriptor &operator=(const descriptor &) = delete;
+  void reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  int get() const { return fd_; }
+  // Gives the descriptor up to the caller.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// vesk_recursive_mkdir, with the errno of the step that failed in *error (ENOTDIR for a name on
+// the way that exists as something other than a directory).
+int make_directories(const char *path, int mode, vesk_string_buffer *reason, int *error) {
+  *error = 0;
+  vesk_fixed_string built;
+  // A path that no longer fits would name some other, shorter directory.
+  if (!vesk_append_directory_spelling(built, path)) {
+    built.set_no_overflow_warning(1);
+    add_reason(reason, path);
+    *error = ENAMETOOLONG;
+    return 0;
+  }
+  // Each '/' after the first character ends a directory; what follows the last is a file name.
+  // An empty path has no first character to pass over, and names no directory.
+  char *text = built.data();
+  if (!*text) return 1;
+  for (int i = 1; text[i]; i++) {
+    if (text[i] != '/') continue;
+    text[i] = 0;
+    if (mkdir(text, mode_t(mode)) != 0) {
+      const int failed = errno;
+      struct stat st;
+      // An existing name is fine only when it is a directory (links to one included).
+      if (failed != EEXIST || stat(text, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        // Something other than a directory in the middle of the path: the failing name is the
+        // one made below it ("file/next-component"); one as the last directory is named itself.
+        const char *next_end = failed == EEXIST ? strchr(text + i + 1, '/') : nullptr;
+        *error = failed;
+        if (next_end) {
+          text[i] = '/';
+          text[next_end - text] = 0;
+          *error = ENOTDIR;
+        }
+        add_reason(reason, text);
+        return 0;
+      }
+    }
+    text[i] = '/';
+  }
+  return 1;
+}
+
+// Why the directory st describes is not ours alone (owned by this user, writable by nobody
+// else), or "" when it is; about names "a link to a folder ..." for one a link led to.
+std::string foreign_directory(const struct stat &st, const char *about) {
+  if (st.st_uid != geteuid()) return std::string(about) + "owned by another user";
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return std::string(about) + "writable by others";
+  return std::string();
+}
+
+// Follows the link opened (O_PATH, not followed) as link, found in the directory dir, to what it
+// leads to, one name at a time, each looked at through a descriptor so that no name can change
+// between the look and the next step. Every further link on the way must be this user's or
+// root's: another user's link could lead anywhere. The descriptor (O_PATH) of where it leads,
+// or -1 with why.
+int follow_own_link(int dir, int link, std::string &why) {
+  descriptor at(fcntl(dir, F_DUPFD_CLOEXEC, 0));
+  descriptor current(link);
+  if (at.get() < 0) {
+    why = std::string("a link that cannot be followed: ") + strerror(errno);
+    return -1;
+  }
+  std::string rest;  // the names still to walk after the link's own text
+  for (int links = 1;; links++) {
+    if (links > MOST_LINKS_FOLLOWED) {
+      why = std::string("a link that cannot be followed: ") + strerror(ELOOP);
+      return -1;
+    }
+    char target[PATH_MAX];
+    const ssize_t length = readlinkat(current.get(), "", target, sizeof target - 1);
+    if (length < 0) {
+      why = std::string("a link that cannot be followed: ") + strerror(errno);
+      return -1;
+    }
+    std::string names(target, size_t(length));
+    if (!rest.empty()) names += "/" + rest;
+    rest.clear();
+    current.reset();
+    if (!names.empty() && names[0] == '/') at.reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    bool followed_another = false;
+    size_t start = 0;
+    while (start <= names.size() && at.get() >= 0) {
+      size_t end = names.find('/', start);
+      if (end == std::string::npos) end = names.size();
+      const std::string name = names.substr(start, end - start);
+      start = end + 1;
+      if (name.empty() || name == ".") continue;
+      descriptor next(openat(at.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      struct stat st;
+      if (next.get() < 0 || fstat(next.get(), &st) != 0) {
+        why = std::string("a link that cannot be followed: ") + strerror(errno);
+        return -1;
+      }
+      if (S_ISLNK(st.st_mode)) {
+        if (st.st_uid != geteuid() && st.st_uid != 0) {
+          why = "a link that leads through another user's link";
+          return -1;
+        }
+        if (start < names.size()) rest = names.substr(start);
+        current.reset(next.release());
+        followed_another = true;
+        break;
+      }
+      if (start < names.size() && !S_ISDIR(st.st_mode)) {
+        why = std::string("a link that cannot be followed: ") + strerror(ENOTDIR);
+        return -1;
+      }
+      at.reset(next.release());
+    }
+    if (at.get() < 0) {
+      why = std::string("a link that cannot be followed: ") + strerror(errno);
+      return -1;
+    }
+    if (!followed_another) return at.release();
+  }
+}
+
+// The directory at path (no trailing '/') must be ours alone: a real directory owned by this
+// user that nobody else may write, or a link of this user's that leads to such a directory (see
+// follow_own_link). The descriptor (O_PATH) of the directory, or -1 with why.
+int open_private_directory(const std::string &path, std::string &why) {
+  const size_t slash = path.rfind('/');
+  const std::string parent =
+      slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  descriptor folder(open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  descriptor found(folder.get() < 0 ? -1
+                                    : openat(folder.get(), name.empty() ? "." : name.c_str(),
+                                             O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
-  if (lstat(path, &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) return false;
-  if (st.st_uid != geteuid()) return false;
-  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  if (found.get() < 0 || fstat(found.get(), &st) != 0) {
+    why = std::string("cannot look at it: ") + strerror(errno);
+    return -1;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    if (st.st_uid != geteuid()) {
+      why = "a link owned by another user";
+      return -1;
+    }
+    found.reset(follow_own_link(folder.get(), found.release(), why));
+    if (found.get() < 0) return -1;
+    if (fstat(found.get(), &st) != 0) {
+      why = std::string("a link that cannot be followed: ") + strerror(errno);
+      return -1;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      why = "a link to something that is not a directory";
+      return -1;
+    }
+    why = foreign_directory(st, "a link to a folder ");
+  } else if (!S_ISDIR(st.st_mode)) {
+    why = "not a directory";
+    return -1;
+  } else {
+    why = foreign_directory(st, "");
+  }
+  if (!why.empty()) return -1;
+  return found.release();
 }
 
 }  // namespace
@@ -55,78 +242,78 @@ int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason)
     core_notify("Error in vesk_recursive_mkdir(), NULL path.", NOTIFY_SANITY);
     return 0;
   }
-  vesk_fixed_string built;
-  // A path that no longer fits would name some other, shorter directory.
-  if (!vesk_append_directory_spelling(built, path)) {
-    built.set_no_overflow_warning(1);
-    add_reason(reason, path);
-    return 0;
-  }
-  // Each '/' after the first character ends a directory; what follows the last is a file name.
-  // An empty path has no first character to pass over, and names no directory.
-  char *text = built.data();
-  if (!*text) return 1;
-  for (int i = 1; text[i]; i++) {
-    if (text[i] != '/') continue;
-    text[i] = 0;
-    if (mkdir(text, mode_t(mode)) != 0) {
-      const int error = errno;
-      struct stat st;
-      // An existing name is fine only when it is a directory (links to one included).
-      if (error != EEXIST || stat(text, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        // Something other than a directory in the middle of the path: the failing name is the
-        // one made below it ("file/next-component"); one as the last directory is named itself.
-        const char *next_end = error == EEXIST ? strchr(text + i + 1, '/') : nullptr;
-        if (next_end) {
-          text[i] = '/';
-          text[next_end - text] = 0;
-        }
-        add_reason(reason, text);
-        return 0;
-      }
-    }
-    text[i] = '/';
-  }
-  return 1;
+  int error;
+  return make_directories(path, mode, reason, &error);
 }
 
-int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_string_buffer *reason) {
+int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_string_buffer *reason,
+                                              vesk_string_buffer *why) {
   if (!path) {
     core_notify("Error in vesk_create_and_check_writeable_directory(), NULL path.", NOTIFY_SANITY);
+    set_why(why, "no path");
     return 0;
   }
-  vesk_fixed_string dir;
+  std::string dir = path;
+  descriptor directory(*path ? -1 : open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (*path) {
-    dir.append(path);
-    if (dir.length() >= dir.capacity() - 1) {
-      dir.set_no_overflow_warning(1);
-      add_reason(reason, path);
-      return 0;
-    }
-    dir.append_char('/');
-    if (!vesk_recursive_mkdir(dir.data(), mode, reason)) return 0;
-    // Check the directory itself: without the trailing slashes, lstat would follow a link.
+    // The directory itself is looked at without the trailing slashes, so that a link is seen as
+    // one; the made directories are named as vesk_recursive_mkdir spells them.
     std::string bare(path);
     while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
-    if (!directory_is_private(bare.c_str())) {
-      add_reason(reason, bare.c_str());
+    // A name the system cannot take could only be made in a shorter spelling, and then never
+    // used: nothing is made for it.
+    if (bare.size() > LONGEST_PATH) {
+      add_reason(reason, path);
+      set_why(why, "path too long: " + std::to_string(bare.size()) + " characters");
       return 0;
     }
+    dir += '/';
+    vesk_fixed_string spelled;
+    vesk_append_directory_spelling(spelled, bare.c_str());
+    vesk_fixed_string failed;
+    int error = 0;
+    const int made = make_directories(dir.c_str(), mode, &failed, &error);
+    // The name itself there as something other than a directory is told below with what it is;
+    // a failure on the way with the system's reason.
+    const bool itself = strcmp(failed.data(), spelled.data()) == 0;
+    if (!made && (error != EEXIST || !itself)) {
+      add_reason(reason, failed.data());
+      set_why(why, (itself ? std::string("cannot be made") : std::string("cannot make ") + failed.data()) +
+                       ": " + strerror(error));
+      return 0;
+    }
+    std::string wrong;
+    directory.reset(open_private_directory(bare, wrong));
+    if (directory.get() < 0) {
+      add_reason(reason, bare.c_str());
+      set_why(why, wrong);
+      return 0;
+    }
+  } else if (directory.get() < 0) {
+    set_why(why, std::string("cannot look at it: ") + strerror(errno));
+    return 0;
   }
-  vesk_fixed_string probe;
-  probe.append(dir.data());
-  probe.append("xx");
-  random_base32_chars(probe, 6);
-  probe.append(".qqq");
-  const int fd = open(probe.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // The probe goes into the very directory that was checked, through its descriptor.
+  vesk_fixed_string probe_name;
+  probe_name.append("xx");
+  random_base32_chars(probe_name, 6);
+  probe_name.append(".qqq");
+  const int fd = openat(directory.get(), probe_name.data(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    add_reason(reason, probe.data());
+    const int error = errno;
+    add_reason(reason, *path ? (dir + probe_name.data()).c_str() : probe_name.data());
+    set_why(why, error == ENOSPC || error == EDQUOT
+                     ? std::string("no room to write: ") + strerror(error)
+                     : std::string("cannot write a file in it: ") + strerror(error));
     return 0;
   }
   close(fd);
-  unlink(probe.data());
+  unlinkat(directory.get(), probe_name.data(), 0);
   return 1;
 }
+
+std::string vesk_shown_path(const char *path) { return shown_path(path ? path : "(null)"); }
 
 int vesk_lock_file(const char *path) {
   if (!path) return -1;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class vesk_string_buffer;
 
@@ -43,13 +44,30 @@ int vesk_append_directory_spelling(vesk_string_buffer &out, const char *path);
 // that failed is appended to reason. A null path gives 0 and a sanity report.
 int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason);
 
-// Makes the directory (parents too) with the mode and proves it usable: it must be a real
-// directory, not a symbolic link, owned by this user, without group or other write permission
-// (a fallback under /tmp could otherwise be a directory another user planted), and a probe file
-// "xx" + 6 random characters + ".qqq" must be creatable in it (created exclusively, never
-// through a link, mode 0600, then deleted). 1 when all holds; 0 otherwise with the directory or
-// the probe path appended to reason. An empty path probes the current directory as it is.
-int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_string_buffer *reason);
+// Makes the directory (parents too) with the mode and proves it usable: it must be ours alone,
+// and a probe file "xx" + 6 random characters + ".qqq" must be creatable in it (created
+// exclusively in the directory that was checked, through a descriptor of it, never through a
+// link, mode 0600, then deleted). Ours alone is a real directory owned by this user without group
+// or other write permission (a fallback under /tmp could otherwise be a directory another user
+// planted), or a symbolic link owned by this user that leads to such a directory, every further
+// link on its way being this user's or root's (another user's link could lead anywhere); the
+// link is followed one name at a time through descriptors, so what is checked is what it leads
+// to. 1 when all holds; 0 otherwise with the directory, the failing directory on the way or the
+// probe path appended to reason, and why set to what is wrong: "cannot be made: " or
+// "cannot make <the directory on the way>: " and the system's reason; "not a directory"; "owned
+// by another user"; "writable by others"; "a link owned by another user"; "a link that leads
+// through another user's link"; "a link that cannot be followed: " and the system's reason; "a
+// link to something that is not a directory"; "a link to a folder owned by another user"; "a
+// link to a folder writable by others"; "cannot look at it: " and the system's reason; "no room
+// to write: " or "cannot write a file in it: " and the system's reason; "path too long: N
+// characters" for a path longer than the system takes (4095 characters without its trailing
+// slashes), for which nothing is made. An empty path probes the current directory as it is.
+int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_string_buffer *reason,
+                                              vesk_string_buffer *why = nullptr);
+
+// A path as a message shows it: whole up to 4095 characters (the longest path the system takes),
+// a longer one cut there with "..." in place of the rest. A null path shows as "(null)".
+std::string vesk_shown_path(const char *path);
 
 // Opens (creating with mode 0600) and locks the whole file with lockf's test-and-lock: the
 // descriptor, which holds the lock until vesk_unlock_file, or -1 when the file cannot be

@@ -26,12 +26,13 @@ void tell(const char *text, int level) {
 }  // namespace
 
 int vesk_client_check_config_directory(const char *path) {
-  int ok = vesk_create_and_check_writeable_directory(path, 0700, nullptr);
-  vesk_fixed_string line;
-  line.append("Checking config directory: ");
-  line.append(path);
-  if (!ok) line.append(" [FAIL]");
-  tell(line, NOTIFY_INFO);
+  vesk_fixed_string why;
+  const int ok = vesk_create_and_check_writeable_directory(path, 0700, nullptr, &why);
+  // Built whole, never cut: the verdict and its reason end the line whatever the path's length
+  // (one longer than the system takes is shown cut, and fails as too long).
+  std::string line = "Checking config directory: " + vesk_shown_path(path);
+  if (!ok) line += std::string(" [FAIL] (") + why.data() + ")";
+  tell(line.c_str(), NOTIFY_INFO);
   return ok;
 }
 
@@ -60,27 +61,18 @@ int vesk_client_set_up_config_directory(const char *base_name) {
     return 0;
   }
 
-  vesk_fixed_string candidates[4];
-  candidates[0].append(home);
-  candidates[0].append("/.");
-  candidates[0].append(base_name);
-  candidates[1].append(".");
-  candidates[1].append(base_name);
-  candidates[2].append("/tmp/");
-  candidates[2].append(base_name);
-  candidates[3].append(base_name);
-
-  for (vesk_fixed_string &candidate : candidates) {
-    if (!vesk_client_check_config_directory(candidate.data())) continue;
+  // Whole names, whatever HOME's length: a cut one would name some other folder.
+  const std::string base = base_name;
+  const std::string candidates[] = {std::string(home) + "/." + base, "." + base, "/tmp/" + base, base};
+  for (const std::string &candidate : candidates) {
+    if (!vesk_client_check_config_directory(candidate.c_str())) continue;
     if (config_directory)
-      *config_directory = candidate.data();
+      *config_directory = candidate;
     else
-      config_directory = new std::string(candidate.data());
-    vesk_fixed_string note;
-    note.append("vesk_client_set_up_config_directory() - got final config directory '");
-    note.append(candidate.data());
-    note.append("'");
-    tell(note, NOTIFY_INFO);
+      config_directory = new std::string(candidate);
+    const std::string note =
+        "vesk_client_set_up_config_directory() - got final config directory '" + candidate + "'";
+    tell(note.c_str(), NOTIFY_INFO);
     return 1;
   }
   tell("vesk_client_set_up_config_directory() - Giving up.  Cannot create config directory.",

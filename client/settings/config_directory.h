@@ -15,8 +15,10 @@ int vesk_client_cd_to_config_directory(const char *base_name, vesk_string_buffer
 // accepted.
 int vesk_client_set_up_config_directory(const char *base_name);
 // One candidate: creates it (mode 0700) and proves it writable with a probe file; the foundation's
-// check accepts an existing directory only when it is a real directory owned by this user that
-// no one else may write. Logs the candidate with " [FAIL]" when refused.
+// check accepts an existing directory only when it is ours alone: a real directory owned by this
+// user that no one else may write, or this user's link to one (file_helpers.h). Logs
+// "Checking config directory: " and the candidate, with " [FAIL] (" + what is wrong + ")" when
+// refused; a candidate longer than the system takes is shown cut (vesk_shown_path).
 int vesk_client_check_config_directory(const char *path);
 // The accepted path, or null before a successful set-up.
 const char *vesk_client_get_config_directory();

@@ -229,15 +229,22 @@ TEST_F(file_helpers_test, SharedOrForeignDirectoriesAreRefused) {
   reason.clear();
   EXPECT_EQ(vesk_create_and_check_writeable_directory(path("shared").c_str(), 0700, &reason), 0);
 
-  // A link to a good directory is not accepted in its place, with or without a trailing slash.
+  // Our own link to a directory of ours alone is taken in its place, with or without a
+  // trailing slash; one to a shared directory is not, and named as a link.
   ASSERT_EQ(mkdir(path("good").c_str(), 0700), 0);
   ASSERT_EQ(symlink(path("good").c_str(), path("link").c_str()), 0);
   for (const char *name : {"link", "link/"}) {
     reason.clear();
-    EXPECT_EQ(vesk_create_and_check_writeable_directory(path(name).c_str(), 0700, &reason), 0) << name;
-    EXPECT_EQ(std::string(reason.data()), path("link"));
+    EXPECT_EQ(vesk_create_and_check_writeable_directory(path(name).c_str(), 0700, &reason), 1) << name;
+    EXPECT_STREQ(reason.data(), "") << name;
   }
   EXPECT_EQ(entries(path("good")), 0);
+  ASSERT_EQ(symlink(path("shared").c_str(), path("shared_link").c_str()), 0);
+  for (const char *name : {"shared_link", "shared_link/"}) {
+    reason.clear();
+    EXPECT_EQ(vesk_create_and_check_writeable_directory(path(name).c_str(), 0700, &reason), 0) << name;
+    EXPECT_EQ(std::string(reason.data()), path("shared_link"));
+  }
 
   if (geteuid() == 0) {
     ASSERT_EQ(mkdir(path("foreign").c_str(), 0700), 0);
@@ -263,6 +270,177 @@ std::pair<int, std::string> check_as_ordinary_user(const std::string &dir, const
       msg);
   if (!ran || msg.empty()) return {-1, msg};
   return {msg[0] - '0', msg.substr(1)};
+}
+
+// The player of these cases: an ordinary user when the tests run as root (who then makes the
+// other users' files), else the user running them, and the cases that need another user's file
+// are left out.
+struct player_ids {
+  bool root = geteuid() == 0;
+  uid_t player = root ? uid_t(kOrdinaryUserId) : geteuid();
+  // Neither root nor the player.
+  uid_t other = root ? uid_t(kOrdinaryUserId - 1) : geteuid();
+};
+
+// Why each kind of name is refused, as the player is told, and that the player's own link to a
+// folder of theirs alone is taken. The case's names live in their own folder, which the player
+// may enter but not write; "mine" below marks a name the player owns.
+TEST_F(file_helpers_test, EachRefusalSaysWhy) {
+  const player_ids ids;
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  struct refusal_case {
+    const char *kind;
+    bool needs_other_user;
+    // Makes the case in its folder c (absolute, no trailing '/'); gives the path to check, or ""
+    // when it could not be made.
+    std::function<std::string(const std::string &c)> make;
+    const char *why;  // "" when the directory is taken; a "%c" stands for the case's folder
+  };
+  auto own = [&](const std::string &p) { return lchown(p.c_str(), ids.player, ids.player) == 0; };
+  auto others = [&](const std::string &p) { return lchown(p.c_str(), ids.other, ids.other) == 0; };
+  auto folder = [&](const std::string &p, int mode, bool mine) {
+    return mkdir(p.c_str(), 0700) == 0 && chmod(p.c_str(), mode_t(mode)) == 0 && (!mine || own(p));
+  };
+  auto file = [&](const std::string &p) {
+    FILE *f = fopen(p.c_str(), "w");
+    return f && fclose(f) == 0 && own(p);
+  };
+  auto link = [&](const std::string &target, const std::string &p, bool mine) {
+    return symlink(target.c_str(), p.c_str()) == 0 && (!mine || own(p));
+  };
+  const refusal_case cases[] = {
+      {"a private folder", false,
+       [&](const std::string &c) { return folder(c + "/d", 0700, true) ? c + "/d" : ""; }, ""},
+      {"a folder made inside one of the player's", false,
+       [&](const std::string &c) { return folder(c + "/p", 0700, true) ? c + "/p/new/sub" : ""; }, ""},
+      {"a regular file", false, [&](const std::string &c) { return file(c + "/f") ? c + "/f" : ""; },
+       "not a directory"},
+      {"a name inside a regular file", false,
+       [&](const std::string &c) { return file(c + "/f") ? c + "/f/.cfg" : ""; },
+       "cannot be made: Not a directory"},
+      {"a name further inside a regular file", false,
+       [&](const std::string &c) { return file(c + "/f") ? c + "/f/a/b" : ""; },
+       "cannot make %c/f/a: Not a directory"},
+      {"a name inside a folder the player may not enter", true,
+       [&](const std::string &c) { return folder(c + "/x", 0700, false) ? c + "/x/cfg" : ""; },
+       "cannot be made: Permission denied"},
+      {"a folder every user may write", false,
+       [&](const std::string &c) { return folder(c + "/d", 0777, true) ? c + "/d" : ""; },
+       "writable by others"},
+      {"a folder its group may write", false,
+       [&](const std::string &c) { return folder(c + "/d", 0770, true) ? c + "/d" : ""; },
+       "writable by others"},
+      {"another user's folder", true,
+       [&](const std::string &c) { return folder(c + "/d", 0755, false) && others(c + "/d") ? c + "/d" : ""; },
+       "owned by another user"},
+      {"a read-only folder", false,
+       [&](const std::string &c) { return folder(c + "/d", 0500, true) ? c + "/d" : ""; },
+       "cannot write a file in it: Permission denied"},
+      {"the player's link to a private folder", false,
+       [&](const std::string &c) {
+         return folder(c + "/d", 0700, true) && link(c + "/d", c + "/l", true) ? c + "/l" : "";
+       },
+       ""},
+      {"the player's relative link, with a trailing slash", false,
+       [&](const std::string &c) {
+         const std::string up = "../" + c.substr(c.rfind('/') + 1) + "/d";
+         return folder(c + "/d", 0700, true) && link(up, c + "/l", true) ? c + "/l/" : "";
+       },
+       ""},
+      {"the player's link through the player's and root's links", false,
+       [&](const std::string &c) {
+         return folder(c + "/d", 0700, true) && link("d", c + "/m", false) &&
+                        link("m/../m", c + "/n", true) && link(c + "/n", c + "/l", true)
+                    ? c + "/l"
+                    : "";
+       },
+       ""},
+      {"another user's link to the player's private folder", true,
+       [&](const std::string &c) {
+         return folder(c + "/d", 0700, true) && link(c + "/d", c + "/l", false) && others(c + "/l")
+                    ? c + "/l"
+                    : "";
+       },
+       "a link owned by another user"},
+      {"the player's link through another user's link", true,
+       [&](const std::string &c) {
+         return folder(c + "/d", 0700, true) && link("d", c + "/m", false) && others(c + "/m") &&
+                        link("m", c + "/l", true)
+                    ? c + "/l"
+                    : "";
+       },
+       "a link that leads through another user's link"},
+      {"the player's link to a folder inside another user's link", true,
+       [&](const std::string &c) {
+         return folder(c + "/d", 0700, true) && folder(c + "/d/e", 0700, true) &&
+                        link("d", c + "/m", false) && others(c + "/m") && link("m/e", c + "/l", true)
+                    ? c + "/l"
+                    : "";
+       },
+       "a link that leads through another user's link"},
+      {"the player's link to a folder every user may write", false,
+       [&](const std::string &c) {
+         return folder(c + "/d", 0777, true) && link("d", c + "/l", true) ? c + "/l" : "";
+       },
+       "a link to a folder writable by others"},
+      {"the player's link to another user's folder", true,
+       [&](const std::string &c) {
+         return folder(c + "/d", 0755, false) && others(c + "/d") && link("d", c + "/l", true) ? c + "/l" : "";
+       },
+       "a link to a folder owned by another user"},
+      {"the player's link to a file", false,
+       [&](const std::string &c) { return file(c + "/f") && link("f", c + "/l", true) ? c + "/l" : ""; },
+       "a link to something that is not a directory"},
+      {"the player's link to nothing", false,
+       [&](const std::string &c) { return link("gone", c + "/l", true) ? c + "/l" : ""; },
+       "a link that cannot be followed: No such file or directory"},
+      {"the player's links in a loop", false,
+       [&](const std::string &c) {
+         return link("m", c + "/l", true) && link("l", c + "/m", true) ? c + "/l" : "";
+       },
+       "a link that cannot be followed: Too many levels of symbolic links"},
+      {"a path spelled longer than the system takes", false,
+       [&](const std::string &c) {
+         return folder(c + "/d", 0700, true) ? c + std::string(4095 - c.size(), '/') + "d" : "";
+       },
+       "path too long: 4096 characters"},
+      {"a path spelled as long as the system takes", false,
+       [&](const std::string &c) {
+         return folder(c + "/d", 0700, true) ? c + std::string(4094 - c.size(), '/') + "d" : "";
+       },
+       ""},
+      {"a path longer than the foundation builds", false,
+       [&](const std::string &c) { return c + "/" + std::string(6000 - c.size() - 1, 'n'); },
+       "path too long: 6000 characters"},
+  };
+  int n = 0;
+  for (const refusal_case &c : cases) {
+    SCOPED_TRACE(c.kind);
+    if (c.needs_other_user && !ids.root) continue;
+    const std::string dir = path("c" + std::to_string(n++));
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    const std::string checked = c.make(dir);
+    ASSERT_NE("", checked);
+    std::string want = c.why;
+    if (!want.empty()) {
+      const size_t at = want.find("%c");
+      if (at != std::string::npos) want.replace(at, 2, dir);
+      want = "0 " + want;
+    } else {
+      want = "1 ";
+    }
+    std::string told;
+    ASSERT_EQ(1, run_as_ordinary_user(
+                     [&] {
+                       vesk_fixed_string why;
+                       const int r = vesk_create_and_check_writeable_directory(checked.c_str(), 0700,
+                                                                               nullptr, &why);
+                       return std::to_string(r) + " " + why.data();
+                     },
+                     told))
+        << told;
+    EXPECT_EQ(want, told);
+  }
 }
 
 TEST_F(file_helpers_test, ReadOnlyDirectoryFailsAtTheProbe) {

@@ -12,6 +12,7 @@
 #include "foundation/string_buffer.h"
 #include "tests/client/client_test_dirs.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/ordinary_user.h"
 
 namespace {
 
@@ -98,7 +99,8 @@ TEST_F(ConfigDirectory, UnusableHomeFallsBackToHiddenDirectoryHere) {
   setenv("HOME", home.file("not_a_dir").c_str(), 1);
   ASSERT_EQ(vesk_client_set_up_config_directory(base.c_str()), 1);
   EXPECT_EQ(std::string(vesk_client_get_config_directory()), "." + base);
-  EXPECT_TRUE(has("Checking config directory: " + home.file("not_a_dir") + "/." + base + " [FAIL]",
+  EXPECT_TRUE(has("Checking config directory: " + home.file("not_a_dir") + "/." + base +
+                      " [FAIL] (cannot be made: Not a directory)",
                   NOTIFY_INFO));
   EXPECT_TRUE(has("Checking config directory: ." + base, NOTIFY_INFO));
   EXPECT_EQ(count_lines("Checking config directory: "), 2);
@@ -115,7 +117,8 @@ TEST_F(ConfigDirectory, SharedTmpCandidateWritableByOthersIsRefused) {
   ASSERT_EQ(mkdir(planted.c_str(), 0777), 0);
   ASSERT_EQ(chmod(planted.c_str(), 0777), 0);
   ASSERT_EQ(vesk_client_set_up_config_directory(base.c_str()), 1);
-  EXPECT_TRUE(has("Checking config directory: " + planted + " [FAIL]", NOTIFY_INFO));
+  EXPECT_TRUE(has("Checking config directory: " + planted + " [FAIL] (writable by others)", NOTIFY_INFO));
+  EXPECT_TRUE(has("Checking config directory: ." + base + " [FAIL] (not a directory)", NOTIFY_INFO));
   EXPECT_EQ(std::string(vesk_client_get_config_directory()), base);
   EXPECT_EQ(count_lines(" [FAIL]"), 3);
 }
@@ -135,6 +138,78 @@ TEST_F(ConfigDirectory, EveryCandidateFailingGivesUp) {
   EXPECT_TRUE(has("vesk_client_set_up_config_directory() - Giving up.  Cannot create config "
                   "directory.",
                   NOTIFY_FERR));
+}
+
+// A HOME spelled longer than any path the system takes (here with runs of '/') names no folder
+// the client can use: its candidate's line ends with the verdict and why, however long HOME is,
+// and nothing is cut on the way (a cut candidate would name HOME itself, or its parent).
+TEST_F(ConfigDirectory, AVeryLongHomeKeepsItsVerdict) {
+  for (size_t slashes : {4100, 6000, 70000}) {
+    SCOPED_TRACE(slashes);
+    notify_capture_clear();
+    const std::string spelled_home = home.path() + std::string(slashes, '/');
+    setenv("HOME", spelled_home.c_str(), 1);
+    const std::string candidate = spelled_home + "/." + base;
+    const std::string shown = candidate.substr(0, 4095) + "...";
+    ASSERT_EQ(vesk_client_set_up_config_directory(base.c_str()), 1);
+    EXPECT_TRUE(has("Checking config directory: " + shown + " [FAIL] (path too long: " +
+                        std::to_string(candidate.size()) + " characters)",
+                    NOTIFY_INFO));
+    EXPECT_EQ(std::string(vesk_client_get_config_directory()), "." + base);
+    EXPECT_EQ(count_lines("String Buffer overflow"), 0);
+    EXPECT_FALSE(file_exists(home.file("." + base)));
+    EXPECT_EQ(0, rmdir(work.file("." + base).c_str()));
+  }
+}
+
+// The player's own link to a private folder of theirs (on another disk, say) is taken as the
+// configuration directory, and the client works inside the folder it leads to; a link that
+// another user made in its place is passed over, with the reason. Run as an ordinary user (the
+// player), whose folders root makes when the tests run as root.
+TEST_F(ConfigDirectory, ThePlayersOwnLinkToAPrivateFolderIsTaken) {
+  const bool root = geteuid() == 0;
+  const uid_t player = root ? uid_t(kOrdinaryUserId) : geteuid();
+  scratch_dir disk;
+  const std::string target = disk.file("quellmoor");
+  const std::string link = home.file("." + base);
+  ASSERT_EQ(chmod(home.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(disk.path().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  for (const std::string &p : {home.path(), target, link})
+    ASSERT_EQ(lchown(p.c_str(), player, player), 0) << p;
+  setenv("HOME", home.path().c_str(), 1);
+  // What the player's client logs and where it works.
+  auto set_up_as_player = [&] {
+    std::string told;
+    const int ran = run_as_ordinary_user(
+        [&] {
+          notify_capture_clear();
+          vesk_fixed_string reason;
+          const int ok = vesk_client_cd_to_config_directory(base.c_str(), reason);
+          char cwd[PATH_MAX];
+          std::string text = std::to_string(ok) + " " + (getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n";
+          for (const captured_notify &c : notify_captured()) text += c.text + "\n";
+          return text;
+        },
+        told);
+    return ran ? told : "not run: " + told;
+  };
+  EXPECT_EQ("1 " + target + "\nChecking config directory: " + link +
+                "\nvesk_client_set_up_config_directory() - got final config directory '" + link +
+                "'\n",
+            set_up_as_player());
+  if (root) {
+    // The same link, made by another user (root here), is refused; the player's folder in the
+    // start folder is taken instead.
+    ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);
+    ASSERT_EQ(chown(work.path().c_str(), player, player), 0);
+    const std::string told = set_up_as_player();
+    EXPECT_EQ(0u, told.find("1 " + work.file("." + base) + "\nChecking config directory: " + link +
+                            " [FAIL] (a link owned by another user)\nChecking config directory: ." +
+                            base + "\n"))
+        << told;
+  }
 }
 
 TEST_F(ConfigDirectory, SecondSetUpIsReportedAndReplacesThePath) {
