@@ -16,8 +16,15 @@
 
 #include "foundation/pointer_map.h"
 
-// Longest line read from a list file; longer lines are cut.
-constexpr int MANIFEST_LINE_SIZE = 1024;
+// Most characters of a line of the remote list; a longer line is refused, not cut (a cut name
+// would name some other file).
+constexpr int LIST_LINE_CAPACITY = 5999;
+// Most characters the manifest's "%s %10d %s" line for an entry of a list line can have more
+// than that line: its one-digit size widened to 10 characters, one blank on each side.
+constexpr int MANIFEST_LINE_GROWTH = 9;
+// The buffer the manifest and the exclude list are read with: it holds every line the manifest
+// writes, with the character to spare that fget_line needs to tell a whole line from a cut one.
+constexpr int MANIFEST_LINE_SIZE = LIST_LINE_CAPACITY + MANIFEST_LINE_GROWTH + 2;
 
 struct mzu_file_manifest_entry {
   char *name = nullptr;

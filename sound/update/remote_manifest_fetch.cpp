@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/library_notify.h"
+#include "foundation/string_buffer.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ int http_fetch_remote_manifest_data::begin() {
   end_inflate();
   free_entries();
   line_length = 0;
+  line_too_long_ = 0;
+  long_lines = 0;
   failed_ = 0;
   stream_complete_ = 0;
   memset(&stream, 0, sizeof stream);
@@ -53,6 +56,17 @@ int http_fetch_remote_manifest_data::begin() {
 int http_fetch_remote_manifest_data::parse_buffered_line() {
   line_buffer[line_length] = 0;
   line_length = 0;
+  if (line_too_long_) {
+    line_too_long_ = 0;
+    long_lines++;
+    vesk_fixed_string text(
+        "Error in http_fetch_remote_manifest_data::download_data_callback(), a line longer than ");
+    text.append_int(LINE_CAPACITY);
+    text.append(" characters is refused; it begins:");
+    notify_updater(text.data(), NOTIFY_FERR);
+    notify_updater(line_buffer, NOTIFY_FERR);
+    return 1;
+  }
   mzu_file_manifest_entry *entry;
   if (!mzu_file_manifest::parse_line("downloaded data", line_buffer, &entry)) {
     free_entries();
@@ -88,6 +102,7 @@ int http_fetch_remote_manifest_data::split_lines(const char *data, int length) {
       memcpy(line_buffer + line_length, data, copy);
       line_length += copy;
     }
+    if (copy < piece) line_too_long_ = 1;
     if (!feed) break;
     if (!parse_buffered_line()) return 0;
     data += piece + 1;
@@ -98,7 +113,7 @@ int http_fetch_remote_manifest_data::split_lines(const char *data, int length) {
 
 int http_fetch_remote_manifest_data::finish_lines() {
   if (failed_) return 0;
-  if (line_length == 0) return 1;
+  if (line_length == 0 && !line_too_long_) return 1;
   return parse_buffered_line();
 }
 

@@ -49,10 +49,13 @@ class http_fetch_remote_manifest_data {
   static int download_data_callback(void *context, const char *data, int length);
   static void download_progress_callback(void *context, int received, int expected);
 
-  // The line being collected; bytes beyond its capacity are dropped.
-  static constexpr int LINE_CAPACITY = 5999;
+  // The line being collected. A line longer than its capacity is refused with a log line, and
+  // the list goes on after it.
+  static constexpr int LINE_CAPACITY = LIST_LINE_CAPACITY;
   char line_buffer[LINE_CAPACITY + 1] = {};
   int line_length = 0;
+  // Lines refused in this list for their length.
+  int long_lines = 0;
   mzu_file_manifest_entry *entries = nullptr;
   mzu_file_manifest_entry **tail = &entries;
   int count = 0;
@@ -72,5 +75,7 @@ class http_fetch_remote_manifest_data {
   int stream_open_ = 0;
   int stream_complete_ = 0;
   int failed_ = 0;
+  // The line being collected has lost characters.
+  int line_too_long_ = 0;
   std::unique_ptr<unsigned char[]> output_;
 };

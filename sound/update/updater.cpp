@@ -289,6 +289,15 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
       local_errors++;
       continue;
     }
+    // A file the system cannot name (the whole path, or its own name, too long) could never be
+    // installed nor listed: fetched, it would be fetched again on every pass.
+    struct stat st;
+    if (lstat(local.data(), &st) != 0 && errno == ENAMETOOLONG) {
+      message("Unable to update file '%s' - file name too long.", shown.data());
+      remove_made_directories(local, made_from);
+      local_errors++;
+      continue;
+    }
     vesk_sha256_stream digest;
     int received = 0;
     int ok = download_file(server, remote_root, entry->name, entry->size, &digest, &received);

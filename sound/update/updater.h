@@ -5,7 +5,8 @@
 // manifest, which is saved at most every 10 seconds and at the end. An entry that fails takes
 // away the directories that were made for it. Names in the exclude list are never touched, and
 // remote names that would leave the destination directory or replace the engine's own files are
-// refused.
+// refused, and so are those the system cannot name there (path or file name too long), before
+// anything is fetched for them.
 //
 // One engine serves one pass on its caller's thread, which it blocks in its HTTP transfers. It
 // reports only through the callbacks. When the manifest cannot be saved the process ends

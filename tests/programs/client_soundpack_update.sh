@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The client keeps its soundpack in step with the web host named by QUELLMOOR_WEB_HOST: five
 # seconds after start its updater thread fetches the gzip list from a loopback http.server and
-# downloads every file into the configuration directory's soundpack, blanks in names included.
+# downloads every file into the configuration directory's soundpack, blanks in names included,
+# and a name of 1,003 characters, which a second start does not fetch again (the second list adds
+# a file after it: once that is listed in the manifest, the pass is over).
 # Entries that fail leave no directory behind, whatever the length of the player's home path:
 # two clients whose home paths differ by one character are served a list with two entries
 # nested far past the longest path the kernel takes, beside a file at the top and one in new
@@ -18,16 +20,26 @@ extra_cleanup() {
 }
 
 site="$scratch/site"
-mkdir -p "$site/soundpack/sub dir" "$site/soundpack/music"
+long_folder=$(printf 'd%.0s' $(seq 1 199))
+long="$long_folder/$long_folder/$long_folder/$long_folder/$(printf 'f%.0s' $(seq 1 199)).ogg"
+[ "${#long}" = 1003 ] || fail "the long name has ${#long} characters"
+mkdir -p "$site/soundpack/sub dir" "$site/soundpack/music" "$site/soundpack/$(dirname "$long")"
 head -c 40000 /dev/urandom >"$site/soundpack/a.ogg"
 head -c 90000 /dev/urandom >"$site/soundpack/sub dir/a b.ogg"
 printf 'tiny' >"$site/soundpack/music/theme.ogg"
-(
-  cd "$site/soundpack"
-  for f in a.ogg "sub dir/a b.ogg" music/theme.ogg; do
-    printf '%s %d %s\n' "$(sha256sum "$f" | cut -c1-64)" "$(stat -c %s "$f")" "$f"
-  done
-) | gzip -n >"$site/soundpack/file_manifest_audio.txt.gz"
+head -c 3000 /dev/urandom >"$site/soundpack/$long"
+head -c 2000 /dev/urandom >"$site/soundpack/late.ogg"
+files=(a.ogg "sub dir/a b.ogg" music/theme.ogg "$long")
+# write_list FILE...: the site's gzip list of these files.
+write_list() {
+  (
+    cd "$site/soundpack"
+    for f in "$@"; do
+      printf '%s %d %s\n' "$(sha256sum "$f" | cut -c1-64)" "$(stat -c %s "$f")" "$f"
+    done
+  ) | gzip -n >"$site/soundpack/file_manifest_audio.txt.gz"
+}
+write_list "${files[@]}"
 
 # start_web_server SITE LOG: serves SITE on a free loopback port, which lands in $port. The
 # cleanup stops it.
@@ -51,17 +63,33 @@ wait_for_window
 pack="$HOME/.Quellmoor/soundpack"
 pack_matches() {
   require_client_running "before the soundpack matched"
-  for f in a.ogg "sub dir/a b.ogg" music/theme.ogg; do
+  for f in "${files[@]}"; do
     [ "$(sha256sum "$pack/$f" 2>/dev/null | cut -c1-64)" = "$(sha256sum "$site/soundpack/$f" | cut -c1-64)" ] ||
       return 1
   done
 }
 wait_until pack_matches || fail "the soundpack did not match within $wait_limit s; web log: $(cat "$scratch/web.log")"
-wait_on_client "it wrote the manifest" test -f "$pack/update_manifest.lst" || fail "no manifest"
+# listed NAME: the manifest lists NAME.
+listed() { grep -qxF -- "$(sha256sum "$site/soundpack/$1" | cut -c1-64) $(printf '%10d' "$(stat -c %s "$site/soundpack/$1")") $1" "$pack/update_manifest.lst" 2>/dev/null; }
+wait_on_client "it listed every file in the manifest" listed "$long" || fail "the manifest lacks the long name"
+for f in "${files[@]}"; do listed "$f" || fail "the manifest lacks $f"; done
 head -n 1 "$pack/update_manifest.lst" | grep -q '^# This is an automatically generated file - do not modify$' ||
   fail "no manifest header"
-grep -q ' sub dir/a b.ogg$' "$pack/update_manifest.lst" || fail "manifest lacks 'sub dir/a b.ogg'"
 grep -q '"GET /soundpack/sub%20dir/a%20b.ogg HTTP/1.1" 200' "$scratch/web.log" || fail "no request for the encoded name"
+terminate_client
+long_inode=$(stat -c %i "$pack/$long")
+
+# The second start finds the long name listed, and fetches only the new file after it.
+write_list "${files[@]}" late.ogg
+start_client
+wait_for_window
+wait_on_client "it listed late.ogg" listed late.ogg || fail "late.ogg not listed within $wait_limit s"
+[ "$(stat -c %i "$pack/$long")" = "$long_inode" ] || fail "the long name was fetched again"
+late_fetched() { grep -qF '"GET /soundpack/late.ogg HTTP/1.1" 200' "$scratch/web.log"; }
+wait_until late_fetched || fail "the web log lacks the request for late.ogg: $(cat "$scratch/web.log")"
+[ "$(grep -cF "\"GET /soundpack/$long HTTP/1.1\"" "$scratch/web.log")" = 1 ] ||
+  fail "the long name was requested $(grep -cF "GET /soundpack/$long " "$scratch/web.log") times"
+if grep -F 'string overflow' "$HOME/.Quellmoor/wendle_log.txt" >&2; then fail "a manifest line was read cut"; fi
 terminate_client
 
 # The failing entries: listed with a made-up hash, never served.

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "foundation/library_notify.h"
 #include "sound/update/file_manifest.h"
+#include "sound/update/remote_manifest_fetch.h"
 #include "sound/update/update_exclude_list.h"
 #include "tests/sound/http/http_test_support.h"
 #include "tests/support/notify_capture.h"
@@ -90,6 +92,84 @@ TEST(FileManifest, SaveWritesTheFormatAndLoadGivesTheSameEntries) {
   notify_capture_clear();
   ASSERT_EQ(1, loaded.save_file(dir.file("m.lst").c_str()));
   EXPECT_TRUE(notify_capture_contains("file 'a.ogg' had short hash len of 10."));
+}
+
+// A name in the directory layout of a soundpack: folders of 200 characters, then the file.
+std::string long_name(size_t length) {
+  std::string name;
+  while (length - name.size() > 200) name += std::string(199, 'd') + "/";
+  return name + std::string(length - name.size(), 'f');
+}
+
+// Whatever a line of the remote list can carry comes back whole from the manifest the entry is
+// written to, without a cut line's warning: a name read back cut counted as missing, and its file
+// was fetched again on every start. The longest lines have a one-digit size, which the manifest
+// widens to ten.
+TEST(FileManifest, EveryLineTheManifestWritesIsReadBackWhole) {
+  struct {
+    const char *hash;
+    size_t name_length;
+  } cases[] = {{HASH_A, 1003},
+               {HASH_A, 4094},
+               {HASH_A, LIST_LINE_CAPACITY - 64 - 3},  // the longest list line, a SHA-256 hash
+               {"0123456789", LIST_LINE_CAPACITY - 10 - 3}};  // the shortest hash
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name_length);
+    const std::string name = long_name(c.name_length);
+    const std::string list_line = std::string(c.hash) + " 5 " + name + "\n";
+    ASSERT_LE(list_line.size() - 1, size_t(LIST_LINE_CAPACITY));
+    notify_capture_clear();
+    http_fetch_remote_manifest_data fetcher;
+    ASSERT_EQ(1, fetcher.begin());
+    ASSERT_EQ(1, fetcher.split_lines(list_line.data(), int(list_line.size())));
+    ASSERT_EQ(1, fetcher.finish_lines());
+    ASSERT_EQ(1, fetcher.count);
+    sound_scratch_dir dir;
+    mzu_file_manifest manifest;
+    manifest.add_or_update(fetcher.entries);
+    ASSERT_EQ(1, manifest.save_file(dir.file("m.lst").c_str()));
+    mzu_file_manifest loaded;
+    ASSERT_EQ(1, loaded.load_file(dir.file("m.lst").c_str()));
+    EXPECT_EQ(name, loaded.entries->name);
+    EXPECT_STREQ(c.hash, loaded.entries->hash);
+    EXPECT_EQ(5, loaded.entries->size);
+    // So is the same name in the exclude list.
+    write_bytes(dir.file("x.lst"), name + "\n");
+    update_exclude_list excluded;
+    EXPECT_EQ(1, excluded.load_file(dir.file("x.lst").c_str()));
+    EXPECT_EQ(1, excluded.contains(name.c_str()));
+    EXPECT_FALSE(notify_capture_contains("string overflow"));
+  }
+}
+
+// A line of the remote list longer than it holds is refused with a log line, and the rest of the
+// list is kept: cut, it would name some other file.
+TEST(FileManifest, AListLineLongerThanTheListHoldsIsRefused) {
+  for (size_t extra : {1, 5000}) {
+    SCOPED_TRACE(extra);
+    const std::string cut = std::string(HASH_A) + " 5 " + long_name(LIST_LINE_CAPACITY - 67);
+    const std::string list = std::string(HASH_A) + " 1 first.ogg\n" + cut +
+                             std::string(extra, 'x') + "\n" + HASH_A + " 2 last.ogg";
+    notify_capture_clear();
+    http_fetch_remote_manifest_data fetcher;
+    ASSERT_EQ(1, fetcher.begin());
+    // In two blocks, the long line split between them.
+    ASSERT_EQ(1, fetcher.split_lines(list.data(), 3000));
+    ASSERT_EQ(1, fetcher.split_lines(list.data() + 3000, int(list.size()) - 3000));
+    ASSERT_EQ(1, fetcher.finish_lines());
+    ASSERT_EQ(2, fetcher.count);
+    EXPECT_STREQ("first.ogg", fetcher.entries->name);
+    EXPECT_STREQ("last.ogg", fetcher.entries->next->name);
+    EXPECT_EQ(1, fetcher.long_lines);
+    auto log = notify_captured();
+    ASSERT_EQ(2u, log.size());
+    EXPECT_EQ("Error in http_fetch_remote_manifest_data::download_data_callback(), a line longer "
+              "than 5999 characters is refused; it begins:",
+              log[0].text);
+    EXPECT_EQ(cut, log[1].text);
+    EXPECT_EQ(NOTIFY_FERR, log[0].level);
+    EXPECT_EQ(NOTIFY_MODULE_VESK_UPDATER, log[0].module_id);
+  }
 }
 
 TEST(FileManifest, LoadStopsAtABadLineKeepingWhatCameBefore) {

@@ -666,6 +666,74 @@ TEST(SoundpackUpdater, AFailedDeepEntryLeavesNoDirectoryWhateverTheHomePathsLeng
   }
 }
 
+// A name of the given length in the directory layout of a soundpack: folders of 200 characters,
+// then the file (of 255 characters at most, the longest file name the system takes).
+std::string name_of_length(size_t length, size_t last = 200) {
+  std::string name;
+  while (length - name.size() > last) name += std::string(199, 'd') + "/";
+  return name + std::string(length - name.size(), 'f');
+}
+
+// Every file the soundpack can hold is fetched once over two passes, whatever the length of its
+// name or of its whole path, up to the longest path the system takes (4,095 characters); a name
+// it cannot hold (a longer path, a file name over 255 characters) is refused before anything is
+// fetched for it, with a line saying so, and leaves nothing behind. Names read back cut from the
+// manifest counted as missing, and such files were fetched again on every pass.
+TEST(UpdateEngine, EveryFileIsFetchedOnceAndANameTheSystemCannotHoldIsRefused) {
+  sound_scratch_dir local;
+  // Longer than the served tree's root, so that each listed file can be served.
+  const std::string soundpack = local.file("soundpack" + std::string(60, 'p'));
+  const size_t room = 4095 - soundpack.size() - 1;  // the longest name the system takes there
+  struct {
+    std::string name;
+    bool kept;
+  } cases[] = {{name_of_length(1003), true},
+               {name_of_length(room - 1), true},
+               {name_of_length(room), true},
+               {name_of_length(room + 1), false},
+               {"music/" + std::string(256, 'n') + ".ogg", false}};
+  std::vector<remote_file> files;
+  std::string refused_lines;
+  for (const auto &c : cases) {
+    if (c.kept)
+      files.push_back({c.name, pattern_bytes(300, uint32_t(c.name.size()))});
+    else
+      refused_lines += std::string(64, 'b') + " 5 " + c.name + "\n";
+  }
+  soundpack_site site(files, refused_lines);
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    pass p(soundpack);
+    EXPECT_EQ(UPDATER_OK, p.run(web.authority()));
+    EXPECT_EQ(round == 0 ? 3 : 0, p.engine.files_updated);
+    EXPECT_EQ(2, p.engine.local_errors);
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.name.size());
+      if (c.kept) continue;
+      EXPECT_TRUE(p.said("Unable to update file '" + c.name + "' - file name too long."));
+    }
+  }
+  const std::string requests = read_bytes(site.served.file("requests.log"));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name.size());
+    EXPECT_EQ(c.kept ? 1 : 0, count_of(requests, "GET /soundpack/" + c.name + " "));
+  }
+  for (const auto &f : files) EXPECT_EQ(f.bytes, read_bytes(soundpack + "/" + f.name));
+  // What is there: the kept files, their folders, the manifest and the temporary file that
+  // checking it made, nothing more.
+  std::vector<std::string> want = {"d tmp", "f tmp/update.tmp", "f update_manifest.lst"};
+  for (const auto &f : files) {
+    for (size_t at = f.name.find('/'); at != std::string::npos; at = f.name.find('/', at + 1))
+      want.push_back("d " + f.name.substr(0, at));
+    want.push_back("f " + f.name);
+  }
+  std::sort(want.begin(), want.end());
+  want.erase(std::unique(want.begin(), want.end()), want.end());
+  EXPECT_EQ("", tree_change(want, tree_of(soundpack)));
+}
+
 TEST(UpdateEngine, ExcludedNamesAreSkippedEveryPass) {
   soundpack_site site(three_files());
   loopback_peer web;
