@@ -1,7 +1,9 @@
 // Remote file lists and local manifests as a hostile server or a damaged disk leaves them: the
 // line splitter and parser of the list, and the safety check every parsed name must pass
-// before it can become a path.
+// before it can become a path; the manifest line written for each entry must be one the
+// manifest reads back whole.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   mzu_file_manifest manifest;
   for (mzu_file_manifest_entry *e = fetcher.entries; e; e = e->next) {
     manifest.add_or_update(e);
+    // fget_line takes a line that fills its buffer for a cut one.
+    if (snprintf(nullptr, 0, "%s %10d %s", e->hash, e->size, e->name) >= MANIFEST_LINE_SIZE - 1)
+      abort();
     if (update_name_is_safe(e->name)) {
       // A safe name is relative and has no "." or ".." component.
       if (e->name[0] == '/' || strstr(e->name, "//") || strcmp(e->name, "..") == 0 ||
