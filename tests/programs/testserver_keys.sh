@@ -4,7 +4,8 @@
 # place) the server ends at once with its key error (exit 1) and never listens; none waits for a
 # pipe's writer (a server that does is ended at the shared wait limit and fails the test). A key
 # directory that cannot be used is refused the same way, with the reason: a regular file is not a
-# directory, and a relative one from a start folder that is gone names nothing.
+# directory, and a relative one from a start folder that is gone or whose path is too long names
+# nothing.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -53,13 +54,21 @@ for file in server.uk1 server.pass; do
   done
 done
 
-# refuse_key_dir NAME VALUE REASON [START FOLDER TO REMOVE]: the server on the key directory
-# VALUE ends with exit 1 and the key directory's REASON, and never listens.
+# refuse_key_dir NAME VALUE REASON [START]: the server on the key directory VALUE ends with exit 1
+# and the key directory's REASON, and never listens. START: "gone" starts it in a folder removed
+# before the start, "deep" in one whose path is longer than the system takes.
 refuse_key_dir() {
-  local status=0 start=${4:-$scratch}
+  local status=0
   (
-    cd "$start" || exit 3
-    [ -z "${4:-}" ] || rmdir "$start" || exit 3
+    cd "$scratch" || exit 3
+    case "${4:-}" in
+      gone) mkdir gone && cd gone && rmdir "$scratch/gone" || exit 3 ;;
+      deep)
+        local folder
+        folder=$(printf 'd%.0s' $(seq 1 200))
+        for _ in $(seq 1 21); do mkdir "$folder" && cd "$folder" || exit 3; done
+        ;;
+    esac
     QUELLMOOR_KEY_DIR="$2" exec timeout "$wait_limit" "$server" --port 0 \
       --port-file "$scratch/port.$1" --record "$scratch/record.$1" --max-seconds 300 \
       2>"$scratch/server.$1.log" </dev/null
@@ -75,8 +84,10 @@ refuse_key_dir file "$scratch/keys.file" \
   "key directory named by QUELLMOOR_KEY_DIR cannot be used: $scratch/keys.file: Not a directory"
 # The keys named are there, relative to the folder that holds the one started from.
 link_keys "$scratch/keys"
-mkdir "$scratch/gone"
-refuse_key_dir relative ../keys \
+refuse_key_dir gone ../keys \
   "key directory named by QUELLMOOR_KEY_DIR is relative to a start folder that cannot be read (No such file or directory): ../keys" \
-  "$scratch/gone"
+  gone
+refuse_key_dir deep ../keys \
+  "key directory named by QUELLMOOR_KEY_DIR is relative to a start folder that cannot be read (File name too long): ../keys" \
+  deep
 echo ok
