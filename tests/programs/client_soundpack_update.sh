@@ -71,8 +71,13 @@ pack_matches() {
 wait_until pack_matches || fail "the soundpack did not match within $wait_limit s; web log: $(cat "$scratch/web.log")"
 # listed NAME: the manifest lists NAME.
 listed() { grep -qxF -- "$(sha256sum "$site/soundpack/$1" | cut -c1-64) $(printf '%10d' "$(stat -c %s "$site/soundpack/$1")") $1" "$pack/update_manifest.lst" 2>/dev/null; }
-wait_on_client "it listed every file in the manifest" listed "$long" || fail "the manifest lacks the long name"
-for f in "${files[@]}"; do listed "$f" || fail "the manifest lacks $f"; done
+# The manifest is written in place: each look reads it whole again.
+all_listed() {
+  local f
+  for f in "$@"; do listed "$f" || return 1; done
+}
+wait_on_client "it listed every file in the manifest" all_listed "${files[@]}" ||
+  fail "the manifest does not list every file: $(cat "$pack/update_manifest.lst")"
 head -n 1 "$pack/update_manifest.lst" | grep -q '^# This is an automatically generated file - do not modify$' ||
   fail "no manifest header"
 grep -q '"GET /soundpack/sub%20dir/a%20b.ogg HTTP/1.1" 200' "$scratch/web.log" || fail "no request for the encoded name"

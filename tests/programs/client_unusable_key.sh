@@ -89,8 +89,10 @@ no_key_directory file \
 # Started in a folder removed before the start, with a keys folder in its configuration directory.
 start_in_removed_folder() {
   mkdir -p "$scratch/gone"
+  stop_slowing
   (cd "$scratch/gone" && rmdir "$scratch/gone" && exec "$client" >"$scratch/stdout" 2>"$scratch/stderr") &
   client_pid=$!
+  start_slowing
 }
 new_home 5
 mkdir -p "$HOME/.Quellmoor"
