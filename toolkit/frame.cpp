@@ -1,5 +1,6 @@
 #include "toolkit/frame.h"
 
+#include <wx/menu.h>
 #include <wx/region.h>
 
 #ifdef __WXGTK3__
@@ -15,19 +16,13 @@
 #ifdef __WXGTK3__
 namespace {
 
-// A window manager keeps a frame at least as big as its contents need; without one (or with one
-// that ignores the size hints) the X server may give the frame any size, and GTK lays the frame's
-// contents out in it before it asks for its least size again: a menu bar wider than the frame is
-// then handed a negative size, which GTK reports as a critical error. Such a size is refused here,
-// before GTK sees it, and the frame asks for the least size that holds its contents.
-gboolean refuse_size_below_contents(GtkWidget *widget, GdkEventConfigure *event, gpointer) {
-  GtkRequisition least{0, 0};
-  gtk_widget_get_preferred_size(widget, &least, nullptr);
-  if (event->width >= least.width && event->height >= least.height) return FALSE;
-  if (GdkWindow *window = gtk_widget_get_window(widget))
-    gdk_window_resize(window, std::max(event->width, least.width),
-                      std::max(event->height, least.height));
-  return TRUE;
+// The scrolled window that holds a frame's menu bar, or null while the bar sits in the frame
+// as wxWidgets packs it.
+GtkWidget *menu_bar_holder(GtkWidget *bar) {
+  GtkWidget *viewport = gtk_widget_get_parent(bar);
+  if (!viewport || !GTK_IS_VIEWPORT(viewport)) return nullptr;
+  GtkWidget *holder = gtk_widget_get_parent(viewport);
+  return holder && GTK_IS_SCROLLED_WINDOW(holder) ? holder : nullptr;
 }
 
 }  // namespace
@@ -42,12 +37,108 @@ vesk_frame::vesk_frame(wxWindow *parent, wxWindowID id, const wxString &title,
     : wxFrame(parent, id, title, position, size, style) {
   SetName(wxString("vesk frame ") + title);
   if (const wxIconBundle *icons = vesk_wx_get_app_icons()) SetIcons(*icons);
+}
+
+vesk_frame::~vesk_frame() {
+  // wxWidgets' own teardown finds the bar where it packed it.
+  if (GetMenuBar()) release_menu_bar();
+}
+
+// A window manager may give a frame less room than its contents need (a tiling one does as a
+// rule, and so may an X server without one), and GTK then lays the contents out in it anyway: a
+// menu bar given less than its least width or height makes GTK complain of a negative size. The
+// bar is held in a scrolled window without scroll bars that needs no least size of its own and
+// gives the bar at least its least size, so a narrow or low frame shows the part of the bar that
+// fits and GTK never squeezes it. Window managers that honour it are told the bar's least size.
+void vesk_frame::AttachMenuBar(wxMenuBar *bar) {
+  wxFrame::AttachMenuBar(bar);
+  if (bar) hold_menu_bar();
+}
+
+void vesk_frame::DetachMenuBar() {
+  if (GetMenuBar()) release_menu_bar();
+  wxFrame::DetachMenuBar();
+}
+
+void vesk_frame::hold_menu_bar() {
 #ifdef __WXGTK3__
-  // Runs before GTK's own handling of the new size, which it can keep from GTK.
-  if (GtkWidget *widget = GetHandle())
-    g_signal_connect(widget, "configure-event", G_CALLBACK(refuse_size_below_contents), nullptr);
+  GtkWidget *bar = GetMenuBar()->GetHandle();
+  GtkWidget *box = bar ? gtk_widget_get_parent(bar) : nullptr;
+  if (!box || !GTK_IS_BOX(box) || menu_bar_holder(bar)) return;
+  gboolean expand = FALSE, fill = FALSE;
+  guint padding = 0;
+  GtkPackType pack = GTK_PACK_START;
+  gint position = 0;
+  gtk_box_query_child_packing(GTK_BOX(box), bar, &expand, &fill, &padding, &pack);
+  gtk_container_child_get(GTK_CONTAINER(box), bar, "position", &position, nullptr);
+
+  GtkWidget *holder = gtk_scrolled_window_new(nullptr, nullptr);
+  GtkScrolledWindow *scrolled = GTK_SCROLLED_WINDOW(holder);
+  gtk_scrolled_window_set_policy(scrolled, GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
+  gtk_scrolled_window_set_propagate_natural_width(scrolled, TRUE);
+  gtk_scrolled_window_set_propagate_natural_height(scrolled, TRUE);
+  gtk_scrolled_window_set_shadow_type(scrolled, GTK_SHADOW_NONE);
+  g_object_ref(bar);
+  gtk_container_remove(GTK_CONTAINER(box), bar);
+  gtk_container_add(GTK_CONTAINER(holder), bar);
+  g_object_unref(bar);
+  if (GtkWidget *viewport = gtk_widget_get_parent(bar)) {
+    gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
+    gtk_widget_show(viewport);
+  }
+  if (pack == GTK_PACK_START)
+    gtk_box_pack_start(GTK_BOX(box), holder, expand, fill, padding);
+  else
+    gtk_box_pack_end(GTK_BOX(box), holder, expand, fill, padding);
+  gtk_box_reorder_child(GTK_BOX(box), holder, position);
+  gtk_widget_show(holder);
+  hinted_sizes = wxRect();
+  g_signal_connect_after(GetHandle(), "size-allocate", G_CALLBACK(&vesk_frame::frame_allocated),
+                         this);
 #endif
 }
+
+void vesk_frame::release_menu_bar() {
+#ifdef __WXGTK3__
+  GtkWidget *bar = GetMenuBar()->GetHandle();
+  GtkWidget *holder = bar ? menu_bar_holder(bar) : nullptr;
+  if (!holder) return;
+  g_signal_handlers_disconnect_by_func(
+      GetHandle(), reinterpret_cast<gpointer>(&vesk_frame::frame_allocated), this);
+  GtkWidget *box = gtk_widget_get_parent(holder);
+  g_object_ref(bar);
+  gtk_container_remove(GTK_CONTAINER(gtk_widget_get_parent(bar)), bar);
+  gtk_widget_destroy(holder);
+  if (box && GTK_IS_BOX(box)) {
+    gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(box), bar, 0);
+  }
+  g_object_unref(bar);
+#endif
+}
+
+#ifdef __WXGTK3__
+// GTK hints the frame's own least size to the window manager, which is next to nothing with the
+// bar held, and it keeps a size it is given no smaller than what it hints: given that hint
+// itself, it would ask an X server without a window manager for a bigger size than it gave. So
+// the bar's least size is hinted past GTK, to the frame's window, and again whenever GTK may have
+// hinted anew: when the bar's least size or the frame's changes, each of which lays it out anew.
+void vesk_frame::frame_allocated(GtkWidget *widget, void *, vesk_frame *frame) {
+  const wxMenuBar *menu_bar = frame->GetMenuBar();
+  GdkWindow *window = gtk_widget_get_window(widget);
+  if (!menu_bar || !window) return;
+  GtkRequisition bar{0, 0}, whole{0, 0};
+  gtk_widget_get_preferred_size(menu_bar->GetHandle(), &bar, nullptr);
+  gtk_widget_get_preferred_size(widget, &whole, nullptr);
+  const wxRect hinted(bar.width, bar.height, whole.width, whole.height);
+  if (hinted == frame->hinted_sizes) return;
+  frame->hinted_sizes = hinted;
+  GdkGeometry geometry{};
+  geometry.min_width = std::max(bar.width, whole.width);
+  geometry.min_height = std::max(bar.height, whole.height);
+  gdk_window_set_geometry_hints(window, &geometry, GDK_HINT_MIN_SIZE);
+}
+#endif
 
 void vesk_frame::paint_hook(wxDC &) {}
 

@@ -14,6 +14,8 @@ class vesk_frame : public wxFrame {
              const wxPoint &position = wxDefaultPosition, const wxSize &size = wxDefaultSize,
              long style = wxDEFAULT_FRAME_STYLE);
 
+  ~vesk_frame() override;
+
   // Every size event of the frame arrives here.
   virtual void notify_of_resize(wxSizeEvent &event) = 0;
   // Called last by a subclass's paint handler; does nothing here.
@@ -24,8 +26,22 @@ class vesk_frame : public wxFrame {
   // handler asks this first.
   int paint_region_covered_by_panels() const;
 
+ protected:
+  // The frame lays its menu bar out at any size it is given: see the source.
+  void AttachMenuBar(wxMenuBar *bar) override;
+  void DetachMenuBar() override;
+
  private:
   void on_size(wxSizeEvent &event);
+  void hold_menu_bar();
+  void release_menu_bar();
+#ifdef __WXGTK3__
+  static void frame_allocated(GtkWidget *widget, void *allocation, vesk_frame *frame);
+#endif
+
+  // The least sizes of the menu bar (x, y) and of the whole frame as GTK sees it (width,
+  // height) when the window manager was last told of the frame's least size.
+  wxRect hinted_sizes;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -2,9 +2,9 @@
 # The real client against the test game server: lines and keys typed into the main window (as a
 # player types them, with xdotool) reach the server, or are the client's own commands; text
 # pasted into the command line reaches it line for line, and what is cut to fit a buffer is said
-# in the main display; the window shrunk below its least size and the font made bigger past 100
-# points draw without complaints from GTK; a "//debuglevel 2" and "//quit" end the client with
-# its shutdown lines and exit code 0.
+# in the main display; the window made smaller than its menu bar (also in quick succession) and
+# the font made bigger past 100 points draw without complaints from GTK; a "//debuglevel 2" and
+# "//quit" end the client with its shutdown lines and exit code 0.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -121,22 +121,30 @@ stop_selection
 wait_for_sent "$(head -c 99999 "$scratch/big" | sed 's/$/\\n/' | tr -d '\n')" --since "$mark" \
   --joined
 
-# The window shrunk below its least size and back, twice, and the font made bigger 110 times (past
-# 100 points, a size GTK's style reader would take for a weight): GTK is never handed a size or a
-# style it refuses.
+# The window made narrower and lower than its menu bar needs and back, twice, then 25 times as
+# fast as xdotool can, and the font made bigger 110 times (past 100 points, a size GTK's style
+# reader would take for a weight): the client takes every size it is given and draws in it, and
+# GTK is never handed a size or a style it refuses.
 window_size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
-# The client keeps the window as wide as its menu bar: only the height shrinks to 150.
-window_held() { [[ $(window_size) =~ ^([0-9]+)x150$ ]] && ((BASH_REMATCH[1] > 200)); }
 window_sized() { [ "$(window_size)" = "$1" ]; }
 size=$(window_size)
 for round in 1 2; do
   xdotool windowsize "$window" 200 150
-  wait_on_client "the window held at its least width" window_held ||
-    fail "the window is $(window_size) after a shrink to 200x150"
+  wait_on_client "the window at 200x150" window_sized 200x150 ||
+    fail "the window is $(window_size) after a resize to 200x150"
+  wait_on_client "the window drawn at 200x150" window_drawn "$window" ||
+    fail "at 200x150 the window shows $(window_colours "$window") colours"
   xdotool windowsize "$window" "${size%x*}" "${size#*x}"
   wait_on_client "the window back at $size" window_sized "$size" ||
     fail "the window is $(window_size), not $size again"
 done
+resizes=()
+for round in $(seq 25); do
+  resizes+=(windowsize "$window" 200 150 windowsize "$window" "${size%x*}" "${size#*x}")
+done
+xdotool "${resizes[@]}"
+wait_on_client "the window back at $size" window_sized "$size" ||
+  fail "the window is $(window_size), not $size after 25 quick resizes"
 # (The display is emptied first: every new size wraps all the display holds anew.)
 type_line "//clear"
 xdotool key --repeat 110 --delay 5 ctrl+equal

@@ -2,6 +2,11 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -237,11 +242,8 @@ TEST_F(BaseWindows, FrameNameAndResizeHook) {
   frame->Destroy();
 }
 
-// Made smaller than its menu bar by the X server (no window manager holds it at its least size),
-// a frame keeps the least size its contents need: GTK never lays them out in less.
-TEST_F(BaseWindows, FrameRefusesASizeBelowWhatItsContentsNeed) {
-  auto *frame = new test_frame(nullptr, wxID_ANY, "frame kept at its least size",
-                               wxPoint(40, 500), wxSize(900, 400));
+// A frame's menu bar of eight titles, wider than 200 pixels.
+wxMenuBar *wide_menu_bar() {
   auto *bar = new wxMenuBar;
   for (const char *title : {"&File", "&Options", "&Sound", "&Layout", "&Windows", "&Online Info",
                             "&Maps", "&Help"}) {
@@ -249,24 +251,92 @@ TEST_F(BaseWindows, FrameRefusesASizeBelowWhatItsContentsNeed) {
     menu->Append(wxID_ANY, "Item");
     bar->Append(menu, title);
   }
+  return bar;
+}
+
+GtkRequisition least_size_of(wxWindow *window) {
+  GtkRequisition least{0, 0};
+  gtk_widget_get_preferred_size(window->GetHandle(), &least, nullptr);
+  return least;
+}
+
+// The least width the frame's window tells window managers of (WM_NORMAL_HINTS), or -1.
+int hinted_least_width(wxFrame *frame) {
+  GdkWindow *window = gtk_widget_get_window(frame->GetHandle());
+  if (!window) return -1;
+  const std::string hints = run_while_pumping(
+      "xprop -id " + std::to_string(gdk_x11_window_get_xid(window)) + " WM_NORMAL_HINTS");
+  const std::string::size_type at = hints.find("minimum size: ");
+  return at == std::string::npos ? -1 : std::atoi(hints.c_str() + at + 14);
+}
+
+// Made narrower and lower than its menu bar (by the X server, without a window manager to keep
+// it at the least size it hints, or by a tiling window manager that keeps no such hint), a frame
+// takes the size, and its menu bar is shown cut rather than squeezed: GTK never lays it out in
+// less than it needs, also when sizes come faster than the frame lays them out.
+TEST_F(BaseWindows, FrameTakesASizeBelowWhatItsMenuBarNeeds) {
+  auto *frame = new test_frame(nullptr, wxID_ANY, "frame below its menu bar's size",
+                               wxPoint(40, 500), wxSize(900, 400));
+  wxMenuBar *bar = wide_menu_bar();
   frame->SetMenuBar(bar);
   frame->Show();
   ASSERT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
-  const std::string resize =
-      "xdotool search --sync --onlyvisible --name '^frame kept at its least size$' windowsize ";
+  const GtkRequisition least = least_size_of(bar);
+  ASSERT_GT(least.width, 200);
+  EXPECT_TRUE(pump_until([&] { return hinted_least_width(frame) == least.width; }))
+      << "hinted " << hinted_least_width(frame) << ", the bar needs " << least.width;
+
+  const std::string resize = "xdotool search --sync --onlyvisible --name "
+                             "'^frame below its menu bar.s size$' ";
   {
     stderr_capture errors;
-    for (int round = 0; round < 2; round++) {
-      run_while_pumping(resize + "200 150");
-      EXPECT_TRUE(pump_until([&] { return frame->GetSize().y == 150; }));
-      EXPECT_GT(frame->GetSize().x, 200);
-      run_while_pumping(resize + "900 400");
-      EXPECT_TRUE(pump_until([&] { return frame->GetSize() == wxSize(900, 400); }));
+    for (const wxSize &size : {wxSize(200, 150), wxSize(900, 400), wxSize(200, 10),
+                               wxSize(900, 400)}) {
+      run_while_pumping(resize + "windowsize " + std::to_string(size.x) + " " +
+                        std::to_string(size.y));
+      EXPECT_TRUE(pump_until([&] { return frame->GetSize() == size; }))
+          << frame->GetSize().x << " x " << frame->GetSize().y << ", not " << size.x << " x "
+          << size.y;
+      GtkAllocation shown{};
+      gtk_widget_get_allocation(bar->GetHandle(), &shown);
+      EXPECT_GE(shown.width, least.width) << size.x << " x " << size.y;
+      EXPECT_GE(shown.height, least.height) << size.x << " x " << size.y;
     }
-    EXPECT_EQ(errors.text().find("Gtk-CRITICAL"), std::string::npos) << errors.text();
+    std::string quick = resize;
+    for (int round = 0; round < 25; round++)
+      quick += "windowsize %1 200 150 windowsize %1 900 400 ";
+    run_while_pumping(quick);
+    EXPECT_TRUE(pump_until([&] { return frame->GetSize() == wxSize(900, 400); }));
+    pump_gui_events();
+    EXPECT_EQ(errors.text().find("Gtk-"), std::string::npos) << errors.text();
   }
   frame->Destroy();
   pump_gui_events();
+}
+
+// A menu bar taken off a frame and another one put on leave GTK nothing to complain of, and the
+// new bar is hinted in turn.
+TEST_F(BaseWindows, FrameMenuBarTakenOffAndReplaced) {
+  auto *frame = new test_frame(nullptr, wxID_ANY, "frame with a new menu bar", wxPoint(40, 500),
+                               wxSize(900, 400));
+  stderr_capture errors;
+  frame->SetMenuBar(wide_menu_bar());
+  frame->Show();
+  ASSERT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
+  wxMenuBar *old_bar = frame->GetMenuBar();
+  frame->SetMenuBar(nullptr);
+  delete old_bar;
+  pump_gui_events();
+  auto *bar = new wxMenuBar;
+  bar->Append(new wxMenu, "&A menu bar with one long title that is wider than the first");
+  frame->SetMenuBar(bar);
+  const int least = least_size_of(bar).width;
+  EXPECT_TRUE(pump_until([&] { return hinted_least_width(frame) == least; }))
+      << "hinted " << hinted_least_width(frame) << ", the bar needs " << least;
+  EXPECT_TRUE(pump_until([&] { return bar->IsShownOnScreen(); }));
+  frame->Destroy();
+  pump_gui_events();
+  EXPECT_EQ(errors.text().find("Gtk-"), std::string::npos) << errors.text();
 }
 
 class test_group : public vesk_transparent_window {

@@ -160,6 +160,20 @@ main_display_shot() {
     -depth 8 "ppm:$1"
 }
 
+# window_colours WINDOW: how many colours a screenshot of the window shows (0 when none could be
+# taken).
+window_colours() {
+  import -window "$1" -depth 8 "ppm:$scratch/window.ppm" 2>/dev/null || { echo 0; return; }
+  convert "$scratch/window.ppm" -format %k info:
+}
+
+# window_drawn WINDOW: whether the client has drawn the window. A window GTK never drew shows one
+# or two colours; the client's menu bar, panels and text show many more, at any size.
+window_drawn() {
+  require_client_running "while the test looked at its window"
+  [ "$(window_colours "$1")" -ge 16 ]
+}
+
 # wait_for_main_display TEXT: waits (bounded) until the main display shows a line with the fixed
 # text; what it shows then is in $main_display.
 wait_for_main_display() {
