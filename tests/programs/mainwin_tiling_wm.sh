@@ -73,7 +73,7 @@ wait_on_client "a width below the hinted least width" narrower_than_hinted ||
   fail "the window is $(window_width) wide; the least width hinted is '$(least_width)'"
 
 type_line "say side by side"
-wait_for_record 'text="say side by side\\n"'
+wait_for_sent 'say side by side\n'
 
 # At rest the client costs what it costs at any size: its CPU time over a span of wall time
 # (this wait measures; it waits for nothing) is far below the 40 % of a core that asking for a

@@ -125,6 +125,8 @@ wait_for_sent "$(head -c 99999 "$scratch/big" | sed 's/$/\\n/' | tr -d '\n')" --
 # fast as xdotool can, and the font made bigger 110 times (past 100 points, a size GTK's style
 # reader would take for a weight): the client takes every size it is given and draws in it, and
 # GTK is never handed a size or a style it refuses.
+# (The display is emptied first: every new size and font wraps all the display holds anew.)
+type_line "//clear"
 window_size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 window_sized() { [ "$(window_size)" = "$1" ]; }
 size=$(window_size)
@@ -145,8 +147,6 @@ done
 xdotool "${resizes[@]}"
 wait_on_client "the window back at $size" window_sized "$size" ||
   fail "the window is $(window_size), not $size after 25 quick resizes"
-# (The display is emptied first: every new size wraps all the display holds anew.)
-type_line "//clear"
 xdotool key --repeat 110 --delay 5 ctrl+equal
 type_line "after the fonts"
 wait_for_record 'text="after the fonts\\n"'
