@@ -147,6 +147,8 @@ done
 xdotool "${resizes[@]}"
 wait_on_client "the window back at $size" window_sized "$size" ||
   fail "the window is $(window_size), not $size after 25 quick resizes"
+type_line "after the sizes"
+wait_for_record 'text="after the sizes\\n"'
 xdotool key --repeat 110 --delay 5 ctrl+equal
 type_line "after the fonts"
 wait_for_record 'text="after the fonts\\n"'
