@@ -17,8 +17,8 @@ outer size (984 x 728 pixels, the client's start size; xterm 140 x 52 cells of D
    (the client authenticated, the peer connected) until the programs, having worked, fall quiet
    (below 5 % of a core for a second), idle ticks included, divided by N: the client, its X
    server, xterm, tt++ and theirs.
-   Aims: client plus X server at most a third of xterm + tt++ + X server; client at most 5 us a
-   line, X server at most 3 us. Beside it, `openssl s_client` receiving the same bytes.
+   Aims: client plus X server at most a quarter of xterm + tt++ + X server; client at most 4 us
+   a line, X server at most 3 us. Beside it, `openssl s_client` receiving the same bytes.
 2. Idle: the client logged in and the peer connected, both to silent servers, measured over the
    same S seconds (default 60), as shares of one core, X servers included. Aims: client plus X
    server at most 0.7 of the peer's share; the client at most 0.5 % of a core.
@@ -57,8 +57,8 @@ XTERM_GEOMETRY = "140x52"
 XTERM_FONT, XTERM_FONT_POINTS = "DejaVu Sans Mono", "8"
 TINTIN = "/usr/games/tt++"
 
-AIM_CPU_SHARE = 1 / 3      # client + X over xterm + tt++ + X, received text
-AIM_CLIENT_US = 5.0
+AIM_CPU_SHARE = 1 / 4      # client + X over xterm + tt++ + X, received text
+AIM_CLIENT_US = 4.0
 AIM_X_US = 3.0
 AIM_IDLE_SHARE = 0.7       # client + X over xterm + tt++ + X, idle
 AIM_IDLE_PERCENT = 0.5

@@ -30,6 +30,10 @@ class vesk_channel_display : public vesk_ansi_display {
   void render(vesk_bitmap &backing) override;
 
   vesk_channel_window_panel *panel;
+
+ protected:
+  // The cut in the top border is drawn on the backing.
+  int draws_on_screen_copy() const override { return 0; }
 };
 
 class vesk_channel_window_panel : public vesk_tabbed_window_single_panel {

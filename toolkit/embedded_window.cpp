@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/evtloop.h>
 
 #include <algorithm>
 
@@ -42,6 +43,9 @@ void flush_when_idle() {
   }
   wxWakeUpIdle();
 }
+
+// The event loop whose tick flushes the waiting windows before it returns to it (null: none).
+wxEventLoopBase *tick_loop = nullptr;
 
 vesk_pixel_rect rect_union(const vesk_pixel_rect &a, const vesk_pixel_rect &b) {
   if (a.empty()) return b;
@@ -198,10 +202,15 @@ void vesk_embedded_window::wait_for_flush() {
   if (queued) return;
   queued = 1;
   waiting_windows().push_back(this);
-  if (waiting_windows().size() == 1) flush_when_idle();
+  if (waiting_windows().size() != 1) return;
+  if (tick_loop && tick_loop == wxEventLoopBase::GetActive()) return;
+  flush_when_idle();
 }
 
+void vesk_embedded_window::tick_started() { tick_loop = wxEventLoopBase::GetActive(); }
+
 void vesk_embedded_window::flush_pending() {
+  tick_loop = nullptr;
   std::vector<vesk_embedded_window *> list;
   list.swap(waiting_windows());
   for (vesk_embedded_window *w : list) w->queued = 0;
@@ -234,27 +243,43 @@ void vesk_embedded_window::report_replaced(int x, int y, int w, int h) {
   replaced = rect_union(replaced, vesk_pixel_rect{x, y, w, h});
 }
 
+int vesk_embedded_window::render_to_screen(vesk_screen_copy &, int) { return 0; }
+
+void vesk_embedded_window::screen_copy_updated(vesk_screen_copy &) {}
+
 void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &changed) {
   render_pending = 0;
   damage_reported = 0;
-  rendering = 1;
   vesk_bitmap &bitmap = get_backing();
-  render(bitmap);
-  rendering = 0;
   const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
+  const int fresh = !screen || screen->width() != w || screen->height() != h;
+  if (fresh) screen = std::make_unique<vesk_screen_copy>(w, h);
+  rendering = 1;
+  const int direct = screen->ok() && render_to_screen(*screen, fresh);
+  if (!direct) render(bitmap);
+  rendering = 0;
   vesk_pixel_rect area = damage;
-  vesk_pixel_rect fresh = replaced;
-  if (!screen || screen->width() != w || screen->height() != h) {
-    screen = std::make_unique<vesk_screen_copy>(w, h);
+  vesk_pixel_rect taken = replaced;
+  damage = replaced = vesk_pixel_rect();
+  if (direct) {
+    // Already in the screen copy: what the window named goes to the screen as it is.
+    for (const vesk_pixel_rect &r : {taken, area}) {
+      const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+      const int x1 = std::min(r.x + r.w, w), y1 = std::min(r.y + r.h, h);
+      if (x0 < x1 && y0 < y1) changed.push_back(vesk_pixel_rect{x0, y0, x1 - x0, y1 - y0});
+    }
+    return;
+  }
+  if (fresh) {
     area = vesk_pixel_rect{0, 0, w, h};
-    fresh = vesk_pixel_rect();
+    taken = vesk_pixel_rect();
   } else if (!damage_reported) {
     area = vesk_pixel_rect{0, 0, w, h};
   }
-  damage = replaced = vesk_pixel_rect();
   vesk_pixel_access pixels(bitmap);
-  screen->replace(pixels, fresh, changed);
+  screen->replace(pixels, taken, changed);
   screen->update(pixels, area, changed);
+  screen_copy_updated(*screen);
 }
 
 void vesk_embedded_window::set_tooltip(const char *text) {

@@ -80,6 +80,10 @@ class vesk_embedded_window : public wxWindow {
   // that changed. The main window calls it at the end of each tick; otherwise it runs from the
   // event loop soon after a refresh.
   static void flush_pending();
+  // The client's tick has begun: it ends with flush_pending, so a refresh until then asks the
+  // event loop for no idle pass of its own (an idle pass visits every window). A refresh from a
+  // nested event loop (a modal dialog) still does.
+  static void tick_started();
   // A null text empties the tooltip text.
   void set_tooltip(const char *text);
   void set_tooltip_enabled(int value);
@@ -110,6 +114,16 @@ class vesk_embedded_window : public wxWindow {
   void DoGetSize(int *width, int *height) const override;
   void DoGetClientSize(int *width, int *height) const override;
   void DoSetSize(int x, int y, int width, int height, int size_flags) override;
+
+  // A window that can draw what changed straight into its screen copy (see begin_direct) does
+  // so here and returns 1, naming every change with report_damage or report_replaced; those
+  // rectangles go to the platform whole, uncompared. 0 leaves the work to render, into the
+  // backing bitmap. fresh: the screen copy was just made and holds nothing yet. The default
+  // returns 0.
+  virtual int render_to_screen(vesk_screen_copy &screen, int fresh);
+  // The screen copy has just taken what render drew into the backing bitmap: they now show the
+  // same picture wherever the render drew.
+  virtual void screen_copy_updated(vesk_screen_copy &screen);
 
   // Called by render: the rectangle of the backing that this render changed (any number of
   // times, empty rectangles allowed). A render that calls it (or report_replaced) at all is

@@ -224,6 +224,19 @@ void vesk_screen_copy::replace(const vesk_pixel_access &backing, const vesk_pixe
   changed.push_back(vesk_pixel_rect{x0, y0, x1 - x0, y1 - y0});
 }
 
+uint8_t *vesk_screen_copy::begin_direct(int *row_bytes) {
+  if (!data) return nullptr;
+  cairo_surface_flush(surface);
+  *row_bytes = stride;
+  return data;
+}
+
+// Opaque pixels over opaque ones leave the count of translucent pixels as it was; a drawer
+// that covers translucent ones would only make a paint blend where it could copy.
+void vesk_screen_copy::end_direct() {
+  if (surface) cairo_surface_mark_dirty(surface);
+}
+
 void vesk_screen_copy::paint(cairo_t *context) const {
   if (!surface || !context) return;
   cairo_save(context);

@@ -58,6 +58,11 @@ class vesk_screen_copy {
   // drawn again): converted without comparing, and the area (clipped) is appended whole.
   void replace(const vesk_pixel_access &backing, const vesk_pixel_rect &area,
                std::vector<vesk_pixel_rect> &changed);
+  // The surface's own pixels, for a window that draws its changes straight into them: each
+  // pixel a native-endian word 0xAARRGGBB (premultiplied; only opaque pixels may be written,
+  // alpha 0xff). Null when there is no surface. end_direct must follow before the next paint.
+  uint8_t *begin_direct(int *row_bytes);
+  void end_direct();
   // Paints the surface at the context's origin; the context's clip (the update region) limits
   // what reaches the screen.
   void paint(cairo_t *context) const;

@@ -29,6 +29,11 @@ uint32_t pack(const vesk_pixels &px, int r, int g, int b) {
 
 uint32_t pack(const vesk_pixels &px, const vesk_rgb &c) { return pack(px, c.red, c.green, c.blue); }
 
+// The four channel offsets in one number: buffers with equal numbers take equal pixel words.
+int channel_order(const vesk_pixels &px) {
+  return px.red | px.green << 2 | px.blue << 4 | px.alpha << 6;
+}
+
 // Fills [x0, x1) x [y0, y1), clipped to the buffer and to the band [b0, b1).
 void fill(vesk_pixels &px, int x0, int y0, int x1, int y1, int b0, int b1, const vesk_rgb &c) {
   x0 = std::max(x0, 0);
@@ -167,13 +172,15 @@ void vesk_text_painter::draw_line(const context &c, int index, int x, int y, int
 const uint32_t *vesk_text_painter::table_for(const vesk_pixels &px, const vesk_rgb &color,
                                              const vesk_rgb &bg) {
   if (tables.empty()) tables.resize(TABLES);
+  const int order = channel_order(px);
   for (color_table &t : tables)
-    if (t.valid && t.color == color && t.background == bg) return t.word;
+    if (t.valid && t.color == color && t.background == bg && t.order == order) return t.word;
   color_table &t = tables[next_table];
   next_table = (next_table + 1) % TABLES;
   t.valid = 1;
   t.color = color;
   t.background = bg;
+  t.order = order;
   for (int A = 0; A < 256; A++) {
     const int inv = 255 - A;
     t.word[A] = pack(px, (color.red * A + bg.red * inv) >> 8, (color.green * A + bg.green * inv) >> 8,
@@ -284,6 +291,8 @@ void vesk_text_painter::remember(const vesk_text_store &store,
   last_stride = pixels.stride;
   last_width = pixels.width;
   last_height = pixels.height;
+  last_data = pixels.data;
+  last_order = channel_order(pixels);
   rows.clear();
   if (params.top_anchored || row_top(params, 0) <= params.margin - params.line_height) return;
   for (int y = row_top(params, 0), n = params.bottom_line; n >= 0; n--, y -= params.line_height) {
@@ -294,15 +303,31 @@ void vesk_text_painter::remember(const vesk_text_store &store,
   }
 }
 
+void vesk_text_painter::adopt(const vesk_pixels &pixels) {
+  if (!valid || pixels.width != last_width || pixels.height != last_height) {
+    valid = 0;
+    return;
+  }
+  last_stride = pixels.stride;
+  last_data = pixels.data;
+  last_order = channel_order(pixels);
+}
+
 int vesk_text_painter::paint(const vesk_text_store &store, const vesk_glyph_atlas &atlas,
-                             const vesk_text_paint_params &params, vesk_pixels &pixels) {
+                             const vesk_text_paint_params &params, vesk_pixels &pixels,
+                             int allow_full) {
   const int lh = params.line_height;
   const int no_overlap = atlas.max_height <= lh;
   context c{store, atlas, params, pixels, no_overlap};
   const bool same = valid && !always_full && !params.top_anchored && &atlas == last_atlas &&
+                    pixels.data == last_data && channel_order(pixels) == last_order &&
                     pixels.stride == last_stride && pixels.width == last_width &&
                     pixels.height == last_height && same_frame(params, last) &&
                     row_top(params, 0) > params.margin - lh;
+  const int shift_rows = params.bottom_line - last.bottom_line;
+  const bool movable = store.layout_generation == last_generation && shift_rows >= 0 &&
+                       static_cast<long>(shift_rows) * lh < params.height;
+  if (!allow_full && (!same || (!movable && !no_overlap))) return -1;
   damage_y0 = 0;
   damage_y1 = pixels.height;
   damage_x1 = pixels.width;
@@ -313,9 +338,6 @@ int vesk_text_painter::paint(const vesk_text_store &store, const vesk_glyph_atla
   }
   int right = 0;  // how far right any text reaches, before or now
   for (const row_record &r : rows) right = std::max(right, r.extent);
-  const int shift_rows = params.bottom_line - last.bottom_line;
-  const bool movable = store.layout_generation == last_generation && shift_rows >= 0 &&
-                       static_cast<long>(shift_rows) * lh < params.height;
   if (!movable) {
     if (!no_overlap) {
       paint_band(c, 0, pixels.height, pixels.width);

@@ -47,9 +47,14 @@ struct vesk_text_paint_params {
 
 class vesk_text_painter {
  public:
-  // Paints; returns 1 when only the changed rows were painted, 0 for a full repaint.
+  // Paints; returns 1 when only the changed rows were painted, 0 for a full repaint. Without
+  // allow_full, a paint that would have to be full paints nothing and returns -1. Only the
+  // buffer painted last (the same pixels, in the same channel order) is painted in part.
   int paint(const vesk_text_store &store, const vesk_glyph_atlas &atlas,
-            const vesk_text_paint_params &params, vesk_pixels &pixels);
+            const vesk_text_paint_params &params, vesk_pixels &pixels, int allow_full = 1);
+  // Another buffer of the same size has just been made to hold exactly what the last paint
+  // left in its own (a copy, in any channel order): the next paint may continue there in part.
+  void adopt(const vesk_pixels &pixels);
   // The pixels [x0, x1) x [y0, y1) that the last paint wrote or moved; empty when it changed
   // nothing. After a paint of only the changed rows nearly all of them differ from before.
   void last_damage(int *x0, int *y0, int *x1, int *y1) const {
@@ -72,6 +77,7 @@ class vesk_text_painter {
   struct color_table {
     vesk_rgb color;
     vesk_rgb background;
+    int order = 0;  // the buffer's channel order (see channel_order)
     int valid = 0;
     uint32_t word[256];
   };
@@ -93,6 +99,8 @@ class vesk_text_painter {
   uint64_t last_generation = 0;
   const vesk_glyph_atlas *last_atlas = nullptr;
   int last_stride = 0, last_width = 0, last_height = 0;
+  const uint8_t *last_data = nullptr;
+  int last_order = 0;
   std::vector<row_record> rows;  // from the bottom row up
   // Blended pixel words of recent colours over the background, by coverage; made by the first
   // paint that needs one (a view that is never painted keeps none).

@@ -72,6 +72,7 @@ void vesk_textctrl::make_scroll_bar() {
 
 void vesk_textctrl::native_created() {
   make_scroll_bar();
+  bar_position = -1;
   place_scroll_bar(GetClientSize());
   set_scrollbar_values(scroll_position, scroll_thumb, scroll_range);
 }
@@ -258,19 +259,10 @@ void vesk_textctrl::place_scroll_bar(const wxSize &size) {
   scroll_bar->Show(true);
 }
 
-void vesk_textctrl::render(vesk_bitmap &backing) {
-  std::lock_guard<std::mutex> hold(mutex);
-  vesk_pixel_access access(backing);
-  if (!access.ok()) return;
-  vesk_pixels px;
-  px.data = access.base;
-  px.stride = access.stride;
-  px.width = access.width;
-  px.height = access.height;
-
+vesk_text_paint_params vesk_textctrl::paint_params(int width, int height) const {
   vesk_text_paint_params p;
-  p.width = px.width - get_scrollbar_width();
-  p.height = px.height;
+  p.width = width - get_scrollbar_width();
+  p.height = height;
   const vesk_textctrl_colors *colors = get_colors();
   p.margin = text_margin(p.height);
   p.line_height = line_height;
@@ -291,19 +283,83 @@ void vesk_textctrl::render(vesk_bitmap &backing) {
     p.inner_color = locked ? colors->inner_locked_color : colors->inner_color;
     p.outer_color = locked ? colors->outer_locked_color : colors->outer_color;
   }
+  return p;
+}
+
+int vesk_textctrl::paint_into(vesk_pixels &px, int allow_full) {
+  const vesk_text_paint_params p = paint_params(px.width, px.height);
   if (!atlas) {
     atlas = std::make_unique<vesk_glyph_atlas>();
     atlas->build_from_font(*font);
   }
-  last_partial = painter.paint(store, *atlas, p, px);
+  const int partial = painter.paint(store, *atlas, p, px, allow_full);
+  if (partial < 0) return partial;
+  last_partial = partial;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   painter.last_damage(&x0, &y0, &x1, &y1);
   // A full repaint often draws what was there (a refresh, a new size): the screen is handed
   // only what differs. Rows painted because they changed are taken whole.
-  if (last_partial)
+  if (partial)
     report_replaced(x0, y0, x1 - x0, y1 - y0);
   else
     report_damage(x0, y0, x1 - x0, y1 - y0);
+  return partial;
+}
+
+void vesk_textctrl::render(vesk_bitmap &backing) {
+  std::lock_guard<std::mutex> hold(mutex);
+  backing_painted_whole = 0;
+  vesk_pixel_access access(backing);
+  if (!access.ok()) return;
+  vesk_pixels px;
+  px.data = access.base;
+  px.stride = access.stride;
+  px.width = access.width;
+  px.height = access.height;
+  backing_painted_whole = paint_into(px, 1) == 0;
+}
+
+int vesk_textctrl::render_to_screen(vesk_screen_copy &screen, int fresh) {
+  // The screen's words are 0xAARRGGBB: in memory blue, green, red, alpha on a little-endian
+  // machine. A new surface, a new look or a picture the painter did not leave there is drawn
+  // whole into the backing and compared, so that the screen gets only what differs.
+  if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ || !draws_on_screen_copy()) return 0;
+  if (fresh) {
+    painter.invalidate();
+    return 0;
+  }
+  std::lock_guard<std::mutex> hold(mutex);
+  vesk_pixels px;
+  px.data = screen.begin_direct(&px.stride);
+  if (!px.data) return 0;
+  px.width = screen.width();
+  px.height = screen.height();
+  px.blue = 0;
+  px.green = 1;
+  px.red = 2;
+  px.alpha = 3;
+  const int painted = paint_into(px, 0) >= 0;
+  screen.end_direct();
+  return painted;
+}
+
+void vesk_textctrl::screen_copy_updated(vesk_screen_copy &screen) {
+  // The backing was painted whole and compared in full, so the screen copy holds the
+  // painter's picture: the next passes go on there.
+  if (!backing_painted_whole || !draws_on_screen_copy()) return;
+  int stride = 0;
+  vesk_pixels px;
+  px.data = screen.begin_direct(&stride);
+  screen.end_direct();
+  if (!px.data) return;
+  px.stride = stride;
+  px.width = screen.width();
+  px.height = screen.height();
+  px.blue = 0;
+  px.green = 1;
+  px.red = 2;
+  px.alpha = 3;
+  painter.adopt(px);
 }
 
 // --- Background flash ---
@@ -429,8 +485,17 @@ void vesk_textctrl::set_scrollbar_values(int position, int thumb, int range) {
   scroll_thumb = thumb;
   scroll_range = range;
   if (!scroll_bar) return;
-  scroll_bar->SetScrollbar(position - 1, thumb, range, thumb, true);
+  // Text streaming in asks for this once a pass; each change costs the platform a layout and
+  // a redraw of the bar. Values it already shows, with the thumb where it was put (not moved
+  // by the player since), are not given again.
+  if (bar_position == position && bar_thumb == thumb && bar_range == range &&
+      scroll_bar->GetThumbPosition() == bar_thumb_at)
+    return;
   scroll_bar->SetScrollbar(position, thumb, range, thumb, true);
+  bar_position = position;
+  bar_thumb = thumb;
+  bar_range = range;
+  bar_thumb_at = scroll_bar->GetThumbPosition();
 }
 
 void vesk_textctrl::update_scrollbar() {

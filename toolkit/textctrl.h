@@ -47,6 +47,9 @@ class vesk_textctrl : public vesk_embedded_window {
 
   void geometry_changed(bool size_changed) override;
   void render(vesk_bitmap &backing) override;
+  // While the view only gains text or scrolls, the painter goes on in the screen copy itself.
+  int render_to_screen(vesk_screen_copy &screen, int fresh) override;
+  void screen_copy_updated(vesk_screen_copy &screen) override;
   void main_font_changed() override;
   void colors_changed() override;
 
@@ -121,6 +124,9 @@ class vesk_textctrl : public vesk_embedded_window {
 
  protected:
   void native_created() override;
+  // 0 for a subclass whose render draws more than the text into the backing: it is never
+  // painted in the screen copy directly.
+  virtual int draws_on_screen_copy() const { return 1; }
   void reset_row_widths();
   void measure_font();
   void rewrap_all();
@@ -149,6 +155,10 @@ class vesk_textctrl : public vesk_embedded_window {
   // so a page drawn from there down would show only its open last line.
   int last_page_top() const;
   int page_top() const;
+  vesk_text_paint_params paint_params(int width, int height) const;
+  // Paints into px and reports what changed; the painter's result (-1: nothing painted, as a
+  // full repaint was needed and not allowed).
+  int paint_into(vesk_pixels &px, int allow_full);
   void mouse_handler(wxMouseEvent &event);
   void mouse_capture_lost_handler(wxMouseCaptureLostEvent &event);
   void scroll_handler(wxScrollEvent &event);
@@ -159,6 +169,8 @@ class vesk_textctrl : public vesk_embedded_window {
   // Null until the view has its platform window; the values set meanwhile are kept below.
   wxScrollBar *scroll_bar = nullptr;
   int scroll_position = 0, scroll_thumb = 1, scroll_range = 0;
+  // What the platform's bar was last given, and its thumb position right after (-1: nothing).
+  int bar_position = -1, bar_thumb = 0, bar_range = 0, bar_thumb_at = 0;
   vesk_gui_timer *autoscroll_timer = nullptr;
   vesk_gui_timer *flash_timer = nullptr;
   vesk_color_flash_list flashes;
@@ -179,6 +191,7 @@ class vesk_textctrl : public vesk_embedded_window {
   std::unique_ptr<vesk_glyph_atlas> atlas;
   vesk_text_painter painter;
   int last_partial = 0;
+  int backing_painted_whole = 0;  // the last render into a backing painted every pixel
 
   wxDECLARE_EVENT_TABLE();
 };

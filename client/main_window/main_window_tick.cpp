@@ -26,6 +26,7 @@ void vesk_mw::OnTimer(wxTimerEvent &) {
     if (debug_level > 1) debug_printf("vesk_mw::OnTimer() - constructor not finished?\n");
     return;
   }
+  vesk_embedded_window::tick_started();
   if (pending_focus) {
     command_line_->SetFocus();
     pending_focus = 0;

@@ -663,6 +663,9 @@ TEST_F(TextView, DisplaySizeFallsBackWithoutADisplay) {
 }
 
 // A mouse event as the platform would deliver it.
+// Counts a paint that went on from the last one.
+void partial_paints_of(test_display *v, int *count) { *count += v->last_paint_was_partial(); }
+
 void send_mouse(wxWindow *w, wxEventType type, int x, int y, bool left_down) {
   wxMouseEvent e(type);
   e.m_x = x;
@@ -720,6 +723,134 @@ TEST_F(TextView, DraggingAboveTheViewScrollsBack) {
   }
   send_mouse(view, wxEVT_LEFT_UP, 10, ch / 2, false);
   EXPECT_TRUE(view->has_selection());
+}
+
+// What a pass of the client does to the text, the view and the screen, drawn at random from a
+// table of weights: the incrementally kept screen copy (rows moved in place, only new rows
+// drawn, the painter working straight in the screen's pixels) must equal a full repaint from
+// scratch after every pass, whatever came before.
+TEST_F(TextView, RandomPassesKeepTheScreenEqualToAFullRepaint) {
+  ASSERT_TRUE(wait_mapped());
+  auto *full = new test_display(top, wxID_ANY, "full");
+  full->set_always_full_paint(1);
+  vesk_font fonts[2] = {
+      vesk_font(8, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL),
+      vesk_font(11, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL)};
+  fonts[1].compact = 1;  // glyphs reach into the row below
+  // The views go back to the main font before the fonts go, however the test ends.
+  struct main_font_again {
+    std::vector<test_display *> views;
+    ~main_font_again() {
+      for (test_display *v : views) v->set_font(nullptr);
+    }
+  } restore{{view, full}};
+  enum step { kFewLines, kPage, kFlood, kPartialLine, kNothing, kScrollUp, kScrollDown,
+              kJumpToEnd, kResize, kFont, kSelect, kClearSelection, kReverse, kWrap,
+              kOwnBacking };
+  // (step, weight): mostly text, as in play.
+  const std::vector<std::pair<step, int>> table = {
+      {kFewLines, 30}, {kPage, 6},      {kFlood, 8},          {kPartialLine, 6},
+      {kNothing, 4},   {kScrollUp, 5},  {kScrollDown, 4},     {kJumpToEnd, 3},
+      {kResize, 3},    {kFont, 2},      {kSelect, 3},         {kClearSelection, 2},
+      {kReverse, 2},   {kWrap, 1},      {kOwnBacking, 2}};
+  int total_weight = 0;
+  for (const auto &t : table) total_weight += t.second;
+  const char *colours[] = {"\x1b[0m", "\x1b[31m", "\x1b[1;32m", "\x1b[33m", "\x1b[34m",
+                           "\x1b[1;35m", "\x1b[36m", "\x1b[2;37m"};
+  for (unsigned seed : {1u, 46u, 2026u}) {
+    unsigned r = seed;
+    auto next = [&r](int n) {
+      r = r * 1103515245u + 12345u;
+      return static_cast<int>((r >> 8) % static_cast<unsigned>(n));
+    };
+    auto lines = [&](int count) {
+      std::string text;
+      for (int l = 0; l < count; l++) {
+        // Runs of random colours and lengths, now and then past the width (a wrap) or empty.
+        for (int runs = next(4); runs >= 0; runs--) {
+          text += colours[next(8)];
+          const int n = next(8) == 0 ? 40 + next(60) : next(14);
+          for (int i = 0; i < n; i++) text += static_cast<char>(next(6) == 0 ? ' ' : 'a' + next(26));
+        }
+        text += "\n";
+      }
+      return text;
+    };
+    int partial_passes = 0;
+    for (test_display *v : {view, full}) {
+      v->set_font(nullptr);
+      v->clear_text();
+      v->set_position_and_size(0, 0, 300, 7 * v->get_line_height() + 5);
+    }
+    for (int pass = 0; pass < 120; pass++) {
+      int pick = next(total_weight);
+      step what = table[0].first;
+      for (const auto &t : table) {
+        if (pick < t.second) {
+          what = t.first;
+          break;
+        }
+        pick -= t.second;
+      }
+      const int rows = view->visible_rows();
+      std::string text;
+      if (what == kFewLines) text = lines(1 + next(3));
+      if (what == kPage) text = lines(rows - 1 + next(3));
+      if (what == kFlood) text = lines(rows + 2 + next(3 * rows));
+      if (what == kOwnBacking) text = lines(1 + next(rows + 2));
+      if (what == kPartialLine) text = std::string(colours[next(8)]) + "partial " + lines(0);
+      const int amount = 1 + next(4);
+      const int width = 240 + next(120), height = (3 + next(6)) * view->get_line_height() + next(6);
+      const int font = next(3);
+      const int H = view->GetClientSize().GetHeight();
+      const int x0 = next(300), y0 = next(std::max(H, 1)), x1 = next(300), y1 = next(std::max(H, 1));
+      const int wrap = next(2);
+      for (test_display *v : {view, full}) {
+        if (!text.empty()) ansi(v, text);
+        if (what == kPartialLine) ansi(v, "line\n");
+        if (what == kScrollUp) v->scroll_up(amount);
+        if (what == kScrollDown) v->scroll_down(amount);
+        if (what == kJumpToEnd) v->unlock_and_jump_to_end();
+        if (what == kResize) v->set_position_and_size(0, 0, width, height);
+        if (what == kFont) v->set_font(font == 2 ? nullptr : &fonts[font]);
+        if (what == kSelect) {
+          send_mouse(v, wxEVT_LEFT_DOWN, x0, y0, true);
+          send_mouse(v, wxEVT_MOTION, x1, y1, true);
+          send_mouse(v, wxEVT_LEFT_UP, x1, y1, false);
+        }
+        if (what == kClearSelection) v->clear_selection();
+        if (what == kReverse) ansi(v, "\x1b[7mreversed\x1b[0m\n");
+        if (what == kWrap) v->set_word_wrap(wrap);
+        if (what == kOwnBacking) v->render(v->get_backing());  // a paint outside the flush
+        v->refresh_display();
+      }
+      vesk_embedded_window::flush_pending();
+      partial_paints_of(view, &partial_passes);
+      // The reference: every pixel painted again from the text.
+      full->render(full->get_backing());
+      const vesk_screen_copy *screen = view->get_screen_copy();
+      ASSERT_NE(screen, nullptr);
+      vesk_pixel_access reference(full->get_backing());
+      ASSERT_EQ(screen->width(), reference.width);
+      ASSERT_EQ(screen->height(), reference.height);
+      long differing = 0;
+      int first_x = -1, first_y = -1;
+      for (int y = 0; y < reference.height; y++)
+        for (int x = 0; x < reference.width; x++) {
+          const uint8_t *p = reference.at(x, y);
+          const uint32_t expected = vesk_screen_pixel(p[0], p[1], p[2], p[3]);
+          if (screen->pixel(x, y) == expected) continue;
+          if (differing++ == 0) first_x = x, first_y = y;
+        }
+      ASSERT_EQ(differing, 0) << "seed " << seed << ", pass " << pass << ", step " << what
+                              << ", first at " << first_x << "," << first_y;
+      if (what == kOwnBacking)
+        ASSERT_EQ(pixels_of(view->get_backing()), pixels_of(full->get_backing()))
+            << "seed " << seed << ", pass " << pass;
+    }
+    // Most passes went on from what the screen held.
+    EXPECT_GT(partial_passes, 50) << "seed " << seed;
+  }
 }
 
 }  // namespace
