@@ -1,5 +1,9 @@
 #include "toolkit/textctrl.h"
 
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
+#endif
+
 #include <algorithm>
 #include <string>
 
@@ -68,6 +72,11 @@ void vesk_textctrl::init_view() {
 void vesk_textctrl::make_scroll_bar() {
   scroll_bar = new wxScrollBar(this, view_id, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL,
                                wxDefaultValidator, "scrollBar");
+  // The bar holds the values the player sees before the pointer can reach it.
+  scroll_bar->Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent &event) {
+    event.Skip();
+    bar_catch_up();
+  });
 }
 
 void vesk_textctrl::native_created() {
@@ -245,6 +254,8 @@ void vesk_textctrl::textctrl_geometry_changed() {
 
 void vesk_textctrl::place_scroll_bar(const wxSize &size) {
   if (!scroll_bar) return;
+  // A bar of another length may draw its thumb otherwise: it is given the values again.
+  bar_position = -1;
   // A view smaller than the platform's smallest scroll bar cannot hold one: it shows none until
   // it is big enough. The bar is hidden before it could be given less than its least size (GTK
   // complains of a negative size when asked to squeeze it), and sized only while it fits.
@@ -426,9 +437,42 @@ void vesk_textctrl::scroll_to_line(int n) {
   refresh();
 }
 
+int vesk_textctrl::bar_looks_the_same(int position, int thumb, int range) const {
+#ifdef __WXGTK3__
+  // Following the end, the thumb stays at the bottom of the bar; once the range is so large
+  // that the thumb has its least length, a larger range leaves it as it is. Only a bar that was
+  // last given the end, with this page size, and only for a range that grew.
+  if (!following_end || bar_position < 0 || thumb != bar_thumb || range < bar_range ||
+      position != range - thumb || bar_position != bar_range - bar_thumb)
+    return 0;
+  GtkRange *bar = GTK_RANGE(scroll_bar->GetHandle());
+  if (!bar) return 0;
+  GdkRectangle area{0, 0, 0, 0};
+  gtk_range_get_range_rect(bar, &area);
+  int start = 0, end = 0;
+  gtk_range_get_slider_range(bar, &start, &end);
+  // The whole bar stands for the trough: a thumb longer than its share of the bar is longer
+  // than its share of the trough.
+  const double share = static_cast<double>(area.height) * thumb / std::max(bar_range, 1);
+  return area.height > 0 && end - start > share + 2;
+#else
+  (void)position;
+  (void)thumb;
+  (void)range;
+  return 0;
+#endif
+}
+
+void vesk_textctrl::bar_catch_up() {
+  if (!bar_behind) return;
+  bar_behind = 0;
+  bar_position = -1;
+  set_scrollbar_values(scroll_position, scroll_thumb, scroll_range);
+}
+
 int vesk_textctrl::get_scroll_position() const {
   // Where the platform's scroll bar would put the thumb: within the range less the thumb.
-  if (!scroll_bar)
+  if (!scroll_bar || bar_behind)
     return std::clamp(scroll_position, 0, std::max(scroll_range - scroll_thumb, 0));
   return scroll_bar->GetThumbPosition();
 }
@@ -491,6 +535,11 @@ void vesk_textctrl::set_scrollbar_values(int position, int thumb, int range) {
   if (bar_position == position && bar_thumb == thumb && bar_range == range &&
       scroll_bar->GetThumbPosition() == bar_thumb_at)
     return;
+  if (bar_looks_the_same(position, thumb, range)) {
+    bar_behind = 1;
+    return;
+  }
+  bar_behind = 0;
   scroll_bar->SetScrollbar(position, thumb, range, thumb, true);
   bar_position = position;
   bar_thumb = thumb;

@@ -163,6 +163,10 @@ class vesk_textctrl : public vesk_embedded_window {
   void mouse_capture_lost_handler(wxMouseCaptureLostEvent &event);
   void scroll_handler(wxScrollEvent &event);
   void set_scrollbar_values(int position, int thumb, int range);
+  // 1 when the platform's bar, given these values, would draw exactly what it shows now.
+  int bar_looks_the_same(int position, int thumb, int range) const;
+  // Gives the bar the values it was spared (before the player can touch it).
+  void bar_catch_up();
 
   std::unique_ptr<vesk_textctrl_colors> own_colors;
   wxWindowID view_id;  // as asked at construction, for the scroll bar
@@ -171,6 +175,7 @@ class vesk_textctrl : public vesk_embedded_window {
   int scroll_position = 0, scroll_thumb = 1, scroll_range = 0;
   // What the platform's bar was last given, and its thumb position right after (-1: nothing).
   int bar_position = -1, bar_thumb = 0, bar_range = 0, bar_thumb_at = 0;
+  int bar_behind = 0;  // the bar was spared values that would not change how it looks
   vesk_gui_timer *autoscroll_timer = nullptr;
   vesk_gui_timer *flash_timer = nullptr;
   vesk_color_flash_list flashes;

@@ -2,7 +2,9 @@
 // lock, the border colours, painting only what changed against a full repaint, the palettes
 // on screen, selection to the primary selection, links, flashes and the log files.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/frame.h>
+#include <wx/scrolbar.h>
 #include <wx/image.h>
 
 #include <algorithm>
@@ -844,13 +846,66 @@ TEST_F(TextView, RandomPassesKeepTheScreenEqualToAFullRepaint) {
         }
       ASSERT_EQ(differing, 0) << "seed " << seed << ", pass " << pass << ", step " << what
                               << ", first at " << first_x << "," << first_y;
-      if (what == kOwnBacking)
+      if (what == kOwnBacking) {
         ASSERT_EQ(pixels_of(view->get_backing()), pixels_of(full->get_backing()))
             << "seed " << seed << ", pass " << pass;
+      }
     }
     // Most passes went on from what the screen held.
     EXPECT_GT(partial_passes, 50) << "seed " << seed;
   }
+}
+
+// The thumb of a view that follows a flood stays at the bottom at its least length once the
+// range is large; the bar is then spared the values that would not move it. It must show what a
+// bar given every value shows, report the same position, and hold the values before the
+// pointer reaches it.
+TEST_F(TextView, ScrollBarSparedDuringAFloodShowsWhatItWouldShow) {
+  ASSERT_TRUE(wait_mapped());
+  auto *once = new test_display(top, wxID_ANY, "once");
+  for (test_display *v : {view, once}) v->set_position_and_size(0, 0, 300, 8 * lh);
+  auto bar_of = [](test_display *v) {
+    for (wxWindow *child : v->GetChildren())
+      if (auto *bar = dynamic_cast<wxScrollBar *>(child)) return bar;
+    return static_cast<wxScrollBar *>(nullptr);
+  };
+  wxScrollBar *flooded = bar_of(view), *given = bar_of(once);
+  ASSERT_TRUE(flooded && given);
+  auto slider = [](wxScrollBar *bar) {
+    int start = 0, end = 0;
+    gtk_range_get_slider_range(GTK_RANGE(bar->GetHandle()), &start, &end);
+    return std::make_pair(start, end);
+  };
+  std::string all;
+  for (int pass = 0; pass < 60; pass++) {
+    std::string text;
+    for (int i = 0; i < 40; i++) text += "line " + std::to_string(pass * 40 + i) + "\n";
+    all += text;
+    ansi(view, text);
+    view->refresh_display();
+    vesk_embedded_window::flush_pending();
+    pump_gui_events();  // the bar lays out and draws as in the client's loop
+  }
+  ansi(once, all);
+  once->refresh_display();
+  vesk_embedded_window::flush_pending();
+  EXPECT_TRUE(pump_until([&] {
+    pump_gui_events();
+    return slider(flooded) == slider(given) && slider(given).second > slider(given).first;
+  })) << slider(flooded).first << "-" << slider(flooded).second << " against "
+      << slider(given).first << "-" << slider(given).second;
+  EXPECT_EQ(view->get_scroll_position(), once->get_scroll_position());
+  // The pointer comes to the bar: it now holds every value, as the other one does.
+  wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+  enter.SetEventObject(flooded);
+  flooded->GetEventHandler()->ProcessEvent(enter);
+  EXPECT_EQ(flooded->GetThumbPosition(), given->GetThumbPosition());
+  EXPECT_EQ(flooded->GetRange(), given->GetRange());
+  EXPECT_EQ(flooded->GetThumbSize(), given->GetThumbSize());
+  // Reading back from there scrolls exactly as the other view.
+  for (test_display *v : {view, once}) v->scroll_up(3);
+  EXPECT_EQ(view->get_bottom_line(), once->get_bottom_line());
+  EXPECT_EQ(flooded->GetThumbPosition(), given->GetThumbPosition());
 }
 
 }  // namespace
