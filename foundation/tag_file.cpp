@@ -158,9 +158,15 @@ FILE *vesk_create_tag_file(const char *path, const char *header, int version, co
     if (error) *error = "unable to open file";
     return nullptr;
   }
+  vesk_start_tag_file(file, header, version);
+  return file;
+}
+
+int vesk_start_tag_file(FILE *file, const char *header, int version) {
+  if (!file) return 0;
   if (header) fprintf(file, "%s\n", header);
   fprintf(file, "%s %d\n\n", VESK_TAG_FILE_VERSION_WORD, version);
-  return file;
+  return 1;
 }
 
 FILE *vesk_open_tag_file(const char *path, const char *expected_header, int *version, const char **error) {

@@ -1,7 +1,7 @@
 #include "net/keys/authority_key.h"
 
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "foundation/library_notify.h"
 #include "net/keys/key_dir.h"
@@ -14,11 +14,9 @@ tolm *authority_key = nullptr;
 tolm *get_authority_key() {
   if (authority_key) return authority_key;
   vesk_fixed_string pass, error;
-  unsigned char *envelope = nullptr;
-  int length = 0;
-  if (vesk_key_dir_read_line(VESK_AUTHORITY_PASS_FILE, pass, error))
-    length = vesk_key_dir_read_envelope(VESK_AUTHORITY_KEY_FILE, &envelope, error);
-  if (!length) {
+  std::vector<unsigned char> envelope;
+  if (!vesk_key_dir_read_line(VESK_AUTHORITY_PASS_FILE, pass, error) ||
+      !vesk_key_dir_read_envelope(VESK_AUTHORITY_KEY_FILE, envelope, error)) {
     std::string text = "Unable to read the authority key - ";
     text += error.data();
     app_hook_library_notify(text.c_str(), NOTIFY_FERR, NOTIFY_MODULE_VESK_RSALIB);
@@ -26,9 +24,7 @@ tolm *get_authority_key() {
   }
   authority_key = new tolm();
   // The length is that of the envelope actually read, whatever size the key made it.
-  int ok = authority_key->import2(envelope, length, pass.data());
-  free(envelope);
-  if (!ok) {
+  if (!authority_key->import2(envelope.data(), int(envelope.size()), pass.data())) {
     delete authority_key;
     authority_key = nullptr;
   }

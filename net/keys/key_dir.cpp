@@ -10,10 +10,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
-#include "foundation/base64.h"
 #include "foundation/library_notify.h"
 #include "foundation/regular_file.h"
+#include "net/keys/key_envelope.h"
 #include "net/keys/tolm.h"
 
 namespace {
@@ -109,10 +110,10 @@ int vesk_key_dir_path(const char *file_name, vesk_string_buffer &out, vesk_strin
 }
 
 namespace {
-// The first line of a file in the key directory, without its line ending; `path` receives the
-// full path for later error texts.
-bool read_key_file_line(const char *file_name, vesk_string_buffer &path, std::string &text,
-                        vesk_string_buffer &error) {
+// The whole text of a file in the key directory; `path` receives the full path for later error
+// texts.
+bool read_key_file(const char *file_name, vesk_string_buffer &path, std::string &text,
+                   vesk_string_buffer &error) {
   if (!vesk_key_dir_path(file_name, path, error)) return false;
   vesk_fixed_string reason;
   if (!vesk_read_regular_file(path.data(), VESK_KEY_FILE_MAX_BYTES, text, reason)) {
@@ -122,8 +123,6 @@ bool read_key_file_line(const char *file_name, vesk_string_buffer &path, std::st
     error.append(reason.data());
     return false;
   }
-  size_t end = text.find_first_of("\r\n");
-  if (end != std::string::npos) text.resize(end);
   return true;
 }
 }  // namespace
@@ -132,41 +131,39 @@ int vesk_key_dir_read_line(const char *file_name, vesk_string_buffer &out,
                            vesk_string_buffer &error) {
   vesk_string_buffer path(4096);
   std::string text;
-  if (!read_key_file_line(file_name, path, text, error)) return 0;
+  if (!read_key_file(file_name, path, text, error)) return 0;
+  size_t end = text.find_first_of("\r\n");
+  if (end != std::string::npos) text.resize(end);
   out.set(text.c_str());
   return 1;
 }
 
-int vesk_key_dir_read_envelope(const char *file_name, unsigned char **out,
+int vesk_key_dir_read_envelope(const char *file_name, std::vector<unsigned char> &out,
                                vesk_string_buffer &error) {
-  *out = nullptr;
+  out.clear();
   vesk_string_buffer path(4096);
   std::string text;
-  if (!read_key_file_line(file_name, path, text, error)) return 0;
-  int length = base64_decoded_length(text.c_str());
-  unsigned char *bytes = length > 0 ? static_cast<unsigned char *>(malloc(size_t(length))) : nullptr;
-  int decoded = bytes ? base64_decode(bytes, length, text.c_str()) : 0;
-  if (decoded <= 0) {
-    free(bytes);
-    error.set("key file is not a base64 envelope: ");
+  if (!read_key_file(file_name, path, text, error)) return 0;
+  // The key tool reads envelope files by the same rule.
+  vesk_fixed_string reason;
+  if (!vesk_key_decode_envelope_file(text, out, reason)) {
+    error.set("unable to open the key in ");
     error.append(path.data());
+    error.append(": ");
+    error.append(reason.data());
     return 0;
   }
-  *out = bytes;
-  return decoded;
+  return 1;
 }
 
 tolm *vesk_key_dir_load_private_key(const char *key_file, const char *pass_file,
                                     vesk_string_buffer &error) {
   vesk_fixed_string pass;
   if (!vesk_key_dir_read_line(pass_file, pass, error)) return nullptr;
-  unsigned char *envelope = nullptr;
-  int length = vesk_key_dir_read_envelope(key_file, &envelope, error);
-  if (!length) return nullptr;
+  std::vector<unsigned char> envelope;
+  if (!vesk_key_dir_read_envelope(key_file, envelope, error)) return nullptr;
   std::unique_ptr<tolm> key(new tolm());
-  int ok = key->importv2(envelope, length, pass.data());
-  free(envelope);
-  if (!ok) {
+  if (!key->importv2(envelope.data(), int(envelope.size()), pass.data())) {
     error.set("unable to open or import the key in ");
     error.append(key_file);
     return nullptr;

@@ -13,6 +13,7 @@
 //   server_name                     the key name a client accepts for the server; without the
 //                                   file, VESK_DEFAULT_SERVER_KEY_NAME
 // A pass phrase file holds one line; a trailing line feed or carriage return is not part of it.
+// An envelope file is read by the rule of key_envelope.h, as the key tool reads it.
 // Each of them has to be a regular file (or a symbolic link to one) of at most
 // VESK_KEY_FILE_MAX_BYTES: anything else in its place (a named pipe, a device, a socket, a
 // directory) cannot be read, as a missing file cannot, and the error names the file and the
@@ -21,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "foundation/string_buffer.h"
 
@@ -48,9 +50,9 @@ int vesk_key_dir_path(const char *file_name, vesk_string_buffer &out, vesk_strin
 // The first line of a file of the key directory (no line end). 1 read, 0 with the reason.
 int vesk_key_dir_read_line(const char *file_name, vesk_string_buffer &out,
                            vesk_string_buffer &error);
-// Decodes a base64 envelope file of the key directory. Gives the envelope's length (the size
-// actually decoded) and its bytes in out (malloc memory, the caller frees), or 0 with the reason.
-int vesk_key_dir_read_envelope(const char *file_name, unsigned char **out,
+// Reads an envelope file of the key directory by the rule of key_envelope.h, which the key tool
+// follows too: 1 and the envelope's bytes in out, or 0 with the reason (out empty).
+int vesk_key_dir_read_envelope(const char *file_name, std::vector<unsigned char> &out,
                                vesk_string_buffer &error);
 // Opens an envelope file with the pass phrase of its pass file and imports the private key
 // text it holds: a new key object the caller owns, or null with the reason in error.

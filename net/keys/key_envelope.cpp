@@ -26,16 +26,29 @@ bool is_base64_text(const std::string &text) {
   return padding == 0 || (digits + padding) % 4 == 0;
 }
 
-int refuse(vesk_string_buffer &reason, const std::string &why, std::string &out) {
+// The envelope's text: the first line, without its line end and the blanks an editor may leave
+// after the text.
+std::string envelope_line(const std::string &file_text) {
+  std::string line = file_text.substr(0, file_text.find_first_of("\r\n"));
+  const size_t end = line.find_last_not_of(" \t");
+  line.resize(end == std::string::npos ? 0 : end + 1);
+  return line;
+}
+
+template <typename Out>
+int refuse(vesk_string_buffer &reason, const std::string &why, Out &out) {
   out.clear();
   reason.set(why.c_str());
   return 0;
 }
 }  // namespace
 
-int vesk_key_open_envelope_text(const std::string &text, const char *pass_phrase, std::string &out,
-                                vesk_string_buffer &reason) {
-  if (!is_base64_text(text)) return refuse(reason, "not an envelope: not base64 text", out);
+int vesk_key_decode_envelope_file(const std::string &file_text,
+                                  std::vector<unsigned char> &envelope, vesk_string_buffer &reason) {
+  if (file_text.empty()) return refuse(reason, "the key file is empty", envelope);
+  const std::string text = envelope_line(file_text);
+  if (text.empty()) return refuse(reason, "not an envelope: its first line is blank", envelope);
+  if (!is_base64_text(text)) return refuse(reason, "not an envelope: not base64 text", envelope);
   const int size = base64_decoded_length(text.c_str());
   // The smallest envelope of a key text holds at least its NUL.
   const int smallest = VESK_UK1_OVERHEAD + 1;
@@ -43,16 +56,27 @@ int vesk_key_open_envelope_text(const std::string &text, const char *pass_phrase
     return refuse(reason,
                   "not an envelope: " + std::to_string(size) + " bytes, and an envelope holds at least " +
                       std::to_string(smallest),
-                  out);
+                  envelope);
   const int largest = VESK_UK1_OVERHEAD + TOLM_MAX_TEXT_FIELD;
   if (size > largest)
     return refuse(reason,
                   "not a key's envelope: " + std::to_string(size) + " bytes, and one holds at most " +
                       std::to_string(largest),
-                  out);
-  std::vector<unsigned char> envelope(size_t(size), 0);
-  std::vector<unsigned char> payload(size_t(size - VESK_UK1_OVERHEAD), 0);
+                  envelope);
+  envelope.assign(size_t(size), 0);
   base64_decode(envelope.data(), size, text.c_str());
+  return 1;
+}
+
+int vesk_key_open_envelope_text(const std::string &file_text, const char *pass_phrase,
+                                std::string &out, vesk_string_buffer &reason) {
+  std::vector<unsigned char> envelope;
+  if (!vesk_key_decode_envelope_file(file_text, envelope, reason)) {
+    out.clear();
+    return 0;
+  }
+  const int size = int(envelope.size());
+  std::vector<unsigned char> payload(size_t(size - VESK_UK1_OVERHEAD), 0);
   const int opened =
       vesk_uk1_decrypt(envelope.data(), size, pass_phrase, payload.data(), int(payload.size()));
   if (opened <= 0)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "foundation/sha256.h"
@@ -21,6 +22,7 @@ int vesk_key_make_fingerprint(tolm *key, vesk_string_buffer &out) {
 }
 
 tolm *vesk_key_make(const char *name, int bits) {
+  if (bits < VESK_KEY_MIN_BITS || bits > VESK_KEY_MAX_BITS) return nullptr;
   std::unique_ptr<tolm> key(new tolm(name));
   if (!key->generate(bits)) return nullptr;
   vesk_fixed_string fprint;
@@ -58,13 +60,29 @@ int vesk_key_make_envelope(tolm *key, int is_private, const char *pass_phrase,
 }
 
 int vesk_key_write_text_file(const char *path, const std::string &text, int mode) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+  // O_EXCL: an existing file (or a link, dangling or not) is never written through or replaced.
+  // The mode applies from the creation on; the umask can only narrow it, and fchmod then sets it
+  // exactly, as the caller asked.
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode) & 0600);
   if (fd < 0) return 0;
-  fchmod(fd, mode_t(mode));
-  std::string line = text + "\n";
-  ssize_t n = write(fd, line.data(), line.size());
-  close(fd);
-  return n == ssize_t(line.size()) ? 1 : 0;
+  const std::string line = text + "\n";
+  bool ok = fchmod(fd, mode_t(mode)) == 0;
+  for (size_t done = 0; ok && done < line.size();) {
+    ssize_t n = write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += size_t(n);
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  int saved = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok) return 1;
+  unlink(path);
+  errno = saved;
+  return 0;
 }
 
 std::string vesk_key_make_pass_phrase(int n) {

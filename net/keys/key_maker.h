@@ -10,7 +10,14 @@ class tolm;
 
 // Fingerprint of a new key: 32 lowercase hex digits of the SHA-256 of its public DER.
 int vesk_key_make_fingerprint(tolm *key, vesk_string_buffer &out);
-// Makes a key pair with a name and its fingerprint. Null on failure.
+// The sizes of key, in bits, that the key maker makes. Smaller keys are too weak for the
+// handshake; a larger one would outgrow what its users hold: a private key file's key line, the
+// key text a handshake message carries.
+constexpr int VESK_KEY_MIN_BITS = 1024;
+constexpr int VESK_KEY_MAX_BITS = 8192;
+
+// Makes a key pair with a name and its fingerprint. Null on failure, and for bits outside
+// VESK_KEY_MIN_BITS to VESK_KEY_MAX_BITS.
 tolm *vesk_key_make(const char *name, int bits);
 // signer (with its private half) signs key's public (is_private 0) or private (1) signed text;
 // the entry "<signer fprint> 0 <signature>" is appended to key's signature list.
@@ -18,7 +25,10 @@ int vesk_key_sign(tolm *signer, tolm *key, int is_private);
 // The base64 ":uk1:" envelope of the key's public (0) or private (1) key text with its NUL.
 int vesk_key_make_envelope(tolm *key, int is_private, const char *pass_phrase,
                            std::string &base64_out);
-// Writes text and a line feed to path with the given mode (0600 for secrets). 1, or 0.
+// Creates path, which must not exist yet (nor be a link), with the given mode from the start
+// (0600 for secrets: the file is never open to others, whatever the umask) and writes text and a
+// line feed. 1; or 0 with errno set, when the file exists already, cannot be made or cannot be
+// written whole, and a file that was made is removed again.
 int vesk_key_write_text_file(const char *path, const std::string &text, int mode);
 // Makes a pass phrase of n characters from the cryptographic source (letters and digits).
 std::string vesk_key_make_pass_phrase(int n);

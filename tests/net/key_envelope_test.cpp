@@ -1,9 +1,11 @@
-// A key file's envelope text, opened with the reason it does not open.
+// A key file's envelope text, read by the one rule of the key tool and the programs, and opened
+// with the reason it does not open.
 #include "net/keys/key_envelope.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/string_buffer.h"
 #include "foundation/trivial_crypt.h"
@@ -53,7 +55,23 @@ TEST(KeyEnvelope, OpensOrSaysWhyNot) {
       {"empty pass phrase", good, "", check_failed},
       {"one character changed", damaged, "pass1234", check_failed},
       {"random bytes", random_bytes, "pass1234", not_base64},
-      {"empty", "", "pass1234", not_base64},
+      {"empty", "", "pass1234", "the key file is empty"},
+      // What an editor leaves after the text is no part of it.
+      {"a line feed after it", good + "\n", "pass1234", ""},
+      {"a carriage return and a line feed", good + "\r\n", "pass1234", ""},
+      {"a trailing blank", good + " ", "pass1234", ""},
+      {"blanks and tabs, then a line feed", good + " \t  \n", "pass1234", ""},
+      {"unpadded with trailing blanks", unpadded + "   \n", "pass1234", ""},
+      {"blank lines after it", good + "\n\n \n", "pass1234", ""},
+      {"a second line", good + "\nanything at all", "pass1234", ""},
+      {"only a line feed", "\n", "pass1234", "not an envelope: its first line is blank"},
+      {"only blanks", "  \t", "pass1234", "not an envelope: its first line is blank"},
+      {"the envelope on the second line", "\n" + good, "pass1234",
+       "not an envelope: its first line is blank"},
+      {"a blank before it", " " + good, "pass1234", not_base64},
+      {"a tab inside", good.substr(0, 20) + "\t" + good.substr(21), "pass1234", not_base64},
+      {"a carriage return inside, then text", good.substr(0, 20) + "\r" + good.substr(20), "pass1234",
+       "not an envelope: 15 bytes, and an envelope holds at least 33"},
       {"a blank inside", good.substr(0, 20) + " " + good.substr(21), "pass1234", not_base64},
       {"text after the padding", good + "A", "pass1234", not_base64},
       {"three '='", good.substr(0, good.size() - 1) + "==", "pass1234", not_base64},
@@ -73,6 +91,22 @@ TEST(KeyEnvelope, OpensOrSaysWhyNot) {
     EXPECT_EQ(c.reason.empty() ? 1 : 0, opened);
     EXPECT_EQ(c.reason.empty() ? key_text + std::string(1, '\0') : std::string(), out);
     EXPECT_TRUE(notify_captured().empty());
+    // The envelope itself, as the programs take it to open it with their key objects: refused
+    // for the same reason, up to the check, which only opening makes.
+    std::vector<unsigned char> envelope(3, 'x');
+    vesk_fixed_string decode_reason;
+    const int decoded = vesk_key_decode_envelope_file(c.text, envelope, decode_reason);
+    const bool before_check = c.reason.empty() || c.reason == check_failed;
+    EXPECT_EQ(before_check ? 1 : 0, decoded);
+    EXPECT_EQ(before_check ? std::string() : c.reason, decode_reason.data());
+    if (decoded) {
+      std::vector<unsigned char> payload(envelope.size());
+      EXPECT_EQ(opened ? int(key_text.size()) + 1 : 0,
+                vesk_uk1_decrypt(envelope.data(), int(envelope.size()), c.pass, payload.data(),
+                                 int(payload.size())));
+    } else {
+      EXPECT_TRUE(envelope.empty());
+    }
   }
 }
 

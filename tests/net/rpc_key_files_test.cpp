@@ -1,5 +1,6 @@
 // Key files: written by the key tool's code, read by the server role's loaders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -83,5 +84,46 @@ TEST_F(KeyFiles, BadFiles) {
   EXPECT_EQ(nullptr, tolm::ipkftf(path("nokey.key").c_str(), "pw"));
   EXPECT_TRUE(notify_capture_contains(
       ("tolm::ipkftf base64 decode failed, file '" + path("nokey.key") + "'.").c_str()));
+}
+// A private key file is its owner's alone from the moment it exists, whatever the umask and
+// whatever file it replaces; a file that cannot be written says why, and leaves nothing behind.
+TEST_F(KeyFiles, PrivateKeyFileIsTheOwnersAloneAndFailuresSayWhy) {
+  const mode_t old_mask = umask(0);
+  write_text("server.key", "an older file, open to all\n");
+  chmod(path("server.key").c_str(), 0644);
+  vesk_fixed_string error;
+  const int written = keys->server->write_private_key_file(path("server.key").c_str(), "pw", error);
+  umask(old_mask);
+  ASSERT_EQ(1, written) << error.data();
+  struct stat st;
+  ASSERT_EQ(0, stat(path("server.key").c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 07777);
+  std::unique_ptr<tolm> back(tolm::ipkftf(path("server.key").c_str(), "pw"));
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(keys->server->private_der(), back->private_der());
+
+  ASSERT_EQ(0, mkdir(path("a_directory").c_str(), 0755));
+  write_text("a_file", "x");
+  struct {
+    const char *out;
+    bool is_private;
+    const char *error;
+  } cases[] = {
+      {"no_such_folder/server.key", true, "unable to open file: No such file or directory"},
+      {"no_such_folder/server.pub", false, "unable to open file: No such file or directory"},
+      {"a_file/server.key", true, "unable to open file: Not a directory"},
+      {"a_file/server.pub", false, "unable to open file: Not a directory"},
+      {"a_directory", true, "unable to put the file in place: Is a directory"},
+      {"a_directory", false, "unable to open file: Is a directory"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.out);
+    error.clear();
+    EXPECT_EQ(0, c.is_private ? keys->server->write_private_key_file(path(c.out).c_str(), "pw", error)
+                              : keys->server->write_public_key_file(path(c.out).c_str(), error));
+    EXPECT_STREQ(c.error, error.data());
+  }
+  // Nothing but what the test made: no temporary file is left.
+  EXPECT_EQ(0, system(("test \"$(ls -A '" + base + "' | tr '\\n' ' ')\" = 'a_directory a_file server.key '").c_str()));
 }
 }  // namespace

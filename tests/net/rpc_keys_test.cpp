@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -272,7 +273,9 @@ TEST_F(Keys, DamagedAuthorityEnvelopeFailsEveryCheck) {
   char dir[] = "/tmp/qm_rpc_badauth_XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(dir));
   std::string d = dir;
-  vesk_key_write_text_file((d + "/" + VESK_AUTHORITY_KEY_FILE).c_str(), "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=", 0600);
+  // (Bytes enough for an envelope, so that its check is what refuses it.)
+  vesk_key_write_text_file((d + "/" + VESK_AUTHORITY_KEY_FILE).c_str(),
+                           b64("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijkl"), 0600);
   vesk_key_write_text_file((d + "/" + VESK_AUTHORITY_PASS_FILE).c_str(), "authpass", 0600);
   setenv(VESK_KEY_DIR_ENV, d.c_str(), 1);
   free_authority_key();
@@ -528,6 +531,130 @@ TEST_F(Keys, KeyFileThatIsNoRegularFileIsRefusedAsAMissingOne) {
       }
     }
   }
+}
+
+// The key maker writes only new files, with the mode asked for from the start: an existing file,
+// or a link in its place, is left as it is.
+TEST_F(Keys, KeyMakerWritesNewFilesOnly) {
+  const std::string dir = test_temp_dir() + "/new_files";
+  ASSERT_EQ(0, mkdir(dir.c_str(), 0755));
+  const mode_t old_mask = umask(0);
+  const int secret = vesk_key_write_text_file((dir + "/secret").c_str(), "s", 0600);
+  const int open_to_all = vesk_key_write_text_file((dir + "/public").c_str(), "p", 0644);
+  umask(077);
+  const int narrowed = vesk_key_write_text_file((dir + "/public2").c_str(), "p", 0644);
+  umask(old_mask);
+  ASSERT_EQ(1, secret);
+  ASSERT_EQ(1, open_to_all);
+  ASSERT_EQ(1, narrowed);
+  auto mode_of = [&](const char *name) {
+    struct stat st;
+    return lstat((dir + "/" + name).c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  EXPECT_EQ(0600, mode_of("secret"));
+  EXPECT_EQ(0644, mode_of("public"));
+  EXPECT_EQ(0644, mode_of("public2"));
+  errno = 0;
+  EXPECT_EQ(0, vesk_key_write_text_file((dir + "/secret").c_str(), "replaced", 0600));
+  EXPECT_EQ(EEXIST, errno);
+  EXPECT_EQ(0, system(("test \"$(cat '" + dir + "/secret')\" = s").c_str()));
+  ASSERT_EQ(0, symlink((dir + "/target").c_str(), (dir + "/link").c_str()));
+  EXPECT_EQ(0, vesk_key_write_text_file((dir + "/link").c_str(), "through", 0600));
+  EXPECT_EQ(-1, mode_of("target"));
+  EXPECT_EQ(0, system(("rm -rf '" + dir + "'").c_str()));
+  // Sizes outside the key maker's range make no key.
+  for (int bits : {-5, 0, VESK_KEY_MIN_BITS - 1, VESK_KEY_MAX_BITS + 1})
+    EXPECT_EQ(nullptr, std::unique_ptr<tolm>(vesk_key_make("x", bits))) << bits;
+}
+
+// The programs read an envelope file by the key tool's rule: what an editor leaves after the
+// text is no part of it, and a file that is no envelope is refused with the tool's reason and the
+// file's name, whichever key of the key directory it holds.
+TEST_F(Keys, EnvelopeFilesAreReadByTheKeyToolsRule) {
+  auto first_line = [&](const char *file) {
+    std::string text;
+    FILE *f = fopen((keys->dir + "/" + file).c_str(), "rb");
+    for (int c; f && (c = fgetc(f)) != EOF && c != '\n';) text.push_back(char(c));
+    if (f) fclose(f);
+    return text;
+  };
+  auto unpadded = [](std::string text) {
+    while (!text.empty() && text.back() == '=') text.pop_back();
+    return text;
+  };
+  struct reader_case {
+    const char *file;
+    std::function<std::string()> read;  // "loaded", or the error
+    const char *prefix;
+  };
+  const reader_case readers[] = {
+      {VESK_CLIENT_KEY_FILE,
+       [] {
+         vesk_fixed_string error;
+         std::unique_ptr<tolm> key(vesk_load_client_identity_key(error));
+         return key ? std::string("loaded") : std::string(error.data());
+       },
+       ""},
+      {VESK_AUTHORITY_KEY_FILE,
+       [] {
+         free_authority_key();
+         notify_capture_clear();
+         tolm *key = get_authority_key();
+         free_authority_key();
+         auto captured = notify_captured();
+         return key ? std::string("loaded") : captured.empty() ? std::string() : captured.back().text;
+       },
+       "Unable to read the authority key - "},
+  };
+  struct text_case {
+    const char *what;
+    std::function<std::string(const std::string &)> text;  // of the file, from its envelope
+    const char *reason;                                     // null: it loads
+  };
+  const text_case texts[] = {
+      {"as written", [](const std::string &e) { return e + "\n"; }, nullptr},
+      {"blanks after it", [&](const std::string &e) { return unpadded(e) + "  \t \n"; }, nullptr},
+      {"a blank and no line end", [&](const std::string &e) { return unpadded(e) + " "; }, nullptr},
+      {"carriage returns and a blank line", [](const std::string &e) { return e + "\r\n\r\n"; },
+       nullptr},
+      {"empty", [](const std::string &) { return std::string(); }, "the key file is empty"},
+      {"a blank first line", [](const std::string &e) { return "\n" + e + "\n"; },
+       "not an envelope: its first line is blank"},
+      {"a blank before it", [](const std::string &e) { return " " + e + "\n"; },
+       "not an envelope: not base64 text"},
+      {"a character outside base64", [](const std::string &e) { return "*" + e.substr(1) + "\n"; },
+       "not an envelope: not base64 text"},
+      {"too short", [](const std::string &) { return b64(std::string(20, '\0')) + "\n"; },
+       "not an envelope: 20 bytes, and an envelope holds at least 33"},
+  };
+  const char *const all_files[] = {VESK_CLIENT_KEY_FILE,    VESK_CLIENT_PASS_FILE,
+                                   VESK_SERVER_KEY_FILE,    VESK_SERVER_PASS_FILE,
+                                   VESK_AUTHORITY_KEY_FILE, VESK_AUTHORITY_PASS_FILE,
+                                   VESK_SERVER_NAME_FILE};
+  for (const reader_case &r : readers) {
+    const std::string envelope = first_line(r.file);
+    ASSERT_FALSE(envelope.empty());
+    for (const text_case &t : texts) {
+      SCOPED_TRACE(std::string(r.file) + ", " + t.what);
+      std::string dir = test_temp_dir() + "/envelope_XXXXXX";
+      ASSERT_NE(nullptr, mkdtemp(&dir[0]));
+      for (const char *file : all_files) {
+        if (strcmp(file, r.file) != 0) {
+          ASSERT_EQ(0, symlink((keys->dir + "/" + file).c_str(), (dir + "/" + file).c_str()));
+        }
+      }
+      const std::string path = dir + "/" + r.file, text = t.text(envelope);
+      FILE *f = fopen(path.c_str(), "wb");
+      ASSERT_NE(nullptr, f);
+      fwrite(text.data(), 1, text.size(), f);
+      fclose(f);
+      environment_holder key_dir(VESK_KEY_DIR_ENV, dir);
+      EXPECT_EQ(t.reason ? std::string(r.prefix) + "unable to open the key in " + path + ": " + t.reason
+                         : std::string("loaded"),
+                r.read());
+    }
+  }
+  free_authority_key();
 }
 
 // A relative QUELLMOOR_KEY_DIR names a folder relative to where the program was started, even

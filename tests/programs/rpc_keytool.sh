@@ -27,6 +27,20 @@ test "$(stat -c %a "$dir/auth/authority_private.pass")" = 600
 test "$(wc -c < "$dir/auth/authority.pass")" = 9   # eight characters and a line feed
 
 run make-key "$dir/keys" server test-server "$dir/auth" 1024 >/dev/null
+# Every file that holds or opens a private key is its owner's alone, whatever the umask; the
+# authority's public half is for all to read.
+(umask 000 && run make-authority "$dir/auth.open" test-authority 1024 >/dev/null &&
+  run make-key "$dir/keys.open" client test-client "$dir/auth.open" 1024 >/dev/null)
+for file in auth/authority_private.uk1 auth/authority_private.pass keys/server.uk1 keys/server.pass \
+  auth.open/authority_private.uk1 auth.open/authority_private.pass keys.open/client.uk1 \
+  keys.open/client.pass; do
+  mode=$(stat -c %a "$dir/$file")
+  [ "$mode" = 600 ] || { echo "$file has mode $mode, not 600"; exit 1; }
+done
+for file in authority.uk1 authority.pass; do
+  mode=$(stat -c %a "$dir/auth.open/$file")
+  [ "$mode" = 644 ] || { echo "auth.open/$file has mode $mode, not 644"; exit 1; }
+done
 text=$(run public-text "$dir/keys/server.uk1" "$dir/keys/server.pass")
 auth_fprint=$(run public-text "$dir/auth/authority.uk1" "$dir/auth/authority.pass" | cut -d: -f3)
 # 0:name:fingerprint:key:signature:  with the signature naming the authority
@@ -50,9 +64,14 @@ test -n "$original" && test "$resealed" = "$original"
 resealed=$(run public-text "$dir/resealed.uk1" "$dir/keys/server.pass")
 test "$resealed" = "$text"
 
-# The key files of the server role.
-run key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/server.key"
+# The key files of the server role. The private one is its owner's alone, also where it
+# replaces a file that was open to all.
+printf 'an older file\n' > "$dir/server.key"
+chmod 644 "$dir/server.key"
+(umask 000 && run key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/server.key")
 head -1 "$dir/server.key" | grep -qx 'Vesk Private Key File'
+mode=$(stat -c %a "$dir/server.key")
+[ "$mode" = 600 ] || { echo "the private key file has mode $mode, not 600"; exit 1; }
 run key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/server.pub" public
 head -1 "$dir/server.pub" | grep -qx 'Vesk Public Key File'
 
@@ -81,6 +100,8 @@ digit=A
 [ "${envelope_line:40:1}" = A ] && digit=B
 printf '%s\n' "${envelope_line:0:40}$digit${envelope_line:41}" > "$dir/damaged.uk1"
 head -c 20 /dev/zero | base64 > "$dir/short.uk1"
+: > "$dir/empty.uk1"
+printf '\n%s\n' "$(head -1 "$dir/keys/server.uk1")" > "$dir/blank_first_line.uk1"
 check="the envelope's check failed: the pass phrase is wrong or the envelope is damaged, which the check cannot tell apart"
 server_key="$dir/keys/server.uk1" server_pass="$dir/keys/server.pass"
 while IFS='|' read -r key pass reason; do
@@ -98,7 +119,14 @@ $server_key|$dir/wrong.pass|$check
 $dir/damaged.uk1|$server_pass|$check
 $dir/random.uk1|$server_pass|not an envelope: not base64 text
 $dir/short.uk1|$server_pass|not an envelope: 20 bytes, and an envelope holds at least 33
+$dir/empty.uk1|$server_pass|the key file is empty
+$dir/blank_first_line.uk1|$server_pass|not an envelope: its first line is blank
 CASES
+# What an editor leaves after the envelope's text (blanks, a line end, blank lines) is no part of
+# it: the key opens as it does from the file as written (the programs read it by the same rule).
+printf '%s  \t\r\n\n' "$(head -1 "$dir/keys/server.uk1")" > "$dir/trailing_blanks.uk1"
+trailing=$(run public-text "$dir/trailing_blanks.uk1" "$dir/keys/server.pass")
+test "$trailing" = "$text"
 # An envelope that opens to a public key text holds no private key.
 expect_refused "unable to open the key in $dir/auth/authority.uk1 with the pass phrase in $dir/auth/authority.pass: the envelope holds no private key text" \
   private-text "$dir/auth/authority.uk1" "$dir/auth/authority.pass"
@@ -113,19 +141,114 @@ test ! -e "$dir/keys.wrong"
 # the same usage on standard error and exit code 2.
 help=$(run --help)
 test "$(run -h)" = "$help"
+# (It states what ROLE, NAME and BITS may be.)
 case "$help" in
-  "usage: quellmoor-keytool make-authority DIR"*"quellmoor-keytool --help") ;;
+  "usage: quellmoor-keytool make-authority DIR"*"quellmoor-keytool --help
+ROLE is client or server; NAME holds no ':' and no line end; BITS is a whole number
+from 1024 to 8192 (2048 when left out).") ;;
   *) echo "unexpected usage: $help"; exit 1 ;;
 esac
+# Every path under the test's folder with its mode, and for all but folders its size and time
+# (a folder's change with a file made and removed again in it is no change), but the usage
+# outputs.
+snapshot() {
+  find "$dir" \( -type d -printf '%p %m\n' \) -o \( ! -name 'usage.*' -printf '%p %s %m %T@\n' \) |
+    sort
+}
+: >"$dir/usage.out"
+: >"$dir/usage.err"
+usage_before=$(snapshot)
+# expect_usage ARGS...: the usage on standard error alone, exit code 2, and nothing made or
+# changed anywhere since usage_before was taken.
+expect_usage() {
+  local status=0
+  timeout "$limit" "$tool" "$@" >"$dir/usage.out" 2>"$dir/usage.err" </dev/null || status=$?
+  if [ "$status" != 2 ] || [ -s "$dir/usage.out" ] || [ "$(<"$dir/usage.err")" != "$help" ]; then
+    echo "'$*': exit $status, stdout '$(<"$dir/usage.out")', stderr '$(<"$dir/usage.err")'"; exit 1
+  fi
+  [ "$(snapshot)" = "$usage_before" ] || { echo "'$*' made or changed files"; exit 1; }
+}
 for args in "" frobnicate "public-text $dir/keys/server.uk1" "make-key $dir/keys.usage"; do
-  status=0
   # (Split on purpose: each case is a whole command line.)
   # shellcheck disable=SC2086
-  "$tool" $args >"$dir/usage.out" 2>"$dir/usage.err" || status=$?
-  if [ "$status" != 2 ] || [ -s "$dir/usage.out" ] || [ "$(cat "$dir/usage.err")" != "$help" ]; then
-    echo "'$args': exit $status, stdout '$(cat "$dir/usage.out")', stderr '$(cat "$dir/usage.err")'"; exit 1
-  fi
+  expect_usage $args
 done
+# Each command takes exactly its words: a word too many, a wrong word, a ROLE other than client
+# or server (which would name files outside DIR), a NAME that would end its field of the key text
+# or its line of a key file, a BITS that is no whole number from 1024 to 8192.
+key="$dir/keys/server.uk1" pass="$dir/keys/server.pass"
+expect_usage key-file "$key" "$pass" "$dir/new.key" publik
+expect_usage key-file "$key" "$pass" "$dir/new.key" public public
+expect_usage key-file "$key" "$pass" "$dir/new.key" ""
+expect_usage public-text "$key" "$pass" extra
+expect_usage private-text "$key" "$pass" extra
+expect_usage envelope "$pass" extra
+expect_usage --help extra
+expect_usage -h -h
+expect_usage make-authority "$dir/new.auth" name 1024 extra
+expect_usage make-key "$dir/new.keys" client name "$dir/auth" 1024 extra
+for role in ../escape ../keys/server authority Client; do
+  expect_usage make-key "$dir/new.keys" "$role" name "$dir/auth" 1024
+done
+for name in a:b "$(printf 'a\nb')"; do
+  expect_usage make-authority "$dir/new.auth" "$name" 1024
+  expect_usage make-key "$dir/new.keys" server "$name" "$dir/auth" 1024
+done
+for bits in abc -5 99999999999 4294968320 1023 8193 "" +1024; do
+  expect_usage make-authority "$dir/new.auth" name "$bits"
+  expect_usage make-key "$dir/new.keys" server name "$dir/auth" "$bits"
+done
+
+# make-authority never replaces an authority: when any of its four files is there (a link to
+# nothing too), it is named and nothing is changed: an authority lost is every key it signed lost.
+# make-key alike for a key pair.
+cp -r "$dir/auth" "$dir/auth.kept"
+expect_refused "$dir/auth/authority.uk1 exists already; nothing was written" \
+  make-authority "$dir/auth" other-authority 1024
+for file in authority.uk1 authority.pass authority_private.uk1 authority_private.pass; do
+  cmp "$dir/auth/$file" "$dir/auth.kept/$file"
+  test "$(stat -c %a "$dir/auth/$file")" = "$(stat -c %a "$dir/auth.kept/$file")"
+  one="$dir/auth.only.$file"
+  mkdir "$one"
+  cp -p "$dir/auth/$file" "$one/"
+  expect_refused "$one/$file exists already; nothing was written" make-authority "$one" other 1024
+  test "$(ls -A "$one")" = "$file" && cmp "$one/$file" "$dir/auth/$file"
+  ln -s "$dir/nowhere" "$one/link.$file"
+  mv "$one/link.$file" "$one/$file"
+  expect_refused "$one/$file exists already; nothing was written" make-authority "$one" other 1024
+  test "$(ls -A "$one")" = "$file" && test ! -e "$dir/nowhere"
+done
+cp -r "$dir/keys" "$dir/keys.kept"
+for file in server.uk1 server.pass; do
+  one="$dir/keys.only.$file"
+  mkdir "$one"
+  cp -p "$dir/keys/$file" "$one/"
+  expect_refused "$one/$file exists already; nothing was written" \
+    make-key "$one" server other "$dir/auth" 1024
+  test "$(ls -A "$one")" = "$file" && cmp "$one/$file" "$dir/keys/$file"
+done
+expect_refused "$dir/keys/server.uk1 exists already; nothing was written" \
+  make-key "$dir/keys" server other "$dir/auth" 1024
+cmp "$dir/keys/server.uk1" "$dir/keys.kept/server.uk1" && cmp "$dir/keys/server.pass" "$dir/keys.kept/server.pass"
+# The other role beside it is made.
+run make-key "$dir/keys" client test-client "$dir/auth" 1024 >/dev/null
+test "$(stat -c %a "$dir/keys/client.uk1")" = 600
+
+# key-file names an OUT it cannot write, and the reason; it leaves nothing behind.
+before=$(snapshot)
+while IFS='|' read -r out form reason; do
+  words=()
+  [ "$form" = public ] && words=(public)
+  expect_refused "unable to write the key file $out - $reason" key-file "$key" "$pass" "$out" "${words[@]}"
+done <<CASES
+$dir/no_such_folder/server.key|private|unable to open file: No such file or directory
+$dir/no_such_folder/server.pub|public|unable to open file: No such file or directory
+$dir/keys/server.uk1/server.key|private|unable to open file: Not a directory
+$dir/keys/server.uk1/server.pub|public|unable to open file: Not a directory
+$dir/keys|private|unable to put the file in place: Is a directory
+$dir/keys|public|unable to open file: Is a directory
+CASES
+[ "$(snapshot)" = "$before" ] || { echo "a key file that could not be written left files"; exit 1; }
 
 # A key or pass file that cannot be read ends the tool with its error at once, whatever is in its
 # place: nothing, a named pipe (no writer ever comes: the tool must not wait for one) or a

@@ -7,20 +7,26 @@
 //   make-key DIR ROLE NAME AUTHORITY_DIR [BITS]
 //       a key pair named NAME, signed (public and private signatures) by the authority in
 //       AUTHORITY_DIR: DIR/ROLE.uk1 + ROLE.pass (ROLE is client or server)
+//       Neither command replaces a file: one that exists already is named, and nothing is made.
+//       Every file that holds or opens a private key is made with mode 0600.
 //   public-text ENVELOPE_FILE PASS_FILE      prints the public key text of an envelope's key
 //   private-text ENVELOPE_FILE PASS_FILE     prints the private key text
 //   envelope PASS_FILE                       reads a text on stdin (without its final line end),
 //                                            prints its ":uk1:" envelope
 //                                            (base64; the payload carries the text's NUL)
 //   key-file ENVELOPE_FILE PASS_FILE OUT [public]
-//       writes the key as a "Vesk Private Key File" (scrambled with the pass phrase) or, with
-//       "public", a "Vesk Public Key File"
+//       writes the key as a "Vesk Private Key File" (scrambled with the pass phrase, mode 0600)
+//       or, with "public", a "Vesk Public Key File"
 //   --help, -h                               prints this usage on standard output
 // A key that cannot be opened is refused with its key file, its pass-phrase file and what went
-// wrong; a wrong command line gets the usage on standard error and exit code 2.
+// wrong. Each command takes exactly its words: any other command line (a word too many, an
+// unknown one, a ROLE, NAME or BITS the usage does not allow) gets the usage on standard error
+// and exit code 2, before anything is made.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +34,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/library_notify.h"
 #include "foundation/regular_file.h"
@@ -64,7 +71,10 @@ void print_usage(FILE *to) {
           "       quellmoor-keytool private-text ENVELOPE_FILE PASS_FILE\n"
           "       quellmoor-keytool envelope PASS_FILE < text\n"
           "       quellmoor-keytool key-file ENVELOPE_FILE PASS_FILE OUT [public]\n"
-          "       quellmoor-keytool --help\n");
+          "       quellmoor-keytool --help\n"
+          "ROLE is client or server; NAME holds no ':' and no line end; BITS is a whole number\n"
+          "from %d to %d (%d when left out).\n",
+          VESK_KEY_MIN_BITS, VESK_KEY_MAX_BITS, kDefaultBits);
 }
 
 // A command line the tool cannot follow.
@@ -81,15 +91,32 @@ int fail(const std::string &text) {
 // ": " and the reason, when there is one.
 std::string with_reason(const std::string &why) { return why.empty() ? why : ": " + why; }
 
-// The first line of a key or pass file, without its line end. A file that cannot be read (a
-// missing one, or one that is no regular file, such as a named pipe) gives 0 and the reason in
-// why, with the path.
-bool read_first_line(const std::string &path, std::string &out, std::string &why) {
+// A key's name is a field of its key text, which ':' ends, and a line of its key file: a name
+// holding either separator would make a key that reads back as another, or not at all.
+bool is_key_name(const char *text) { return !strpbrk(text, ":\r\n"); }
+
+// BITS of a command line: a whole number in the key maker's range, else 0.
+int parse_bits(const char *text) {
+  const size_t digits = strspn(text, "0123456789");
+  if (digits == 0 || text[digits] || digits > 9) return 0;
+  const int bits = atoi(text);
+  return bits >= VESK_KEY_MIN_BITS && bits <= VESK_KEY_MAX_BITS ? bits : 0;
+}
+
+// The whole of a key or pass file. A file that cannot be read (a missing one, or one that is no
+// regular file, such as a named pipe) gives 0 and the reason in why, with the path.
+bool read_file(const std::string &path, std::string &out, std::string &why) {
   vesk_fixed_string reason;
   if (!vesk_read_regular_file(path.c_str(), VESK_KEY_FILE_MAX_BYTES, out, reason)) {
     why = "unable to read " + path + ": " + reason.data();
     return false;
   }
+  return true;
+}
+
+// The first line of a pass file, without its line end, as the programs read it.
+bool read_first_line(const std::string &path, std::string &out, std::string &why) {
+  if (!read_file(path, out, why)) return false;
   size_t end = out.find_first_of("\r\n");
   if (end != std::string::npos) out.resize(end);
   return true;
@@ -102,10 +129,11 @@ bool read_first_line(const std::string &path, std::string &out, std::string &why
 tolm *open_key(const std::string &envelope_file, const std::string &pass_file, bool accept_public,
                std::string &pass, std::string &why) {
   std::string text;
-  if (!read_first_line(envelope_file, text, why) || !read_first_line(pass_file, pass, why))
+  if (!read_file(envelope_file, text, why) || !read_first_line(pass_file, pass, why))
     return nullptr;
   std::string key_text;
   vesk_fixed_string reason;
+  // The programs read envelope files by the same rule.
   if (!vesk_key_open_envelope_text(text, pass.c_str(), key_text, reason)) {
     why = reason.data();
     return nullptr;
@@ -134,60 +162,112 @@ int refuse_key(const std::string &envelope_file, const std::string &pass_file,
               pass_file + ": " + why);
 }
 
-int write_envelope_pair(const std::string &dir, const std::string &role, tolm *key,
-                        int is_private) {
-  std::string pass = vesk_key_make_pass_phrase(kPassPhraseLength);
-  std::string envelope;
-  if (pass.size() != size_t(kPassPhraseLength) ||
-      !vesk_key_make_envelope(key, is_private, pass.c_str(), envelope))
-    return fail("unable to build the envelope for " + role);
-  if (!vesk_key_write_text_file((dir + "/" + role + ".uk1").c_str(), envelope, 0644) ||
-      !vesk_key_write_text_file((dir + "/" + role + ".pass").c_str(), pass, 0644))
-    return fail("unable to write " + dir + "/" + role + ".uk1 or .pass");
-  return 0;
+// The files a command makes in its directory, made all or none: a command that fails part way
+// removes what it made, and the directory too when it made that and it is empty.
+class new_files {
+ public:
+  explicit new_files(std::string dir) : dir_(std::move(dir)) {}
+  ~new_files() {
+    if (kept_) return;
+    for (const std::string &path : made_) unlink(path.c_str());
+    if (made_dir_) rmdir(dir_.c_str());
+  }
+  new_files(const new_files &) = delete;
+  new_files &operator=(const new_files &) = delete;
+
+  std::string path(const std::string &name) const { return dir_ + "/" + name; }
+  // A file of names that is there already (a link to nothing too) is named and ends the command
+  // before anything is made, as is one whose presence cannot be told. 0, or the exit code.
+  int refuse_existing(const std::vector<std::string> &names) const {
+    for (const std::string &name : names) {
+      struct stat st;
+      const std::string file = path(name);
+      if (lstat(file.c_str(), &st) == 0) return fail(file + " exists already; nothing was written");
+      if (errno != ENOENT) return fail("unable to look at " + file + ": " + strerror(errno));
+    }
+    return 0;
+  }
+  void make_dir() { made_dir_ = mkdir(dir_.c_str(), 0755) == 0; }
+  // Writes text as the new file name with the mode.
+  bool write(const std::string &name, const std::string &text, int mode) {
+    if (!vesk_key_write_text_file(path(name).c_str(), text, mode)) return false;
+    made_.push_back(path(name));
+    return true;
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  std::string dir_;
+  std::vector<std::string> made_;
+  bool made_dir_ = false;
+  bool kept_ = false;
+};
+
+// The envelope of the key's public (is_private 0) or private key text and its pass phrase.
+bool make_envelope(tolm *key, int is_private, std::string &envelope, std::string &pass) {
+  pass = vesk_key_make_pass_phrase(kPassPhraseLength);
+  return pass.size() == size_t(kPassPhraseLength) &&
+         vesk_key_make_envelope(key, is_private, pass.c_str(), envelope);
 }
 
 int make_authority(int argc, char **argv) {
-  if (argc < 3) return usage();
-  std::string dir = argv[2];
+  if (argc < 3 || argc > 5) return usage();
+  new_files files(argv[2]);
   const char *name = argc > 3 ? argv[3] : "quellmoor-dev-authority";
-  int bits = argc > 4 ? atoi(argv[4]) : kDefaultBits;
-  mkdir(dir.c_str(), 0755);
+  const int bits = argc > 4 ? parse_bits(argv[4]) : kDefaultBits;
+  if (!bits || !is_key_name(name)) return usage();
+  // An authority replaced is every key it signed lost.
+  if (int rc = files.refuse_existing({"authority.uk1", "authority.pass", "authority_private.uk1",
+                                      "authority_private.pass"}))
+    return rc;
+  files.make_dir();
   std::unique_ptr<tolm> key(vesk_key_make(name, bits));
   if (!key) return fail("unable to make the authority key");
-  if (int rc = write_envelope_pair(dir, "authority", key.get(), 0)) return rc;
-  std::string pass = vesk_key_make_pass_phrase(kPassPhraseLength), envelope;
-  if (!vesk_key_make_envelope(key.get(), 1, pass.c_str(), envelope) ||
-      !vesk_key_write_text_file((dir + "/authority_private.uk1").c_str(), envelope, 0600) ||
-      !vesk_key_write_text_file((dir + "/authority_private.pass").c_str(), pass, 0600))
+  std::string envelope, pass;
+  if (!make_envelope(key.get(), 0, envelope, pass)) return fail("unable to build the envelope for authority");
+  if (!files.write("authority.uk1", envelope, 0644) || !files.write("authority.pass", pass, 0644))
+    return fail("unable to write " + files.path("authority") + ".uk1 or .pass");
+  if (!make_envelope(key.get(), 1, envelope, pass) ||
+      !files.write("authority_private.uk1", envelope, 0600) ||
+      !files.write("authority_private.pass", pass, 0600))
     return fail("unable to write the authority's private half");
-  printf("authority '%s' fingerprint %s written to %s\n", name, key->get_fprint(), dir.c_str());
+  files.keep();
+  printf("authority '%s' fingerprint %s written to %s\n", name, key->get_fprint(), argv[2]);
   return 0;
 }
 
 int make_key(int argc, char **argv) {
-  if (argc < 6) return usage();
-  std::string dir = argv[2], role = argv[3], name = argv[4], authority_dir = argv[5];
-  int bits = argc > 6 ? atoi(argv[6]) : kDefaultBits;
-  std::string pass, why;
+  if (argc < 6 || argc > 7) return usage();
+  new_files files(argv[2]);
+  const std::string role = argv[3], name = argv[4], authority_dir = argv[5];
+  // The role names the files: nothing else may reach outside DIR.
+  if (role != "client" && role != "server") return usage();
+  const int bits = argc > 6 ? parse_bits(argv[6]) : kDefaultBits;
+  if (!bits || !is_key_name(name.c_str())) return usage();
+  if (int rc = files.refuse_existing({role + ".uk1", role + ".pass"})) return rc;
+  std::string authority_pass, why;
   std::unique_ptr<tolm> authority(open_key(authority_dir + "/authority_private.uk1",
-                                           authority_dir + "/authority_private.pass", false, pass,
-                                           why));
+                                           authority_dir + "/authority_private.pass", false,
+                                           authority_pass, why));
   if (!authority)
     return fail("unable to open the authority's private key in " + authority_dir + with_reason(why));
-  mkdir(dir.c_str(), 0755);
+  files.make_dir();
   std::unique_ptr<tolm> key(vesk_key_make(name.c_str(), bits));
   if (!key) return fail("unable to make the key");
   if (!vesk_key_sign(authority.get(), key.get(), 0) || !vesk_key_sign(authority.get(), key.get(), 1))
     return fail("unable to sign the key");
-  if (int rc = write_envelope_pair(dir, role, key.get(), 1)) return rc;
-  printf("key '%s' fingerprint %s written to %s/%s.uk1\n", name.c_str(), key->get_fprint(),
-         dir.c_str(), role.c_str());
+  std::string envelope, pass;
+  if (!make_envelope(key.get(), 1, envelope, pass)) return fail("unable to build the envelope for " + role);
+  if (!files.write(role + ".uk1", envelope, 0600) || !files.write(role + ".pass", pass, 0600))
+    return fail("unable to write " + files.path(role) + ".uk1 or .pass");
+  files.keep();
+  printf("key '%s' fingerprint %s written to %s\n", name.c_str(), key->get_fprint(),
+         files.path(role + ".uk1").c_str());
   return 0;
 }
 
 int print_text(int argc, char **argv, bool is_private) {
-  if (argc < 4) return usage();
+  if (argc != 4) return usage();
   std::string pass, why;
   std::unique_ptr<tolm> key(open_key(argv[2], argv[3], !is_private, pass, why));
   if (!key) return refuse_key(argv[2], argv[3], why);
@@ -198,7 +278,7 @@ int print_text(int argc, char **argv, bool is_private) {
 }
 
 int envelope(int argc, char **argv) {
-  if (argc < 3) return usage();
+  if (argc != 3) return usage();
   std::string pass, why;
   if (!read_first_line(argv[2], pass, why))
     return fail("unable to read the pass phrase" + with_reason(why));
@@ -218,15 +298,15 @@ int envelope(int argc, char **argv) {
 }
 
 int key_file(int argc, char **argv) {
-  if (argc < 5) return usage();
-  bool public_only = argc > 5 && !strcmp(argv[5], "public");
+  if (argc != 5 && !(argc == 6 && !strcmp(argv[5], "public"))) return usage();
+  const bool public_only = argc == 6;
   std::string pass, why;
   std::unique_ptr<tolm> key(open_key(argv[2], argv[3], public_only, pass, why));
   if (!key) return refuse_key(argv[2], argv[3], why);
   vesk_fixed_string error;
   int ok = public_only ? key->write_public_key_file(argv[4], error)
                        : key->write_private_key_file(argv[4], pass.c_str(), error);
-  if (!ok) return fail(std::string("unable to write the key file - ") + error.data());
+  if (!ok) return fail(std::string("unable to write the key file ") + argv[4] + " - " + error.data());
   return 0;
 }
 }  // namespace
@@ -235,6 +315,7 @@ int main(int argc, char **argv) {
   if (argc < 2) return usage();
   std::string command = argv[1];
   if (command == "--help" || command == "-h") {
+    if (argc != 2) return usage();
     print_usage(stdout);
     return 0;
   }
