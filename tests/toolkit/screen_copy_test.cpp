@@ -138,14 +138,25 @@ TEST(ScreenCopy, ReplacedAreaIsTakenWholeWithoutComparing) {
   EXPECT_EQ(copy.pixel(20, 10), 0xff000000u);
 }
 
+// Counts the view's render passes, whichever way a pass draws: straight into the screen copy,
+// or into the backing bitmap when it cannot.
 class counting_display : public vesk_ansi_display {
  public:
   using vesk_ansi_display::vesk_ansi_display;
-  void render(vesk_bitmap &backing) override {
+  int render_to_screen(vesk_screen_copy &screen, int fresh) override {
     renders++;
+    in_pass = !vesk_ansi_display::render_to_screen(screen, fresh);
+    return !in_pass;
+  }
+  void render(vesk_bitmap &backing) override {
+    if (!in_pass) renders++;
+    in_pass = 0;
     vesk_ansi_display::render(backing);
   }
   int renders = 0;
+
+ private:
+  int in_pass = 0;  // the pass counted has fallen back to render
 };
 
 struct FloodOnScreen : ::testing::Test {
