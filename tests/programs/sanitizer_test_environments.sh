@@ -14,11 +14,13 @@ grep -q '^QM_SANITIZE:BOOL=ON$' "$build_dir/CMakeCache.txt" && sanitized=1
 import json, os, sys
 
 sanitized = sys.argv[1] == "1"
+# (The test of the shared helpers starts a stand-in client through start_client: it counts
+# with the tests that start one, though no sanitized program of its reads the option.)
 relieved_programs = {"program.client_first_start", "program.client_no_home",
-                     "program.client_soundpack_update", "program.installed_programs"}
+                     "program.client_soundpack_update", "program.installed_programs",
+                     "program.program_test_verdicts"}
 checked_programs = {"program.rpc_keytool", "program.testserver_keys", "program.testserver_script",
-                    "program.program_test_verdicts", "program.utf8_ascii_table",
-                    "program.sanitizer_test_environments"}
+                    "program.utf8_ascii_table", "program.sanitizer_test_environments"}
 relieved_folders = {"toolkit_tests", "panels_tests", "client_tests"}
 checked_folders = {"foundation_tests", "net_tests", "sound_tests", "client_interface_tests"}
 
