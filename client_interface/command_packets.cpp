@@ -1,7 +1,8 @@
 #include "client_interface/command_packets.h"
 
 #include <cstdio>
-#include <cstring>
+
+#include "foundation/words.h"
 
 void plan_command_packets(const char *text, int capacity, command_packets &plan) {
   plan = command_packets();
@@ -12,8 +13,8 @@ void plan_command_packets(const char *text, int capacity, command_packets &plan)
   bool packet_open = false;
   const char *line = text;
   for (;;) {
-    const char *line_feed = strchr(line, '\n');
-    const size_t length = line_feed ? size_t(line_feed - line) : strlen(line);
+    const size_t length = size_t(line_length(line));
+    const int line_break = line_break_length(line + length);
     const size_t kept = length < longest ? length : longest;
     plan.lines++;
     if (kept < length) {
@@ -34,8 +35,8 @@ void plan_command_packets(const char *text, int capacity, command_packets &plan)
     packet_open = true;
     if (plan.lines > 1) plan.sent += '\n';
     plan.sent.append(line, kept);
-    if (!line_feed) break;
-    line = line_feed + 1;
+    if (!line_break) break;
+    line += length + line_break;
   }
   plan.packets.push_back(std::move(packet));
 }

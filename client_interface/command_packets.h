@@ -6,6 +6,10 @@
 // packet can carry is cut to what fits, and the plan says which lines were cut, so that the
 // player can be told and the echo can show what was really sent.
 //
+// A text may end its lines as any system does (CR LF, LF or CR, the line reader of words.h):
+// each is a line end, and every line goes out ended by a line feed alone, so that no carriage
+// return reaches the server inside or at the end of a line.
+//
 // Pure functions; any thread.
 #pragma once
 
@@ -17,7 +21,7 @@ struct command_packets {
   std::vector<std::string> packets;
   // The lines as they are sent, joined by line feeds: the text itself unless a line was cut.
   std::string sent;
-  // The number of lines of the text (one more than its line feeds).
+  // The number of lines of the text (one more than its line breaks).
   int lines = 0;
   // How many lines were cut; the first of them (counted from 1) and its length before the cut.
   int cut_lines = 0;

@@ -61,17 +61,27 @@ const char *next_arg_eol(const char *text) {
   return (*p && *p != '\n') ? p : nullptr;
 }
 
+int line_length(const char *text) {
+  if (!text) return 0;
+  const char *p = text;
+  while (*p && *p != '\r' && *p != '\n') p++;
+  return int(p - text);
+}
+
+int line_break_length(const char *text) {
+  if (!text || (*text != '\r' && *text != '\n')) return 0;
+  return (text[1] == '\r' || text[1] == '\n') && text[1] != text[0] ? 2 : 1;
+}
+
 const char *next_line(const char *text) {
   if (!text) {
     report_null("Error in next_line(), NULL pointer passed in.");
     return nullptr;
   }
-  const char *p = text;
-  while (*p && *p != '\r' && *p != '\n') p++;
-  if (!*p) return nullptr;
-  char first = *p++;
-  if ((*p == '\r' || *p == '\n') && *p != first) p++;
-  return *p ? p : nullptr;
+  const char *end = text + line_length(text);
+  const int line_break = line_break_length(end);
+  if (!line_break || !end[line_break]) return nullptr;
+  return end + line_break;
 }
 
 int count_args(const char *text) {

@@ -18,8 +18,14 @@ const char *next_arg(const char *text);
 const char *last_arg(const char *text);
 // As next_arg, but only blanks separate and a line feed ends the search (null then).
 const char *next_arg_eol(const char *text);
-// First character after the next line break (CR LF, LF CR, CR or LF), or null when there is no
-// break or nothing follows it.
+// A line break is CR LF, LF CR, CR or LF: a pair of two different ends counts once.
+// Length of the line at text: its characters before the first CR, LF or the end.
+int line_length(const char *text);
+// Length of the line break that text starts with (2 for a pair, 1 for a lone CR or LF), 0 when
+// it starts with none.
+int line_break_length(const char *text);
+// First character after the next line break, or null when there is no break or nothing follows
+// it.
 const char *next_line(const char *text);
 // 0 for null; otherwise 1 plus the number of next_arg steps that find a word.
 int count_args(const char *text);

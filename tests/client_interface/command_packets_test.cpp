@@ -61,6 +61,44 @@ TEST(command_packets, LinesArePackedWholeAndInOrder) {
   EXPECT_EQ(plan.lines, 0);
 }
 
+// A text whose lines end in CR LF, CR, LF CR or a mix goes out as the same lines, each ended by
+// a line feed alone: no carriage return reaches the server.
+TEST(command_packets, EveryLineEndEndsALine) {
+  struct example {
+    const char *text;
+    std::vector<std::string> packets;
+    const char *sent;
+    int lines;
+    int capacity = 100;
+  };
+  const example examples[] = {
+      {"say cr one\rsay cr two\rsay cr three", {"say cr one\nsay cr two\nsay cr three"},
+       "say cr one\nsay cr two\nsay cr three", 3},
+      {"say a\r\nsay b\r\n", {"say a\nsay b\n"}, "say a\nsay b\n", 3},
+      {"a\n\rb", {"a\nb"}, "a\nb", 2},
+      {"a\r\rb\r\n\r\nc\n\nd", {"a\n\nb\n\nc\n\nd"}, "a\n\nb\n\nc\n\nd", 7},
+      {"\r", {"\n"}, "\n", 2},
+      {"\r\n", {"\n"}, "\n", 2},
+      // A packet boundary falls at a line end of any kind.
+      {"abcd\r\nefghi", {"abcd", "efghi"}, "abcd\nefghi", 2, 10},
+      {"abcd\refghi", {"abcd", "efghi"}, "abcd\nefghi", 2, 10},
+      {"abcd\n\refgh", {"abcd\nefgh"}, "abcd\nefgh", 2, 10},
+      // A cut line is cut before its line end, which its length does not count.
+      {"1234567890\r\nab", {"123456789", "ab"}, "123456789\nab", 2, 10},
+  };
+  for (const example &e : examples) {
+    command_packets plan;
+    plan_command_packets(e.text, e.capacity, plan);
+    EXPECT_EQ(plan.packets, e.packets) << e.text;
+    EXPECT_EQ(plan.sent, e.sent) << e.text;
+    EXPECT_EQ(plan.lines, e.lines) << e.text;
+    EXPECT_EQ(received(plan).find('\r'), std::string::npos) << e.text;
+  }
+  command_packets plan;
+  plan_command_packets("1234567890\r\nab", 10, plan);
+  EXPECT_EQ(plan.first_cut_length, 10);
+}
+
 // A paste of 400 numbered lines of 28 characters (about 12 KB) reaches the server whole.
 TEST(command_packets, AFourHundredLinePasteLosesNoLine) {
   std::string text;

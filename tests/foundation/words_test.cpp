@@ -38,6 +38,21 @@ TEST(words, LastArgNextArgEolNextLine) {
   for (const auto &c : lines) EXPECT_EQ(or_null(next_line(c.in)), c.out);
 }
 
+TEST(words, LineLengthAndLineBreakLength) {
+  struct {
+    const char *in;
+    int line, line_break;
+  } cases[] = {{"abc", 3, 0},     {"ab\rc", 2, 1},   {"ab\nc", 2, 1},  {"ab\r\nc", 2, 2},
+               {"ab\n\rc", 2, 2}, {"ab\r\rc", 2, 1}, {"ab\n\nc", 2, 1}, {"\r\n", 0, 2},
+               {"", 0, 0}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(line_length(c.in), c.line) << c.in;
+    EXPECT_EQ(line_break_length(c.in + c.line), c.line_break) << c.in;
+  }
+  EXPECT_EQ(line_length(nullptr), 0);
+  EXPECT_EQ(line_break_length(nullptr), 0);
+}
+
 TEST(words, CountArgs) {
   EXPECT_EQ(count_args(""), 1);
   EXPECT_EQ(count_args("a b"), 2);
