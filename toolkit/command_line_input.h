@@ -69,6 +69,8 @@ class vesk_command_line_input : public wxTextCtrl {
   int is_empty() const;
   void set_font(vesk_font *font);
   void manual_clipboard_paste();
+  // The line becomes text, the cursor at its end.
+  void show_entry(const wxString &text);
   void set_text_colors(const vesk_rgb &text, const vesk_rgb &background);
   void set_text_color(const vesk_rgb &text);
   void set_background_color(const vesk_rgb &background);
@@ -102,7 +104,6 @@ class vesk_command_line_input : public wxTextCtrl {
 
  private:
   void apply_style();
-  void show_entry(const wxString &text);
   void key_down_handler(wxKeyEvent &event);
   void key_up_handler(wxKeyEvent &event);
   void wheel_handler(wxMouseEvent &event);

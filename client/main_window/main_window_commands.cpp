@@ -33,6 +33,9 @@ constexpr int kSeparatorDashes = 73;
 constexpr int kSgrBright = 1;
 constexpr int kSgrYellow = 0x33, kSgrWhite = 0x37;
 
+// 1 when text holds anything but line breaks.
+int has_text(const char *text) { return text[strspn(text, "\r\n")] != 0; }
+
 // The integer value of text as strtol reads it (0 when it is no number).
 int decimal_value(const char *text) {
   return text ? static_cast<int>(strtol(text, nullptr, 10)) : 0;
@@ -66,20 +69,55 @@ void vesk_mw::echo_command_line(const char *text) {
 
 void vesk_mw::process_command(const char *text, int echo, int from_server) {
   if (!text) return;
-  const int id = client_command_of(text, from_server);
   const int shown = echo && command_line_ && command_line_->is_text_shown();
-  if (id == CLIENT_COMMAND_NONE && is_connected()) {
-    send_command_lines(text, shown);
-    return;
+  // Each line is taken as if it had been entered alone. The lines for the server gather in a
+  // run that goes out at once (as few packets as the lines need); a line the client handles
+  // itself first sends the run before it, so that everything happens in the entered order.
+  const char *run = nullptr;
+  const char *run_end = nullptr;
+  for (const char *line = text; line;) {
+    const int length = line_length(line);
+    const int line_break = line_break_length(line + length);
+    const char *next = line_break ? line + length + line_break : nullptr;
+    const std::string one(line, size_t(length));
+    const int id = client_command_of(one.c_str(), from_server);
+    if (id == CLIENT_COMMAND_NONE && is_connected()) {
+      if (!run) run = line;
+      run_end = line + length;
+    } else {
+      if (run) send_command_lines(std::string(run, run_end).c_str(), shown);
+      run = nullptr;
+      const int session_line = process_local_line(one.c_str(), id, shown);
+      if (session_line && next && has_text(next)) {
+        // The lines after a line that ends or starts a session would go to a server the player
+        // has just left, or be dropped before the new session is up: they are kept for the
+        // player instead.
+        if (command_line_) command_line_->show_entry(wxString::FromAscii(next));
+        print_main_message(
+            "The lines after that command were not entered: they are back in the command line.");
+        return;
+      }
+    }
+    line = next;
   }
-  if (shown) echo_command_line(text);
+  if (run) send_command_lines(std::string(run, run_end).c_str(), shown);
+}
+
+int vesk_mw::process_local_line(const char *line, int id, int shown) {
+  if (shown) echo_command_line(line);
   if (id != CLIENT_COMMAND_NONE) {
-    run_client_command(id, text);
-  } else if (is_disconnected_connect_word(text)) {
-    connect_to_server(decimal_value(next_arg(text)));
-  } else if (is_disconnected_quit_word(text)) {
-    system_shutdown_handler();
+    run_client_command(id, line);
+    return id == CLIENT_COMMAND_QUIT || id == CLIENT_COMMAND_DISCONNECT;
   }
+  if (is_disconnected_connect_word(line)) {
+    connect_to_server(decimal_value(next_arg(line)));
+    return 1;
+  }
+  if (is_disconnected_quit_word(line)) {
+    system_shutdown_handler();
+    return 1;
+  }
+  return 0;
 }
 
 void vesk_mw::send_command_lines(const char *text, int echo) {

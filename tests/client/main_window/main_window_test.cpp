@@ -25,6 +25,7 @@
 
 #include "client/main_window/background.h"
 #include "client/main_window/client_text_windows.h"
+#include "client/main_window/command_line_editor.h"
 #include "client/main_window/main_window.h"
 #include "client/menu_ids.h"
 #include "client/settings/system_config.h"
@@ -163,6 +164,33 @@ TEST_F(main_window_test, ClientCommandsPrintTheirTexts) {
     mw->process_command(c.line, 0);
     EXPECT_EQ(shown().substr(before.size()), c.text) << c.line;
   }
+}
+
+// A text of several lines is taken line by line, whatever ends them. After a line that ends the
+// session the rest is not taken: it goes back into the command line, and the display says so
+// (unless only line ends are left).
+TEST_F(main_window_test, EachLineOfATextIsTakenAlone) {
+  const std::string kept_back =
+      "\nThe lines after that command were not entered: they are back in the command line.\n";
+  std::string before = shown();
+  mw->process_command("//echo one\r//echo two\r\n//echo three\n\r//echo four\n//echo five", 0);
+  EXPECT_EQ(shown().substr(before.size()), "\none\ntwo\nthree\nfour\nfive");
+
+  mw->command_line()->Clear();
+  before = shown();
+  mw->process_command("//echo before\r\n//disconnect\r\n//echo after\r\nsay more", 0);
+  const std::string after = shown().substr(before.size());
+  EXPECT_EQ(after.find("\nbefore"), 0u) << after;
+  EXPECT_NE(after.find("Disconnecting."), std::string::npos) << after;
+  EXPECT_EQ(after.find("\nafter"), std::string::npos) << after;
+  EXPECT_EQ(after.substr(after.size() - kept_back.size()), kept_back) << after;
+  EXPECT_EQ(mw->command_line()->GetValue(), "//echo after\r\nsay more");
+
+  mw->command_line()->Clear();
+  before = shown();
+  mw->process_command("//disconnect\r\n\n", 0);
+  EXPECT_EQ(shown().find("not entered", before.size()), std::string::npos);
+  EXPECT_EQ(mw->command_line()->GetValue(), "");
 }
 
 TEST_F(main_window_test, DebugLevelComesOnlyFromThePlayer) {
