@@ -9,8 +9,11 @@
 // The clipboard buffers' size: at most this many bytes minus one per transfer.
 constexpr int VESK_CLIPBOARD_BYTES = 500000;
 
-// 1 when text was read into out, 0 when the clipboard could not be opened or offers no text.
-// A non-null cut is set to 1 when the text was longer than the buffer holds and out has only its
-// beginning, else 0.
-int get_clipboard_data(wxString &out, int *cut = nullptr);
+// 1 when text was read into out, 0 when the clipboard could not be opened, offers no text or its
+// text could not be read; then a non-null reason (of reason_size bytes) says which. The text is
+// taken as UTF8_STRING when the selection offers it, else as STRING (Latin-1), and converted as
+// selection_text.h says. A non-null cut is set to 1 when the text was longer than the buffer
+// holds and out has only its beginning, else 0.
+int get_clipboard_data(wxString &out, int *cut = nullptr, char *reason = nullptr,
+                       int reason_size = 0);
 void set_clipboard_data(const wxString &text);

@@ -150,7 +150,11 @@ void vesk_command_line_input::manual_clipboard_paste() {
   if (debug_level > 1) debug_printf("vesk_command_line_input::manual_clipboard_paste()\n");
   wxString text;
   int cut = 0;
-  if (!get_clipboard_data(text, &cut)) return;
+  char reason[128];
+  if (!get_clipboard_data(text, &cut, reason, sizeof reason)) {
+    handle_nothing_pasted(reason);
+    return;
+  }
   long from = 0;
   long to = 0;
   GetSelection(&from, &to);

@@ -54,6 +54,8 @@ class vesk_command_line_input : public wxTextCtrl {
   // A text was cut to fit a buffer and its rest is lost; kept is the number of characters kept.
   // Called after the kept part was inserted (a paste) or handed to handle_command_entered.
   virtual void handle_text_cut(int source, int kept) {}
+  // A paste found nothing it could take; reason says why (a selection without text, ...).
+  virtual void handle_nothing_pasted(const char *reason) {}
 
   vesk_command_history *get_history() { return history; }
   // Null means "default"; created when missing.

@@ -75,6 +75,13 @@ void wendle_command_line_editor::handle_text_cut(int source, int kept) {
   main_window->print_main_message(text);
 }
 
+void wendle_command_line_editor::handle_nothing_pasted(const char *reason) {
+  if (!main_window) return;
+  char text[200];
+  snprintf(text, sizeof text, "Nothing was pasted: %s.", reason);
+  main_window->print_main_message(text);
+}
+
 int wendle_command_line_editor::handle_keypad_key(int keypad_code, int repeating) {
   const char *command = keypad_direction(keypad_code);
   if (!command) return 0;

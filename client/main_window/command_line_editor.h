@@ -21,6 +21,8 @@ class wendle_command_line_editor : public vesk_command_line_input {
   int handle_key(int keycode, int ctrl_or_meta, int alt, int shift) override;
   // Tells the player in the main display what was lost.
   void handle_text_cut(int source, int kept) override;
+  // Tells the player why a paste took nothing.
+  void handle_nothing_pasted(const char *reason) override;
 
  private:
   int handle_control_key(int keycode, int shift);

@@ -45,8 +45,8 @@ last line\n'
 
 # paste_file FILE: the file's text becomes the primary selection, served by an xclip that runs
 # until stop_selection (or until something else takes the selection), and Control+V pastes it
-# into the command line, as a player pastes. The client takes text in the form STRING, which
-# xclip offers only when asked to.
+# into the command line, as a player pastes. The text is offered as STRING (the forms a
+# selection may offer have a test of their own).
 selection_pid=
 extra_cleanup() { stop_background "$selection_pid"; }
 paste_file() {
