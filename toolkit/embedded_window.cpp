@@ -3,6 +3,9 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/evtloop.h>
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
+#endif
 
 #include <algorithm>
 
@@ -253,7 +256,16 @@ void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &c
   vesk_bitmap &bitmap = get_backing();
   const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
   const int fresh = !screen || screen->width() != w || screen->height() != h;
-  if (fresh) screen = std::make_unique<vesk_screen_copy>(w, h);
+  if (fresh) {
+    cairo_surface_t *image = nullptr;
+#ifdef __WXGTK3__
+    // On X11 an image made for the window lives in memory the X server shares with us: a paint
+    // then hands the server the copy's own pixels rather than copying them into a buffer first.
+    if (GdkWindow *window = GTKGetDrawingWindow())
+      image = gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_ARGB32, w, h, 1);
+#endif
+    screen = std::make_unique<vesk_screen_copy>(w, h, image);
+  }
   rendering = 1;
   const int direct = screen->ok() && render_to_screen(*screen, fresh);
   if (!direct) render(bitmap);

@@ -124,8 +124,17 @@ class rect_joiner {
 
 }  // namespace
 
-vesk_screen_copy::vesk_screen_copy(int width, int height) : w(std::max(width, 1)), h(std::max(height, 1)) {
-  surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+vesk_screen_copy::vesk_screen_copy(int width, int height, cairo_surface_t *image)
+    : w(std::max(width, 1)), h(std::max(height, 1)) {
+  if (image && (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS ||
+                cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
+                cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32 ||
+                cairo_image_surface_get_width(image) != w ||
+                cairo_image_surface_get_height(image) != h)) {
+    cairo_surface_destroy(image);
+    image = nullptr;
+  }
+  surface = image ? image : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     surface = nullptr;

@@ -37,7 +37,10 @@ inline uint32_t vesk_screen_pixel(uint8_t red, uint8_t green, uint8_t blue, uint
 
 class vesk_screen_copy {
  public:
-  vesk_screen_copy(int width, int height);
+  // image: an ARGB32 image surface of this size to keep the pixels in, whose reference the copy
+  // takes (one the display reads in place, say, so that a paint hands it no copy of its own);
+  // null, or one of another form or size, and the copy makes a plain one.
+  vesk_screen_copy(int width, int height, cairo_surface_t *image = nullptr);
   ~vesk_screen_copy();
   vesk_screen_copy(const vesk_screen_copy &) = delete;
   vesk_screen_copy &operator=(const vesk_screen_copy &) = delete;
