@@ -47,7 +47,7 @@ void set_from_dotted_quad(const char *name, struct sockaddr_in *address) {
 }
 
 void warn_cached_used(const char *name) {
-  char text[256];
+  char text[DNS_NAME_SIZE + 128];
   std::snprintf(text, sizeof text, "Warning in vesk_dns_cache_lookup(), lookup of '%s' unfinished or failed, using the cached address.",
                 name);
   notify_threads(text, NOTIFY_PWARN);
@@ -155,7 +155,7 @@ int vesk_dns_cache_lookup(const char *name, struct sockaddr_in *address) {
 void vesk_dns_start_lookup(const char *name, int synchronous) {
   if (!name || !*name || is_dotted_quad(name)) return;
   if (!name_fits(name)) {
-    char text[256];
+    char text[128];
     std::snprintf(text, sizeof text, "Error in vesk_dns_start_lookup(), host name longer than %d characters.",
                   DNS_NAME_SIZE - 1);
     notify_threads(text, NOTIFY_SOFTFAIL);

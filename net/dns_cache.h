@@ -7,11 +7,14 @@
 
 #include <netinet/in.h>
 
+#include "foundation/host_port.h"
+
 class vesk_string_buffer;
 
-// Longest host name the cache holds (the entry's field has one more byte for the NUL). Longer
-// names are refused as failed lookups: they could never match their own entry.
-constexpr int DNS_NAME_SIZE = 128;
+// Room for the longest host name the cache holds and its NUL: every host that a host value
+// (foundation/host_port.h) accepts is looked up. Longer names are refused as failed lookups:
+// they could never match their own entry.
+constexpr int DNS_NAME_SIZE = HOST_TEXT_SIZE;
 
 // Results of the cache lookups.
 enum vesk_dns_result {

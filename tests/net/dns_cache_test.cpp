@@ -132,11 +132,39 @@ TEST_F(DnsCache, OverlongNameFailsCleanlyWithoutEntries) {
   for (int i = 0; i < 3; i++) EXPECT_EQ(vesk_dns_lookup_blocking(name.c_str(), &address), DNS_FAILED);
   EXPECT_EQ(vesk_dns_cache_lookup(name.c_str(), &address), DNS_FAILED);
   EXPECT_EQ(resolver_calls.load(), 0);
-  EXPECT_TRUE(notify_capture_contains("Error in vesk_dns_start_lookup(), host name longer than 127 characters."));
-  // A name of exactly 127 characters still fits its field.
-  std::string longest(DNS_NAME_SIZE - 1, 'b');
-  EXPECT_EQ(vesk_dns_lookup_blocking(longest.c_str(), &address), DNS_FAILED);
-  EXPECT_EQ(resolver_calls.load(), 1);
+  EXPECT_TRUE(notify_capture_contains("Error in vesk_dns_start_lookup(), host name longer than 253 characters."));
+}
+
+// Every host a host value accepts is looked up and kept: 128 characters, 150, and the longest
+// (253); one more is refused. The warning that a cached address is used names the host whole.
+TEST_F(DnsCache, EveryHostAHostValueTakesIsLookedUp) {
+  ASSERT_EQ(DNS_NAME_SIZE, HOST_NAME_MAX_LENGTH + 1);
+  struct name_case {
+    size_t length;
+    int result;
+    int resolver_calls;
+  } cases[] = {{128, DNS_FOUND, 1}, {150, DNS_FOUND, 1}, {253, DNS_FOUND, 1}, {254, DNS_FAILED, 0}};
+  for (const name_case &c : cases) {
+    SCOPED_TRACE(c.length);
+    resolver_calls = 0;
+    resolver_fails = 0;
+    notify_capture_clear();
+    const std::string name = "known-" + std::string(c.length - 11, 'c') + ".test";
+    ASSERT_EQ(name.size(), c.length);
+    struct sockaddr_in address {};
+    EXPECT_EQ(vesk_dns_lookup_blocking(name.c_str(), &address), c.result);
+    EXPECT_EQ(resolver_calls.load(), c.resolver_calls);
+    if (c.result != DNS_FOUND) continue;
+    EXPECT_EQ(text_of(address), "192.0.2.7");
+    resolver_fails = 1;
+    vesk_dns_start_lookup(name.c_str(), 1);
+    struct sockaddr_in again {};
+    EXPECT_EQ(vesk_dns_cache_lookup(name.c_str(), &again), DNS_FOUND);
+    EXPECT_EQ(text_of(again), "192.0.2.7");
+    const std::string warning = "Warning in vesk_dns_cache_lookup(), lookup of '" + name +
+                                "' unfinished or failed, using the cached address.";
+    EXPECT_TRUE(notify_capture_contains(warning.c_str()));
+  }
 }
 
 }  // namespace
