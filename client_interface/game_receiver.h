@@ -147,6 +147,10 @@ class vesk_game_receiver {
   // Starts a connection to the game host (port 0 or less: the default port), or shows the
   // disconnected screen when it cannot be started.
   void connect_to_server(int port);
+  // The connect word typed while disconnected, with the rest of its line: nothing connects to
+  // the default port, one port (whole decimal digits, 1 to 65535; blanks after it are let be)
+  // to that port. Anything else connects nowhere and says that it is no port number.
+  void connect_to_typed_port(const char *typed);
   // Reaction to a connection status code (game_connection_status); resets the parser first.
   void socket_update_start_connection_status(socket_helper *holder, int status);
   // 1 while the held connection has TCP and TLS up.
@@ -166,6 +170,9 @@ class vesk_game_receiver {
   telnet_protocol_parser *text_parser() { return &parser_; }
 
  private:
+  // Tells the player that typed is no port number.
+  void refuse_port(const char *typed);
+
   socket_helper holder_;
   telnet_protocol_parser parser_;
 };

@@ -1,10 +1,13 @@
 // The session operations of a receiver: connecting, reacting to status codes, sending, the
 // disconnected screen and the latency report. Written against the receiver's hooks only.
 #include <cstdio>
+#include <string>
 
 #include "client_interface/game_receiver.h"
 #include "foundation/host_port.h"
 #include "foundation/library_notify.h"
+#include "foundation/string_buffer.h"
+#include "foundation/words.h"
 
 namespace {
 
@@ -18,27 +21,50 @@ constexpr int SGR_BRIGHT = 1, SGR_YELLOW = 0x33;
 void vesk_game_receiver::connect_to_server(int port) {
   char host[HOST_TEXT_SIZE];
   int default_port = GAME_PORT_DEFAULT;
-  // A value that names no server was warned of; nothing is connected to in its place.
-  const int host_usable = game_host_from_environment(host, sizeof host, &default_port);
+  // A value that names no server connects nowhere in its place. The window names it and what is
+  // wrong with it, as the warning does: a player who started the client from a launcher never
+  // sees standard error.
+  vesk_fixed_string refusal;
+  const int host_usable =
+      game_host_from_environment(host, sizeof host, &default_port, &refusal);
   if (port <= 0) port = default_port;
   // A port the socket layer would truncate connects somewhere else: refuse it instead.
   if (port > GAME_PORT_MAX) {
-    char text[128];
-    snprintf(text, sizeof text, "Sorry, %d is not a port number (they run from 1 to %d).\n", port,
-             GAME_PORT_MAX);
-    begin_main_message();
-    add_main_text(text);
-    refresh_main_display();
+    refuse_port(std::to_string(port).c_str());
     return;
   }
   hint_buttons_reset_all();
   begin_main_message();
   add_main_text("\n");
   add_main_text("Connecting to server...\n");
-  if (!host_usable || !start_rpc_connect(&holder_, host, port)) {
+  if (!host_usable) {
+    disconnect(refusal.data());
+    refresh_main_display();
+  } else if (!start_rpc_connect(&holder_, host, port)) {
     disconnect(LOOKUP_FAILED);
     refresh_main_display();
   }
+}
+
+void vesk_game_receiver::connect_to_typed_port(const char *typed) {
+  // Blanks the player left after the port are no part of it.
+  std::string word = typed ? typed : "";
+  while (!word.empty() && vesk_is_word_separator(word.back())) word.pop_back();
+  int port = 0;
+  if (!word.empty() && !port_from_text(word.c_str(), &port)) {
+    refuse_port(word.c_str());
+    return;
+  }
+  connect_to_server(port);
+}
+
+void vesk_game_receiver::refuse_port(const char *typed) {
+  std::string text = "Sorry, ";
+  text += typed;
+  text += " is not a port number (they run from 1 to " + std::to_string(GAME_PORT_MAX) + ").\n";
+  begin_main_message();
+  add_main_text(text.c_str());
+  refresh_main_display();
 }
 
 void vesk_game_receiver::socket_update_start_connection_status(socket_helper *holder, int status) {

@@ -23,9 +23,10 @@ constexpr const char *CLOSED_REASON = "Connection to server closed.\n";
 
 }  // namespace
 
-int game_host_from_environment(char *host_out, int host_size, int *port) {
+int game_host_from_environment(char *host_out, int host_size, int *port,
+                               vesk_string_buffer *refusal) {
   return host_and_port_from_environment(GAME_HOST_ENV, GAME_HOST_DEFAULT, host_out, host_size,
-                                        port);
+                                        port, refusal);
 }
 
 int start_rpc_connect(socket_helper *holder, const char *host, int port) {

@@ -13,6 +13,7 @@
 
 class rpc_socket;
 class tolm;
+class vesk_string_buffer;
 class vesk_game_receiver;
 namespace google {
 namespace protobuf {
@@ -79,5 +80,7 @@ void socket_helper_shutdown(socket_helper *holder);
 
 // Splits QUELLMOOR_GAME_HOST (or the built-in host) into host and port (foundation/host_port.h);
 // *port is set only when the text names one. 0 for a value that names no server (warned of
-// once): host_out is empty then and nothing is to be connected to.
-int game_host_from_environment(char *host_out, int host_size, int *port);
+// once, and told in refusal at every call when given): host_out is empty then and nothing is to
+// be connected to.
+int game_host_from_environment(char *host_out, int host_size, int *port,
+                               vesk_string_buffer *refusal = nullptr);

@@ -59,6 +59,17 @@ std::map<std::string, std::string> &warned_values() {
   return values;
 }
 
+void append_refusal(vesk_string_buffer &out, const char *variable, const char *value,
+                    const char *why) {
+  out.append("Warning - ");
+  out.append(variable);
+  out.append(" '");
+  append_shown_value(out, value);
+  out.append("' refused: ");
+  out.append(why);
+  out.append("; no other host or port is used in its place.");
+}
+
 void warn_refused(const char *variable, const char *value, const char *why) {
   {
     std::lock_guard<std::mutex> hold(warned_lock);
@@ -67,13 +78,7 @@ void warn_refused(const char *variable, const char *value, const char *why) {
     last = value;
   }
   vesk_fixed_string text;
-  text.append("Warning - ");
-  text.append(variable);
-  text.append(" '");
-  append_shown_value(text, value);
-  text.append("' refused: ");
-  text.append(why);
-  text.append("; no other host or port is used in its place.");
+  append_refusal(text, variable, value, why);
   app_hook_library_notify(text.data(), NOTIFY_FWARN, NOTIFY_MODULE_VESK_CORE);
   // The player who set the variable in a terminal sees it there at once as well.
   fprintf(stderr, "%s\n", text.data());
@@ -135,11 +140,12 @@ int parse_host_value(const char *text, char *host_out, int host_size, int *port,
 }
 
 int host_and_port_from_environment(const char *variable, const char *fallback, char *host_out,
-                                   int host_size, int *port) {
+                                   int host_size, int *port, vesk_string_buffer *refusal) {
   const char *text = getenv(variable);
   if (!text || !*text) text = fallback;
   vesk_fixed_string why;
   if (parse_host_value(text, host_out, host_size, port, why)) return 1;
   warn_refused(variable, text ? text : "", why.data());
+  if (refusal) append_refusal(*refusal, variable, text ? text : "", why.data());
   return 0;
 }

@@ -30,6 +30,8 @@ int parse_host_value(const char *text, char *host_out, int host_size, int *port,
 // The host value of the variable, or fallback when the variable is unset or empty, split as
 // parse_host_value does. A refused value leaves host_out empty and *port untouched and returns
 // 0: it is reported once (a changed value again) as a warning in the log and on standard error
-// that names the variable, its value and what is wrong. Any thread.
+// that names the variable, its value and what is wrong. The same text is appended to refusal
+// (when given) at every refusal, for a window that shows it where the player looks. Any thread.
 int host_and_port_from_environment(const char *variable, const char *fallback, char *host_out,
-                                   int host_size, int *port);
+                                   int host_size, int *port,
+                                   vesk_string_buffer *refusal = nullptr);

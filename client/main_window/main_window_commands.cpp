@@ -110,7 +110,7 @@ int vesk_mw::process_local_line(const char *line, int id, int shown) {
     return id == CLIENT_COMMAND_QUIT || id == CLIENT_COMMAND_DISCONNECT;
   }
   if (is_disconnected_connect_word(line)) {
-    connect_to_server(decimal_value(next_arg(line)));
+    connect_to_typed_port(next_arg(line));
     return 1;
   }
   if (is_disconnected_quit_word(line)) {

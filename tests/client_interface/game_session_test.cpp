@@ -1,6 +1,8 @@
 // The game connection end to end: the client stack with a recording receiver against
 // quellmoor-testserver on loopback.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "client_interface/socket_helper.h"
 #include "client_interface/vesk_soundpack_rpc.pb.h"
 #include "client_interface/wendle_rpc_messages.pb.h"
+#include "net/dns_cache.h"
 #include "tests/client_interface/game_session_fixture.h"
 #include "tests/support/notify_capture.h"
 
@@ -373,6 +376,74 @@ TEST_F(game_session_test, ports_above_65535_are_refused) {
   EXPECT_EQ(rx.count("hint_buttons_reset_all"), 0);
 }
 
+// The port typed after the connect word is whole decimal digits from 1 to 65535, or nothing (the
+// default port). Anything else connects nowhere, though strtol and a cast to int would make the
+// server's own port of it (its value plus or minus 2^32, or with letters after it).
+TEST_F(game_session_test, a_typed_port_is_whole_digits_from_1_to_65535) {
+  ASSERT_TRUE(start_server(""));
+  const long long port = server_port;
+  const std::string refused[] = {std::to_string(port + 4294967296LL),
+                                 std::to_string(port - 4294967296LL),
+                                 std::to_string(port) + "abc",
+                                 "+" + std::to_string(port),
+                                 std::to_string(port) + " 1",
+                                 "0",
+                                 "65536",
+                                 "-1",
+                                 "abc"};
+  for (const std::string &typed : refused) {
+    SCOPED_TRACE(typed);
+    rx.main_text.clear();
+    rx.connect_to_typed_port(typed.c_str());
+    EXPECT_EQ(socket(), nullptr);
+    EXPECT_EQ(rx.main_text,
+              "\nSorry, " + typed + " is not a port number (they run from 1 to 65535).\n");
+  }
+  run_passes(20);
+  EXPECT_EQ(server_record().find("authenticated"), std::string::npos) << server_record();
+  EXPECT_EQ(server_record().find("connection closed"), std::string::npos) << server_record();
+  // Blanks after the port are no part of it; the port itself connects.
+  rx.connect_to_typed_port((std::to_string(port) + " \t").c_str());
+  EXPECT_TRUE(run_until([this] { return rx.history == "connected"; }));
+}
+
+// Nothing after the connect word is the default port (here the test server's, which the host
+// value names).
+TEST_F(game_session_test, a_connect_word_alone_connects_to_the_default_port) {
+  ASSERT_TRUE(start_server(""));
+  rx.connect_to_typed_port(nullptr);
+  EXPECT_TRUE(run_until([this] { return rx.history == "connected"; }));
+}
+
+// A resolver that never leaves the machine: every name is the loopback address.
+int loopback_resolver(const char *, struct sockaddr_in *address) {
+  memset(address, 0, sizeof *address);
+  address->sin_family = AF_INET;
+  address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return 1;
+}
+
+// Every game host that the value check takes is looked up and connected to: 128 characters,
+// 150 and the longest, 253.
+TEST_F(game_session_test, every_host_the_value_check_takes_is_looked_up) {
+  ASSERT_TRUE(start_server(""));
+  struct resolver_holder {
+    resolver_holder() { vesk_dns_set_resolver(loopback_resolver); }
+    ~resolver_holder() { vesk_dns_set_resolver(nullptr); }
+  } resolver;
+  for (size_t length : {128, 150, 253}) {
+    SCOPED_TRACE(length);
+    const std::string host = "game-" + std::string(length - 10, 'g') + ".test";
+    ASSERT_EQ(host.size(), length);
+    game_host.set(host + ":" + std::to_string(server_port));
+    rx.main_text.clear();
+    EXPECT_TRUE(connect_and_authenticate()) << rx.main_text;
+    EXPECT_EQ(rx.main_text.find("Unable to look up address"), std::string::npos) << rx.main_text;
+    rx.disconnect("Disconnecting.");
+    EXPECT_TRUE(run_until([this] { return socket() == nullptr; }));
+  }
+}
+
 TEST_F(game_session_test, lookup_failure_shows_its_reason) {
   setenv("QUELLMOOR_GAME_HOST", "no-such-host.invalid", 1);
   debug_level = 2;
@@ -388,28 +459,41 @@ TEST_F(game_session_test, lookup_failure_shows_its_reason) {
 }
 
 // A game host value that names no server connects nowhere: neither to the port it holds in
-// part, nor to the built-in port, nor to the built-in host. The window shows what it shows
-// when the host cannot be found; the log has the value and what is wrong with it.
+// part, nor to the built-in port, nor to the built-in host. The window says at every connect
+// that the value was refused, in the words of the warning, which the log has once.
 TEST_F(game_session_test, a_host_value_that_names_no_server_connects_nowhere) {
   ASSERT_TRUE(start_server(""));
   const std::string port = std::to_string(server_port);
-  const std::string values[] = {"127.0.0.1:0", "127.0.0.1:" + port + "/extra",
-                                "127.0.0.1 :" + port};
-  for (const std::string &value : values) {
+  const struct {
+    std::string value;
+    const char *why;
+  } cases[] = {
+      {"127.0.0.1:0", "the port is not a whole number from 1 to 65535"},
+      {"127.0.0.1:" + port + "/extra", "the port is not a whole number from 1 to 65535"},
+      {"127.0.0.1 :" + port, "the host holds a blank, which no host name holds"},
+      {std::string(254, 'h') + ":" + port, "the host is longer than 253 characters"},
+  };
+  for (const auto &c : cases) {
+    const std::string &value = c.value;
     SCOPED_TRACE(value);
     game_host.set(value);
     notify_capture_clear();
     rx.main_text.clear();
+    const std::string warning = "Warning - QUELLMOOR_GAME_HOST '" + value + "' refused: " +
+                                c.why + "; no other host or port is used in its place.";
+    const std::string screen = "\n\nConnecting to server...\n\n\n" + warning +
+                               "\n\nTo log in again, type 'connect' or use the File / Connect "
+                               "menu option.\n\n";
     rx.connect_to_server(0);
     EXPECT_EQ(socket(), nullptr);
-    EXPECT_EQ(rx.main_text,
-              "\n\nConnecting to server...\n\n\nUnable to look up address for game server.\n\nTo "
-              "log in again, type 'connect' or use the File / Connect menu option.\n\n");
-    const std::string warning = "Warning - QUELLMOOR_GAME_HOST '" + value + "' refused: ";
+    EXPECT_EQ(rx.main_text, screen);
     EXPECT_TRUE(notify_capture_contains(warning.c_str()));
-    // A port given to the connect command does not make the value usable either.
-    rx.connect_to_server(server_port);
+    // A port given to the connect command does not make the value usable either; the window
+    // names the value again.
+    rx.main_text.clear();
+    rx.connect_to_typed_port(port.c_str());
     EXPECT_EQ(socket(), nullptr);
+    EXPECT_EQ(rx.main_text, screen);
   }
   run_passes(20);
   const std::string record = stop_server();

@@ -16,6 +16,7 @@ namespace {
 constexpr const char *kVariable = "QM_HOST_PORT_TEST";
 constexpr const char *kOnceVariable = "QM_HOST_PORT_TEST_ONCE";
 constexpr const char *kShownVariable = "QM_HOST_PORT_TEST_SHOWN";
+constexpr const char *kRefusalVariable = "QM_HOST_PORT_TEST_REFUSAL";
 
 struct value_case {
   std::string value;
@@ -139,6 +140,35 @@ TEST(HostPort, ARefusedValueIsWarnedOfOnceAndAChangedOneAgain) {
   host_and_port_from_environment(kOnceVariable, "f", host, sizeof host, &port);
   ASSERT_EQ(notify_captured().size(), 2u);
   EXPECT_NE(notify_captured()[1].text.find("'127.0.0.1:0/'"), std::string::npos);
+}
+
+// A caller that shows the refusal where the player looks gets the warning's own text at every
+// refusal, also after the warning itself has been given once; an accepted value gives nothing.
+TEST(HostPort, TheRefusalIsToldToTheCallerEachTime) {
+  environment_holder variable(kRefusalVariable, "bad host:80");
+  notify_capture_clear();
+  char host[HOST_TEXT_SIZE];
+  int port = 80;
+  const std::string warning = std::string("Warning - ") + kRefusalVariable +
+                              " 'bad host:80' refused: the host holds a blank, which no host "
+                              "name holds; no other host or port is used in its place.";
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(i);
+    vesk_fixed_string refusal;
+    EXPECT_EQ(host_and_port_from_environment(kRefusalVariable, "f", host, sizeof host, &port,
+                                             &refusal),
+              0);
+    EXPECT_EQ(std::string(refusal.data()), warning);
+  }
+  ASSERT_EQ(notify_captured().size(), 1u);
+  EXPECT_EQ(notify_captured()[0].text, warning);
+  variable.set("good.example:81");
+  vesk_fixed_string refusal;
+  EXPECT_EQ(host_and_port_from_environment(kRefusalVariable, "f", host, sizeof host, &port,
+                                           &refusal),
+            1);
+  EXPECT_STREQ(refusal.data(), "");
+  EXPECT_EQ(port, 81);
 }
 
 TEST(HostPort, ALongOrUnprintableValueIsShownCutAndEscaped) {

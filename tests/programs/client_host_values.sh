@@ -10,14 +10,7 @@ source "$(dirname "$0")/lib/client_run.bash"
 
 listener_pid=
 extra_cleanup() { stop_background "$listener_pid"; }
-python3 "$source_dir/tests/programs/lib/connection_listener.py" "$scratch/ports" \
-  "$scratch/connections" "$scratch/listener.done" 0 3103 &
-listener_pid=$!
-listening() {
-  kill -0 "$listener_pid" 2>/dev/null || fail "the listener did not start"
-  [ -s "$scratch/ports" ]
-}
-wait_until listening || fail "the listener reported no port"
+start_connection_listener 0 3103
 port=$(head -n 1 "$scratch/ports")
 
 new_home 1
@@ -38,9 +31,7 @@ for values in "127.0.0.1:0 127.0.0.1:$port/extra" "127.0.0.1:$port/extra 127.0.0
   [ "$exit_code" = 6 ] || fail "$values: SIGTERM gave exit code $exit_code"
 done
 
-touch "$scratch/listener.done"
-listener_done() { grep -qx done "$scratch/connections" 2>/dev/null; }
-wait_until listener_done || fail "the listener did not finish"
+finish_connection_listener
 if grep -q connection "$scratch/connections"; then
   fail "the client connected in the value's place: $(cat "$scratch/connections");" \
     "listened on: $(cat "$scratch/ports")"

@@ -215,6 +215,28 @@ stop_background() {
   return 0
 }
 
+# start_connection_listener PORT...: listens on the loopback ports (0: a free one) and records
+# in $scratch/connections each connection it is offered (see connection_listener.py); the ports
+# it listens on are in $scratch/ports, its pid in $listener_pid (a test stops it in its
+# extra_cleanup).
+start_connection_listener() {
+  python3 "$source_dir/tests/programs/lib/connection_listener.py" "$scratch/ports" \
+    "$scratch/connections" "$scratch/listener.done" "$@" &
+  listener_pid=$!
+  wait_until connection_listener_listens || fail "the listener reported no port"
+}
+connection_listener_listens() {
+  kill -0 "$listener_pid" 2>/dev/null || fail "the listener did not start"
+  [ -s "$scratch/ports" ]
+}
+# finish_connection_listener: the listener takes the connections still waiting, ends its record
+# with "done" and exits.
+finish_connection_listener() {
+  touch "$scratch/listener.done"
+  wait_until connection_listener_done || fail "the listener did not finish"
+}
+connection_listener_done() { grep -qx done "$scratch/connections" 2>/dev/null; }
+
 stop_client_quietly() {
   if [ -n "$client_pid" ] && kill -0 "$client_pid" 2>/dev/null; then
     kill -KILL "$client_pid" 2>/dev/null
