@@ -3,12 +3,11 @@
 #include <cstdio>
 
 #include "client/menu_ids.h"
-#include "foundation/host_port.h"
 #include "sound/update/web_host.h"
 
 namespace {
 
-const web_link kWebLinks[] = {
+constexpr web_link kWebLinks[] = {
     {MENU_WEB_SITE, 0, "/?wendle", "Opening the main Quellmoor web page in your browser..."},
     {MENU_WEB_FORUMS, 0, "/forum", "Opening the Quellmoor Player Forums in your browser..."},
     {MENU_WEB_GUIDES, 0, "/guides?wendle", "Opening the Quellmoor Player Guides page in your browser..."},
@@ -24,6 +23,23 @@ const web_link kWebLinks[] = {
     {MENU_WEB_FAQ, 1, "/faq", "Opening the Quellmoor FAQ in your web browser..."},
     {MENU_WEB_CHANGES, 1, "/changes", "Opening the Quellmoor Changelog in your web browser..."},
 };
+
+constexpr int text_length(const char *text) {
+  int n = 0;
+  while (text[n]) n++;
+  return n;
+}
+
+constexpr int longest_path() {
+  int longest = 0;
+  for (const web_link &link : kWebLinks)
+    if (text_length(link.path) > longest) longest = text_length(link.path);
+  return longest;
+}
+
+static_assert(longest_path() <= WEB_LINK_PATH_MAX, "a link's path outgrows its addresses' room");
+static_assert(text_length(kGameHelpHost) < HOST_AUTHORITY_SIZE,
+              "the help server outgrows its addresses' room");
 
 }  // namespace
 

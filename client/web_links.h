@@ -7,8 +7,16 @@
 // Threads: any (constant data and the environment).
 #pragma once
 
+#include "foundation/host_port.h"
+
 // Host and port of the help server.
 constexpr const char *kGameHelpHost = "help.quellmoor.net:8080";
+// Longest path (with its query) of a link.
+constexpr int WEB_LINK_PATH_MAX = 14;
+// Room for every address a link builds: "http://", the longest authority of an accepted web
+// host, the longest path and the NUL.
+constexpr int WEB_LINK_ADDRESS_SIZE =
+    static_cast<int>(sizeof "http://") - 1 + HOST_AUTHORITY_SIZE - 1 + WEB_LINK_PATH_MAX + 1;
 
 struct web_link {
   int menu_id;
@@ -19,6 +27,7 @@ struct web_link {
 
 // The link of a menu id (81 to 94), or null.
 const web_link *find_web_link(int menu_id);
-// "http://" + host + path, into out (at most size - 1 characters); the web site's host is the
-// game's web host. 1 when it fit; 0 also for a web-site link without a usable web host.
+// "http://" + host + path, into out (at most size - 1 characters; WEB_LINK_ADDRESS_SIZE holds
+// any); the web site's host is the game's web host. 1 when it fit; 0 also for a web-site link
+// without a usable web host.
 int web_link_address(const web_link &link, char *out, int size);

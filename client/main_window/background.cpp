@@ -35,6 +35,24 @@ logo_placement compute_logo_placement(int layout, int w, int h, int lw, int lh, 
   return p;
 }
 
+std::string fitted_link_text(const std::string &text, int room,
+                             const std::function<int(const std::string &)> &width_of) {
+  if (width_of(text) <= room) return text;
+  static const std::string ellipsis = "...";
+  // The longest beginning that fits with the ellipsis, found by halving: a paint measures a few
+  // texts, not one for each character of a long host.
+  size_t fits = 0, too_long = text.size();
+  if (width_of(ellipsis) > room) return std::string();
+  while (too_long - fits > 1) {
+    const size_t middle = fits + (too_long - fits) / 2;
+    if (width_of(text.substr(0, middle) + ellipsis) <= room)
+      fits = middle;
+    else
+      too_long = middle;
+  }
+  return text.substr(0, fits) + ellipsis;
+}
+
 vesk_background::vesk_background() = default;
 vesk_background::~vesk_background() = default;
 
@@ -71,13 +89,20 @@ void vesk_background::paint(wxDC &dc, int width, int height, int layout, const c
   dc.SetTextForeground(*wxWHITE);
   dc.SetTextBackground(*wxBLACK);
   dc.SetFont(*link_font);
-  wxCoord tw = 0, th = 0;
-  dc.GetTextExtent(link_text, &tw, &th);
   const vesk_bitmap *logo = builtin_bitmaps[BUILTIN_LOGO];
   const int lw = logo ? logo->GetWidth() : 0, lh = logo ? logo->GetHeight() : 0;
+  const auto width_of = [&dc](const std::string &text) {
+    wxCoord w = 0, h = 0;
+    dc.GetTextExtent(wxString::FromAscii(text.c_str()), &w, &h);
+    return static_cast<int>(w);
+  };
+  const std::string text =
+      logo ? fitted_link_text(link_text ? link_text : "", lw, width_of) : (link_text ? link_text : "");
+  wxCoord tw = 0, th = 0;
+  dc.GetTextExtent(wxString::FromAscii(text.c_str()), &tw, &th);
   placement = compute_logo_placement(layout, width, height, lw, lh, tw, th);
   if (logo) dc.DrawBitmap(*logo, placement.logo_x, placement.logo_y, true);
-  dc.DrawText(link_text, placement.text_x, placement.text_y);
+  dc.DrawText(wxString::FromAscii(text.c_str()), placement.text_x, placement.text_y);
 }
 
 int vesk_background::link_hit(int x, int y) const {

@@ -8,7 +8,9 @@
 
 #include <wx/font.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 class wxDC;
 class vesk_bitmap;
@@ -25,6 +27,11 @@ struct logo_placement {
 // Where the logo (lw x lh) and the link text (tw x th) go in a client area of w x h for the
 // layout setting: top left in layout 2, bottom left in 1, bottom right otherwise.
 logo_placement compute_logo_placement(int layout, int w, int h, int lw, int lh, int tw, int th);
+// The link text as it fits room pixels (the logo's width, so that the logo keeps its place
+// whatever the web host): the text itself when width_of says it fits, else its longest
+// beginning followed by "..." that fits, else nothing. width_of must not shrink as a text grows.
+std::string fitted_link_text(const std::string &text, int room,
+                             const std::function<int(const std::string &)> &width_of);
 
 class vesk_background {
  public:

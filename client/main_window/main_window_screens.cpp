@@ -78,7 +78,7 @@ void vesk_mw::menu_help_more_commands() { in_game_help(this, "help me"); }
 
 void vesk_mw::menu_web_link(int id) {
   const web_link *link = find_web_link(id);
-  char address[256];
+  char address[WEB_LINK_ADDRESS_SIZE];
   if (!link || !web_link_address(*link, address, sizeof address)) return;
   if (launch_browser(address)) print_main_message(link->confirmation);
 }

@@ -7,6 +7,7 @@
 
 #include "client/menu_ids.h"
 #include "client/web_links.h"
+#include "tests/support/environment_holder.h"
 
 namespace {
 
@@ -160,6 +161,23 @@ TEST(WebLinks, EveryOnlineItemHasOneAddress) {
   EXPECT_STREQ(find_web_link(MENU_WEB_FAQ)->confirmation, "Opening the Quellmoor FAQ in your web browser...");
   char tiny[8];
   EXPECT_EQ(web_link_address(*find_web_link(MENU_WEB_SITE), tiny, sizeof tiny), 0);
+}
+
+// Every address built from an accepted web host fits the room the window gives it: the longest
+// host (253 characters) with the longest port, behind every path.
+TEST(WebLinks, TheLongestWebHostBuildsEveryAddress) {
+  const std::string authority = std::string(HOST_NAME_MAX_LENGTH, 'w') + ":65535";
+  environment_holder web_host("QUELLMOOR_WEB_HOST", authority);
+  for (int id = MENU_WEB_SITE; id <= MENU_WEB_CHANGES; id++) {
+    SCOPED_TRACE(id);
+    const web_link *link = find_web_link(id);
+    ASSERT_NE(link, nullptr);
+    char address[WEB_LINK_ADDRESS_SIZE];
+    ASSERT_EQ(web_link_address(*link, address, sizeof address), 1);
+    EXPECT_EQ(std::string(address), std::string("http://") +
+                                        (link->help_server ? kGameHelpHost : authority.c_str()) +
+                                        link->path);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "client/main_window/background.h"
 
+#include <string>
+
 namespace {
 
 TEST(Background, BitmapSidesGrowInWholeBlocks) {
@@ -35,6 +37,37 @@ TEST(Background, LogoAndLinkFollowTheLayout) {
   vesk_background background;
   EXPECT_FALSE(background.link_hit(0, 0));
   EXPECT_FALSE(background.link_hit(1, 1));
+}
+
+// A link text keeps to the logo's width: one that fits stays whole; a wider one is cut at the
+// end and marked with "..." within the room; with no room even for that, nothing is shown.
+// Widths here are 7 pixels a character.
+TEST(Background, ALinkTextTooWideForItsRoomIsShortened) {
+  const auto width_of = [](const std::string &text) { return static_cast<int>(text.size()) * 7; };
+  struct fit_case {
+    std::string text;
+    int room;
+    std::string shown;
+  } cases[] = {
+      {"www.quellmoor.net", 172, "www.quellmoor.net"},
+      {std::string(24, 'a'), 168, std::string(24, 'a')},
+      {std::string(25, 'a'), 168, std::string(21, 'a') + "..."},
+      {std::string(25, 'a'), 172, std::string(21, 'a') + "..."},
+      {std::string(253, 'w') + ":65535", 172, std::string(21, 'w') + "..."},
+      {"abcdef", 21, "..."},
+      {"abcdef", 20, ""},
+      {"", 0, ""},
+  };
+  for (const fit_case &c : cases) {
+    SCOPED_TRACE(c.text + " in " + std::to_string(c.room));
+    const std::string shown = fitted_link_text(c.text, c.room, width_of);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_LE(width_of(shown), c.room);
+  }
+  // The logo keeps its place: with the text cut to its width the column is the logo's.
+  const logo_placement p = compute_logo_placement(0, 800, 600, 172, 43, 21 * 7 + 21, 14);
+  EXPECT_EQ(p.logo_x, 800 - 172);
+  EXPECT_EQ(p.link_width, 172);
 }
 
 }  // namespace

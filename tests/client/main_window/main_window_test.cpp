@@ -28,10 +28,12 @@
 #include "client/main_window/command_line_editor.h"
 #include "client/main_window/main_window.h"
 #include "client/menu_ids.h"
+#include "client/web_links.h"
 #include "client/settings/system_config.h"
 #include "client/settings/wendle_config.h"
 #include "client_interface/ambo_rpc_base.pb.h"
 #include "client_interface/wendle_rpc_messages.pb.h"
+#include "foundation/host_port.h"
 #include "foundation/library_notify.h"
 #include "panels/automap/automap_display.h"
 #include "panels/builtin_images.h"
@@ -469,6 +471,16 @@ logo_placement expected_link(vesk_mw *mw, const char *text) {
                                 logo->GetHeight(), tw, th);
 }
 
+// The left button pressed in the middle of the link rectangle of the last paint.
+void click_link_middle(vesk_mw *mw) {
+  wxMouseEvent click(wxEVT_LEFT_DOWN);
+  click.m_x = mw->link_x + mw->link_width / 2;
+  click.m_y = mw->link_y + mw->link_height / 2;
+  click.m_leftDown = true;
+  click.SetEventObject(mw);
+  mw->GetEventHandler()->ProcessEvent(click);
+}
+
 bool near(const logo_placement &a, const logo_placement &b) {
   return std::abs(a.text_x - b.text_x) <= 1 && std::abs(a.link_width - b.link_width) <= 1;
 }
@@ -501,17 +513,42 @@ TEST_F(main_window_test, LogoLinkShowsAndOpensTheWebHost) {
         << "text at " << mw->background->get_placement().text_x << ", expected " << want.text_x;
 
     const std::string before = shown();
-    wxMouseEvent click(wxEVT_LEFT_DOWN);
-    click.m_x = mw->link_x + mw->link_width / 2;
-    click.m_y = mw->link_y + mw->link_height / 2;
-    click.m_leftDown = true;
-    click.SetEventObject(mw);
-    mw->GetEventHandler()->ProcessEvent(click);
+    click_link_middle(mw);
     EXPECT_EQ(browser.next_address(), c.address);
     EXPECT_TRUE(holds(shown().substr(before.size()),
                       "\nOpening the main Quellmoor web page in your browser...\n"))
         << shown();
   }
+}
+
+// The longest web host a value may name (253 characters and a port) builds every web-site
+// address: each menu item, and the logo link, opens its page.
+TEST_F(main_window_test, TheLongestWebHostOpensEveryWebPage) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  if (!builtin_bitmaps[BUILTIN_LOGO]) load_builtin_images();
+  stand_in_browser browser;
+  ASSERT_FALSE(browser.dir.empty());
+  const std::string authority = std::string(HOST_NAME_MAX_LENGTH, 'w') + ":65535";
+  environment.web_host.set(authority);
+  for (int id = MENU_WEB_SITE; id <= MENU_WEB_CHANGES; id++) {
+    const web_link *link = find_web_link(id);
+    ASSERT_NE(link, nullptr);
+    SCOPED_TRACE(link->path);
+    const std::string before = shown();
+    wxCommandEvent item(wxEVT_MENU, id);
+    item.SetEventObject(mw);
+    mw->GetEventHandler()->ProcessEvent(item);
+    EXPECT_EQ(browser.next_address(), std::string("http://") +
+                                          (link->help_server ? kGameHelpHost : authority.c_str()) +
+                                          link->path);
+    EXPECT_TRUE(holds(shown().substr(before.size()), std::string("\n") + link->confirmation + "\n"))
+        << shown();
+  }
+  mw->Show();
+  mw->Refresh();
+  EXPECT_TRUE(pump_until([&] { return mw->link_width > 0; }));
+  click_link_middle(mw);
+  EXPECT_EQ(browser.next_address(), "http://" + authority + "/?wendle");
 }
 
 }  // namespace

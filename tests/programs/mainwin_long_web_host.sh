@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The longest web host a value may name (253 characters, and a port) builds every address: the
+# logo link and the web-site items of the Online Info and Maps menus open their pages. The logo
+# stands where it stands for a short host (the top left corner in the built-in layout), its
+# link text shortened to the logo's width rather than the logo moved to make room for the text.
+# Args: <build dir> <source dir>.
+set -euo pipefail
+source "$(dirname "$0")/lib/client_run.bash"
+source "$(dirname "$0")/lib/game_server.bash"
+
+new_home 1
+use_stand_in_browser
+# The first connection goes to a closed port: the window starts disconnected.
+export QUELLMOOR_GAME_HOST=127.0.0.1:1
+longest="$(printf 'w%.0s' $(seq 253)):65535"
+
+# logo_corner FILE: the top left corner of the main window ($window): the menu bar and the
+# upper rows of the logo (its link text lies below them). The window has the same size in both
+# runs, and no client draws anything else there.
+logo_corner() {
+  require_client_running "while the test looked at the logo"
+  import -window "$window" -depth 8 "ppm:$scratch/full.ppm" 2>/dev/null &&
+    convert "$scratch/full.ppm" -crop 172x55+0+0 +repage -depth 8 "ppm:$1"
+}
+# corner_settled FILE: whether two corners taken one after the other are the same (the window
+# has painted the logo), the last in FILE.
+corner_settled() {
+  logo_corner "$scratch/before.ppm" && logo_corner "$1" && cmp -s "$scratch/before.ppm" "$1"
+}
+corner_as_with_a_short_host() {
+  logo_corner "$scratch/long.ppm" && cmp -s "$scratch/short.ppm" "$scratch/long.ppm"
+}
+
+# The logo's place with a short host.
+QUELLMOOR_WEB_HOST=127.0.0.1:1 start_client
+focus_client_window
+wait_for_main_display "To log in again, type 'connect'"
+wait_on_client "the logo was painted" corner_settled "$scratch/short.ppm" ||
+  fail "the window's corner never settled"
+terminate_client
+
+QUELLMOOR_WEB_HOST=$longest start_client
+focus_client_window
+wait_for_main_display "To log in again, type 'connect'"
+wait_on_client "the logo stood in its place" corner_as_with_a_short_host ||
+  fail "the logo is not where it stands with a short host"
+
+# A click on the logo, then two menu items.
+xdotool mousemove --window "$window" 86 40 click 1
+site="http://$longest/?wendle"
+wait_for_text "the browser got the web site" "$site" cat "$scratch/browser"
+menu_keys alt+i f
+wait_for_text "the browser got the forums" "$site"$'\n'"http://$longest/forum" \
+  cat "$scratch/browser"
+menu_keys alt+m o
+wait_for_text "the browser got the maps" \
+  "$site"$'\n'"http://$longest/forum"$'\n'"http://$longest/maps?wendle" cat "$scratch/browser"
+echo ok
