@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The longest web host a value may name (253 characters, and a port) builds every address: the
-# logo link and the web-site items of the Online Info and Maps menus open their pages. The logo
-# stands where it stands for a short host (the top left corner in the built-in layout), its
-# link text shortened to the logo's width rather than the logo moved to make room for the text.
+# The longest web host a value may name (253 characters, and a port): the logo stands where it
+# stands for a short host (the top left corner in the built-in layout), its link text shortened
+# to the logo's width rather than the logo moved to make room for the text, and a click on it
+# opens the web site's page on that host.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -45,14 +45,8 @@ wait_for_main_display "To log in again, type 'connect'"
 wait_on_client "the logo stood in its place" corner_as_with_a_short_host ||
   fail "the logo is not where it stands with a short host"
 
-# A click on the logo, then two menu items.
+# A click on the logo opens the web site's main page. (The window's own test opens every menu
+# item with this host.)
 xdotool mousemove --window "$window" 86 40 click 1
-site="http://$longest/?wendle"
-wait_for_text "the browser got the web site" "$site" cat "$scratch/browser"
-menu_keys alt+i f
-wait_for_text "the browser got the forums" "$site"$'\n'"http://$longest/forum" \
-  cat "$scratch/browser"
-menu_keys alt+m o
-wait_for_text "the browser got the maps" \
-  "$site"$'\n'"http://$longest/forum"$'\n'"http://$longest/maps?wendle" cat "$scratch/browser"
+wait_for_text "the browser got the web site" "http://$longest/?wendle" cat "$scratch/browser"
 echo ok

@@ -40,6 +40,38 @@ wait_dialog() {
 }
 dialog_gone() { ! dialog_shown "$1"; }
 
+# The client's shown windows besides the main one (the open menus), as one line of ids.
+menus_shown() {
+  xdotool search --all --onlyvisible --pid "$client_pid" --name '.*' 2>/dev/null |
+    grep -vx "$window" | sort | tr '\n' ' ' || true
+}
+# menu_keys KEY... ITEM: each KEY opens a menu or moves to the next one, ITEM picks an item of
+# the last. Each key is pressed once the one before it has taken effect (a key pressed before
+# the menu has its grab would go to the command line). Moving to the next menu hides one menu
+# before it shows the other, so a menu key has taken effect once one menu, a new one, is shown.
+menu_keys() {
+  local before
+  one_new_menu() {
+    local now
+    require_client_running "before a new menu showed"
+    now=$(menus_shown)
+    [ "$now" != "$before" ] && [ "$(wc -w <<<"$now")" = 1 ]
+  }
+  menus_changed() {
+    require_client_running "before the menus changed"
+    [ "$(menus_shown)" != "$before" ]
+  }
+  while [ $# -gt 1 ]; do
+    before=$(menus_shown)
+    xdotool key "$1"
+    wait_until one_new_menu || fail "no new menu after $1"
+    shift
+  done
+  before=$(menus_shown)
+  xdotool key "$1"
+  wait_until menus_changed || fail "the menus did not change after $1"
+}
+
 # Preferences: "&Direction Buttons" on, "&Enable Local Echo" off. "&Preferences" shares its
 # mnemonic with "&Popups", so the menu is reached from "&Themes".
 menu_keys alt+t Left d
