@@ -9,8 +9,6 @@ source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
 stop_private_display
 start_private_display -extension GLX
-# No game server: a closed loopback port.
-export QUELLMOOR_GAME_HOST="127.0.0.1:1"
 
 new_home 1
 start_client -l 2.5 -n --unknown $'\xc3\xa9t\xe9' -L

@@ -26,7 +26,6 @@ cfg="$config/quellmoor.cfg"
 log="$config/wendle_log.txt"
 
 # First start, no game server (a closed loopback port): nothing changes, nothing is saved.
-export QUELLMOOR_GAME_HOST="127.0.0.1:1"
 start_client
 wait_for_window
 

@@ -6,8 +6,12 @@ build_dir=$1
 source_dir=$2
 client="$build_dir/bin/quellmoor"
 # No test reaches the real web host: the soundpack updater (five seconds after start) and the
-# logo link go to a closed loopback port unless a test names a web host of its own.
+# logo link go to a closed loopback port unless a test names a web host of its own. Nor does a
+# test reach whatever game server listens on the machine (the built-in host is localhost, port
+# 3103): the client connects to a closed loopback port until a test names a game host of its own
+# (start_game_server does).
 export QUELLMOOR_WEB_HOST="127.0.0.1:1"
+export QUELLMOOR_GAME_HOST="127.0.0.1:1"
 scratch=$(mktemp -d /tmp/qm_program_test.XXXXXX)
 # The client's sound output reaches PulseAudio through ALSA's pulse plugin whether or not a test
 # starts a server of its own. Without a runtime directory libpulse makes one under /tmp, linked
