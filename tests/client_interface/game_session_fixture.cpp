@@ -180,11 +180,12 @@ std::string game_session_fixture::server_record() const {
 }
 
 std::vector<std::string> game_session_fixture::server_packets() const {
+  // The server writes a long line in pieces: a line without its line feed is still being
+  // written, and a wait for n packets must see n whole ones.
   std::vector<std::string> lines;
-  std::istringstream in(server_record());
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, 7, "packet ") == 0) lines.push_back(line);
+  const std::string record = server_record();
+  for (size_t start = 0, end; (end = record.find('\n', start)) != std::string::npos; start = end + 1)
+    if (record.compare(start, 7, "packet ") == 0) lines.push_back(record.substr(start, end - start));
   return lines;
 }
 

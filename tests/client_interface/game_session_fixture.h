@@ -30,7 +30,7 @@ class game_session_fixture : public log_file_fixture {
   // Stops the server and gives its record.
   std::string stop_server();
   std::string server_record() const;
-  // The "packet ..." lines of the record, oldest first.
+  // The "packet ..." lines of the record that the server has written whole, oldest first.
   std::vector<std::string> server_packets() const;
 
   // Runs passes until done() holds; false when the cap ran out first.

@@ -203,6 +203,15 @@ TEST_F(game_session_test, every_service_reaches_the_receiver) {
   EXPECT_EQ(terrain.base_color(1), 0xFFFFFFu);
 }
 
+// A packet line the server is still writing is no packet yet: the waits count whole lines only.
+TEST_F(game_session_test, a_packet_line_still_being_written_is_not_counted) {
+  std::ofstream(work_dir + "/record.txt")
+      << "# authenticated peer=quellmoor-dev-client\npacket service=text_block text=\"a\\n\" "
+         "payload=0a020a0a\npacket service=text_block text=\"bbb";
+  EXPECT_EQ(server_packets(), std::vector<std::string>{
+                                  "packet service=text_block text=\"a\\n\" payload=0a020a0a"});
+}
+
 TEST_F(game_session_test, wrong_type_name_is_logged_and_the_connection_stays_up) {
   ASSERT_TRUE(start_server("", "wrong-type"));
   ASSERT_TRUE(connect_and_authenticate());
