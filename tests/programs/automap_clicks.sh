@@ -49,7 +49,5 @@ cy=$((my + 4))
 
 xdotool mousemove --sync "$cx" "$cy" click 1
 xdotool mousemove --sync $((cx + 70)) $((cy + 70)) click 1
-wait_for_record 'text="down\\n"'
-sent=$(grep '^packet service=text_block' "$scratch/record" | sed 's/.* text="\(.*\)" payload=.*/\1/')
-[ "$sent" = 'down\n' ] || fail "clicks sent: $sent"
+wait_for_sent 'down\n'
 echo ok

@@ -122,19 +122,20 @@ for home in 's/bs' 's/b\s'; do
   wait_for_window
   [ "$(readlink "/proc/$client_pid/cwd")" = "$config" ] ||
     fail "working directory is $(readlink "/proc/$client_pid/cwd"), not $config"
-  # The manifest is written at the end of the pass, after the failed entries' undo.
-  beep_installed() { grep -q ' beep.ogg$' "$pack/update_manifest.lst" 2>/dev/null; }
-  wait_on_client "beep.ogg was installed (home $HOME)" beep_installed ||
-    fail "beep.ogg not installed within $wait_limit s (home $HOME); web log: $(cat "$scratch/deep_web.log")"
+  # The manifest is written at the end of the pass, after the failed entries' undo, and in
+  # place: it is waited for whole, listing what is there: the files it names, and nothing else.
+  manifest_names() {
+    grep -v '^#\|^$' "$pack/update_manifest.lst" 2>/dev/null | sed 's/^[^ ]* *[0-9]* //' |
+      LC_ALL=C sort
+  }
+  wait_for_text "the manifest of home $HOME" "beep.ogg
+d/e/good.ogg" manifest_names
   for f in beep.ogg d/e/good.ogg; do
     cmp -s "$pack/$f" "$deep_site/soundpack/$f" || fail "$f differs (home $HOME)"
   done
   directories=$(cd "$pack" && find . -mindepth 1 -type d | LC_ALL=C sort | head -n 5 | tr '\n' ' ')
   [ "$directories" = "./d ./d/e ./tmp " ] ||
     fail "the soundpack of home $HOME (${#HOME} characters) holds directories: $directories"
-  # The manifest lists what is there: the files it names, and nothing else.
-  listed=$(grep -v '^#\|^$' "$pack/update_manifest.lst" | sed 's/^[^ ]* *[0-9]* //' | LC_ALL=C sort | tr '\n' ' ')
-  [ "$listed" = "beep.ogg d/e/good.ogg " ] || fail "the manifest lists: $listed"
   terminate_client
   # (Without a sound device the start switches sound off, and that change saves the settings.)
   for f in wendle_log.txt quellmoor.cfg; do

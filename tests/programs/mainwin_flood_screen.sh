@@ -69,10 +69,6 @@ resize_to() {
 resize_to $((width - 120)) $((height - 80))
 settled_shot "$scratch/smaller.ppm" no
 resize_to "$width" "$height"
-settled_shot "$scratch/repainted.ppm" yes
-
-if ! cmp -s "$scratch/after_flood.ppm" "$scratch/repainted.ppm"; then
-  differing=$(compare -metric AE "$scratch/after_flood.ppm" "$scratch/repainted.ppm" null: 2>&1 || true)
-  fail "the screen after the flood differs from a full repaint in $differing pixels"
-fi
+# A slow client repaints late: the screen is waited for until it shows the whole repaint.
+wait_for_main_display_shot "$scratch/after_flood.ppm" "after a full repaint"
 echo ok

@@ -28,8 +28,8 @@ wait_on_client "it handled the password prompt" prompt_handled ||
 xdotool type --delay 5 -- "hunter2"
 xdotool key ctrl+c
 xdotool key ctrl+k ctrl+c
-# The interrupt byte shows that the keys before it have been handled.
-wait_for_record 'text="\\x03\\n"'
+# The interrupt byte shows that the keys before it have been handled; nothing went before it.
+wait_for_sent '\x03\n'
 for selection in primary clipboard; do
   got=$(timeout 20 xclip -o -selection "$selection" 2>/dev/null || true)
   [ "$got" != "hunter2" ] || fail "the hidden text reached the $selection selection"
@@ -44,8 +44,8 @@ type_line "//quit"
 wait_for_exit
 [ "$exit_code" = 0 ] || fail "exit code $exit_code after //quit"
 
-sent=$(grep '^packet service=text_block' "$scratch/record" | sed 's/.* text="\(.*\)" payload=.*/\1/')
-[ "$sent" = '\x03\n' ] || fail "sent lines: $sent"
+# Nor after it, to the end of the session.
+wait_for_sent '\x03\n'
 file="$HOME/.Quellmoor/char_configs/Ana.cfg"
 [ -f "$file" ] || fail "no settings file for Ana"
 for line in "<channel_window_height>30</channel_window_height>" \

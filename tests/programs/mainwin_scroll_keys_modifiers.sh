@@ -45,17 +45,6 @@ settled_shot() {
   wait_until settled "$@" || fail "the screen did not settle${2:+ on a change from $(basename "$2")}"
 }
 
-# wait_for_shot REFERENCE WHAT: waits (bounded) until the display shows the reference.
-wait_for_shot() {
-  shows_reference() {
-    main_display_shot "$scratch/now.ppm"
-    cmp -s "$scratch/now.ppm" "$1"
-  }
-  wait_until shows_reference "$1" && return 0
-  differing=$(compare -metric AE "$scratch/now.ppm" "$1" null: 2>&1 || true)
-  fail "$2: the display differs from $(basename "$1") in $differing pixels"
-}
-
 # The newest lines, once all the text has arrived.
 arrived() {
   settled_shot "$scratch/arrived.ppm"
@@ -89,13 +78,13 @@ check_scroll() {
   fi
   # Escape leaves scroll lock.
   xdotool key Escape
-  wait_for_shot "$scratch/end.ppm" "$name: Escape"
+  wait_for_main_display_shot "$scratch/end.ppm" "$name: Escape"
   for i in 1 2 3; do
     xdotool key "$modifiers+$key"
-    wait_for_shot "$scratch/$name.held$i.ppm" "$name: press $i of $modifiers+$key"
+    wait_for_main_display_shot "$scratch/$name.held$i.ppm" "$name: press $i of $modifiers+$key"
   done
   xdotool key Escape
-  wait_for_shot "$scratch/end.ppm" "$name: Escape"
+  wait_for_main_display_shot "$scratch/end.ppm" "$name: Escape"
 }
 
 check_scroll page_up shift Prior

@@ -80,19 +80,14 @@ xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key ctrl+1
 wait_for_record 'text="wendlewindow close stats\\n"'
 
-# A click that landed while the record was being written may repeat a line.
-sent=$(grep '^packet service=text_block' "$scratch/record" | sed 's/.* text="\(.*\)" payload=.*/\1/' | uniq)
-expected='north\n
+# A click that landed while the record was being written may repeat a line. Hint button 13 was
+# never set up: nothing sent its "bogus".
+wait_for_sent 'north\n
 look\n
 f01\n
 wendlewindow open stats\n
 score\n
-wendlewindow close stats\n'
-if [ "$sent" != "$expected" ]; then
-  echo "sent lines differ:"; diff <(echo "$expected") <(echo "$sent") || true
-  fail "panel input"
-fi
-if grep -q bogus "$scratch/record"; then fail "hint button 13 was set up"; fi
+wendlewindow close stats\n' --unique
 
 # Disconnected, the hint column offers "Connect" (button 1) and "Quit" (button 12); "Quit"
 # ends the client.

@@ -24,7 +24,9 @@ xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog
 xdotool key alt+e
 wait_for_exit
 [ "$exit_code" = 0 ] || fail "exit code $exit_code after Exit Program"
-grep -q 'text="recall' "$scratch/record" && fail "Exit Program logged the character off"
+# Nothing follows the question: Exit Program does not log the character off. (Compared once
+# the record holds all the client sent before its end.)
+wait_for_sent 'quit -check\n'
 [ -f "$HOME/.Quellmoor/char_configs/Ana.cfg" ] || fail "settings not saved at exit"
 stop_game_servers
 

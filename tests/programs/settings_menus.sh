@@ -78,9 +78,8 @@ menu_keys alt+t Left d
 menu_keys alt+t Left e
 # Online Info: "Game &Rules".
 menu_keys alt+i r
-wait_on_client "it started the browser" test -s "$scratch/browser" || true
-[ "$(cat "$scratch/browser" 2>/dev/null)" = "http://help.quellmoor.net:8080/rules" ] ||
-  fail "browser got: $(cat "$scratch/browser" 2>/dev/null)"
+browser_arguments() { cat "$scratch/browser" 2>/dev/null; }
+wait_for_text "the browser's arguments" "http://help.quellmoor.net:8080/rules" browser_arguments
 
 # File / Save and Quit: the dialog asks first; nothing is sent until its button is pressed.
 menu_keys alt+f q
@@ -90,13 +89,11 @@ dialog=$(xdotool search --all --onlyvisible --pid "$client_pid" --name '^Save an
 xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
 xdotool key alt+s
 # The button sends five lines, the last of them the second "quit -f".
-wait_for_record 'text="quit -f\\n"' main 2
-sent=$(grep '^packet service=text_block' "$scratch/record" | sed 's/.* text="\(.*\)" payload=.*/\1/')
-[ "$sent" = '\n
+wait_for_sent '\n
 recall\n
 quit -f\n
 recall\n
-quit -f\n' ] || fail "log-off lines: $sent"
+quit -f\n'
 wait_until dialog_gone "Save and Leave Quellmoor\\?" || fail "dialog still shown after its button"
 
 # A dialog left open is hidden by the disconnected screen.

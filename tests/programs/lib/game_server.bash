@@ -160,6 +160,21 @@ main_display_shot() {
     -depth 8 "ppm:$1"
 }
 
+# wait_for_main_display_shot REFERENCE WHAT: waits (bounded) until a screenshot of the main
+# display (main_display_shot) is the reference screenshot, pixel for pixel: a slow client paints
+# late, so the screen is compared only once all of it has been painted. Fails the test with the
+# number of pixels that differ, saying WHAT was compared.
+wait_for_main_display_shot() {
+  shows_reference() {
+    main_display_shot "$scratch/now.ppm"
+    cmp -s "$scratch/now.ppm" "$1"
+  }
+  wait_until shows_reference "$1" && return 0
+  local differing
+  differing=$(compare -metric AE "$scratch/now.ppm" "$1" null: 2>&1 || true)
+  fail "$2: the display differs from $(basename "$1") in $differing pixels"
+}
+
 # window_colours WINDOW: how many colours a screenshot of the window shows (0 when none could be
 # taken).
 window_colours() {
