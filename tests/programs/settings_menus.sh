@@ -40,36 +40,36 @@ wait_dialog() {
 }
 dialog_gone() { ! dialog_shown "$1"; }
 
-# The client's shown windows besides the main one (the open menus), as one line of ids.
+# The client's shown windows besides the main one (the open menus), one id a line.
 menus_shown() {
   xdotool search --all --onlyvisible --pid "$client_pid" --name '.*' 2>/dev/null |
-    grep -vx "$window" | sort | tr '\n' ' ' || true
+    grep -vx "$window" | sort || true
 }
 # menu_keys KEY... ITEM: each KEY opens a menu or moves to the next one, ITEM picks an item of
 # the last. Each key is pressed once the one before it has taken effect (a key pressed before
-# the menu has its grab would go to the command line). Moving to the next menu hides one menu
-# before it shows the other, so a menu key has taken effect once one menu, a new one, is shown.
+# the menu has its grab would go to the command line): a key that opens a menu or moves to the
+# next one has taken effect once a menu shows that did not before and none of those shown before
+# does; ITEM, once none of those shown before it does. (A menu whose first item holds a submenu
+# opens that submenu a moment after it shows, so the count of menus shown tells nothing.)
 menu_keys() {
   local before
-  one_new_menu() {
+  # None of the menus shown before the key is shown now; a new one is, when $1 says so.
+  menus_replaced() {
     local now
-    require_client_running "before a new menu showed"
-    now=$(menus_shown)
-    [ "$now" != "$before" ] && [ "$(wc -w <<<"$now")" = 1 ]
-  }
-  menus_changed() {
     require_client_running "before the menus changed"
-    [ "$(menus_shown)" != "$before" ]
+    now=$(menus_shown)
+    [ -z "$(comm -12 <(echo "$before") <(echo "$now") | grep .)" ] || return 1
+    [ "$1" = none ] || [ -n "$(comm -13 <(echo "$before") <(echo "$now") | grep .)" ]
   }
   while [ $# -gt 1 ]; do
     before=$(menus_shown)
     xdotool key "$1"
-    wait_until one_new_menu || fail "no new menu after $1"
+    wait_until menus_replaced new || fail "no new menu after $1"
     shift
   done
   before=$(menus_shown)
   xdotool key "$1"
-  wait_until menus_changed || fail "the menus did not change after $1"
+  wait_until menus_replaced none || fail "the menus did not close after $1"
 }
 
 # Preferences: "&Direction Buttons" on, "&Enable Local Echo" off. "&Preferences" shares its
