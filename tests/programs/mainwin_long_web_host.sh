@@ -15,12 +15,13 @@ export QUELLMOOR_GAME_HOST=127.0.0.1:1
 longest="$(printf 'w%.0s' $(seq 253)):65535"
 
 # logo_corner FILE: the top left corner of the main window ($window): the menu bar and the
-# upper rows of the logo (its link text lies below them). The window has the same size in both
-# runs, and no client draws anything else there.
+# upper rows of the logo (its link text lies below them), but for its rightmost column, which
+# shows red after some starts and white after others, whatever the host. The window has the
+# same size in both runs, and no client draws anything else there.
 logo_corner() {
   require_client_running "while the test looked at the logo"
   import -window "$window" -depth 8 "ppm:$scratch/full.ppm" 2>/dev/null &&
-    convert "$scratch/full.ppm" -crop 172x55+0+0 +repage -depth 8 "ppm:$1"
+    convert "$scratch/full.ppm" -crop 171x55+0+0 +repage -depth 8 "ppm:$1"
 }
 # corner_settled FILE: whether two corners taken one after the other are the same (the window
 # has painted the logo), the last in FILE.
