@@ -330,6 +330,24 @@ void vesk_textctrl::render(vesk_bitmap &backing) {
   backing_painted_whole = paint_into(px, 1) == 0;
 }
 
+namespace {
+
+// The screen copy's own pixels opened for drawing (native-endian 0xAARRGGBB words); data is
+// null when it has none. end_direct must follow.
+vesk_pixels screen_copy_pixels(vesk_screen_copy &screen) {
+  vesk_pixels px;
+  px.data = screen.begin_direct(&px.stride);
+  px.width = screen.width();
+  px.height = screen.height();
+  px.blue = 0;
+  px.green = 1;
+  px.red = 2;
+  px.alpha = 3;
+  return px;
+}
+
+}  // namespace
+
 int vesk_textctrl::render_to_screen(vesk_screen_copy &screen, int fresh) {
   // The screen's words are 0xAARRGGBB: in memory blue, green, red, alpha on a little-endian
   // machine. A new surface, a new look or a picture the painter did not leave there is drawn
@@ -340,15 +358,8 @@ int vesk_textctrl::render_to_screen(vesk_screen_copy &screen, int fresh) {
     return 0;
   }
   std::lock_guard<std::mutex> hold(mutex);
-  vesk_pixels px;
-  px.data = screen.begin_direct(&px.stride);
+  vesk_pixels px = screen_copy_pixels(screen);
   if (!px.data) return 0;
-  px.width = screen.width();
-  px.height = screen.height();
-  px.blue = 0;
-  px.green = 1;
-  px.red = 2;
-  px.alpha = 3;
   const int painted = paint_into(px, 0) >= 0;
   screen.end_direct();
   return painted;
@@ -358,18 +369,9 @@ void vesk_textctrl::screen_copy_updated(vesk_screen_copy &screen) {
   // The backing was painted whole and compared in full, so the screen copy holds the
   // painter's picture: the next passes go on there.
   if (!backing_painted_whole || !draws_on_screen_copy()) return;
-  int stride = 0;
-  vesk_pixels px;
-  px.data = screen.begin_direct(&stride);
+  vesk_pixels px = screen_copy_pixels(screen);
   screen.end_direct();
   if (!px.data) return;
-  px.stride = stride;
-  px.width = screen.width();
-  px.height = screen.height();
-  px.blue = 0;
-  px.green = 1;
-  px.red = 2;
-  px.alpha = 3;
   painter.adopt(px);
 }
 
