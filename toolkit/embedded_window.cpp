@@ -230,10 +230,76 @@ void vesk_embedded_window::flush() {
   std::vector<vesk_pixel_rect> changed;
   changed.swap(unpainted);
   if (render_pending) render_to_screen_copy(changed);
-  for (const vesk_pixel_rect &r : changed) {
+  if (changed.empty()) return;
+  std::vector<vesk_pixel_rect> left;
+  if (!paint_at_once(changed, left)) left.swap(changed);
+  for (const vesk_pixel_rect &r : left) {
     const wxRect rect = to_wx(r);
     wxWindow::Refresh(false, &rect);
   }
+}
+
+int vesk_embedded_window::paint_at_once(const std::vector<vesk_pixel_rect> &changed,
+                                        std::vector<vesk_pixel_rect> &left) {
+#ifdef __WXGTK3__
+  // Only opaque pixels can go straight to the screen: what shows through a translucent one is
+  // drawn by the windows beneath, in the platform's own repaint.
+  if (!screen || !screen->ok() || !screen->opaque()) return 0;
+  GdkWindow *window = GTKGetDrawingWindow();
+  if (!window || !gdk_window_is_viewable(window)) return 0;
+  cairo_region_t *direct = cairo_region_create();
+  for (const vesk_pixel_rect &r : changed) {
+    const cairo_rectangle_int_t box{r.x, r.y, r.w, r.h};
+    cairo_region_union_rectangle(direct, &box);
+  }
+  // The window's children draw themselves over it, in the platform's repaint: their part
+  // stays theirs.
+  for (const wxWindow *child : GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShown()) continue;
+    const wxRect c = child->GetRect();
+    const cairo_rectangle_int_t box{c.x, c.y, c.width, c.height};
+    cairo_region_subtract_rectangle(direct, &box);
+  }
+  // Where a sibling lies over the window (a translucent one among them, whose pixels depend on
+  // ours), the platform repaints as before, in order.
+  if (const wxWindow *parent = GetParent()) {
+    const wxRect own = GetRect();
+    for (const wxWindow *sibling : parent->GetChildren()) {
+      if (sibling == this || sibling->IsTopLevel() || !sibling->IsShown()) continue;
+      wxRect over = sibling->GetRect();
+      if (!over.Intersects(own)) continue;
+      over.Offset(-own.x, -own.y);
+      const cairo_rectangle_int_t box{over.x, over.y, over.width, over.height};
+      cairo_region_t *shared = cairo_region_create_rectangle(&box);
+      cairo_region_intersect(shared, direct);
+      for (int i = 0, n = cairo_region_num_rectangles(shared); i < n; i++) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(shared, i, &r);
+        left.push_back(vesk_pixel_rect{r.x, r.y, r.width, r.height});
+      }
+      cairo_region_subtract(direct, shared);
+      cairo_region_destroy(shared);
+    }
+  }
+  if (!cairo_region_is_empty(direct)) {
+    // Straight onto the window, through its own paint handler, rather than asking the platform
+    // for a repaint: that would go through the whole window tree on the next frame for a
+    // rectangle only this window draws. The context clips to what of the window is visible.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    cairo_t *context = gdk_cairo_create(window);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gdk_cairo_region(context, direct);
+    cairo_clip(context);
+    GTKSendPaintEvents(context);
+    cairo_destroy(context);
+  }
+  cairo_region_destroy(direct);
+  return 1;
+#else
+  (void)changed;
+  (void)left;
+  return 0;
+#endif
 }
 
 void vesk_embedded_window::report_damage(int x, int y, int w, int h) {

@@ -152,6 +152,11 @@ class vesk_embedded_window : public wxWindow {
   // Renders and takes the changes into the screen copy; changed gets their rectangles.
   void render_to_screen_copy(std::vector<vesk_pixel_rect> &changed);
   void flush();
+  // Paints what changed at once, where the window alone shows it; left gets the rectangles the
+  // platform must repaint in its own time (where other windows lie over this one). 0 when
+  // nothing can be painted at once: then all of it is left.
+  int paint_at_once(const std::vector<vesk_pixel_rect> &changed,
+                    std::vector<vesk_pixel_rect> &left);
   // Puts the window on the list for the next flush.
   void wait_for_flush();
   int shown_on_screen();
