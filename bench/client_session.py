@@ -409,25 +409,44 @@ TEXT_DELAY = 2.5
 SETTLE_SECONDS = 2.0
 
 
-def measure_until_quiet(groups, start_timeout=120):
-    """CPU of each group of processes from now until they have started working (the text has
-    begun to arrive) and then have been quiet again for a second. Returns the CPU seconds of each
-    group, from now until the quiet second began, and that span."""
+def bytes_read(pid):
+    """Bytes the process has taken in through read() and its kind (its sockets among them)."""
+    try:
+        with open(f"/proc/{pid}/io") as f:
+            for line in f:
+                if line.startswith("rchar:"):
+                    return int(line.split()[1])
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return 0
+
+
+def measure_until_quiet(groups, reader=None, text_bytes=0, start_timeout=120):
+    """CPU of each group of processes from now until they have started working and then have
+    been quiet again for a second; with a reader (the process the text is sent to), until it
+    has also read at least text_bytes more before that quiet second. Returns the CPU seconds
+    of each group, from now until the quiet second began, and that span.
+
+    Quiet alone cannot tell the end of a text: the client takes one TLS record a 20 ms tick, so
+    a client cheap enough spends less than BUSY_SHARE of a core while the text still arrives."""
     before = [total_cpu(g) for g in groups]
+    read_before = bytes_read(reader) if reader else 0
     pids = [p for g in groups for p in g]
     start = time.monotonic()
     window = 0.1
     time.sleep(SETTLE_SECONDS)
     last = sum(run_seconds(p) for p in pids)
-    busy_seen, quiet, quiet_since = False, 0, None
+    busy_seen, read_whole, quiet, quiet_since = False, reader is None, 0, None
     while True:
         time.sleep(window)
         now = sum(run_seconds(p) for p in pids)
         busy = now - last > BUSY_SHARE * window
         last = now
+        if not read_whole and bytes_read(reader) - read_before >= text_bytes:
+            busy_seen, read_whole, quiet, quiet_since = True, True, 0, None
         if busy:
             busy_seen, quiet, quiet_since = True, 0, None
-        elif busy_seen:
+        elif busy_seen and read_whole:
             if quiet == 0:
                 quiet_since = time.monotonic() - window
                 at_quiet = [total_cpu(g) for g in groups]
@@ -463,7 +482,8 @@ def bench_received_text(args, procs, work):
         s.start_client(args.client)
         wait_for(s.authenticated, 60, "authentication")
         # From authentication on everything counts, the idle ticks before the text included.
-        (client_cpu, client_x), client_span = measure_until_quiet([s.pids(), s.x_pids()])
+        (client_cpu, client_x), client_span = measure_until_quiet(
+            [s.pids(), s.x_pids()], s.client.pid, len(data))
         client_window = window_size(s.display)
     finally:
         s.close()
@@ -474,7 +494,7 @@ def bench_received_text(args, procs, work):
         peer.wait_connected()
         xterm, tintin = peer.pids()
         (xterm_cpu, tintin_cpu, peer_x), peer_span = measure_until_quiet(
-            [[xterm], [tintin], peer.x_pids()])
+            [[xterm], [tintin], peer.x_pids()], tintin, len(peer_data))
         if not peer.server.sent.is_set():
             raise RuntimeError("the peer's server did not get its text out")
         peer_window = window_size(peer.display)
