@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdlib>
-#include <new>
 
 constexpr size_t VESK_LARGE_BLOCK_BYTES = size_t(2) << 20;
 // The smallest block that is mapped (in whole huge pages) rather than taken from malloc.
@@ -25,23 +24,8 @@ int vesk_large_blocks_mapped();
 void *vesk_large_block_allocate(size_t bytes);
 // Releases a block with the size it was asked for; null does nothing.
 void vesk_large_block_release(void *block, size_t bytes);
-
-// The same for standard containers: a vector that grows past 2 MB moves into huge pages.
-template <class T>
-struct vesk_large_block_allocator {
-  using value_type = T;
-  vesk_large_block_allocator() = default;
-  template <class U>
-  vesk_large_block_allocator(const vesk_large_block_allocator<U> &) {}
-  T *allocate(size_t n) {
-    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-    void *p = vesk_large_block_allocate(n * sizeof(T));
-    if (!p) throw std::bad_alloc();
-    return static_cast<T *>(p);
-  }
-  void deallocate(T *p, size_t n) { vesk_large_block_release(p, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const vesk_large_block_allocator<U> &) const { return true; }
-  template <class U>
-  bool operator!=(const vesk_large_block_allocator<U> &) const { return false; }
-};
+// The block (of old_bytes, null for none) grown to new_bytes (not less than old_bytes), its
+// contents kept; null when the memory cannot be had, and then the old block is untouched. A
+// mapped block grows by moving its pages, never by copying them, so what it held is neither
+// copied nor faulted in again.
+void *vesk_large_block_grow(void *block, size_t old_bytes, size_t new_bytes);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "foundation/byte_arena.h"
-#include "foundation/large_blocks.h"
+#include "foundation/large_array.h"
 #include "foundation/named_colours.h"
 
 // What the interpreter needs of the text view it writes into.
@@ -43,7 +43,7 @@ struct vesk_render_list {
   uint8_t color_code;
 };
 // Everything received; kept as long as the display, so it grows into large blocks.
-using vesk_render_records = std::vector<vesk_render_list, vesk_large_block_allocator<vesk_render_list>>;
+using vesk_render_records = vesk_large_array<vesk_render_list>;
 
 // 1 while a line is being handed to any display's line hook: text added meanwhile still
 // reaches views and render lists but no line hook.

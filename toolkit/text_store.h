@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "foundation/byte_arena.h"
-#include "foundation/large_blocks.h"
+#include "foundation/large_array.h"
 #include "foundation/named_colours.h"
 
 // One coloured piece of text. text points at length bytes (no NUL inside them).
@@ -122,9 +122,8 @@ class vesk_text_store {
   vesk_textctrl_chunk *new_chunk(const char *text, int length, vesk_rgb color, int width);
   void release_chunk(vesk_textctrl_chunk *chunk);
 
-  std::vector<source_line, vesk_large_block_allocator<source_line>> sources;
-  std::vector<vesk_textctrl_render_line, vesk_large_block_allocator<vesk_textctrl_render_line>>
-      lines;
+  vesk_large_array<source_line> sources;
+  vesk_large_array<vesk_textctrl_render_line> lines;
   int source_line_index = 0;
   int column = 0;
   int at_start = 1;

@@ -1,9 +1,11 @@
 // Memory for stores that only grow: large blocks mapped whole and aligned for huge pages, small
-// ones from malloc, the byte arena whose copies never move, a vector growing across the line
-// between the two, and bulk pool chunks taken as large blocks.
+// ones from malloc, blocks that grow across the line between the two and between huge pages,
+// the growing array built on them, the byte arena whose copies never move, and bulk pool chunks
+// taken as large blocks.
 #include "foundation/large_blocks.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include "foundation/bulk_pool.h"
 #include "foundation/byte_arena.h"
+#include "foundation/large_array.h"
 
 namespace {
 
@@ -39,18 +42,87 @@ TEST(LargeBlocks, SizesNoMappingCanHoldGiveNull) {
   // Too large for any address space, and so large that rounding up to huge pages overflows.
   for (size_t bytes : {size_t(1) << 62, static_cast<size_t>(-1), static_cast<size_t>(-1) - VESK_LARGE_BLOCK_BYTES})
     EXPECT_EQ(vesk_large_block_allocate(bytes), nullptr) << bytes;
-  vesk_large_block_allocator<uint64_t> allocator;
-  EXPECT_THROW(allocator.allocate(size_t(1) << 61), std::bad_alloc);
+  // A growth that cannot be had leaves the block as it was.
+  char *block = static_cast<char *>(vesk_large_block_allocate(VESK_LARGE_BLOCK_BYTES));
+  ASSERT_NE(block, nullptr);
+  memset(block, 0x33, VESK_LARGE_BLOCK_BYTES);
+  EXPECT_EQ(vesk_large_block_grow(block, VESK_LARGE_BLOCK_BYTES, size_t(1) << 62), nullptr);
+  EXPECT_EQ(block[VESK_LARGE_BLOCK_BYTES - 1], 0x33);
+  vesk_large_block_release(block, VESK_LARGE_BLOCK_BYTES);
 }
 
-TEST(LargeBlocks, VectorKeepsItsContentsAcrossTheLine) {
-  std::vector<uint32_t, vesk_large_block_allocator<uint32_t>> v;
+// Fills bytes [from, to) with a pattern of their offsets; 1 when they hold it.
+void fill_pattern(char *block, size_t from, size_t to) {
+  for (size_t i = from; i < to; i++) block[i] = static_cast<char>(i * 131 >> 3);
+}
+bool holds_pattern(const char *block, size_t to) {
+  for (size_t i = 0; i < to; i++)
+    if (block[i] != static_cast<char>(i * 131 >> 3)) return false;
+  return true;
+}
+
+TEST(LargeBlocks, GrowingKeepsTheContentsAcrossTheLineAndBetweenHugePages) {
+  // From malloc to malloc, across the line, in place between huge pages, and (with the next
+  // addresses taken) moved to a new place.
+  const size_t sizes[] = {100, 5000, VESK_LARGE_BLOCK_MAPPED + 1, VESK_LARGE_BLOCK_BYTES * 2,
+                          VESK_LARGE_BLOCK_BYTES * 2 + 7, VESK_LARGE_BLOCK_BYTES * 5};
+  char *block = static_cast<char *>(vesk_large_block_allocate(10));
+  ASSERT_NE(block, nullptr);
+  fill_pattern(block, 0, 10);
+  size_t held = 10;
+  for (size_t bytes : sizes) {
+    void *after = MAP_FAILED;
+    if (held >= VESK_LARGE_BLOCK_MAPPED && vesk_large_blocks_mapped()) {
+      // Takes the addresses just after the block, so that it cannot grow in place.
+      const size_t end = (held + VESK_LARGE_BLOCK_BYTES - 1) / VESK_LARGE_BLOCK_BYTES * VESK_LARGE_BLOCK_BYTES;
+      after = mmap(block + end, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    }
+    char *grown = static_cast<char *>(vesk_large_block_grow(block, held, bytes));
+    if (after != MAP_FAILED) munmap(after, 4096);
+    ASSERT_NE(grown, nullptr) << bytes;
+    if (bytes >= VESK_LARGE_BLOCK_MAPPED && vesk_large_blocks_mapped()) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % VESK_LARGE_BLOCK_BYTES, 0u) << bytes;
+    }
+    ASSERT_TRUE(holds_pattern(grown, held)) << bytes;
+    fill_pattern(grown, held, bytes);
+    block = grown;
+    held = bytes;
+  }
+  EXPECT_TRUE(holds_pattern(block, held));
+  vesk_large_block_release(block, held);
+  EXPECT_NE(vesk_large_block_grow(nullptr, 0, 64), nullptr) << "null grows like a new block";
+}
+
+struct record {
+  uint32_t a;
+  uint16_t b = 7;
+};
+
+TEST(LargeArray, KeepsItsRecordsAcrossTheLineAndStartsNewOnesAfresh) {
+  vesk_large_array<uint32_t> v;
   const uint32_t count = 3 * VESK_LARGE_BLOCK_BYTES / sizeof(uint32_t);
   for (uint32_t i = 0; i < count; i++) v.push_back(i * 2654435761u);
+  ASSERT_EQ(v.size(), count);
   for (uint32_t i = 0; i < count; i += 997) ASSERT_EQ(v[i], i * 2654435761u);
-  v.resize(10);
+  EXPECT_EQ(v.back(), (count - 1) * 2654435761u);
+  uint64_t sum = 0;
+  for (uint32_t x : v) sum += x;
+  EXPECT_NE(sum, 0u);
+  v.clear();
+  EXPECT_TRUE(v.empty());
   v.shrink_to_fit();
-  EXPECT_EQ(v[9], 9 * 2654435761u);
+  v.push_back(5);
+  EXPECT_EQ(v[0], 5u);
+
+  // Records made by growing take their initial values, whatever the memory held before.
+  vesk_large_array<record> r;
+  for (int i = 0; i < 1000; i++) r.emplace_back().a = 0xdeadbeef;
+  r.clear();
+  r.resize(1500);
+  EXPECT_EQ(r[0].b, 7);
+  EXPECT_EQ(r[1499].b, 7);
+  EXPECT_EQ(r.emplace_back(record{3, 4}).b, 4);
+  EXPECT_EQ(r.size(), 1501u);
 }
 
 TEST(ByteArena, CopiesStayWhereTheyWerePut) {
