@@ -5,6 +5,9 @@
 #include <wx/evtloop.h>
 #ifdef __WXGTK3__
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #endif
 
 #include <algorithm>
@@ -292,6 +295,21 @@ int vesk_embedded_window::paint_at_once(const std::vector<vesk_pixel_rect> &chan
     cairo_clip(context);
     GTKSendPaintEvents(context);
     cairo_destroy(context);
+#ifdef GDK_WINDOWING_X11
+    // The screen copy's pixels live in memory shared with the X server, which must have read
+    // them before the next pass writes there. An event that comes back after the paint tells
+    // us so, and it arrives by itself before the next pass: without it, that pass would stop
+    // and ask the server.
+    if (GDK_IS_X11_WINDOW(window)) {
+      GdkWindow *top = gdk_window_get_toplevel(window);
+      XClientMessageEvent marker{};
+      marker.type = ClientMessage;
+      marker.window = gdk_x11_window_get_xid(top);
+      marker.format = 32;
+      XSendEvent(GDK_WINDOW_XDISPLAY(top), marker.window, False, NoEventMask,
+                 reinterpret_cast<XEvent *>(&marker));
+    }
+#endif
   }
   cairo_region_destroy(direct);
   return 1;
