@@ -2,7 +2,8 @@
 // rectangles it reports (compared, or taken whole where the window knows them new), and, on
 // the real display, a flood of text streamed into a view that paints only what changed, whose
 // screen must equal a full repaint pixel for pixel, before and after the view is covered and
-// uncovered; a refresh that changes nothing paints nothing.
+// uncovered; a refresh that changes nothing paints nothing; a window lying over the view keeps
+// its own pixels.
 #include <gtest/gtest.h>
 #include <cairo.h>
 #include <wx/frame.h>
@@ -238,8 +239,10 @@ struct FloodOnScreen : ::testing::Test {
           image.GetHeight() != h)
         continue;
       differing = 0;
+      last_shot = image;
       for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
+          if (not_compared.Contains(x, y)) continue;
           const uint8_t *p = ref.at(x, y);
           if (image.GetRed(x, y) != p[0] || image.GetGreen(x, y) != p[1] ||
               image.GetBlue(x, y) != p[2])
@@ -255,6 +258,9 @@ struct FloodOnScreen : ::testing::Test {
   int paints = 0;
   wxRegion painted;
   std::string dir;
+  // Pixels of the view that screen_differences leaves out, and the last screenshot it took.
+  wxRect not_compared;
+  wxImage last_shot;
 };
 
 TEST_F(FloodOnScreen, TheScreenEqualsAFullRepaint) {
@@ -310,6 +316,29 @@ TEST_F(FloodOnScreen, TheScreenEqualsAFullRepaint) {
   const wxRect box = painted.GetBox();
   EXPECT_GT(box.GetTop(), size.GetHeight() / 2) << box.GetTop();
   EXPECT_EQ(screen_differences(), 0);
+}
+
+// The view paints its changes at once, past the toolkit: a window lying over it keeps its own
+// pixels, and the rest of the view still equals a full repaint.
+TEST_F(FloodOnScreen, AWindowLyingOverTheViewKeepsItsPixels) {
+  not_compared = wxRect(100, 80, 60, 40);
+  auto *over = new wxWindow(top, wxID_ANY, not_compared.GetPosition(), not_compared.GetSize());
+  over->SetBackgroundColour(wxColour(255, 0, 0));
+  over->Show();
+  settle();
+  for (int t = 0; t < 8; t++) {
+    std::string text;
+    for (int l = 0; l < 40; l++)
+      text += "\x1b[1m\x1b[32mTick " + std::to_string(t) + " line " + std::to_string(l) +
+              ": a flood of green text under the window\x1b[0m\n";
+    tick(text);
+  }
+  EXPECT_EQ(screen_differences(), 0);
+  ASSERT_TRUE(last_shot.IsOk());
+  const wxPoint middle(not_compared.x + not_compared.width / 2, not_compared.y + not_compared.height / 2);
+  EXPECT_EQ(last_shot.GetRed(middle.x, middle.y), 255);
+  EXPECT_EQ(last_shot.GetGreen(middle.x, middle.y), 0);
+  EXPECT_EQ(last_shot.GetBlue(middle.x, middle.y), 0);
 }
 
 }  // namespace
