@@ -90,7 +90,9 @@ TEST(LargeBlocks, GrowingKeepsTheContentsAcrossTheLineAndBetweenHugePages) {
   }
   EXPECT_TRUE(holds_pattern(block, held));
   vesk_large_block_release(block, held);
-  EXPECT_NE(vesk_large_block_grow(nullptr, 0, 64), nullptr) << "null grows like a new block";
+  void *fresh = vesk_large_block_grow(nullptr, 0, 64);
+  EXPECT_NE(fresh, nullptr) << "null grows like a new block";
+  vesk_large_block_release(fresh, 64);
 }
 
 struct record {
