@@ -6,7 +6,8 @@
 // be rendered again. Once per main-loop tick (or, outside the client's tick, once the event loop
 // is idle) every noted window renders into its backing bitmap, the parts that changed are taken
 // into the window's screen copy (vesk_screen_copy: the pixels in the screen's own format), and
-// only the rectangles whose pixels differ are handed to the platform to repaint. A paint copies
+// only the rectangles whose pixels differ are painted: at once where the window is opaque and
+// no sibling lies over it, otherwise by the platform's own repaint. A paint copies
 // its update region from the screen copy and renders nothing, unless the window still waits for
 // a render (an expose before the tick, Refresh called directly); so a window uncovered, or
 // shown again, is painted from what it last drew. A render that knows which part it changed
