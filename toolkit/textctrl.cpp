@@ -77,6 +77,13 @@ void vesk_textctrl::make_scroll_bar() {
     event.Skip();
     bar_catch_up();
   });
+#ifdef __WXGTK3__
+  g_signal_connect(scroll_bar->GetHandle(), "size-allocate",
+                   G_CALLBACK(+[](GtkWidget *, GdkRectangle *, gpointer self) {
+                     static_cast<vesk_textctrl *>(self)->bar_laid_out = 1;
+                   }),
+                   this);
+#endif
 }
 
 void vesk_textctrl::native_created() {
@@ -87,6 +94,9 @@ void vesk_textctrl::native_created() {
 }
 
 vesk_textctrl::~vesk_textctrl() {
+#ifdef __WXGTK3__
+  if (scroll_bar) g_signal_handlers_disconnect_by_data(scroll_bar->GetHandle(), this);
+#endif
   gui_timer_free(autoscroll_timer);
   gui_timer_free(flash_timer);
 }
@@ -443,8 +453,10 @@ int vesk_textctrl::bar_looks_the_same(int position, int thumb, int range) const 
 #ifdef __WXGTK3__
   // Following the end, the thumb stays at the bottom of the bar; once the range is so large
   // that the thumb has its least length, a larger range leaves it as it is. Only a bar that was
-  // last given the end, with this page size, and only for a range that grew.
-  if (!following_end || bar_position < 0 || thumb != bar_thumb || range < bar_range ||
+  // last given the end, with this page size, and only for a range that grew. The thumb's
+  // length is read from the last layout, so a bar not yet laid out with its values (a slow
+  // pass comes before the toolkit's next frame) tells nothing.
+  if (!bar_laid_out || !following_end || bar_position < 0 || thumb != bar_thumb || range < bar_range ||
       position != range - thumb || bar_position != bar_range - bar_thumb)
     return 0;
   GtkRange *bar = GTK_RANGE(scroll_bar->GetHandle());
@@ -542,6 +554,7 @@ void vesk_textctrl::set_scrollbar_values(int position, int thumb, int range) {
     return;
   }
   bar_behind = 0;
+  bar_laid_out = 0;
   scroll_bar->SetScrollbar(position, thumb, range, thumb, true);
   bar_position = position;
   bar_thumb = thumb;

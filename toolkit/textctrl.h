@@ -176,6 +176,9 @@ class vesk_textctrl : public vesk_embedded_window {
   // What the platform's bar was last given, and its thumb position right after (-1: nothing).
   int bar_position = -1, bar_thumb = 0, bar_range = 0, bar_thumb_at = 0;
   int bar_behind = 0;  // the bar was spared values that would not change how it looks
+  // The platform has laid the bar out since it was last given values: only then does its
+  // thumb show them.
+  int bar_laid_out = 0;
   vesk_gui_timer *autoscroll_timer = nullptr;
   vesk_gui_timer *flash_timer = nullptr;
   vesk_color_flash_list flashes;

@@ -859,53 +859,82 @@ TEST_F(TextView, RandomPassesKeepTheScreenEqualToAFullRepaint) {
 // The thumb of a view that follows a flood stays at the bottom at its least length once the
 // range is large; the bar is then spared the values that would not move it. It must show what a
 // bar given every value shows, report the same position, and hold the values before the
-// pointer reaches it.
+// pointer reaches it: also when a slow client's passes come before the toolkit lays the bar out.
 TEST_F(TextView, ScrollBarSparedDuringAFloodShowsWhatItWouldShow) {
-  ASSERT_TRUE(wait_mapped());
-  auto *once = new test_display(top, wxID_ANY, "once");
-  for (test_display *v : {view, once}) v->set_position_and_size(0, 0, 300, 8 * lh);
-  auto bar_of = [](test_display *v) {
-    for (wxWindow *child : v->GetChildren())
-      if (auto *bar = dynamic_cast<wxScrollBar *>(child)) return bar;
-    return static_cast<wxScrollBar *>(nullptr);
+  // After a pass of text, the events are pumped as in the client's loop, or the bar is waited
+  // for until the toolkit has laid it out, or the next pass comes first.
+  enum after_pass { kPumped, kLaidOut, kNextPass };
+  struct pass_of_text {
+    int lines;
+    after_pass then;
   };
-  wxScrollBar *flooded = bar_of(view), *given = bar_of(once);
-  ASSERT_TRUE(flooded && given);
-  auto slider = [](wxScrollBar *bar) {
-    int start = 0, end = 0;
-    gtk_range_get_slider_range(GTK_RANGE(bar->GetHandle()), &start, &end);
-    return std::make_pair(start, end);
-  };
-  std::string all;
-  for (int pass = 0; pass < 60; pass++) {
-    std::string text;
-    for (int i = 0; i < 40; i++) text += "line " + std::to_string(pass * 40 + i) + "\n";
-    all += text;
-    ansi(view, text);
-    view->refresh_display();
-    vesk_embedded_window::flush_pending();
-    pump_gui_events();  // the bar lays out and draws as in the client's loop
-  }
-  ansi(once, all);
-  once->refresh_display();
-  vesk_embedded_window::flush_pending();
-  EXPECT_TRUE(pump_until([&] {
+  const std::vector<pass_of_text> a_flood(60, pass_of_text{40, kPumped});
+  const std::vector<pass_of_text> last_passes_before_the_frame{
+      {10, kLaidOut}, {2, kNextPass}, {1000, kNextPass}};
+  for (const auto &flood : {a_flood, last_passes_before_the_frame}) {
+    SCOPED_TRACE(flood.size() == 3 ? "last passes before the frame" : "a flood");
+    ASSERT_TRUE(wait_mapped());
+    auto *flooding = new test_display(top, wxID_ANY, "flooded");
+    auto *once = new test_display(top, wxID_ANY, "once");
+    for (test_display *v : {flooding, once}) v->set_position_and_size(0, 0, 300, 8 * lh);
     pump_gui_events();
-    return slider(flooded) == slider(given) && slider(given).second > slider(given).first;
-  })) << slider(flooded).first << "-" << slider(flooded).second << " against "
-      << slider(given).first << "-" << slider(given).second;
-  EXPECT_EQ(view->get_scroll_position(), once->get_scroll_position());
-  // The pointer comes to the bar: it now holds every value, as the other one does.
-  wxMouseEvent enter(wxEVT_ENTER_WINDOW);
-  enter.SetEventObject(flooded);
-  flooded->GetEventHandler()->ProcessEvent(enter);
-  EXPECT_EQ(flooded->GetThumbPosition(), given->GetThumbPosition());
-  EXPECT_EQ(flooded->GetRange(), given->GetRange());
-  EXPECT_EQ(flooded->GetThumbSize(), given->GetThumbSize());
-  // Reading back from there scrolls exactly as the other view.
-  for (test_display *v : {view, once}) v->scroll_up(3);
-  EXPECT_EQ(view->get_bottom_line(), once->get_bottom_line());
-  EXPECT_EQ(flooded->GetThumbPosition(), given->GetThumbPosition());
+    auto bar_of = [](test_display *v) {
+      for (wxWindow *child : v->GetChildren())
+        if (auto *bar = dynamic_cast<wxScrollBar *>(child)) return bar;
+      return static_cast<wxScrollBar *>(nullptr);
+    };
+    wxScrollBar *flooded = bar_of(flooding), *given = bar_of(once);
+    ASSERT_TRUE(flooded && given);
+    auto slider = [](wxScrollBar *bar) {
+      int start = 0, end = 0;
+      gtk_range_get_slider_range(GTK_RANGE(bar->GetHandle()), &start, &end);
+      return std::make_pair(start, end);
+    };
+    int layouts = 0;
+    g_signal_connect(flooded->GetHandle(), "size-allocate",
+                     G_CALLBACK(+[](GtkWidget *, GdkRectangle *, gpointer count) {
+                       ++*static_cast<int *>(count);
+                     }),
+                     &layouts);
+    std::string all;
+    int line = 0;
+    for (const pass_of_text &pass : flood) {
+      std::string text;
+      for (int i = 0; i < pass.lines; i++) text += "line " + std::to_string(line++) + "\n";
+      all += text;
+      ansi(flooding, text);
+      flooding->refresh_display();
+      vesk_embedded_window::flush_pending();
+      if (pass.then == kPumped) pump_gui_events();
+      const int layouts_before = layouts;
+      if (pass.then == kLaidOut) {
+        ASSERT_TRUE(pump_until([&] { return layouts > layouts_before; }));
+      }
+    }
+    ansi(once, all);
+    once->refresh_display();
+    vesk_embedded_window::flush_pending();
+    EXPECT_TRUE(pump_until([&] {
+      pump_gui_events();
+      return slider(flooded) == slider(given) && slider(given).second > slider(given).first;
+    })) << slider(flooded).first << "-" << slider(flooded).second << " against "
+        << slider(given).first << "-" << slider(given).second;
+    EXPECT_EQ(flooding->get_scroll_position(), once->get_scroll_position());
+    // The pointer comes to the bar: it now holds every value, as the other one does.
+    wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+    enter.SetEventObject(flooded);
+    flooded->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(flooded->GetThumbPosition(), given->GetThumbPosition());
+    EXPECT_EQ(flooded->GetRange(), given->GetRange());
+    EXPECT_EQ(flooded->GetThumbSize(), given->GetThumbSize());
+    // Reading back from there scrolls exactly as the other view.
+    for (test_display *v : {flooding, once}) v->scroll_up(3);
+    EXPECT_EQ(flooding->get_bottom_line(), once->get_bottom_line());
+    EXPECT_EQ(flooded->GetThumbPosition(), given->GetThumbPosition());
+    g_signal_handlers_disconnect_by_data(flooded->GetHandle(), &layouts);
+    for (test_display *v : {flooding, once}) v->Destroy();
+    pump_gui_events();
+  }
 }
 
 }  // namespace
