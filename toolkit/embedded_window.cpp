@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "toolkit/live_window_set.h"
+#include "toolkit/paint_marker.h"
 #include "toolkit/pixel_access.h"
 #include "toolkit/wx_app.h"
 
@@ -300,15 +301,7 @@ int vesk_embedded_window::paint_at_once(const std::vector<vesk_pixel_rect> &chan
     // them before the next pass writes there. An event that comes back after the paint tells
     // us so, and it arrives by itself before the next pass: without it, that pass would stop
     // and ask the server.
-    if (GDK_IS_X11_WINDOW(window)) {
-      GdkWindow *top = gdk_window_get_toplevel(window);
-      XClientMessageEvent marker{};
-      marker.type = ClientMessage;
-      marker.window = gdk_x11_window_get_xid(top);
-      marker.format = 32;
-      XSendEvent(GDK_WINDOW_XDISPLAY(top), marker.window, False, NoEventMask,
-                 reinterpret_cast<XEvent *>(&marker));
-    }
+    if (GDK_IS_X11_WINDOW(window)) vesk_send_paint_marker(gdk_window_get_toplevel(window));
 #endif
   }
   cairo_region_destroy(direct);

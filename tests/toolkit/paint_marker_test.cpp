@@ -1,0 +1,47 @@
+// The event a window sends itself after a paint from shared memory: the connection reads it
+// and knows the server is past the paint, but it never reaches the event queue (the main loop
+// would wake up for it), while every other client message still does.
+#include <gtest/gtest.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <wx/frame.h>
+
+#include "tests/toolkit/wx_test_environment.h"
+#include "toolkit/paint_marker.h"
+
+namespace {
+
+TEST(PaintMarker, IsReadButNeverQueuedWhileOtherClientMessagesAre) {
+  auto *frame = new wxFrame(nullptr, wxID_ANY, "paint marker", wxPoint(40, 40), wxSize(200, 100));
+  frame->Show();
+  ASSERT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
+  GdkWindow *top = gtk_widget_get_window(frame->GetHandle());
+  ASSERT_NE(top, nullptr);
+  Display *display = GDK_WINDOW_XDISPLAY(top);
+  const Window xid = gdk_x11_window_get_xid(top);
+  auto queued_client_messages = [&] {
+    XSync(display, False);  // the server is past everything sent, and the connection read it
+    int n = 0;
+    XEvent event;
+    while (XCheckTypedWindowEvent(display, xid, ClientMessage, &event)) n++;
+    return n;
+  };
+  EXPECT_EQ(queued_client_messages(), 0);
+  for (int i = 0; i < 3; i++) vesk_send_paint_marker(top);
+  EXPECT_EQ(queued_client_messages(), 0);
+
+  XClientMessageEvent other{};
+  other.type = ClientMessage;
+  other.window = xid;
+  other.message_type = XInternAtom(display, "_SOME_OTHER_MESSAGE", False);
+  other.format = 32;
+  other.data.l[0] = 7;
+  XSendEvent(display, xid, False, NoEventMask, reinterpret_cast<XEvent *>(&other));
+  vesk_send_paint_marker(top);
+  XSendEvent(display, xid, False, NoEventMask, reinterpret_cast<XEvent *>(&other));
+  EXPECT_EQ(queued_client_messages(), 2);
+  frame->Destroy();
+  pump_gui_events();
+}
+
+}  // namespace
