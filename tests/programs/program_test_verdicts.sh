@@ -57,6 +57,15 @@ check() {
   fi
   [ -s "$work/$name.scratch" ] && [ ! -e "$(cat "$work/$name.scratch")" ] ||
     problem "$name: the scratch directory is still there"
+  # Nor does anything it started from its scratch directory (a stand-in client, a script).
+  if [ -s "$work/$name.scratch" ]; then
+    local left
+    left=$(pgrep -f -- "$(cat "$work/$name.scratch")/" || true)
+    if [ -n "$left" ]; then
+      problem "$name: processes started from its scratch directory still run: $left"
+      kill -KILL $left 2>/dev/null || true
+    fi
+  fi
 }
 
 # Passing tests: one without set -e that judges a status itself and stops one process itself,
@@ -215,6 +224,8 @@ start_client
 wait_until stopped || fail "the client was never paused"
 stop_slowing
 ! stopped || fail "the client was left paused"
+terminate_client
+[ "$exit_code" = 6 ] || fail "exit code $exit_code"
 start_client
 wait_until stopped || fail "the client was never paused"
 slowing=$slowing_pid
