@@ -6,8 +6,23 @@
 #include <emmintrin.h>
 #endif
 
+namespace {
+
+// Up to this many words a row, the words are stored row by row: a library copy per row would
+// cost more than the few bytes it moves (a border column is one word in each of hundreds).
+constexpr int kNarrowWords = 8;
+
+}  // namespace
+
 void vesk_fill_rows(uint8_t *first, ptrdiff_t stride, int rows, int count, uint32_t word) {
   if (rows <= 0 || count <= 0) return;
+  if (count <= kNarrowWords) {
+    for (int y = 0; y < rows; y++) {
+      uint32_t *words = reinterpret_cast<uint32_t *>(first + y * stride);
+      for (int i = 0; i < count; i++) words[i] = word;
+    }
+    return;
+  }
   uint32_t *row = reinterpret_cast<uint32_t *>(first);
   int i = 0;
 #ifdef __SSE2__

@@ -7,5 +7,6 @@
 
 // Fills count pixel words in each of rows rows, the first row at first and each next one stride
 // bytes further. The first row is filled in wide stores and copied into the others: a copy
-// from a row still in the cache runs at the speed of memset, where a word loop does not.
+// from a row still in the cache runs at the speed of memset, where a word loop does not. A
+// narrow block (a few words a row) is stored word by word.
 void vesk_fill_rows(uint8_t *first, ptrdiff_t stride, int rows, int count, uint32_t word);
