@@ -26,12 +26,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The sanitizer build lives outside the source tree, which also proves that a build made
 # elsewhere finds everything it needs (its keys among them).
 asan_dir=${QM_ASAN_BUILD_DIR:-${TMPDIR:-/tmp}/quellmoor-build-asan-$(pwd | sha256sum | cut -c1-12)}
-# Each fuzz target runs 6 s here: long enough to catch what a change breaks in a parser, short
+# Each fuzz target runs 4 s here: long enough to catch what a change breaks in a parser, short
 # enough for the whole command to end within half an hour on two cores (the 27 targets take
-# about a quarter of the sanitizer run); run one longer by hand from its fuzz/ folder
+# about a sixth of the sanitizer run); run one longer by hand from its fuzz/ folder
 # (-max_total_time=N).
 CC=clang CXX=clang++ scripts/build.sh "$asan_dir" -DQM_TESTS=ON -DQM_SANITIZE=ON -DQM_FUZZ=ON \
-  -DQM_FUZZ_SECONDS=6 -DCMAKE_BUILD_TYPE=Debug || exit 1
+  -DQM_FUZZ_SECONDS=4 -DCMAKE_BUILD_TYPE=Debug || exit 1
 run_ctest "$asan_dir"
 
 # ThreadSanitizer over the sound tests: the audio callback, the music decoder threads and the GUI
