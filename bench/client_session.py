@@ -3,6 +3,7 @@
 
   bench/client_session.py [--build DIR] [--lines N] [--idle-seconds S] [--starts K]
                           [--logins L] [--only start,idle,text,logins]
+                          [--rounds R] [--against DIR]
 
 The peer is a classic terminal set-up doing the same job: xterm running TinTin++ (/usr/games/tt++),
 connected over plain telnet to a small server in this script that sends the same bytes. Every
@@ -19,6 +20,10 @@ outer size (984 x 728 pixels, the client's start size; xterm 140 x 52 cells of D
    server, xterm, tt++ and theirs.
    Aims: client plus X server at most a quarter of xterm + tt++ + X server; client at most 4 us
    a line, X server at most 3 us. Beside it, `openssl s_client` receiving the same bytes.
+   With --rounds R the client and the peer each receive the text R times, taking turns, and
+   each figure is the median of its R; --against DIR adds, in each round, the client of another
+   build (the one before a change, say) and prints its figures and the median of the rounds'
+   ratios of ours over it. A machine's speed drifts over minutes; taking turns shares the drift.
 2. Idle: the client logged in and the peer connected, both to silent servers, measured over the
    same S seconds (default 60), as shares of one core, X servers included. Aims: client plus X
    server at most 0.7 of the peer's share; the client at most 0.5 % of a core.
@@ -465,9 +470,45 @@ def verdict(ok):
     return "meets the aim" if ok else "misses the aim"
 
 
+def within(figure, aim, places):
+    """The verdict on a figure as printed with places decimals: a clock-tick count divided out
+    can land a hair above an aim that it meets, 4.000000000000001 for 4."""
+    return verdict(round(figure, places) <= aim)
+
+
+def client_text_run(args, procs, work, script, data, client, tag):
+    """One client receiving the text: its CPU and its X server's, the span, its window."""
+    s = ClientSession(args, procs, work, script, tag)
+    try:
+        s.start_client(client)
+        wait_for(s.authenticated, 60, "authentication")
+        # From authentication on everything counts, the idle ticks before the text included.
+        (client_cpu, client_x), span = measure_until_quiet(
+            [s.pids(), s.x_pids()], s.client.pid, len(data))
+        return client_cpu, client_x, span, window_size(s.display)
+    finally:
+        s.close()
+
+
+def peer_text_run(procs, work, peer_data, tag):
+    """xterm and tt++ receiving the text: their CPU, their X server's, the span, the window."""
+    peer = PeerSession(procs, work, peer_data, TEXT_DELAY, tag)
+    try:
+        peer.wait_connected()
+        xterm, tintin = peer.pids()
+        (xterm_cpu, tintin_cpu, peer_x), span = measure_until_quiet(
+            [[xterm], [tintin], peer.x_pids()], tintin, len(peer_data))
+        if not peer.server.sent.is_set():
+            raise RuntimeError("the peer's server did not get its text out")
+        return xterm_cpu, tintin_cpu, peer_x, span, window_size(peer.display)
+    finally:
+        peer.close()
+
+
 def bench_received_text(args, procs, work):
     lines, peer_lines = game_lines(args.lines)
     data = raw_text(lines)
+    peer_data = raw_text(peer_lines)
     n = args.lines
     script = os.path.join(work, "text.txt")
     per_step = 100
@@ -477,52 +518,66 @@ def bench_received_text(args, procs, work):
             f.write("text " + "\\n".join(lines[i:i + per_step]) + "\\n\n")
         f.write("wait 900\n")
 
-    s = ClientSession(args, procs, work, script, "text")
-    try:
-        s.start_client(args.client)
-        wait_for(s.authenticated, 60, "authentication")
-        # From authentication on everything counts, the idle ticks before the text included.
-        (client_cpu, client_x), client_span = measure_until_quiet(
-            [s.pids(), s.x_pids()], s.client.pid, len(data))
-        client_window = window_size(s.display)
-    finally:
-        s.close()
-
-    peer_data = raw_text(peer_lines)
-    peer = PeerSession(procs, work, peer_data, TEXT_DELAY, "text")
-    try:
-        peer.wait_connected()
-        xterm, tintin = peer.pids()
-        (xterm_cpu, tintin_cpu, peer_x), peer_span = measure_until_quiet(
-            [[xterm], [tintin], peer.x_pids()], tintin, len(peer_data))
-        if not peer.server.sent.is_set():
-            raise RuntimeError("the peer's server did not get its text out")
-        peer_window = window_size(peer.display)
-    finally:
-        peer.close()
+    # Each round runs the client, the other build's client (--against) and the peer one after
+    # the other, so that a machine whose speed drifts weighs on all of them alike.
+    us = lambda seconds: seconds / n * 1e6
+    rounds, against = [], []
+    for r in range(args.rounds):
+        client_cpu, client_x, client_span, client_window = client_text_run(
+            args, procs, work, script, data, args.client, f"text{r}")
+        if args.against_client:
+            other_cpu, other_x, _, _ = client_text_run(
+                args, procs, work, script, data, args.against_client, f"against{r}")
+            against.append((us(other_cpu), us(other_x)))
+        xterm_cpu, tintin_cpu, peer_x, peer_span, peer_window = peer_text_run(
+            procs, work, peer_data, f"text{r}")
+        rounds.append((client_cpu, client_x, client_span, xterm_cpu, tintin_cpu, peer_x, peer_span))
+        if args.rounds > 1 or against:
+            peer_total = xterm_cpu + tintin_cpu + peer_x
+            line = (f"  round {r + 1}: client {us(client_cpu):.2f} us a line, its X server"
+                    f" {us(client_x):.2f}; xterm + tt++ + X server {us(peer_total):.2f}")
+            if peer_total > 0:
+                line += f"; ratio {(client_cpu + client_x) / peer_total:.3f}"
+            if against:
+                line += f"; --against client {against[-1][0]:.2f}, its X server {against[-1][1]:.2f}"
+            print(line, flush=True)
 
     ssl_cpu, received = openssl_baseline(procs, work, data)
 
-    us = lambda seconds: seconds / n * 1e6
+    # Several rounds are judged by their medians, each figure's own.
+    (client_cpu, client_x, client_span, xterm_cpu, tintin_cpu, peer_x, peer_span) = (
+        statistics.median(column) for column in zip(*rounds))
+    shares = [(c + x) / (xt + tt + px) for c, x, _, xt, tt, px, _ in rounds if xt + tt + px > 0]
     client_total, peer_total = client_cpu + client_x, xterm_cpu + tintin_cpu + peer_x
+    of = f" (medians of {args.rounds} rounds)" if args.rounds > 1 else ""
     print(f"received text: {n} lines, {len(data)} bytes to the client, {len(peer_data)} to the"
           f" peer; client window {client_window}, xterm window {peer_window}")
     print(f"  client {client_cpu:.2f} s + its X server {client_x:.2f} s in {client_span:.1f} s;"
           f" xterm {xterm_cpu:.2f} s + tt++ {tintin_cpu:.2f} s + their X server {peer_x:.2f} s"
-          f" in {peer_span:.1f} s")
+          f" in {peer_span:.1f} s{of}")
     print(f"  client CPU per line:            {us(client_cpu):7.2f} us   (aim <= {AIM_CLIENT_US:g} us:"
-          f" {verdict(us(client_cpu) <= AIM_CLIENT_US)})")
+          f" {within(us(client_cpu), AIM_CLIENT_US, 2)})")
     print(f"  client's X server per line:     {us(client_x):7.2f} us   (aim <= {AIM_X_US:g} us:"
-          f" {verdict(us(client_x) <= AIM_X_US)})")
+          f" {within(us(client_x), AIM_X_US, 2)})")
     print(f"  client + X server per line:     {us(client_total):7.2f} us")
     print(f"  xterm + tt++ per line:          {us(xterm_cpu + tintin_cpu):7.2f} us   (xterm"
           f" {us(xterm_cpu):.2f}, tt++ {us(tintin_cpu):.2f})")
     print(f"  peer's X server per line:       {us(peer_x):7.2f} us")
     print(f"  xterm + tt++ + X server:        {us(peer_total):7.2f} us")
-    if peer_total > 0:
-        share = client_total / peer_total
+    if shares:
+        share = statistics.median(shares)
         print(f"  ratio: {share:.3f}   (client + X over xterm + tt++ + X; aim <= {AIM_CPU_SHARE:.3f}:"
-              f" {verdict(share <= AIM_CPU_SHARE)})")
+              f" {within(share, AIM_CPU_SHARE, 3)})")
+    if against:
+        other_cpu = statistics.median(a[0] for a in against)
+        other_x = statistics.median(a[1] for a in against)
+        print(f"  --against client per line:     {other_cpu:7.2f} us, its X server {other_x:.2f} us")
+        # The two clients of a round ran one after the other: each round gives one ratio, and
+        # their median is printed.
+        pairs = [us(r[0]) / a[0] for r, a in zip(rounds, against) if a[0] > 0]
+        if pairs:
+            print(f"  client over --against client:   {statistics.median(pairs):7.3f}"
+                  f"   (each round's pair, median)")
     print(f"  openssl s_client per line:      {us(ssl_cpu):7.2f} us   (TLS receive only, {received}"
           f" bytes)")
 
@@ -599,14 +654,14 @@ def bench_idle(args, procs, work):
     print(f"idle, connected, over the same {elapsed:.1f} s:")
     print(f"  client {client:.3f} % of a core + its X server {client_x:.3f} % = "
           f"{client + client_x:.3f} %   (client aim <= {AIM_IDLE_PERCENT:g} %:"
-          f" {verdict(client <= AIM_IDLE_PERCENT)})")
+          f" {within(client, AIM_IDLE_PERCENT, 3)})")
     print(f"  xterm {xterm:.3f} % + tt++ {tintin:.3f} % + their X server {peer_x:.3f} % = "
           f"{xterm + tintin + peer_x:.3f} %")
     peer_total = xterm + tintin + peer_x
     if peer_total > 0:
         share = (client + client_x) / peer_total
         print(f"  ratio: {share:.3f}   (client + X over xterm + tt++ + X; aim <= {AIM_IDLE_SHARE:g}:"
-              f" {verdict(share <= AIM_IDLE_SHARE)})")
+              f" {within(share, AIM_IDLE_SHARE, 3)})")
     else:
         print("  ratio: unavailable (the peer used no measurable CPU)")
 
@@ -668,13 +723,23 @@ def main():
     p.add_argument("--logins", type=int, default=300)
     p.add_argument("--only", default="start,idle,text,logins",
                    help="comma-separated: start,idle,text,logins")
+    p.add_argument("--rounds", type=int, default=1,
+                   help="times the received text is measured; figures are the medians")
+    p.add_argument("--against", metavar="DIR",
+                   help="another build directory whose client also receives the text each round")
     args = p.parse_args()
+    if args.rounds < 1:
+        sys.exit("client_session.py: --rounds must be at least 1")
     args.source = source
     # The client and the servers run in folders of their own: every path must be absolute.
     args.build = os.path.abspath(args.build)
     args.client = os.path.join(args.build, "bin", "quellmoor")
-    for program in (args.client, os.path.join(args.build, "bin", "quellmoor-testserver")):
-        if not os.access(program, os.X_OK):
+    args.against_client = None
+    if args.against:
+        args.against_client = os.path.join(os.path.abspath(args.against), "bin", "quellmoor")
+    for program in (args.client, os.path.join(args.build, "bin", "quellmoor-testserver"),
+                    args.against_client):
+        if program and not os.access(program, os.X_OK):
             sys.exit(f"client_session.py: {program} is missing; build first (--build DIR)")
     for program in ("Xvfb", "xterm", "xwininfo", TINTIN):
         if not shutil.which(program):
