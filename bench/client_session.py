@@ -687,7 +687,7 @@ def bench_start(args, procs, work):
     median = statistics.median(times) * 1000
     print(f"start to authenticated: best {min(times) * 1000:.0f} ms, median {median:.0f} ms over "
           f"{len(times)} starts ({', '.join(f'{t * 1000:.0f}' for t in times)})   (aim: median <= "
-          f"{AIM_START_MS} ms: {verdict(median <= AIM_START_MS)})")
+          f"{AIM_START_MS} ms: {within(median, AIM_START_MS, 0)})")
 
 
 def bench_logins(args, procs, work):
