@@ -1,13 +1,11 @@
 #include "net/keys/key_maker.h"
 
-#include <fcntl.h>
 #include <openssl/rand.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <cstdio>
 #include <memory>
 
+#include "foundation/new_file.h"
 #include "foundation/sha256.h"
 #include "foundation/trivial_crypt.h"
 #include "net/keys/tolm.h"
@@ -59,30 +57,19 @@ int vesk_key_make_envelope(tolm *key, int is_private, const char *pass_phrase,
   return 1;
 }
 
-int vesk_key_write_text_file(const char *path, const std::string &text, int mode) {
-  // O_EXCL: an existing file (or a link, dangling or not) is never written through or replaced.
-  // The mode applies from the creation on; the umask can only narrow it, and fchmod then sets it
-  // exactly, as the caller asked.
-  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode) & 0600);
-  if (fd < 0) return 0;
-  const std::string line = text + "\n";
-  bool ok = fchmod(fd, mode_t(mode)) == 0;
-  for (size_t done = 0; ok && done < line.size();) {
-    ssize_t n = write(fd, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += size_t(n);
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  int saved = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok) return 1;
-  unlink(path);
-  errno = saved;
-  return 0;
+int vesk_key_write_text(vesk_new_file &file, const std::string &text, std::string &error) {
+  fwrite(text.data(), 1, text.size(), file.file());
+  fputc('\n', file.file());
+  return file.commit(error);
+}
+
+int vesk_key_write_text_file(const char *path, const std::string &text, int mode,
+                             std::string *error) {
+  vesk_new_file file;
+  std::string why;
+  const int ok = file.open(path, mode, why) && vesk_key_write_text(file, text, why);
+  if (!ok && error) *error = why;
+  return ok;
 }
 
 std::string vesk_key_make_pass_phrase(int n) {

@@ -85,45 +85,62 @@ TEST_F(KeyFiles, BadFiles) {
   EXPECT_TRUE(notify_capture_contains(
       ("tolm::ipkftf base64 decode failed, file '" + path("nokey.key") + "'.").c_str()));
 }
-// A private key file is its owner's alone from the moment it exists, whatever the umask and
-// whatever file it replaces; a file that cannot be written says why, and leaves nothing behind.
-TEST_F(KeyFiles, PrivateKeyFileIsTheOwnersAloneAndFailuresSayWhy) {
+// A key file is a new file: the private one is its owner's alone from the moment it exists,
+// whatever the umask, the public one open to all to read. A name that is taken (a file, a link,
+// one that leads nowhere) is refused and left as it is; a file that cannot be written names
+// itself and the reason, and leaves nothing behind.
+TEST_F(KeyFiles, KeyFilesAreNewFilesOnlyAndFailuresSayWhy) {
   const mode_t old_mask = umask(0);
-  write_text("server.key", "an older file, open to all\n");
-  chmod(path("server.key").c_str(), 0644);
   vesk_fixed_string error;
-  const int written = keys->server->write_private_key_file(path("server.key").c_str(), "pw", error);
+  const int written_private = keys->server->write_private_key_file(path("server.key").c_str(), "pw", error);
+  umask(077);
+  const int written_public = keys->server->write_public_key_file(path("server.pub").c_str(), error);
   umask(old_mask);
-  ASSERT_EQ(1, written) << error.data();
+  ASSERT_EQ(1, written_private) << error.data();
+  ASSERT_EQ(1, written_public) << error.data();
   struct stat st;
   ASSERT_EQ(0, stat(path("server.key").c_str(), &st));
   EXPECT_EQ(0600u, st.st_mode & 07777);
+  ASSERT_EQ(0, stat(path("server.pub").c_str(), &st));
+  EXPECT_EQ(0644u, st.st_mode & 07777);
   std::unique_ptr<tolm> back(tolm::ipkftf(path("server.key").c_str(), "pw"));
   ASSERT_NE(nullptr, back);
   EXPECT_EQ(keys->server->private_der(), back->private_der());
 
   ASSERT_EQ(0, mkdir(path("a_directory").c_str(), 0755));
-  write_text("a_file", "x");
+  write_text("a_file", "another user's file\n");
+  ASSERT_EQ(0, symlink(path("a_file").c_str(), path("a_link").c_str()));
+  ASSERT_EQ(0, symlink(path("nowhere").c_str(), path("a_dangling_link").c_str()));
+  const std::string missing = "unable to make " + path("no_such_folder/server.key") + ": No such file or directory";
+  const std::string not_a_folder = "unable to make " + path("a_file/server.key") + ": Not a directory";
   struct {
     const char *out;
-    bool is_private;
-    const char *error;
+    std::string error;
   } cases[] = {
-      {"no_such_folder/server.key", true, "unable to open file: No such file or directory"},
-      {"no_such_folder/server.pub", false, "unable to open file: No such file or directory"},
-      {"a_file/server.key", true, "unable to open file: Not a directory"},
-      {"a_file/server.pub", false, "unable to open file: Not a directory"},
-      {"a_directory", true, "unable to put the file in place: Is a directory"},
-      {"a_directory", false, "unable to open file: Is a directory"},
+      {"no_such_folder/server.key", missing},
+      {"a_file/server.key", not_a_folder},
+      {"a_directory", path("a_directory") + " exists already; nothing was written"},
+      {"a_file", path("a_file") + " exists already; nothing was written"},
+      {"a_link", path("a_link") + " exists already; nothing was written"},
+      {"a_dangling_link", path("a_dangling_link") + " exists already; nothing was written"},
+      {"server.key", path("server.key") + " exists already; nothing was written"},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.out);
-    error.clear();
-    EXPECT_EQ(0, c.is_private ? keys->server->write_private_key_file(path(c.out).c_str(), "pw", error)
+    for (const bool is_private : {true, false}) {
+      SCOPED_TRACE(std::string(c.out) + (is_private ? " private" : " public"));
+      error.clear();
+      EXPECT_EQ(0, is_private ? keys->server->write_private_key_file(path(c.out).c_str(), "pw", error)
                               : keys->server->write_public_key_file(path(c.out).c_str(), error));
-    EXPECT_STREQ(c.error, error.data());
+      EXPECT_EQ(c.error, error.data());
+    }
   }
-  // Nothing but what the test made: no temporary file is left.
-  EXPECT_EQ(0, system(("test \"$(ls -A '" + base + "' | tr '\\n' ' ')\" = 'a_directory a_file server.key '").c_str()));
+  // Nothing but what the test made: nothing written through a link, no target made for the link
+  // that leads nowhere, no temporary file left.
+  EXPECT_EQ(0, system(("test \"$(cat '" + path("a_file") + "')\" = \"another user's file\"").c_str()));
+  EXPECT_EQ(0, system(("test \"$(ls -A '" + base + "' | tr '\\n' ' ')\" = "
+                       "'a_dangling_link a_directory a_file a_link server.key server.pub '").c_str()));
+  std::unique_ptr<tolm> kept(tolm::ipkftf(path("server.key").c_str(), "pw"));
+  ASSERT_NE(nullptr, kept);
+  EXPECT_EQ(keys->server->private_der(), kept->private_der());
 }
 }  // namespace

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # The key tool end to end: a throwaway authority, a key it signs, the key texts and envelopes.
+# (The script runs itself again, with --on-small-disks FOLDER in place of the source folder, in a
+# mount namespace of its own, for the cases on small file systems.)
 set -euo pipefail
 build=$1
 tool=$build/bin/quellmoor-keytool
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+limit=${QM_WAIT_LIMIT:-120}
+if [ "${2:-}" = --on-small-disks ]; then
+  dir=$3
+else
+  dir=$(mktemp -d)
+  trap 'rm -rf "$dir"' EXIT
+fi
 source "$(dirname "$0")/lib/unreadable_file.bash"
 
 # run ARGS...: the tool with ARGS, standard input and output passed through. It must succeed and
@@ -19,6 +26,52 @@ run() {
   fi
   rm -f "$err"
 }
+
+# expect_refused TEXT ARGS...: the tool, given ARGS, exits with 1 and says only TEXT (standard
+# output and error together: nothing of the library's own words).
+expect_refused() {
+  local want="quellmoor-keytool: $1" out status=0
+  shift
+  out=$(timeout "$limit" "$tool" "$@" 2>&1 </dev/null) || status=$?
+  if [ "$status" != 1 ] || [ "$out" != "$want" ]; then
+    echo "$*: exit $status, said '$out'; expected exit 1 and '$want'"; exit 1
+  fi
+}
+
+# On a full disk and on one mounted read-only, every command refuses with the file that failed
+# and the reason, and leaves nothing behind: no file, no temporary, no folder it made. (Run in a
+# mount namespace of its own, after the keys below are made: the mounts go with it.)
+on_small_disks() {
+  local full="$dir/full" read_only="$dir/read_only" key="$dir/keys/server.uk1" pass="$dir/keys/server.pass"
+  mkdir "$full" "$read_only"
+  mount -t tmpfs -o size=64k tmpfs "$full"
+  mount -t tmpfs -o size=64k,ro tmpfs "$read_only"
+  # (dd ends at the full disk, with its error.)
+  dd if=/dev/zero of="$full/filler" bs=4k 2>/dev/null || true
+  [ "$(df --output=avail "$full" | tail -1)" -eq 0 ] || { echo "$full is not full"; exit 1; }
+  expect_refused "unable to write $full/server.key: No space left on device" \
+    key-file "$key" "$pass" "$full/server.key"
+  expect_refused "unable to write $full/server.pub: No space left on device" \
+    key-file "$key" "$pass" "$full/server.pub" public
+  expect_refused "unable to write $full/auth/authority.uk1: No space left on device" \
+    make-authority "$full/auth" test-authority 1024
+  expect_refused "unable to write $full/keys/client.uk1: No space left on device" \
+    make-key "$full/keys" client test-client "$dir/auth" 1024
+  [ "$(ls -A "$full")" = filler ] || { echo "left on the full disk: $(ls -A "$full")"; exit 1; }
+  # A directory that cannot be written is refused before the key is made.
+  expect_refused "unable to make $read_only/server.key: Read-only file system" \
+    key-file "$key" "$pass" "$read_only/server.key"
+  expect_refused "unable to make $read_only/authority.uk1: Read-only file system" \
+    make-authority "$read_only" test-authority 1024
+  expect_refused "unable to make $read_only/keys: Read-only file system" \
+    make-key "$read_only/keys" client test-client "$dir/auth" 1024
+  [ -z "$(ls -A "$read_only")" ] || { echo "left on the read-only disk: $(ls -A "$read_only")"; exit 1; }
+}
+
+if [ "${2:-}" = --on-small-disks ]; then
+  on_small_disks
+  exit 0
+fi
 
 run make-authority "$dir/auth" test-authority 1024 >/dev/null
 test -s "$dir/auth/authority.uk1"
@@ -64,28 +117,27 @@ test -n "$original" && test "$resealed" = "$original"
 resealed=$(run public-text "$dir/resealed.uk1" "$dir/keys/server.pass")
 test "$resealed" = "$text"
 
-# The key files of the server role. The private one is its owner's alone, also where it
-# replaces a file that was open to all.
-printf 'an older file\n' > "$dir/server.key"
-chmod 644 "$dir/server.key"
+# The key files of the server role. The private one is its owner's alone whatever the umask, the
+# public one for all to read.
 (umask 000 && run key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/server.key")
 head -1 "$dir/server.key" | grep -qx 'Vesk Private Key File'
 mode=$(stat -c %a "$dir/server.key")
 [ "$mode" = 600 ] || { echo "the private key file has mode $mode, not 600"; exit 1; }
-run key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/server.pub" public
+(umask 077 && run key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/server.pub" public)
 head -1 "$dir/server.pub" | grep -qx 'Vesk Public Key File'
-
-limit=${QM_WAIT_LIMIT:-120}
-# expect_refused TEXT ARGS...: the tool, given ARGS, exits with 1 and says only TEXT (standard
-# output and error together: nothing of the library's own words).
-expect_refused() {
-  local want="quellmoor-keytool: $1" out status=0
-  shift
-  out=$(timeout "$limit" "$tool" "$@" 2>&1 </dev/null) || status=$?
-  if [ "$status" != 1 ] || [ "$out" != "$want" ]; then
-    echo "$*: exit $status, said '$out'; expected exit 1 and '$want'"; exit 1
-  fi
-}
+mode=$(stat -c %a "$dir/server.pub")
+[ "$mode" = 644 ] || { echo "the public key file has mode $mode, not 644"; exit 1; }
+# Any name the file system takes will do, up to its longest (255 characters): the tool's
+# temporary file is no longer than it.
+mkdir "$dir/long"
+for length in 249 255; do
+  name=$(printf 'k%.0s' $(seq $((length - 4))))
+  run key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/long/$name.key"
+  head -1 "$dir/long/$name.key" | grep -qx 'Vesk Private Key File'
+  run key-file "$dir/keys/server.uk1" "$dir/keys/server.pass" "$dir/long/$name.pub" public
+  head -1 "$dir/long/$name.pub" | grep -qx 'Vesk Public Key File'
+done
+test "$(ls "$dir/long" | wc -l)" = 4
 
 # A key that does not open is refused with its key file and its pass-phrase file, and what went
 # wrong as far as it can be told: the envelope's check fails alike for a wrong pass phrase and for
@@ -149,11 +201,11 @@ from 1024 to 8192 (2048 when left out).") ;;
   *) echo "unexpected usage: $help"; exit 1 ;;
 esac
 # Every path under the test's folder with its mode, and for all but folders its size and time
-# (a folder's change with a file made and removed again in it is no change), but the usage
-# outputs.
+# (a folder's change with a file made and removed again in it is no change), but the usage and
+# refusal outputs.
 snapshot() {
-  find "$dir" \( -type d -printf '%p %m\n' \) -o \( ! -name 'usage.*' -printf '%p %s %m %T@\n' \) |
-    sort
+  find "$dir" \( -type d -printf '%p %m\n' \) -o \
+    \( ! -name 'usage.*' ! -name 'refusal.*' -printf '%p %s %m %T@\n' \) | sort
 }
 : >"$dir/usage.out"
 : >"$dir/usage.err"
@@ -187,6 +239,14 @@ expect_usage --help extra
 expect_usage -h -h
 expect_usage make-authority "$dir/new.auth" name 1024 extra
 expect_usage make-key "$dir/new.keys" client name "$dir/auth" 1024 extra
+# An empty DIR would be the top of the file system, an empty OUT names no file.
+at_the_top=$(ls -d /authority* /client.* 2>/dev/null || true)
+expect_usage make-authority ""
+expect_usage make-authority "" name 1024
+expect_usage make-key "" client name "$dir/auth" 1024
+expect_usage key-file "$key" "$pass" ""
+expect_usage key-file "$key" "$pass" "" public
+[ "$(ls -d /authority* /client.* 2>/dev/null || true)" = "$at_the_top" ] || { echo "files made at the top"; exit 1; }
 for role in ../escape ../keys/server authority Client; do
   expect_usage make-key "$dir/new.keys" "$role" name "$dir/auth" 1024
 done
@@ -234,21 +294,67 @@ cmp "$dir/keys/server.uk1" "$dir/keys.kept/server.uk1" && cmp "$dir/keys/server.
 run make-key "$dir/keys" client test-client "$dir/auth" 1024 >/dev/null
 test "$(stat -c %a "$dir/keys/client.uk1")" = 600
 
-# key-file names an OUT it cannot write, and the reason; it leaves nothing behind.
+# key-file names an OUT it cannot write, and the reason; it leaves nothing behind. An OUT that is
+# there already, whatever it is (a file, another user's file through a link, a link that leads
+# nowhere, a folder), is refused and left as it is: nothing is written through a link, nor made
+# at its end.
+printf "another user's file\n" >"$dir/other_users_file"
+ln -s "$dir/other_users_file" "$dir/link_to_other"
+ln -s "$dir/nowhere" "$dir/link_to_nowhere"
 before=$(snapshot)
-while IFS='|' read -r out form reason; do
-  words=()
-  [ "$form" = public ] && words=(public)
-  expect_refused "unable to write the key file $out - $reason" key-file "$key" "$pass" "$out" "${words[@]}"
+while IFS='|' read -r out reason; do
+  expect_refused "$reason" key-file "$key" "$pass" "$out"
+  expect_refused "$reason" key-file "$key" "$pass" "$out" public
 done <<CASES
-$dir/no_such_folder/server.key|private|unable to open file: No such file or directory
-$dir/no_such_folder/server.pub|public|unable to open file: No such file or directory
-$dir/keys/server.uk1/server.key|private|unable to open file: Not a directory
-$dir/keys/server.uk1/server.pub|public|unable to open file: Not a directory
-$dir/keys|private|unable to put the file in place: Is a directory
-$dir/keys|public|unable to open file: Is a directory
+$dir/no_such_folder/server.key|unable to make $dir/no_such_folder/server.key: No such file or directory
+$dir/keys/server.uk1/server.key|unable to make $dir/keys/server.uk1/server.key: Not a directory
+$dir/keys|$dir/keys exists already; nothing was written
+$dir/server.key|$dir/server.key exists already; nothing was written
+$dir/other_users_file|$dir/other_users_file exists already; nothing was written
+$dir/link_to_other|$dir/link_to_other exists already; nothing was written
+$dir/link_to_nowhere|$dir/link_to_nowhere exists already; nothing was written
 CASES
-[ "$(snapshot)" = "$before" ] || { echo "a key file that could not be written left files"; exit 1; }
+[ "$(snapshot)" = "$before" ] || { echo "a key file that could not be written left files or changed some"; exit 1; }
+test "$(cat "$dir/other_users_file")" = "another user's file" && test ! -e "$dir/nowhere"
+
+# make-key and make-authority look at DIR before the key is made, and refuse at once a DIR that
+# is no folder or cannot be made, with the reason: an 8192-bit key takes seconds to make. (At
+# once is counted in the time the tool spends on a processor, which a busy machine does not
+# stretch.)
+printf 'a file\n' >"$dir/a_file"
+: >"$dir/refusal.out"
+: >"$dir/refusal.time"
+before=$(snapshot)
+TIMEFORMAT='%3U %3S'
+while IFS='|' read -r command reason; do
+  status=0
+  # (Split on purpose: each command is a whole command line.)
+  # shellcheck disable=SC2086
+  { time timeout "$limit" "$tool" $command >"$dir/refusal.out" 2>&1 </dev/null; } \
+    2>"$dir/refusal.time" || status=$?
+  if [ "$status" != 1 ] || [ "$(<"$dir/refusal.out")" != "quellmoor-keytool: $reason" ]; then
+    echo "$command: exit $status, said '$(<"$dir/refusal.out")'; expected exit 1 and '$reason'"; exit 1
+  fi
+  took=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$dir/refusal.time")
+  [ "$took" -lt 1000 ] || { echo "$command: refused after $took ms of processor time"; exit 1; }
+done <<CASES
+make-key $dir/no_such_folder/keys client test-client $dir/auth 8192|unable to make $dir/no_such_folder/keys: No such file or directory
+make-authority $dir/no_such_folder/auth test-authority 8192|unable to make $dir/no_such_folder/auth: No such file or directory
+make-key $dir/a_file client test-client $dir/auth 8192|unable to use $dir/a_file: Not a directory
+make-authority $dir/a_file test-authority 8192|unable to use $dir/a_file: Not a directory
+make-authority $dir/a_file/auth test-authority 8192|unable to use $dir/a_file/auth: Not a directory
+CASES
+[ "$(snapshot)" = "$before" ] || { echo "a refused DIR left files or changed some"; exit 1; }
+
+# On a full disk and one that cannot be written (file systems of the test's own, which need the
+# right to mount: root's, or a user namespace's).
+namespace=(unshare --mount)
+[ "$(id -u)" = 0 ] || namespace+=(--map-root-user)
+if "${namespace[@]}" mount -t tmpfs -o size=4k tmpfs "$dir" 2>/dev/null; then
+  "${namespace[@]}" bash "$0" "$build" --on-small-disks "$dir"
+else
+  echo "no right to mount a file system: the small disks' cases did not run" >&2
+fi
 
 # A key or pass file that cannot be read ends the tool with its error at once, whatever is in its
 # place: nothing, a named pipe (no writer ever comes: the tool must not wait for one) or a

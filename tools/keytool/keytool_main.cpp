@@ -7,7 +7,6 @@
 //   make-key DIR ROLE NAME AUTHORITY_DIR [BITS]
 //       a key pair named NAME, signed (public and private signatures) by the authority in
 //       AUTHORITY_DIR: DIR/ROLE.uk1 + ROLE.pass (ROLE is client or server)
-//       Neither command replaces a file: one that exists already is named, and nothing is made.
 //       Every file that holds or opens a private key is made with mode 0600.
 //   public-text ENVELOPE_FILE PASS_FILE      prints the public key text of an envelope's key
 //   private-text ENVELOPE_FILE PASS_FILE     prints the private key text
@@ -16,12 +15,19 @@
 //                                            (base64; the payload carries the text's NUL)
 //   key-file ENVELOPE_FILE PASS_FILE OUT [public]
 //       writes the key as a "Vesk Private Key File" (scrambled with the pass phrase, mode 0600)
-//       or, with "public", a "Vesk Public Key File"
+//       or, with "public", a "Vesk Public Key File" (mode 0644)
 //   --help, -h                               prints this usage on standard output
+// Every file the tool writes is a new one (foundation/new_file.h): a name that is there already,
+// whatever it is (a file, a directory, a link, one that leads nowhere), is named ("FILE exists
+// already; nothing was written") and nothing is made; a file is written whole under no name in
+// its folder and then given its name, never through a link or over anything; a command that
+// fails leaves nothing behind and names the file or directory that failed, with the reason.
+// make-key and make-authority look at DIR before the key is made: a DIR that is no directory,
+// cannot be made (it is made when missing) or cannot be written is refused at once.
 // A key that cannot be opened is refused with its key file, its pass-phrase file and what went
 // wrong. Each command takes exactly its words: any other command line (a word too many, an
-// unknown one, a ROLE, NAME or BITS the usage does not allow) gets the usage on standard error
-// and exit code 2, before anything is made.
+// unknown one, a ROLE, NAME or BITS the usage does not allow, an empty DIR or OUT) gets the usage
+// on standard error and exit code 2, before anything is made.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,9 +40,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/library_notify.h"
+#include "foundation/new_file.h"
 #include "foundation/regular_file.h"
 #include "foundation/trivial_crypt.h"
 #include "net/keys/key_dir.h"
@@ -162,43 +170,81 @@ int refuse_key(const std::string &envelope_file, const std::string &pass_file,
               pass_file + ": " + why);
 }
 
-// The files a command makes in its directory, made all or none: a command that fails part way
-// removes what it made, and the directory too when it made that and it is empty.
+// A file the command would write that is there already (a link to nothing too) is named and ends
+// the command before anything is made, as is one whose presence cannot be told. 0, or the exit
+// code.
+int refuse_existing(const std::vector<std::string> &paths) {
+  for (const std::string &path : paths) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) return fail(path + " exists already; nothing was written");
+    if (errno != ENOENT) return fail("unable to make " + path + ": " + strerror(errno));
+  }
+  return 0;
+}
+
+// The files a command makes in its directory DIR, made all or none. DIR is looked at, made when
+// it is missing, and the files started in it (which proves that it can be written) before the
+// key is made, which takes seconds at 8192 bits; they are put in place once all of them are
+// written. A command that fails part way removes what it put in place, and the directory too
+// when it made that.
 class new_files {
  public:
   explicit new_files(std::string dir) : dir_(std::move(dir)) {}
   ~new_files() {
     if (kept_) return;
-    for (const std::string &path : made_) unlink(path.c_str());
+    // (The files not put in place go first: one with a temporary name would keep DIR.)
+    files_.clear();
+    for (const std::string &path : placed_) unlink(path.c_str());
     if (made_dir_) rmdir(dir_.c_str());
   }
   new_files(const new_files &) = delete;
   new_files &operator=(const new_files &) = delete;
 
   std::string path(const std::string &name) const { return dir_ + "/" + name; }
-  // A file of names that is there already (a link to nothing too) is named and ends the command
-  // before anything is made, as is one whose presence cannot be told. 0, or the exit code.
-  int refuse_existing(const std::vector<std::string> &names) const {
-    for (const std::string &name : names) {
-      struct stat st;
-      const std::string file = path(name);
-      if (lstat(file.c_str(), &st) == 0) return fail(file + " exists already; nothing was written");
-      if (errno != ENOENT) return fail("unable to look at " + file + ": " + strerror(errno));
+  // Nothing is made when one of the files is there already, or DIR is there but no directory
+  // (a link to one is taken). 0, or the exit code.
+  int refuse_unusable(const std::vector<std::string> &names) const {
+    struct stat st;
+    if (stat(dir_.c_str(), &st) != 0) {
+      if (errno != ENOENT) return fail("unable to use " + dir_ + ": " + strerror(errno));
+    } else if (!S_ISDIR(st.st_mode)) {
+      return fail("unable to use " + dir_ + ": " + strerror(ENOTDIR));
+    }
+    std::vector<std::string> paths;
+    for (const std::string &name : names) paths.push_back(path(name));
+    return refuse_existing(paths);
+  }
+  // Makes DIR when it is missing and starts each file with its mode. 0, or the exit code.
+  int start(const std::vector<std::pair<std::string, int>> &names_and_modes) {
+    if (mkdir(dir_.c_str(), 0755) == 0)
+      made_dir_ = true;
+    else if (errno != EEXIST)
+      return fail("unable to make " + dir_ + ": " + strerror(errno));
+    for (const auto &[name, mode] : names_and_modes) {
+      std::unique_ptr<vesk_new_file> file(new vesk_new_file());
+      std::string why;
+      if (!file->open(path(name).c_str(), mode, why)) return fail(why);
+      files_.emplace_back(name, std::move(file));
     }
     return 0;
   }
-  void make_dir() { made_dir_ = mkdir(dir_.c_str(), 0755) == 0; }
-  // Writes text as the new file name with the mode.
-  bool write(const std::string &name, const std::string &text, int mode) {
-    if (!vesk_key_write_text_file(path(name).c_str(), text, mode)) return false;
-    made_.push_back(path(name));
-    return true;
+  // Writes text as the started file name and puts it in place. 0, or the exit code.
+  int write(const std::string &name, const std::string &text) {
+    for (auto &[started, file] : files_) {
+      if (started != name) continue;
+      std::string why;
+      if (!vesk_key_write_text(*file, text, why)) return fail(why);
+      placed_.push_back(path(name));
+      return 0;
+    }
+    return fail("no file " + path(name) + " was started");
   }
   void keep() { kept_ = true; }
 
  private:
   std::string dir_;
-  std::vector<std::string> made_;
+  std::vector<std::pair<std::string, std::unique_ptr<vesk_new_file>>> files_;
+  std::vector<std::string> placed_;
   bool made_dir_ = false;
   bool kept_ = false;
 };
@@ -211,55 +257,60 @@ bool make_envelope(tolm *key, int is_private, std::string &envelope, std::string
 }
 
 int make_authority(int argc, char **argv) {
-  if (argc < 3 || argc > 5) return usage();
+  // An empty DIR would put the authority at the top of the file system.
+  if (argc < 3 || argc > 5 || !*argv[2]) return usage();
   new_files files(argv[2]);
   const char *name = argc > 3 ? argv[3] : "quellmoor-dev-authority";
   const int bits = argc > 4 ? parse_bits(argv[4]) : kDefaultBits;
   if (!bits || !is_key_name(name)) return usage();
   // An authority replaced is every key it signed lost.
-  if (int rc = files.refuse_existing({"authority.uk1", "authority.pass", "authority_private.uk1",
+  if (int rc = files.refuse_unusable({"authority.uk1", "authority.pass", "authority_private.uk1",
                                       "authority_private.pass"}))
     return rc;
-  files.make_dir();
+  if (int rc = files.start({{"authority.uk1", 0644},
+                            {"authority.pass", 0644},
+                            {"authority_private.uk1", 0600},
+                            {"authority_private.pass", 0600}}))
+    return rc;
   std::unique_ptr<tolm> key(vesk_key_make(name, bits));
   if (!key) return fail("unable to make the authority key");
   std::string envelope, pass;
   if (!make_envelope(key.get(), 0, envelope, pass)) return fail("unable to build the envelope for authority");
-  if (!files.write("authority.uk1", envelope, 0644) || !files.write("authority.pass", pass, 0644))
-    return fail("unable to write " + files.path("authority") + ".uk1 or .pass");
-  if (!make_envelope(key.get(), 1, envelope, pass) ||
-      !files.write("authority_private.uk1", envelope, 0600) ||
-      !files.write("authority_private.pass", pass, 0600))
-    return fail("unable to write the authority's private half");
+  if (int rc = files.write("authority.uk1", envelope)) return rc;
+  if (int rc = files.write("authority.pass", pass)) return rc;
+  if (!make_envelope(key.get(), 1, envelope, pass))
+    return fail("unable to build the envelope for the authority's private half");
+  if (int rc = files.write("authority_private.uk1", envelope)) return rc;
+  if (int rc = files.write("authority_private.pass", pass)) return rc;
   files.keep();
   printf("authority '%s' fingerprint %s written to %s\n", name, key->get_fprint(), argv[2]);
   return 0;
 }
 
 int make_key(int argc, char **argv) {
-  if (argc < 6 || argc > 7) return usage();
+  if (argc < 6 || argc > 7 || !*argv[2]) return usage();
   new_files files(argv[2]);
   const std::string role = argv[3], name = argv[4], authority_dir = argv[5];
   // The role names the files: nothing else may reach outside DIR.
   if (role != "client" && role != "server") return usage();
   const int bits = argc > 6 ? parse_bits(argv[6]) : kDefaultBits;
   if (!bits || !is_key_name(name.c_str())) return usage();
-  if (int rc = files.refuse_existing({role + ".uk1", role + ".pass"})) return rc;
+  if (int rc = files.refuse_unusable({role + ".uk1", role + ".pass"})) return rc;
   std::string authority_pass, why;
   std::unique_ptr<tolm> authority(open_key(authority_dir + "/authority_private.uk1",
                                            authority_dir + "/authority_private.pass", false,
                                            authority_pass, why));
   if (!authority)
     return fail("unable to open the authority's private key in " + authority_dir + with_reason(why));
-  files.make_dir();
+  if (int rc = files.start({{role + ".uk1", 0600}, {role + ".pass", 0600}})) return rc;
   std::unique_ptr<tolm> key(vesk_key_make(name.c_str(), bits));
   if (!key) return fail("unable to make the key");
   if (!vesk_key_sign(authority.get(), key.get(), 0) || !vesk_key_sign(authority.get(), key.get(), 1))
     return fail("unable to sign the key");
   std::string envelope, pass;
   if (!make_envelope(key.get(), 1, envelope, pass)) return fail("unable to build the envelope for " + role);
-  if (!files.write(role + ".uk1", envelope, 0600) || !files.write(role + ".pass", pass, 0600))
-    return fail("unable to write " + files.path(role) + ".uk1 or .pass");
+  if (int rc = files.write(role + ".uk1", envelope)) return rc;
+  if (int rc = files.write(role + ".pass", pass)) return rc;
   files.keep();
   printf("key '%s' fingerprint %s written to %s\n", name.c_str(), key->get_fprint(),
          files.path(role + ".uk1").c_str());
@@ -300,13 +351,16 @@ int envelope(int argc, char **argv) {
 int key_file(int argc, char **argv) {
   if (argc != 5 && !(argc == 6 && !strcmp(argv[5], "public"))) return usage();
   const bool public_only = argc == 6;
+  const std::string out = argv[4];
+  if (out.empty()) return usage();
+  if (int rc = refuse_existing({out})) return rc;
   std::string pass, why;
   std::unique_ptr<tolm> key(open_key(argv[2], argv[3], public_only, pass, why));
   if (!key) return refuse_key(argv[2], argv[3], why);
   vesk_fixed_string error;
-  int ok = public_only ? key->write_public_key_file(argv[4], error)
-                       : key->write_private_key_file(argv[4], pass.c_str(), error);
-  if (!ok) return fail(std::string("unable to write the key file ") + argv[4] + " - " + error.data());
+  int ok = public_only ? key->write_public_key_file(out.c_str(), error)
+                       : key->write_private_key_file(out.c_str(), pass.c_str(), error);
+  if (!ok) return fail(error.data());
   return 0;
 }
 }  // namespace
