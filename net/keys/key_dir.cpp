@@ -132,9 +132,8 @@ int vesk_key_dir_read_line(const char *file_name, vesk_string_buffer &out,
   vesk_string_buffer path(4096);
   std::string text;
   if (!read_key_file(file_name, path, text, error)) return 0;
-  size_t end = text.find_first_of("\r\n");
-  if (end != std::string::npos) text.resize(end);
-  out.set(text.c_str());
+  // The key tool reads pass files by the same rule.
+  out.set(vesk_key_file_first_line(text).c_str());
   return 1;
 }
 

@@ -12,8 +12,9 @@
 //   server.uk1, server.pass         the same for the server key (test server and demos)
 //   server_name                     the key name a client accepts for the server; without the
 //                                   file, VESK_DEFAULT_SERVER_KEY_NAME
-// A pass phrase file holds one line; a trailing line feed or carriage return is not part of it.
-// An envelope file is read by the rule of key_envelope.h, as the key tool reads it.
+// A pass phrase file and server_name hold one line, and an envelope file holds its envelope on
+// its first line: each is read by the rule of key_envelope.h (no line end, no blanks after the
+// text), as the key tool reads it.
 // Each of them has to be a regular file (or a symbolic link to one) of at most
 // VESK_KEY_FILE_MAX_BYTES: anything else in its place (a named pipe, a device, a socket, a
 // directory) cannot be read, as a missing file cannot, and the error names the file and the
@@ -47,7 +48,8 @@ constexpr size_t VESK_KEY_FILE_MAX_BYTES = size_t(1) << 20;
 int vesk_key_dir(vesk_string_buffer &out, vesk_string_buffer &error);
 // Full path of a file in the key directory. 1, or 0 with the reason in error.
 int vesk_key_dir_path(const char *file_name, vesk_string_buffer &out, vesk_string_buffer &error);
-// The first line of a file of the key directory (no line end). 1 read, 0 with the reason.
+// The first line of a file of the key directory, by the rule of key_envelope.h. 1 read, 0 with
+// the reason.
 int vesk_key_dir_read_line(const char *file_name, vesk_string_buffer &out,
                            vesk_string_buffer &error);
 // Reads an envelope file of the key directory by the rule of key_envelope.h, which the key tool

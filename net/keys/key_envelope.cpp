@@ -26,15 +26,6 @@ bool is_base64_text(const std::string &text) {
   return padding == 0 || (digits + padding) % 4 == 0;
 }
 
-// The envelope's text: the first line, without its line end and the blanks an editor may leave
-// after the text.
-std::string envelope_line(const std::string &file_text) {
-  std::string line = file_text.substr(0, file_text.find_first_of("\r\n"));
-  const size_t end = line.find_last_not_of(" \t");
-  line.resize(end == std::string::npos ? 0 : end + 1);
-  return line;
-}
-
 template <typename Out>
 int refuse(vesk_string_buffer &reason, const std::string &why, Out &out) {
   out.clear();
@@ -43,10 +34,17 @@ int refuse(vesk_string_buffer &reason, const std::string &why, Out &out) {
 }
 }  // namespace
 
+std::string vesk_key_file_first_line(const std::string &file_text) {
+  std::string line = file_text.substr(0, file_text.find_first_of("\r\n"));
+  const size_t end = line.find_last_not_of(" \t");
+  line.resize(end == std::string::npos ? 0 : end + 1);
+  return line;
+}
+
 int vesk_key_decode_envelope_file(const std::string &file_text,
                                   std::vector<unsigned char> &envelope, vesk_string_buffer &reason) {
   if (file_text.empty()) return refuse(reason, "the key file is empty", envelope);
-  const std::string text = envelope_line(file_text);
+  const std::string text = vesk_key_file_first_line(file_text);
   if (text.empty()) return refuse(reason, "not an envelope: its first line is blank", envelope);
   if (!is_base64_text(text)) return refuse(reason, "not an envelope: not base64 text", envelope);
   const int size = base64_decoded_length(text.c_str());

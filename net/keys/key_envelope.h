@@ -1,6 +1,6 @@
 // A key file's envelope read, and opened, with the reason it does not open, as far as that can be
-// known. The key tool and the programs read envelope files through this one reader, so that a
-// file one of them takes the other takes as well.
+// known. The key tool and the programs read envelope files (and the first line of pass files)
+// through this one reader, so that a file one of them takes the other takes as well.
 //
 // An envelope file holds the base64 ":uk1:" envelope on its first line, as the key tool writes it:
 // the standard alphabet, then at most two '='. The line's end (a line feed, or a carriage return
@@ -18,6 +18,12 @@
 #include <vector>
 
 class vesk_string_buffer;
+
+// The first line of a key file's whole text, as every key file is read: up to its first line end
+// (a line feed or a carriage return), without the blanks (spaces, tabs) an editor may leave after
+// the text. An envelope file's envelope, a pass file's pass phrase and the key directory's
+// server_name are this line, for the key tool and the programs alike. Pure; any thread.
+std::string vesk_key_file_first_line(const std::string &file_text);
 
 // The envelope of an envelope file's whole text, under the rule above. 1 and the envelope's
 // bytes in envelope; 0 with the reason set in reason (envelope empty then). Pure; any thread.

@@ -27,6 +27,27 @@ std::string envelope_of(const std::string &text, const char *pass) {
   return out.data();
 }
 
+// Every key file's first line is read by one rule: a pass file's as an envelope file's.
+TEST(KeyEnvelope, FirstLineOfAKeyFile) {
+  struct {
+    const char *text;
+    const char *line;
+  } cases[] = {
+      {"pass1234", "pass1234"},
+      {"pass1234\n", "pass1234"},
+      {"pass1234\r\n", "pass1234"},
+      {"pass1234 \t \r\n\n", "pass1234"},
+      {"pass1234\nsecond line", "pass1234"},
+      {"pass1234\rsecond line", "pass1234"},
+      {"pass 1234 \n", "pass 1234"},
+      {" \tpass1234", " \tpass1234"},
+      {" \t\n", ""},
+      {"\npass1234", ""},
+      {"", ""},
+  };
+  for (const auto &c : cases) EXPECT_EQ(c.line, vesk_key_file_first_line(c.text)) << c.text;
+}
+
 TEST(KeyEnvelope, OpensOrSaysWhyNot) {
   const std::string key_text = "0:name:fprint:AAAA:";
   const std::string good = envelope_of(key_text, "pass1234");

@@ -179,6 +179,10 @@ CASES
 printf '%s  \t\r\n\n' "$(head -1 "$dir/keys/server.uk1")" > "$dir/trailing_blanks.uk1"
 trailing=$(run public-text "$dir/trailing_blanks.uk1" "$dir/keys/server.pass")
 test "$trailing" = "$text"
+# So for a pass file, by the same rule.
+printf '%s \t\r\n\n' "$(head -1 "$dir/keys/server.pass")" > "$dir/trailing_blanks.pass"
+trailing=$(run public-text "$dir/trailing_blanks.uk1" "$dir/trailing_blanks.pass")
+test "$trailing" = "$text"
 # An envelope that opens to a public key text holds no private key.
 expect_refused "unable to open the key in $dir/auth/authority.uk1 with the pass phrase in $dir/auth/authority.pass: the envelope holds no private key text" \
   private-text "$dir/auth/authority.uk1" "$dir/auth/authority.pass"

@@ -109,14 +109,16 @@ expect_listens() {
   server_pid=
 }
 tool="$build_dir/bin/quellmoor-keytool"
-# What an editor leaves after the envelope's text (blanks, a line end, a blank line) is no part
-# of it, to the tool as to the server.
+# What an editor leaves after the envelope's text or the pass phrase (blanks, a line end, a blank
+# line) is no part of it, to the tool as to the server.
 for role in server client; do
   dir="$scratch/keys.trailing.$role"
   link_keys "$dir"
-  rm "$dir/$role.uk1"
-  printf '%s  \t\r\n\n' "$(head -1 "$source_dir/data/keys/$role.uk1")" >"$dir/$role.uk1"
-  want=$("$tool" public-text "$source_dir/data/keys/$role.uk1" "$dir/$role.pass")
+  for file in "$role.uk1" "$role.pass" authority.pass; do
+    rm "$dir/$file"
+    printf '%s  \t\r\n\n' "$(head -1 "$source_dir/data/keys/$file")" >"$dir/$file"
+  done
+  want=$("$tool" public-text "$source_dir/data/keys/$role.uk1" "$source_dir/data/keys/$role.pass")
   got=$("$tool" public-text "$dir/$role.uk1" "$dir/$role.pass" 2>&1) || fail "the tool refused $dir/$role.uk1: $got"
   [ "$got" = "$want" ] || fail "the tool read $dir/$role.uk1 as '$got', not '$want'"
   fault=()

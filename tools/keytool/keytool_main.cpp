@@ -122,11 +122,10 @@ bool read_file(const std::string &path, std::string &out, std::string &why) {
   return true;
 }
 
-// The first line of a pass file, without its line end, as the programs read it.
+// The first line of a pass file, as the programs read it (key_envelope.h).
 bool read_first_line(const std::string &path, std::string &out, std::string &why) {
   if (!read_file(path, out, why)) return false;
-  size_t end = out.find_first_of("\r\n");
-  if (end != std::string::npos) out.resize(end);
+  out = vesk_key_file_first_line(out);
   return true;
 }
 
