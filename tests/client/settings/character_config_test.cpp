@@ -1,7 +1,6 @@
 #include "client/settings/character_config.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "tests/client/failing_file_seam.h"
 #include "tests/support/environment_holder.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/small_tmpfs.h"
 
 namespace {
 
@@ -310,45 +310,18 @@ TEST_F(CharacterConfig, InterruptedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(count_files(dir), 1);
 }
 
-// A small file system of its own, mounted for the test's life; unusable without the right to
-// mount (the test then skips).
-class small_tmpfs {
- public:
-  small_tmpfs() {
-    dir = home.path() + "/mnt";
-    mkdir(dir.c_str(), 0700);
-    mounted = mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0;
-  }
-  ~small_tmpfs() {
-    if (mounted) umount2(dir.c_str(), MNT_DETACH);
-  }
-  scratch_dir home;
-  std::string dir;
-  bool mounted = false;
-};
-
-// Fills the file system: the filler grows until a write fails.
-void fill_up(const std::string &path) {
-  FILE *filler = fopen(path.c_str(), "wb");
-  ASSERT_NE(filler, nullptr);
-  char block[512] = {};
-  while (fwrite(block, 1, sizeof block, filler) == sizeof block && fflush(filler) == 0) {
-  }
-  fclose(filler);
-}
-
 TEST_F(CharacterConfig, SaveOnAFullFileSystemLeavesTheOldFileWhole) {
   small_tmpfs disk;
-  if (!disk.mounted) GTEST_SKIP() << "no right to mount a file system";
-  home_variable.set(disk.dir);
+  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a file system";
+  home_variable.set(disk.path());
   ASSERT_EQ(vesk_client_set_up_config_directory("Quellmoor"), 1);
-  std::string directory = disk.dir + "/.Quellmoor/char_configs";
+  std::string directory = disk.path() + "/.Quellmoor/char_configs";
   character_config record = fresh();
   record.set_name("Aldric");
   ASSERT_EQ(record.save_config_xml(), 1);
   const std::string before = read_file(directory + "/Aldric.cfg");
 
-  fill_up(disk.dir + "/filler");
+  fill_up(disk.path() + "/filler");
   record.set_main_font(std::string(3000, 'f').c_str(), 12);
   std::string error;
   EXPECT_EQ(record.save_config_xml(&error), 0);
