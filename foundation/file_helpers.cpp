@@ -18,8 +18,6 @@ namespace {
 int process_lock_held = 0;
 int process_lock_descriptor = -1;
 
-// The system takes no longer path: a longer one is refused, and shown cut after it.
-constexpr size_t LONGEST_PATH = PATH_MAX - 1;
 // As many links as the kernel itself follows for one name.
 constexpr int MOST_LINKS_FOLLOWED = 40;
 
@@ -31,10 +29,6 @@ void add_reason(vesk_string_buffer *reason, const char *path) {
 
 void set_why(vesk_string_buffer *why, const std::string &text) {
   if (why) why->set(text.c_str());
-}
-
-std::string shown_path(const std::string &path) {
-  return path.size() <= LONGEST_PATH ? path : path.substr(0, LONGEST_PATH) + "...";
 }
 
 // An open descriptor, closed at the end of its scope.
@@ -262,7 +256,7 @@ int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_s
     while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
     // A name the system cannot take could only be made in a shorter spelling, and then never
     // used: nothing is made for it.
-    if (bare.size() > LONGEST_PATH) {
+    if (bare.size() > VESK_LONGEST_PATH) {
       add_reason(reason, path);
       set_why(why, "path too long: " + std::to_string(bare.size()) + " characters");
       return 0;
@@ -313,7 +307,10 @@ int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_s
   return 1;
 }
 
-std::string vesk_shown_path(const char *path) { return shown_path(path ? path : "(null)"); }
+std::string vesk_shown_path(const char *path, size_t longest) {
+  const std::string whole = path ? path : "(null)";
+  return whole.size() <= longest ? whole : whole.substr(0, longest) + "...";
+}
 
 int vesk_lock_file(const char *path) {
   if (!path) return -1;

@@ -7,10 +7,15 @@
 // may call them; only the process lock keeps state.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 class vesk_string_buffer;
+
+// The longest path the system takes, without its NUL: a longer one names no file.
+constexpr size_t VESK_LONGEST_PATH = PATH_MAX - 1;
 
 // Filled by vesk_filename_get_file_info. At most one flag is 1; both are 0 for devices,
 // sockets and pipes.
@@ -65,9 +70,10 @@ int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason)
 int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_string_buffer *reason,
                                               vesk_string_buffer *why = nullptr);
 
-// A path as a message shows it: whole up to 4095 characters (the longest path the system takes),
-// a longer one cut there with "..." in place of the rest. A null path shows as "(null)".
-std::string vesk_shown_path(const char *path);
+// A path as a message shows it: whole up to longest characters (by default the longest path the
+// system takes), a longer one cut there with "..." in place of the rest, so that whatever follows
+// it in the message is never cut away. A null path shows as "(null)".
+std::string vesk_shown_path(const char *path, size_t longest = VESK_LONGEST_PATH);
 
 // Opens (creating with mode 0600) and locks the whole file with lockf's test-and-lock: the
 // descriptor, which holds the lock until vesk_unlock_file, or -1 when the file cannot be

@@ -151,6 +151,31 @@ TEST(DirectorySpelling, RunsOfSlashesBecomeOne) {
   EXPECT_STREQ("", none.data());
 }
 
+// A path in a message is whole up to the longest the system takes (or the length asked for), and
+// cut there with "..." past it, so that the reason after it always fits the message.
+TEST(ShownPath, APathIsWholeUpToTheLengthAndCutPastIt) {
+  const std::string longest(VESK_LONGEST_PATH, 'p');
+  struct {
+    std::string path;
+    size_t length;  // 0: the default
+    std::string shown;
+  } cases[] = {
+      {"/home/ana/.Quellmoor", 0, "/home/ana/.Quellmoor"},
+      {longest, 0, longest},
+      {longest + "q", 0, longest + "..."},
+      {longest + std::string(5000, 'q'), 0, longest + "..."},
+      {"abcdef", 6, "abcdef"},
+      {"abcdefg", 6, "abcdef..."},
+      {"", 3, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path.size());
+    EXPECT_EQ(c.shown, c.length ? vesk_shown_path(c.path.c_str(), c.length)
+                                : vesk_shown_path(c.path.c_str()));
+  }
+  EXPECT_EQ("(null)", vesk_shown_path(nullptr));
+}
+
 TEST_F(file_helpers_test, RecursiveMkdirFromTheRoot) {
   vesk_fixed_string reason;
   ASSERT_EQ(root_[0], '/');
