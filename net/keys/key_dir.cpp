@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_helpers.h"
 #include "foundation/library_notify.h"
 #include "foundation/regular_file.h"
 #include "net/keys/key_envelope.h"
@@ -61,7 +62,7 @@ int vesk_key_dir(vesk_string_buffer &out, vesk_string_buffer &error) {
                 "cannot be read (");
       error.append(strerror(start_folder.error));
       error.append("): ");
-      error.append(env);
+      error.append(vesk_shown_path(env).c_str());
       return 0;
     }
     const std::string path = env[0] == '/' ? std::string(env) : start_folder.path + "/" + env;
@@ -70,12 +71,12 @@ int vesk_key_dir(vesk_string_buffer &out, vesk_string_buffer &error) {
     const int failure = looked ? (S_ISDIR(st.st_mode) ? 0 : ENOTDIR) : errno;
     if (failure == ENOENT) {
       error.set("key directory named by QUELLMOOR_KEY_DIR does not exist: ");
-      error.append(path.c_str());
+      error.append(vesk_shown_path(path.c_str()).c_str());
       return 0;
     }
     if (failure) {
       error.set("key directory named by QUELLMOOR_KEY_DIR cannot be used: ");
-      error.append(path.c_str());
+      error.append(vesk_shown_path(path.c_str()).c_str());
       error.append(": ");
       error.append(strerror(failure));
       return 0;
@@ -102,23 +103,24 @@ int vesk_key_dir(vesk_string_buffer &out, vesk_string_buffer &error) {
   return 0;
 }
 
-int vesk_key_dir_path(const char *file_name, vesk_string_buffer &out, vesk_string_buffer &error) {
-  if (!vesk_key_dir(out, error)) return 0;
-  out.append("/");
-  out.append(file_name);
+int vesk_key_dir_path(const char *file_name, std::string &out, vesk_string_buffer &error) {
+  // A directory the system takes fits; the file's name may take its path past that length.
+  vesk_fixed_string dir;
+  if (!vesk_key_dir(dir, error)) return 0;
+  out = std::string(dir.data()) + "/" + file_name;
   return 1;
 }
 
 namespace {
 // The whole text of a file in the key directory; `path` receives the full path for later error
 // texts.
-bool read_key_file(const char *file_name, vesk_string_buffer &path, std::string &text,
+bool read_key_file(const char *file_name, std::string &path, std::string &text,
                    vesk_string_buffer &error) {
   if (!vesk_key_dir_path(file_name, path, error)) return false;
   vesk_fixed_string reason;
-  if (!vesk_read_regular_file(path.data(), VESK_KEY_FILE_MAX_BYTES, text, reason)) {
+  if (!vesk_read_regular_file(path.c_str(), VESK_KEY_FILE_MAX_BYTES, text, reason)) {
     error.set("unable to read key file ");
-    error.append(path.data());
+    error.append(vesk_shown_path(path.c_str()).c_str());
     error.append(": ");
     error.append(reason.data());
     return false;
@@ -129,7 +131,7 @@ bool read_key_file(const char *file_name, vesk_string_buffer &path, std::string 
 
 int vesk_key_dir_read_line(const char *file_name, vesk_string_buffer &out,
                            vesk_string_buffer &error) {
-  vesk_string_buffer path(4096);
+  std::string path;
   std::string text;
   if (!read_key_file(file_name, path, text, error)) return 0;
   // The key tool reads pass files by the same rule.
@@ -140,14 +142,14 @@ int vesk_key_dir_read_line(const char *file_name, vesk_string_buffer &out,
 int vesk_key_dir_read_envelope(const char *file_name, std::vector<unsigned char> &out,
                                vesk_string_buffer &error) {
   out.clear();
-  vesk_string_buffer path(4096);
+  std::string path;
   std::string text;
   if (!read_key_file(file_name, path, text, error)) return 0;
   // The key tool reads envelope files by the same rule.
   vesk_fixed_string reason;
   if (!vesk_key_decode_envelope_file(text, out, reason)) {
     error.set("unable to open the key in ");
-    error.append(path.data());
+    error.append(vesk_shown_path(path.c_str()).c_str());
     error.append(": ");
     error.append(reason.data());
     return 0;
@@ -184,18 +186,16 @@ namespace {
 // nothing, is there all the same; so may be one whose state cannot be looked at (no search
 // permission on the directory, say).
 bool key_dir_lacks(const char *file_name) {
-  vesk_string_buffer path(4096);
-  vesk_string_buffer error(4096);
-  error.set_no_overflow_warning(1);
+  std::string path;
+  vesk_fixed_string error;
   if (!vesk_key_dir_path(file_name, path, error)) return false;
   struct stat st;
-  return lstat(path.data(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+  return lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 }  // namespace
 
 void vesk_expected_server_name(vesk_string_buffer &out) {
-  vesk_string_buffer error(4096);
-  error.set_no_overflow_warning(1);
+  vesk_fixed_string error;
   const bool read = vesk_key_dir_read_line(VESK_SERVER_NAME_FILE, out, error);
   if (read && out.length()) return;
   out.set(VESK_DEFAULT_SERVER_KEY_NAME);
@@ -203,16 +203,15 @@ void vesk_expected_server_name(vesk_string_buffer &out) {
   // file that is there but cannot be read is named with the reason, as any other key file is,
   // and an empty one as empty: its deployment would otherwise be told that the file is absent.
   std::string why;
-  vesk_string_buffer dir(4096);
-  vesk_string_buffer dir_error(4096);
-  dir_error.set_no_overflow_warning(1);
+  vesk_fixed_string dir;
+  vesk_fixed_string dir_error;
   if (!vesk_key_dir(dir, dir_error)) {
     // No key directory at all: the warning says why there is none, not that a file is missing.
     why = dir_error.data();
   } else if (read) {
-    vesk_string_buffer path(4096);
+    std::string path;
     vesk_key_dir_path(VESK_SERVER_NAME_FILE, path, error);
-    why = std::string("key file ") + path.data() + " is empty";
+    why = "key file " + vesk_shown_path(path.c_str()) + " is empty";
   } else if (key_dir_lacks(VESK_SERVER_NAME_FILE)) {
     why = "no server_name in the key directory";
   } else {

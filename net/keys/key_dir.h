@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "foundation/string_buffer.h"
@@ -44,10 +45,13 @@ constexpr size_t VESK_KEY_FILE_MAX_BYTES = size_t(1) << 20;
 // The key directory, without a trailing '/'. 1 found, 0 with the reason in error: for
 // QUELLMOOR_KEY_DIR "key directory named by QUELLMOOR_KEY_DIR does not exist: PATH", "... cannot
 // be used: PATH: " and the system's reason (not a directory, permission denied, ...), or "... is
-// relative to a start folder that cannot be read (REASON): VALUE".
+// relative to a start folder that cannot be read (REASON): VALUE". In these and every error text
+// below, a path or value is shown as vesk_shown_path shows it, so that a vesk_fixed_string holds
+// the whole text, the reason after the path included, however long the path is.
 int vesk_key_dir(vesk_string_buffer &out, vesk_string_buffer &error);
-// Full path of a file in the key directory. 1, or 0 with the reason in error.
-int vesk_key_dir_path(const char *file_name, vesk_string_buffer &out, vesk_string_buffer &error);
+// Full path of a file in the key directory, whole (it may be longer than the system takes). 1, or 0
+// with the reason in error.
+int vesk_key_dir_path(const char *file_name, std::string &out, vesk_string_buffer &error);
 // The first line of a file of the key directory, by the rule of key_envelope.h. 1 read, 0 with
 // the reason.
 int vesk_key_dir_read_line(const char *file_name, vesk_string_buffer &out,

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/base64.h"
 #include "foundation/library_notify.h"
@@ -686,6 +687,71 @@ TEST_F(Keys, ARelativeKeyDirectoryIsRelativeToTheStartFolder) {
   EXPECT_EQ("key directory named by QUELLMOOR_KEY_DIR does not exist: " + std::string(start) +
                 "/no-such-keys",
             missing_error.data());
+}
+
+// However long the key directory's path, each reader's error and the server_name warning keep
+// their reason whole: a path longer than the system takes is shown cut after 4,095 characters
+// with "...", and no text overflows. Cases: a QUELLMOOR_KEY_DIR of 5,000 characters, and a key
+// directory of 4,085 characters that is there, whose files' paths are too long to open.
+TEST_F(Keys, AKeyDirectoryPathOfAnyLengthKeepsTheReasonInEveryMessage) {
+  std::string base = test_temp_dir() + "/long_keys_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(&base[0]));
+  // A directory below base whose path has length characters, made name by name.
+  auto folder_of_length = [](std::string path, size_t length) {
+    while (path.size() < length) {
+      const size_t left = length - path.size() - 1;
+      path += "/" + std::string(left > 250 ? 200 : left, 'k');
+      if (mkdir(path.c_str(), 0700) != 0) return std::string();
+    }
+    return path;
+  };
+  auto shown = [](const std::string &path) {
+    return path.size() <= 4095 ? path : path.substr(0, 4095) + "...";
+  };
+  const std::string existing = folder_of_length(base, 4085);
+  ASSERT_EQ(4085u, existing.size());
+  const std::string too_long = existing + "/" + std::string(5000 - existing.size() - 1, 'x');
+  ASSERT_EQ(5000u, too_long.size());
+  const std::string expecting = ", expecting the server key name 'quellmoor-dev-server'.";
+  struct length_case {
+    const char *what;
+    std::string dir;
+    // Why a file of the key directory cannot be read.
+    std::function<std::string(const char *file)> reason;
+  };
+  const length_case cases[] = {
+      {"a QUELLMOOR_KEY_DIR of 5,000 characters", too_long,
+       [&](const char *) {
+         return "key directory named by QUELLMOOR_KEY_DIR cannot be used: " + shown(too_long) +
+                ": File name too long";
+       }},
+      {"a key directory of 4,085 characters", existing,
+       [&](const char *file) {
+         return "unable to read key file " + shown(existing + "/" + file) + ": File name too long";
+       }},
+  };
+  for (const length_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    environment_holder key_dir(VESK_KEY_DIR_ENV, c.dir);
+    notify_capture_clear();
+    vesk_fixed_string error;
+    std::unique_ptr<tolm> client(vesk_load_client_identity_key(error));
+    EXPECT_EQ(nullptr, client);
+    EXPECT_EQ(c.reason(VESK_CLIENT_PASS_FILE), error.data());
+    free_authority_key();
+    EXPECT_EQ(nullptr, get_authority_key());
+    vesk_fixed_string name;
+    vesk_expected_server_name(name);
+    EXPECT_STREQ(VESK_DEFAULT_SERVER_KEY_NAME, name.data());
+    std::vector<std::string> told;
+    for (const auto &entry : notify_captured()) told.push_back(entry.text);
+    const std::vector<std::string> want = {
+        "Unable to read the authority key - " + c.reason(VESK_AUTHORITY_PASS_FILE),
+        "Warning in vesk_expected_server_name(), " + c.reason(VESK_SERVER_NAME_FILE) + expecting};
+    EXPECT_EQ(want, told);
+  }
+  free_authority_key();
+  EXPECT_EQ(0, system(("rm -rf '" + base + "'").c_str()));
 }
 
 // The development keys shipped with the project: found next to the program, authority-signed.

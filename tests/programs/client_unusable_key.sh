@@ -9,7 +9,10 @@
 # The log names the reason the key could not be loaded, also when the key directory itself cannot
 # be used (a regular file; a relative name from a start folder that is gone, which is never looked
 # up in the configuration directory instead, though that holds a keys folder); the server_name
-# warning then gives the same reason.
+# warning then gives the same reason. However long the key directory's path, no message loses
+# its reason and no text overflows: a QUELLMOOR_KEY_DIR of 5,000 characters, and a key directory
+# of 4,085 characters that is there, whose files' paths are too long to open, are named cut after
+# 4,095 characters, the reason after them.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -71,14 +74,17 @@ rm "$scratch/keys.pipe/client.uk1"
 mkfifo "$scratch/keys.pipe/client.uk1"
 run_without_key pipe "unable to read key file $scratch/keys.pipe/client.uk1: not a regular file"
 
-# no_key_directory NAME REASON: the client on the key directory of run_without_key that cannot be
-# used for REASON fails as without its key, and its server_name warning says why.
+# no_key_directory NAME REASON [NAME_REASON]: the client on the key directory of run_without_key
+# that cannot be used for REASON fails as without its key, and its server_name warning says why:
+# NAME_REASON, or REASON. Nothing it logs or prints has overflowed.
 no_key_directory() {
   run_without_key "$1" "$2"
   local log="$HOME/.Quellmoor/wendle_log.txt"
-  local warning="Warning in vesk_expected_server_name(), $2, expecting the server key name 'quellmoor-dev-server'."
-  grep -qF -- "$warning" "$log" || fail "$1: the server_name warning does not give the reason '$2'"
+  local warning="Warning in vesk_expected_server_name(), ${3:-$2}, expecting the server key name 'quellmoor-dev-server'."
+  grep -qxF -- "vesk_rpc_auth_channel.fwarn $warning" "$log" ||
+    fail "$1: the server_name warning does not give the reason '${3:-$2}'"
   if grep -F -- "no server_name" "$log" >&2; then fail "$1: server_name is called absent"; fi
+  if grep -F -- "String Buffer overflow" "$log" "$scratch/stdout" >&2; then fail "$1: a text overflowed"; fi
 }
 
 new_home 4
@@ -99,6 +105,26 @@ mkdir -p "$HOME/.Quellmoor"
 cp -r "$keys" "$HOME/.Quellmoor/keys"
 key_dir_value=keys start_command=start_in_removed_folder no_key_directory relative \
   "key directory named by QUELLMOOR_KEY_DIR is relative to a start folder that cannot be read (No such file or directory): keys"
+
+# shown PATH: PATH as a message shows it, cut after the longest path the system takes.
+shown() { if [ "${#1}" -le 4095 ]; then echo "$1"; else echo "${1:0:4095}..."; fi; }
+long_dir="$scratch/keys.long"
+while [ "${#long_dir}" -lt 4085 ]; do
+  left=$((4085 - ${#long_dir} - 1))
+  [ "$left" -le 250 ] || left=200
+  long_dir="$long_dir/$(printf 'k%.0s' $(seq 1 "$left"))"
+done
+mkdir -p "$long_dir"
+(cd "$long_dir" && cp -r "$keys"/. .)
+new_home 6
+key_dir_value="$long_dir" no_key_directory "4,085 characters" \
+  "unable to read key file $(shown "$long_dir/client.pass"): File name too long" \
+  "unable to read key file $(shown "$long_dir/server_name"): File name too long"
+too_long="$long_dir/$(printf 'x%.0s' $(seq 1 $((5000 - ${#long_dir} - 1))))"
+[ "${#too_long}" = 5000 ] || fail "the long key directory has ${#too_long} characters"
+new_home 7
+key_dir_value="$too_long" no_key_directory "5,000 characters" \
+  "key directory named by QUELLMOOR_KEY_DIR cannot be used: $(shown "$too_long"): File name too long"
 
 stop_game_servers
 if grep -E "connection closed|handshake failed|authenticated" "$scratch/record" >&2; then
