@@ -44,6 +44,11 @@ int is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
+void mzu_append_shown_name(vesk_string_buffer &text, const char *name) {
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++)
+    text.append_char(*p < 32 || *p == 127 ? '?' : static_cast<char>(*p));
+}
+
 void mzu_file_manifest_entry::clear() {
   name = nullptr;
   hash = nullptr;

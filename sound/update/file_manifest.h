@@ -14,6 +14,8 @@
 // module vesk_updater (111).
 #pragma once
 
+#include <cstddef>
+
 #include "foundation/pointer_map.h"
 
 // Most characters of a line of the remote list; a longer line is refused, not cut (a cut name
@@ -25,6 +27,18 @@ constexpr int MANIFEST_LINE_GROWTH = 9;
 // The buffer the manifest and the exclude list are read with: it holds every line the manifest
 // writes, with the character to spare that fget_line needs to tell a whole line from a cut one.
 constexpr int MANIFEST_LINE_SIZE = LIST_LINE_CAPACITY + MANIFEST_LINE_GROWTH + 2;
+
+// Lines and names of the remote list that are refused are told a few a pass, each by its
+// beginning, and then counted in one line: a web host may list any number of them, each as long
+// as a line holds, and every pass would add all of them to the log.
+constexpr int LIST_REFUSALS_TOLD = 3;
+constexpr size_t LIST_REFUSAL_SHOWN_LENGTH = 100;
+
+class vesk_string_buffer;
+
+// Appends a name or line of a list as a message shows it: control bytes as '?', so that it
+// cannot forge log lines.
+void mzu_append_shown_name(vesk_string_buffer &text, const char *name);
 
 struct mzu_file_manifest_entry {
   char *name = nullptr;

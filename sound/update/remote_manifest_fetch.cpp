@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/file_helpers.h"
 #include "foundation/library_notify.h"
 #include "foundation/string_buffer.h"
 
@@ -58,13 +59,16 @@ int http_fetch_remote_manifest_data::parse_buffered_line() {
   line_length = 0;
   if (line_too_long_) {
     line_too_long_ = 0;
-    long_lines++;
+    if (++long_lines > LIST_REFUSALS_TOLD) return 1;
     vesk_fixed_string text(
         "Error in http_fetch_remote_manifest_data::download_data_callback(), a line longer than ");
     text.append_int(LINE_CAPACITY);
     text.append(" characters is refused; it begins:");
     notify_updater(text.data(), NOTIFY_FERR);
-    notify_updater(line_buffer, NOTIFY_FERR);
+    vesk_fixed_string beginning;
+    mzu_append_shown_name(beginning,
+                          vesk_shown_path(line_buffer, LIST_REFUSAL_SHOWN_LENGTH).c_str());
+    notify_updater(beginning.data(), NOTIFY_FERR);
     return 1;
   }
   mzu_file_manifest_entry *entry;
@@ -113,8 +117,17 @@ int http_fetch_remote_manifest_data::split_lines(const char *data, int length) {
 
 int http_fetch_remote_manifest_data::finish_lines() {
   if (failed_) return 0;
-  if (line_length == 0 && !line_too_long_) return 1;
-  return parse_buffered_line();
+  if ((line_length > 0 || line_too_long_) && !parse_buffered_line()) return 0;
+  if (long_lines > 0) {
+    vesk_fixed_string text(
+        "Error in http_fetch_remote_manifest_data::fetch(), lines refused for being longer than ");
+    text.append_int(LINE_CAPACITY);
+    text.append(" characters: ");
+    text.append_int(long_lines);
+    text.append(" in all.");
+    notify_updater(text.data(), NOTIFY_FERR);
+  }
+  return 1;
 }
 
 int http_fetch_remote_manifest_data::inflate_block(const char *data, int length) {

@@ -39,7 +39,9 @@ class http_fetch_remote_manifest_data {
   int inflate_block(const char *data, int length);
   // Feeds inflated bytes to the line splitter; 0 after a bad line (all entries freed).
   int split_lines(const char *data, int length);
-  // Parses what the line buffer holds as a last line (also without a line feed). 1 or 0.
+  // Parses what the line buffer holds as a last line (also without a line feed), and ends the
+  // list with one log line counting the lines refused for their length, when there were any.
+  // 1 or 0.
   int finish_lines();
   // 1 once the compressed stream has ended properly (and no new member has begun).
   int stream_complete() const { return stream_complete_; }
@@ -49,8 +51,8 @@ class http_fetch_remote_manifest_data {
   static int download_data_callback(void *context, const char *data, int length);
   static void download_progress_callback(void *context, int received, int expected);
 
-  // The line being collected. A line longer than its capacity is refused with a log line, and
-  // the list goes on after it.
+  // The line being collected. A line longer than its capacity is refused, and the list goes on
+  // after it; the first LIST_REFUSALS_TOLD of a list are logged with their beginning.
   static constexpr int LINE_CAPACITY = LIST_LINE_CAPACITY;
   char line_buffer[LINE_CAPACITY + 1] = {};
   int line_length = 0;

@@ -21,10 +21,10 @@ namespace {
 constexpr int SHA256_HEX_LENGTH = 64;
 constexpr int DIRECTORY_MODE = 0700;
 
-// The name as it may appear in a message: control bytes shown as '?'.
+// The name as a message shows it: control bytes as '?', and no longer than any path the system
+// takes, so that a message's reason after it is never cut.
 void append_shown_name(vesk_string_buffer &text, const char *name) {
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++)
-    text.append_char(*p < 32 || *p == 127 ? '?' : static_cast<char>(*p));
+  mzu_append_shown_name(text, vesk_shown_path(name).c_str());
 }
 
 // The offset of the '/' that ends the first directory of path, from name_start on, that is not
@@ -168,6 +168,14 @@ int vesk_updater::file_differs(const mzu_file_manifest_entry *remote) {
   return 1;
 }
 
+void vesk_updater::refuse_name(const char *name, const char *why) {
+  local_errors++;
+  if (++names_refused > LIST_REFUSALS_TOLD) return;
+  vesk_fixed_string shown;
+  mzu_append_shown_name(shown, vesk_shown_path(name, LIST_REFUSAL_SHOWN_LENGTH).c_str());
+  message("Unable to update file '%s' - %s.", shown.data(), why);
+}
+
 int vesk_updater::should_download(const mzu_file_manifest_entry *remote) {
   if (!file_differs(remote)) return 0;
   return filter_callback ? filter_callback(remote->name) : 1;
@@ -271,16 +279,19 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
     vesk_append_directory_spelling(local, destination_directory);
     if (local.length() && local.data()[local.length() - 1] != '/') local.append("/");
     const int name_start = local.length();
-    local.append(entry->name);
     if (verbose) message("Updating file '%s'.", shown.data());
     const char *refusal = !update_name_is_safe(entry->name)       ? "unsafe file name"
                           : update_name_is_reserved(entry->name) ? "reserved file name"
-                                                                 : nullptr;
+                          // A path that would not fit the text it is built in is far longer
+                          // than the system takes.
+                          : local.length() + strlen(entry->name) >= size_t(local.capacity())
+                              ? "file name too long"
+                              : nullptr;
     if (refusal) {
-      message("Unable to update file '%s' - %s.", shown.data(), refusal);
-      local_errors++;
+      refuse_name(entry->name, refusal);
       continue;
     }
+    local.append(entry->name);
     // The directories made for this entry go again when it fails; those there before stay.
     const int made_from = first_missing_directory(local, name_start);
     if (!vesk_recursive_mkdir(local.data(), DIRECTORY_MODE, nullptr)) {
@@ -293,9 +304,8 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
     // installed nor listed: fetched, it would be fetched again on every pass.
     struct stat st;
     if (lstat(local.data(), &st) != 0 && errno == ENAMETOOLONG) {
-      message("Unable to update file '%s' - file name too long.", shown.data());
+      refuse_name(entry->name, "file name too long");
       remove_made_directories(local, made_from);
-      local_errors++;
       continue;
     }
     vesk_sha256_stream digest;
@@ -338,6 +348,7 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
     }
     if (delay_between_files_ms > 0) vesk_sleep_ms(delay_between_files_ms);
   }
+  if (names_refused > 0) message("File names refused: %d in all.", names_refused);
   save_manifest_at_end();
   return UPDATER_OK;
 }

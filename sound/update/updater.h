@@ -6,7 +6,7 @@
 // away the directories that were made for it. Names in the exclude list are never touched, and
 // remote names that would leave the destination directory or replace the engine's own files are
 // refused, and so are those the system cannot name there (path or file name too long), before
-// anything is fetched for them.
+// anything is fetched for them. A pass tells the first few refused names and then their count.
 //
 // One engine serves one pass on its caller's thread, which it blocks in its HTTP transfers. It
 // reports only through the callbacks. When the manifest cannot be saved the process ends
@@ -88,6 +88,9 @@ class vesk_updater {
   void save_manifest_at_end();
   void report_progress();
   [[noreturn]] void manifest_save_failed();
+  // Counts a refused name as a local error; the first LIST_REFUSALS_TOLD of the pass are told,
+  // each by its beginning, and update_files ends with a line counting all of them.
+  void refuse_name(const char *name, const char *why);
   static void download_progress_relay(void *context, int received, int expected);
   // Passes printf-style text to message_callback.
   void message(const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -122,6 +125,8 @@ class vesk_updater {
   double bytes_updated = 0;
   // Handed to every downloader: a transfer that receives nothing this long fails.
   int stall_limit_ms = HTTP_DOWNLOAD_STALL_LIMIT_MS;
+  // Names of the remote list refused in this pass (unsafe, reserved, too long for the system).
+  int names_refused = 0;
 
  private:
   // The pass's server split into address host and port.

@@ -1,22 +1,54 @@
 // Remote file lists and local manifests as a hostile server or a damaged disk leaves them: the
 // line splitter and parser of the list, and the safety check every parsed name must pass
 // before it can become a path; the manifest line written for each entry must be one the
-// manifest reads back whole.
+// manifest reads back whole. Lines refused for their length are told a few a list, each by a
+// short beginning that holds no control byte.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "sound/update/file_manifest.h"
 #include "sound/update/remote_manifest_fetch.h"
 #include "sound/update/updater.h"
 #include "tests/support/notify_capture.h"
 
+namespace {
+
+// What the list logged of the lines it refused for their length: a few, each by a short
+// beginning without control bytes.
+void check_refusals_told() {
+  const std::vector<captured_notify> notes = notify_captured();
+  int told = 0;
+  for (size_t i = 0; i < notes.size(); i++) {
+    if (notes[i].text.find("characters is refused; it begins:") == std::string::npos) continue;
+    told++;
+    if (i + 1 >= notes.size() || notes[i + 1].text.size() > LIST_REFUSAL_SHOWN_LENGTH + 3) abort();
+    for (unsigned char c : notes[i + 1].text)
+      if (c < 32 || c == 127) abort();
+  }
+  if (told > LIST_REFUSALS_TOLD) abort();
+  notify_capture_clear();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   http_fetch_remote_manifest_data fetcher;
   if (!fetcher.begin()) return 0;
   const char *bytes = reinterpret_cast<const char *>(data);
-  if (fetcher.split_lines(bytes, static_cast<int>(size))) fetcher.finish_lines();
+  notify_capture_clear();
+  // The input as a list, then as a list of it three times over, whose lines can be longer than
+  // a list line holds.
+  for (int copies : {3, 1}) {
+    fetcher.begin();
+    int ok = 1;
+    for (int i = 0; i < copies && ok; i++) ok = fetcher.split_lines(bytes, static_cast<int>(size));
+    if (ok) fetcher.finish_lines();
+    check_refusals_told();
+  }
   mzu_file_manifest manifest;
   for (mzu_file_manifest_entry *e = fetcher.entries; e; e = e->next) {
     manifest.add_or_update(e);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/library_notify.h"
 #include "sound/update/file_manifest.h"
@@ -142,33 +143,52 @@ TEST(FileManifest, EveryLineTheManifestWritesIsReadBackWhole) {
   }
 }
 
-// A line of the remote list longer than it holds is refused with a log line, and the rest of the
-// list is kept: cut, it would name some other file.
-TEST(FileManifest, AListLineLongerThanTheListHoldsIsRefused) {
-  for (size_t extra : {1, 5000}) {
-    SCOPED_TRACE(extra);
-    const std::string cut = std::string(HASH_A) + " 5 " + long_name(LIST_LINE_CAPACITY - 67);
-    const std::string list = std::string(HASH_A) + " 1 first.ogg\n" + cut +
-                             std::string(extra, 'x') + "\n" + HASH_A + " 2 last.ogg";
-    notify_capture_clear();
-    http_fetch_remote_manifest_data fetcher;
-    ASSERT_EQ(1, fetcher.begin());
-    // In two blocks, the long line split between them.
-    ASSERT_EQ(1, fetcher.split_lines(list.data(), 3000));
-    ASSERT_EQ(1, fetcher.split_lines(list.data() + 3000, int(list.size()) - 3000));
-    ASSERT_EQ(1, fetcher.finish_lines());
-    ASSERT_EQ(2, fetcher.count);
-    EXPECT_STREQ("first.ogg", fetcher.entries->name);
-    EXPECT_STREQ("last.ogg", fetcher.entries->next->name);
-    EXPECT_EQ(1, fetcher.long_lines);
-    auto log = notify_captured();
-    ASSERT_EQ(2u, log.size());
-    EXPECT_EQ("Error in http_fetch_remote_manifest_data::download_data_callback(), a line longer "
-              "than 5999 characters is refused; it begins:",
-              log[0].text);
-    EXPECT_EQ(cut, log[1].text);
-    EXPECT_EQ(NOTIFY_FERR, log[0].level);
-    EXPECT_EQ(NOTIFY_MODULE_VESK_UPDATER, log[0].module_id);
+// Lines of the remote list longer than it holds are refused, and the rest of the list is kept:
+// cut, such a line would name some other file. However many there are, the log gets the first
+// few, each by its beginning (control bytes shown as '?'), and one line counting them all: each
+// line whole made a list of 5,000 such lines add 30 MB to the log.
+TEST(FileManifest, ListLinesLongerThanTheListHoldsAreRefusedAFewToldAndAllCounted) {
+  const std::string cut = std::string(HASH_A) + " 5 \x1b[1m" + long_name(LIST_LINE_CAPACITY - 71);
+  ASSERT_EQ(size_t(LIST_LINE_CAPACITY), cut.size());
+  const std::string beginning =
+      std::string(HASH_A) + " 5 ?[1m" + cut.substr(71, LIST_REFUSAL_SHOWN_LENGTH - 71) + "...";
+  const std::string told =
+      "Error in http_fetch_remote_manifest_data::download_data_callback(), a line longer than "
+      "5999 characters is refused; it begins:";
+  for (int long_lines : {1, LIST_REFUSALS_TOLD, LIST_REFUSALS_TOLD + 1, 2000}) {
+    for (size_t extra : {1, 5000}) {
+      SCOPED_TRACE(std::to_string(long_lines) + " lines, " + std::to_string(extra) + " more");
+      std::string list = std::string(HASH_A) + " 1 first.ogg\n";
+      for (int i = 0; i < long_lines; i++) list += cut + std::string(extra, 'x') + "\n";
+      list += std::string(HASH_A) + " 2 last.ogg";
+      notify_capture_clear();
+      http_fetch_remote_manifest_data fetcher;
+      ASSERT_EQ(1, fetcher.begin());
+      // In two blocks, the first long line split between them.
+      ASSERT_EQ(1, fetcher.split_lines(list.data(), 3000));
+      ASSERT_EQ(1, fetcher.split_lines(list.data() + 3000, int(list.size()) - 3000));
+      ASSERT_EQ(1, fetcher.finish_lines());
+      ASSERT_EQ(2, fetcher.count);
+      EXPECT_STREQ("first.ogg", fetcher.entries->name);
+      EXPECT_STREQ("last.ogg", fetcher.entries->next->name);
+      EXPECT_EQ(long_lines, fetcher.long_lines);
+      std::vector<std::string> want;
+      for (int i = 0; i < long_lines && i < LIST_REFUSALS_TOLD; i++) {
+        want.push_back(told);
+        want.push_back(beginning);
+      }
+      want.push_back(
+          "Error in http_fetch_remote_manifest_data::fetch(), lines refused for being longer than "
+          "5999 characters: " +
+          std::to_string(long_lines) + " in all.");
+      std::vector<std::string> log;
+      for (const auto &entry : notify_captured()) {
+        log.push_back(entry.text);
+        EXPECT_EQ(NOTIFY_FERR, entry.level);
+        EXPECT_EQ(NOTIFY_MODULE_VESK_UPDATER, entry.module_id);
+      }
+      EXPECT_EQ(want, log);
+    }
   }
 }
 

@@ -140,6 +140,11 @@ int one_thread_pass(const std::string &soundpack, const std::string &server,
   return passed && ended;
 }
 
+// A name as the engine's messages show it: cut after the longest path the system takes.
+std::string shown_name(const std::string &name) {
+  return name.size() <= 4095 ? name : name.substr(0, 4095) + "...";
+}
+
 int count_of(const std::string &text, const std::string &fragment) {
   int n = 0;
   for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1))
@@ -367,9 +372,9 @@ TEST(UpdateEngine, RemoteNamesNeverLeaveTheSoundpack) {
   write_bytes(scratch.file("evil.ogg"), evil);
   std::string hash = sha256sum_of(scratch.file("evil.ogg"));
   soundpack_site unsafe(std::vector<remote_file>{{"ok.ogg", "fine"}},
-                        hash + " 10 ../evil.ogg\n" + hash + " 10 /tmp/qm_abs_evil.ogg\n" + hash +
-                            " 10 sub/../../evil.ogg\n" + hash + " 10 sub//x.ogg\n" + hash +
-                            " 10 .\n" + hash + " 10 a\\b.ogg\n" + hash + " 10 bell\x07.ogg\n");
+                        hash + " 10 bell\x07.ogg\n" + hash + " 10 ../evil.ogg\n" + hash +
+                            " 10 /tmp/qm_abs_evil.ogg\n" + hash + " 10 sub/../../evil.ogg\n" +
+                            hash + " 10 sub//x.ogg\n" + hash + " 10 .\n" + hash + " 10 a\\b.ogg\n");
   write_bytes(unsafe.served.file("evil.ogg"), evil);
   loopback_peer web;
   ASSERT_EQ(1, web.start_faulty(unsafe.served.path()));
@@ -379,8 +384,12 @@ TEST(UpdateEngine, RemoteNamesNeverLeaveTheSoundpack) {
   EXPECT_EQ(UPDATER_OK, p.run(web.authority()));
   EXPECT_EQ(7, p.engine.local_errors);
   EXPECT_EQ(1, p.engine.files_updated);
-  EXPECT_TRUE(p.said("Unable to update file '../evil.ogg' - unsafe file name."));
+  // The first few refused are told, and then how many there were.
   EXPECT_TRUE(p.said("Unable to update file 'bell?.ogg' - unsafe file name."));
+  EXPECT_TRUE(p.said("Unable to update file '../evil.ogg' - unsafe file name."));
+  EXPECT_TRUE(p.said("Unable to update file '/tmp/qm_abs_evil.ogg' - unsafe file name."));
+  EXPECT_FALSE(p.said("Unable to update file 'sub/../../evil.ogg' - unsafe file name."));
+  EXPECT_TRUE(p.said("File names refused: 7 in all."));
   EXPECT_FALSE(file_exists(local.file("evil.ogg")));
   EXPECT_FALSE(file_exists("/tmp/qm_abs_evil.ogg"));
   EXPECT_EQ("fine", read_bytes(soundpack + "/ok.ogg"));
@@ -459,11 +468,13 @@ TEST(SoundpackUpdater, TheWebHostCannotReplaceTheUpdatersOwnFiles) {
   std::string text = log.text();
   EXPECT_NE(std::string::npos, text.find("9 files to update.\n")) << text;
   EXPECT_NE(std::string::npos, text.find("3/9 files successfully updated.\n")) << text;
-  for (const char *name : {"update_manifest.lst/x.ogg", "download.lck", "update_exclude.lst",
-                           "tmp/update.tmp", "tmp/x.ogg", "update_manifest.lst"})
+  // The first few refused are told, in the list's order, and then how many there were.
+  for (const char *name : {"update_manifest.lst/x.ogg", "download.lck", "update_exclude.lst"})
     EXPECT_NE(std::string::npos, text.find(std::string("Unable to update file '") + name +
                                            "' - reserved file name.\n"))
         << name;
+  EXPECT_EQ(3, count_of(text, "' - reserved file name.\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("File names refused: 6 in all.\n")) << text;
 
   for (const auto &f : ordinary) EXPECT_EQ(f.bytes, read_bytes(soundpack + "/" + f.name)) << f.name;
   EXPECT_EQ(players_list, read_bytes(soundpack + "/update_exclude.lst"));
@@ -619,7 +630,8 @@ TEST(UpdateEngine, AFailedEntryLeavesNoDirectoryItMade) {
     pass p(soundpack);
     EXPECT_EQ(UPDATER_OK, p.run(web.authority())) << label;
     EXPECT_EQ(2, p.engine.files_updated) << label;
-    EXPECT_TRUE(p.said("Unable to update file '" + c.name + "' - " + c.failure + ".")) << label;
+    EXPECT_TRUE(p.said("Unable to update file '" + shown_name(c.name) + "' - " + c.failure + "."))
+        << label;
     for (size_t i = 0; i < 2; i++)  // the ordinary files
       EXPECT_EQ(files[i].bytes, read_bytes(soundpack + "/" + files[i].name)) << label;
     EXPECT_EQ("+ d keep\n+ f keep/ok.ogg\n+ f ok.ogg\n+ f update_manifest.lst\n",
@@ -651,9 +663,9 @@ TEST(SoundpackUpdater, AFailedDeepEntryLeavesNoDirectoryWhateverTheHomePathsLeng
     debug_level_holder level(3);
     ASSERT_EQ(1, one_thread_pass(soundpack, web.authority(), log)) << home;
     std::string text = log.text();
-    EXPECT_NE(std::string::npos, text.find("Unable to update file '" + deep +
+    EXPECT_NE(std::string::npos, text.find("Unable to update file '" + shown_name(deep) +
                                            "' - cannot create directory.\n")) << home;
-    EXPECT_NE(std::string::npos, text.find("Unable to update file 'bb/" + deep +
+    EXPECT_NE(std::string::npos, text.find("Unable to update file '" + shown_name("bb/" + deep) +
                                            "' - cannot create directory.\n")) << home;
     EXPECT_NE(std::string::npos, text.find("1/3 files successfully updated.\n")) << home;
     EXPECT_EQ(beep[0].bytes, read_bytes(soundpack + "/beep.ogg")) << home;
@@ -712,8 +724,10 @@ TEST(UpdateEngine, EveryFileIsFetchedOnceAndANameTheSystemCannotHoldIsRefused) {
     for (const auto &c : cases) {
       SCOPED_TRACE(c.name.size());
       if (c.kept) continue;
-      EXPECT_TRUE(p.said("Unable to update file '" + c.name + "' - file name too long."));
+      EXPECT_TRUE(p.said("Unable to update file '" + c.name.substr(0, 100) +
+                         "...' - file name too long."));
     }
+    EXPECT_TRUE(p.said("File names refused: 2 in all."));
   }
   const std::string requests = read_bytes(site.served.file("requests.log"));
   for (const auto &c : cases) {
@@ -770,6 +784,69 @@ TEST(UpdateEngine, AFileDeletedOrChangedLocallyIsFetchedAgain) {
   EXPECT_EQ(2, again.engine.files_updated);
   EXPECT_TRUE(again.said("2 files to update."));
   for (const auto &f : files) EXPECT_EQ(f.bytes, read_bytes(local.file(f.name)));
+}
+
+// A web host's list of thousands of lines that are refused adds a few lines to the log a pass,
+// not thousands: each of 5,000 lines of 6,000 characters was logged by its first 5,999, 30 MB a
+// pass (the list is 64 KB gzipped). So it is for the names the engine refuses, which are told at
+// debug level 3: unsafe ones, and ones too long to build a path from under the soundpack, which
+// also overflowed that path's text, with a line for each at every level. The files listed around
+// them are installed.
+TEST(SoundpackUpdater, ThousandsOfRefusedLinesAddAFewLinesToTheLog) {
+  const int long_lines = 5000, refused_names = 200;
+  std::string lines;
+  lines.reserve(size_t(long_lines) * 6100 + size_t(refused_names) * 6000);
+  std::vector<std::string> names;
+  std::string long_line = std::string(64, 'b') + " 5 00000" + std::string(6000, 'l') + "\n";
+  for (int i = 0; i < long_lines; i++) {
+    char number[16];
+    snprintf(number, sizeof number, "%05d", i);
+    long_line.replace(67, 5, number);
+    lines += long_line;
+    if (i >= refused_names / 2) continue;
+    // A name as long as a line with a 10-digit hash holds.
+    const std::string unsafe = std::string("../") + number + name_of_length(5900);
+    const std::string too_long = number + name_of_length(LIST_LINE_CAPACITY - 18);
+    lines += std::string(64, 'b') + " 5 " + unsafe + "\n" + std::string(10, 'b') + " 5 " + too_long +
+             "\n";
+    names.push_back(unsafe + "' - unsafe file name.\n");
+    names.push_back(too_long + "' - file name too long.\n");
+  }
+  auto files = three_files();
+  soundpack_site site(files, lines);
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_static(site.served.path()));
+  sound_scratch_dir local;
+  const std::string soundpack = local.file("soundpack");
+  log_capture log;
+  debug_level_holder level(3);
+  notify_capture_forward(1);
+  const int passed = one_thread_pass(soundpack, web.authority(), log);
+  notify_capture_forward(0);
+  ASSERT_EQ(1, passed);
+  const std::string text = log.text();
+  for (const auto &f : files) EXPECT_EQ(f.bytes, read_bytes(soundpack + "/" + f.name)) << f.name;
+  EXPECT_LT(text.size(), 100000u);
+  // The first few of each kind, by their beginnings, then the count.
+  EXPECT_EQ(3, count_of(text, "a line longer than 5999 characters is refused; it begins:\n"));
+  for (int i = 0; i < LIST_REFUSALS_TOLD; i++)
+    EXPECT_EQ(1, count_of(text, "ferr " + std::string(64, 'b') + " 5 0000" + std::to_string(i) +
+                                    std::string(LIST_REFUSAL_SHOWN_LENGTH - 72, 'l') + "...\n"))
+        << i;
+  EXPECT_NE(std::string::npos,
+            text.find("lines refused for being longer than 5999 characters: " +
+                      std::to_string(long_lines) + " in all.\n"));
+  EXPECT_EQ(3, count_of(text, "Unable to update file '"));
+  for (int i = 0; i < LIST_REFUSALS_TOLD; i++) {
+    const std::string &name = names[i];
+    EXPECT_NE(std::string::npos, text.find("Unable to update file '" +
+                                           name.substr(0, LIST_REFUSAL_SHOWN_LENGTH) + "..." +
+                                           name.substr(name.find("' - "))))
+        << i;
+  }
+  EXPECT_NE(std::string::npos,
+            text.find("File names refused: " + std::to_string(refused_names) + " in all.\n"));
+  EXPECT_EQ(std::string::npos, text.find("String Buffer overflow"));
 }
 
 TEST(UpdateEngineDeathTest, AManifestThatCannotBeSavedEndsTheProcess) {
