@@ -104,88 +104,149 @@ std::string foreign_directory(const struct stat &st, const char *about) {
   return std::string();
 }
 
-// Follows the link opened (O_PATH, not followed) as link, found in the directory dir, to what it
-// leads to, one name at a time, each looked at through a descriptor so that no name can change
-// between the look and the next step. Every further link on the way must be this user's or
-// root's: another user's link could lead anywhere. The descriptor (O_PATH) of where it leads,
-// or -1 with why.
-int follow_own_link(int dir, int link, std::string &why) {
-  descriptor at(fcntl(dir, F_DUPFD_CLOEXEC, 0));
-  descriptor current(link);
-  if (at.get() < 0) {
-    why = std::string("a link that cannot be followed: ") + strerror(errno);
-    return -1;
-  }
-  std::string rest;  // the names still to walk after the link's own text
-  for (int links = 1;; links++) {
-    if (links > MOST_LINKS_FOLLOWED) {
-      why = std::string("a link that cannot be followed: ") + strerror(ELOOP);
-      return -1;
-    }
-    char target[PATH_MAX];
-    const ssize_t length = readlinkat(current.get(), "", target, sizeof target - 1);
-    if (length < 0) {
-      why = std::string("a link that cannot be followed: ") + strerror(errno);
-      return -1;
-    }
-    std::string names(target, size_t(length));
-    if (!rest.empty()) names += "/" + rest;
-    rest.clear();
-    current.reset();
-    if (!names.empty() && names[0] == '/') at.reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    bool followed_another = false;
-    size_t start = 0;
-    while (start <= names.size() && at.get() >= 0) {
-      size_t end = names.find('/', start);
-      if (end == std::string::npos) end = names.size();
-      const std::string name = names.substr(start, end - start);
-      start = end + 1;
-      if (name.empty() || name == ".") continue;
-      descriptor next(openat(at.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-      struct stat st;
-      if (next.get() < 0 || fstat(next.get(), &st) != 0) {
-        why = std::string("a link that cannot be followed: ") + strerror(errno);
-        return -1;
-      }
-      if (S_ISLNK(st.st_mode)) {
-        if (st.st_uid != geteuid() && st.st_uid != 0) {
-          why = "a link that leads through another user's link";
-          return -1;
-        }
-        if (start < names.size()) rest = names.substr(start);
-        current.reset(next.release());
-        followed_another = true;
-        break;
-      }
-      if (start < names.size() && !S_ISDIR(st.st_mode)) {
-        why = std::string("a link that cannot be followed: ") + strerror(ENOTDIR);
-        return -1;
-      }
-      at.reset(next.release());
-    }
-    if (at.get() < 0) {
-      why = std::string("a link that cannot be followed: ") + strerror(errno);
-      return -1;
-    }
-    if (!followed_another) return at.release();
-  }
+// Names that only this user and root may change.
+bool trusted_owner(uid_t owner) { return owner == geteuid() || owner == 0; }
+
+// A path as a walk has reached it: the names as walked, from "/" or from the folder the walk
+// started in ("" until a name is added there).
+std::string joined(const std::string &where, const std::string &name) {
+  if (where.empty()) return name;
+  return where == "/" ? where + name : where + "/" + name;
 }
 
+// A walk along a path, one name at a time, each looked at through a descriptor (O_PATH) so that
+// what is checked is what the walk goes on from: no name can change between the look and the
+// next step. Whoever may change a directory on the way may change what the names after it lead
+// to (rename a folder, put a link in its place), so every directory passed through must be this
+// user's or root's and writable by nobody else, except a sticky one where the name taken in it
+// is this user's or root's (no one else may rename or remove that name then). Every link on the
+// way must be this user's or root's: another user's link could lead anywhere.
+//
+// A refusal is said in why; a failure of the system leaves why empty and its errno in error().
+class directory_walk {
+ public:
+  // At "/" for an absolute path, else at the working directory.
+  bool start(const std::string &path) {
+    const bool absolute = !path.empty() && path[0] == '/';
+    where_ = absolute ? "/" : "";
+    return enter(absolute ? "/" : ".");
+  }
+
+  // What stands at name where the walk stands (opened O_PATH, not followed; st its status),
+  // once the directory the walk stands in has been found fit to pass through towards it.
+  int look_at(const std::string &name, struct stat &st, std::string &why) {
+    descriptor next(openat(at_.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat here;
+    if (next.get() < 0 || fstat(next.get(), &st) != 0 || fstat(at_.get(), &here) != 0) {
+      failed();
+      return -1;
+    }
+    const std::string shown = where_.empty() ? "." : where_;
+    if (!trusted_owner(here.st_uid)) {
+      why = "a folder on the way owned by another user: " + shown;
+      return -1;
+    }
+    const bool others_write = here.st_mode & (S_IWGRP | S_IWOTH);
+    if (others_write && !((here.st_mode & S_ISVTX) && trusted_owner(st.st_uid))) {
+      why = "a folder on the way writable by others: " + shown;
+      return -1;
+    }
+    return next.release();
+  }
+
+  // Walks the names (relative to where the walk stands, or absolute), following every link on
+  // the way, to a directory; names that are a link's text (as_link) may end at something else.
+  // Another user's link is refused as "a link on the way owned by another user: " + its path,
+  // or, in a link's names, "a link that leads through another user's link".
+  bool walk(std::string names, bool as_link, std::string &why) {
+    if (!from_root_if_absolute(names)) return false;
+    for (;;) {
+      const size_t first = names.find_first_not_of('/');
+      if (first == std::string::npos) return true;
+      size_t end = names.find('/', first);
+      if (end == std::string::npos) end = names.size();
+      const std::string name = names.substr(first, end - first);
+      names.erase(0, end);
+      if (name == ".") continue;
+      struct stat st;
+      descriptor next(look_at(name, st, why));
+      if (next.get() < 0) return false;
+      if (S_ISLNK(st.st_mode)) {
+        if (!trusted_owner(st.st_uid)) {
+          why = as_link ? "a link that leads through another user's link"
+                        : "a link on the way owned by another user: " + joined(where_, name);
+          return false;
+        }
+        std::string target;
+        if (!read_link(next.get(), target)) return false;
+        names = target + (names.empty() ? "" : "/" + names);
+        if (!from_root_if_absolute(names)) return false;
+        continue;
+      }
+      const bool more = names.find_first_not_of('/') != std::string::npos;
+      if (!S_ISDIR(st.st_mode) && (more || !as_link)) return failed(ENOTDIR);
+      at_.reset(next.release());
+      where_ = joined(where_, name);
+    }
+  }
+
+  // Follows the link opened (O_PATH, not followed) as link, found where the walk stands.
+  bool follow(int link, std::string &why) {
+    std::string target;
+    return read_link(link, target) && walk(target, true, why);
+  }
+
+  int error() const { return error_; }
+  int release() { return at_.release(); }
+
+ private:
+  bool failed(int error = errno) {
+    error_ = error;
+    return false;
+  }
+
+  bool enter(const char *directory) {
+    at_.reset(open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return at_.get() >= 0 || failed();
+  }
+
+  // An absolute path (a link's text, say) goes on from "/".
+  bool from_root_if_absolute(const std::string &names) {
+    if (names.empty() || names[0] != '/') return true;
+    where_ = "/";
+    return enter("/");
+  }
+
+  // The walk counts the links it follows, and stops a loop where the kernel would.
+  bool read_link(int link, std::string &target) {
+    if (++links_ > MOST_LINKS_FOLLOWED) return failed(ELOOP);
+    char text[PATH_MAX];
+    const ssize_t length = readlinkat(link, "", text, sizeof text - 1);
+    if (length < 0) return failed();
+    target.assign(text, size_t(length));
+    return true;
+  }
+
+  descriptor at_;
+  std::string where_;
+  int links_ = 0;
+  int error_ = 0;
+};
+
 // The directory at path (no trailing '/') must be ours alone: a real directory owned by this
-// user that nobody else may write, or a link of this user's that leads to such a directory (see
-// follow_own_link). The descriptor (O_PATH) of the directory, or -1 with why.
+// user that nobody else may write, or a link of this user's that leads to such a directory; and
+// no one else may change the way to it (directory_walk). The descriptor (O_PATH) of the
+// directory, or -1 with why.
 int open_private_directory(const std::string &path, std::string &why) {
   const size_t slash = path.rfind('/');
-  const std::string parent =
-      slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+  const std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  descriptor folder(open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  descriptor found(folder.get() < 0 ? -1
-                                    : openat(folder.get(), name.empty() ? "." : name.c_str(),
-                                             O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  directory_walk walk;
   struct stat st;
-  if (found.get() < 0 || fstat(found.get(), &st) != 0) {
-    why = std::string("cannot look at it: ") + strerror(errno);
+  descriptor found;
+  if (walk.start(path) && walk.walk(parent, false, why)) found.reset(walk.look_at(name.empty() ? "." : name, st, why));
+  if (found.get() < 0) {
+    if (why.empty()) why = std::string("cannot look at it: ") + strerror(walk.error());
     return -1;
   }
   if (S_ISLNK(st.st_mode)) {
@@ -193,8 +254,11 @@ int open_private_directory(const std::string &path, std::string &why) {
       why = "a link owned by another user";
       return -1;
     }
-    found.reset(follow_own_link(folder.get(), found.release(), why));
-    if (found.get() < 0) return -1;
+    if (!walk.follow(found.get(), why)) {
+      if (why.empty()) why = std::string("a link that cannot be followed: ") + strerror(walk.error());
+      return -1;
+    }
+    found.reset(walk.release());
     if (fstat(found.get(), &st) != 0) {
       why = std::string("a link that cannot be followed: ") + strerror(errno);
       return -1;
@@ -242,10 +306,16 @@ int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason)
 
 int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_string_buffer *reason,
                                               vesk_string_buffer *why) {
+  descriptor checked(vesk_open_checked_writeable_directory(path, mode, reason, why));
+  return checked.get() >= 0 ? 1 : 0;
+}
+
+int vesk_open_checked_writeable_directory(const char *path, int mode, vesk_string_buffer *reason,
+                                          vesk_string_buffer *why) {
   if (!path) {
     core_notify("Error in vesk_create_and_check_writeable_directory(), NULL path.", NOTIFY_SANITY);
     set_why(why, "no path");
-    return 0;
+    return -1;
   }
   std::string dir = path;
   descriptor directory(*path ? -1 : open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -259,7 +329,7 @@ int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_s
     if (bare.size() > VESK_LONGEST_PATH) {
       add_reason(reason, path);
       set_why(why, "path too long: " + std::to_string(bare.size()) + " characters");
-      return 0;
+      return -1;
     }
     dir += '/';
     vesk_fixed_string spelled;
@@ -274,18 +344,18 @@ int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_s
       add_reason(reason, failed.data());
       set_why(why, (itself ? std::string("cannot be made") : std::string("cannot make ") + failed.data()) +
                        ": " + strerror(error));
-      return 0;
+      return -1;
     }
     std::string wrong;
     directory.reset(open_private_directory(bare, wrong));
     if (directory.get() < 0) {
       add_reason(reason, bare.c_str());
       set_why(why, wrong);
-      return 0;
+      return -1;
     }
   } else if (directory.get() < 0) {
     set_why(why, std::string("cannot look at it: ") + strerror(errno));
-    return 0;
+    return -1;
   }
   // The probe goes into the very directory that was checked, through its descriptor.
   vesk_fixed_string probe_name;
@@ -300,11 +370,11 @@ int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_s
     set_why(why, error == ENOSPC || error == EDQUOT
                      ? std::string("no room to write: ") + strerror(error)
                      : std::string("cannot write a file in it: ") + strerror(error));
-    return 0;
+    return -1;
   }
   close(fd);
   unlinkat(directory.get(), probe_name.data(), 0);
-  return 1;
+  return directory.release();
 }
 
 std::string vesk_shown_path(const char *path, size_t longest) {

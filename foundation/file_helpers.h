@@ -55,20 +55,32 @@ int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason)
 // link, mode 0600, then deleted). Ours alone is a real directory owned by this user without group
 // or other write permission (a fallback under /tmp could otherwise be a directory another user
 // planted), or a symbolic link owned by this user that leads to such a directory, every further
-// link on its way being this user's or root's (another user's link could lead anywhere); the
-// link is followed one name at a time through descriptors, so what is checked is what it leads
-// to. 1 when all holds; 0 otherwise with the directory, the failing directory on the way or the
+// link on its way being this user's or root's (another user's link could lead anywhere). Nor may
+// anyone else change the way there: each directory the path (and its links) passes through,
+// from "/" for an absolute path or from the working directory for a relative one, must be this
+// user's or root's and writable by no one else, unless it is sticky and the name taken in it is
+// this user's or root's (as /tmp/<name> is); each link on the way, this user's or root's. The
+// path is walked one name at a time through descriptors, so what is checked is what it leads to.
+// 1 when all holds; 0 otherwise with the directory, the failing directory on the way or the
 // probe path appended to reason, and why set to what is wrong: "cannot be made: " or
 // "cannot make <the directory on the way>: " and the system's reason; "not a directory"; "owned
-// by another user"; "writable by others"; "a link owned by another user"; "a link that leads
-// through another user's link"; "a link that cannot be followed: " and the system's reason; "a
-// link to something that is not a directory"; "a link to a folder owned by another user"; "a
-// link to a folder writable by others"; "cannot look at it: " and the system's reason; "no room
-// to write: " or "cannot write a file in it: " and the system's reason; "path too long: N
-// characters" for a path longer than the system takes (4095 characters without its trailing
-// slashes), for which nothing is made. An empty path probes the current directory as it is.
+// by another user"; "writable by others"; "a folder on the way owned by another user: <it>"; "a
+// folder on the way writable by others: <it>"; "a link on the way owned by another user: <it>";
+// "a link owned by another user"; "a link that leads through another user's link"; "a link that
+// cannot be followed: " and the system's reason; "a link to something that is not a directory";
+// "a link to a folder owned by another user"; "a link to a folder writable by others"; "cannot
+// look at it: " and the system's reason; "no room to write: " or "cannot write a file in it: "
+// and the system's reason; "path too long: N characters" for a path longer than the system
+// takes (4095 characters without its trailing slashes), for which nothing is made. A directory
+// on the way is named as the walk reached it ("." for the working directory, names of a link's
+// text in place of the link). An empty path probes the current directory as it is.
 int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_string_buffer *reason,
                                               vesk_string_buffer *why = nullptr);
+// The same check, and the descriptor (O_PATH, close-on-exec; the caller closes it) of the very
+// directory that passed it, or -1: a caller that goes on working there (fchdir, openat) needs
+// no second walk by name, which someone could have redirected meanwhile.
+int vesk_open_checked_writeable_directory(const char *path, int mode, vesk_string_buffer *reason,
+                                          vesk_string_buffer *why = nullptr);
 
 // A path as a message shows it: whole up to longest characters (by default the longest path the
 // system takes), a longer one cut there with "..." in place of the rest, so that whatever follows

@@ -424,6 +424,78 @@ TEST_F(file_helpers_test, EachRefusalSaysWhy) {
          return link("m", c + "/l", true) && link("l", c + "/m", true) ? c + "/l" : "";
        },
        "a link that cannot be followed: Too many levels of symbolic links"},
+      // The way there: whoever may change a folder on it may put something else in place of the
+      // names after it, at any time.
+      {"a folder inside one every user may write", false,
+       [&](const std::string &c) {
+         return folder(c + "/w", 0777, true) && folder(c + "/w/d", 0700, true) ? c + "/w/d" : "";
+       },
+       "a folder on the way writable by others: %c/w"},
+      {"a folder inside one its group may write", false,
+       [&](const std::string &c) {
+         return folder(c + "/w", 0770, true) && folder(c + "/w/d", 0700, true) ? c + "/w/d" : "";
+       },
+       "a folder on the way writable by others: %c/w"},
+      {"a folder of the player's inside a sticky one every user may write", false,
+       [&](const std::string &c) {
+         return folder(c + "/s", 01777, true) && folder(c + "/s/d", 0700, true) ? c + "/s/d" : "";
+       },
+       ""},
+      {"a folder made in a sticky one every user may write", false,
+       [&](const std::string &c) { return folder(c + "/s", 01777, true) ? c + "/s/new" : ""; }, ""},
+      {"a folder inside another user's one in a sticky one every user may write", true,
+       [&](const std::string &c) {
+         return folder(c + "/s", 01777, true) && folder(c + "/s/o", 0755, false) &&
+                        folder(c + "/s/o/d", 0700, true) && others(c + "/s/o")
+                    ? c + "/s/o/d"
+                    : "";
+       },
+       "a folder on the way writable by others: %c/s"},
+      {"a folder inside another user's sticky one", true,
+       [&](const std::string &c) {
+         return folder(c + "/s", 01777, false) && others(c + "/s") && folder(c + "/s/d", 0700, true)
+                    ? c + "/s/d"
+                    : "";
+       },
+       "a folder on the way owned by another user: %c/s"},
+      {"a folder inside another user's", true,
+       [&](const std::string &c) {
+         return folder(c + "/o", 0755, false) && folder(c + "/o/d", 0700, true) && others(c + "/o")
+                    ? c + "/o/d"
+                    : "";
+       },
+       "a folder on the way owned by another user: %c/o"},
+      {"the player's link to a folder inside another user's", true,
+       [&](const std::string &c) {
+         return folder(c + "/o", 0755, false) && folder(c + "/o/d", 0700, true) && others(c + "/o") &&
+                        link("o/d", c + "/l", true)
+                    ? c + "/l"
+                    : "";
+       },
+       "a folder on the way owned by another user: %c/o"},
+      {"the player's link to a folder inside one every user may write", false,
+       [&](const std::string &c) {
+         return folder(c + "/w", 0777, true) && folder(c + "/w/d", 0700, true) && link("w/d", c + "/l", true)
+                    ? c + "/l"
+                    : "";
+       },
+       "a folder on the way writable by others: %c/w"},
+      {"a folder through another user's link", true,
+       [&](const std::string &c) {
+         return folder(c + "/p", 0700, true) && folder(c + "/p/d", 0700, true) &&
+                        link("p", c + "/m", false) && others(c + "/m")
+                    ? c + "/m/d"
+                    : "";
+       },
+       "a link on the way owned by another user: %c/m"},
+      {"a folder through the player's and root's links", false,
+       [&](const std::string &c) {
+         return folder(c + "/p", 0700, true) && folder(c + "/p/d", 0700, true) &&
+                        link("p", c + "/m", false) && link("m", c + "/n", true)
+                    ? c + "/n/d"
+                    : "";
+       },
+       ""},
       {"a path spelled longer than the system takes", false,
        [&](const std::string &c) {
          return folder(c + "/d", 0700, true) ? c + std::string(4095 - c.size(), '/') + "d" : "";
@@ -466,6 +538,41 @@ TEST_F(file_helpers_test, EachRefusalSaysWhy) {
         << told;
     EXPECT_EQ(want, told);
   }
+}
+
+// When the tests do not run as root, the other users' folders are those the machine has: in a
+// user namespace of its own the test's user keeps its number while every other owner, root
+// included, shows as another user, so "/" and the start folder's parent ("/tmp") are another
+// user's there. Run as root, the cases above make other users' folders themselves.
+TEST_F(file_helpers_test, AnotherUsersFolderOnTheWayInAUserNamespace) {
+  if (geteuid() == 0) GTEST_SKIP() << "run as root: EachRefusalSaysWhy makes other users' folders";
+  ASSERT_EQ(mkdir(path("d").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(path("d").c_str(), path("l").c_str()), 0);
+  const std::string up = "../" + root_.substr(root_.rfind('/') + 1) + "/d";
+  working_directory_holder inside(root_);
+  ASSERT_TRUE(inside.entered());
+  const std::pair<std::string, std::string> cases[] = {
+      {"d", "1 "},
+      {"l", "0 a folder on the way owned by another user: /"},
+      {path("d"), "0 a folder on the way owned by another user: /"},
+      {up, "0 a folder on the way owned by another user: .."},
+  };
+  for (const auto &c : cases) {
+    const std::string &checked = c.first;
+    SCOPED_TRACE(checked);
+    std::string told;
+    const int ran = run_in_user_namespace(
+        [&] {
+          vesk_fixed_string why;
+          const int r = vesk_create_and_check_writeable_directory(checked.c_str(), 0700, nullptr, &why);
+          return std::to_string(r) + " " + why.data();
+        },
+        told);
+    if (!ran && told.rfind("no user namespace", 0) == 0) GTEST_SKIP() << told;
+    ASSERT_EQ(1, ran) << told;
+    EXPECT_EQ(c.second, told);
+  }
+  EXPECT_EQ(entries(path("d")), 0);
 }
 
 TEST_F(file_helpers_test, ReadOnlyDirectoryFailsAtTheProbe) {

@@ -1,9 +1,18 @@
 #include "tests/support/ordinary_user.h"
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-int run_as_ordinary_user(const std::function<std::string()> &call, std::string &out) {
+#include <cstring>
+
+namespace {
+
+// Runs call in a child process that first runs prepare (a status other than 0 ends the child
+// with it); out as run_as_ordinary_user gives it.
+int run_in_child(const std::function<int()> &prepare, const std::function<std::string()> &call,
+                 std::string &out) {
   out.clear();
   int fds[2];
   if (pipe(fds) != 0) {
@@ -13,7 +22,7 @@ int run_as_ordinary_user(const std::function<std::string()> &call, std::string &
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    if (geteuid() == 0 && (setgid(kOrdinaryUserId) != 0 || setuid(kOrdinaryUserId) != 0)) _exit(3);
+    if (const int status = prepare()) _exit(status);
     const std::string text = call();
     // _exit: the child runs no exit handlers of the test program, nor its tests' teardown.
     _exit(write(fds[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 4);
@@ -33,4 +42,44 @@ int run_as_ordinary_user(const std::function<std::string()> &call, std::string &
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 1;
   out = "child status " + std::to_string(status);
   return 0;
+}
+
+int write_text(const char *path, const std::string &text) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const int written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  return close(fd) == 0 && written;
+}
+
+// The status that tells the parent the namespace could not be had.
+constexpr int kNoNamespace = 5;
+
+}  // namespace
+
+int run_as_ordinary_user(const std::function<std::string()> &call, std::string &out) {
+  return run_in_child(
+      [] {
+        return geteuid() == 0 && (setgid(kOrdinaryUserId) != 0 || setuid(kOrdinaryUserId) != 0) ? 3
+                                                                                             : 0;
+      },
+      call, out);
+}
+
+int run_in_user_namespace(const std::function<std::string()> &call, std::string &out) {
+  const uid_t user = geteuid();
+  const gid_t group = getegid();
+  const int ran = run_in_child(
+      [&] {
+        // The map is written once the namespace exists; the group map only after setgroups is
+        // refused, as the kernel asks of an unprivileged map.
+        if (unshare(CLONE_NEWUSER) != 0 || !write_text("/proc/self/setgroups", "deny") ||
+            !write_text("/proc/self/uid_map", std::to_string(kNamespaceUserId) + " " + std::to_string(user) + " 1") ||
+            !write_text("/proc/self/gid_map", std::to_string(kNamespaceUserId) + " " + std::to_string(group) + " 1"))
+          return kNoNamespace;
+        return 0;
+      },
+      call, out);
+  if (!ran && out == "child status " + std::to_string(kNoNamespace << 8))
+    out = "no user namespace on this machine";
+  return ran;
 }

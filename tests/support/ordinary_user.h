@@ -12,3 +12,14 @@ constexpr int kOrdinaryUserId = 65534;
 // gives back the text that call returns: 1 and the text in out; 0 when the child did not end
 // normally, with out saying how it ended. The test's own process is left as it was.
 int run_as_ordinary_user(const std::function<std::string()> &call, std::string &out);
+
+// The user and group number of the test's user inside run_in_user_namespace: neither root nor
+// the overflow user, whatever the test's user is outside.
+constexpr int kNamespaceUserId = 1000;
+
+// Runs call in a child process in a user namespace of its own, as the test's user (numbered
+// kNamespaceUserId there, its files too), where every other owner, root included, shows as the
+// overflow user 65534: files of other users as an ordinary user meets them, for tests that do
+// not run as root. 1 and the text call returns in out; 0 when the child did not end normally,
+// or when the machine allows no such namespace (out then begins with "no user namespace").
+int run_in_user_namespace(const std::function<std::string()> &call, std::string &out);
