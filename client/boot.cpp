@@ -112,12 +112,8 @@ void wendle_boot() {
 
   wendle_boot_read_command_line(vesk_wx_get_argc(), vesk_wx_get_argv());
 
-  work.clear();
-  const char *directory = vesk_client_get_config_directory();
-  work.append(directory ? directory : "(null)");
-  work.append("/");
-  work.append(kBootNameFileName);
-  vesk_unlink(work.data());
+  // Relative to the configuration directory, the working directory since the first step.
+  vesk_unlink(kBootNameFileName);
 
   if (!server_main_startup(0, nullptr)) {
     if (debug_level > 0) debug_printf("Unable to start main server loop.  Exiting.\n");

@@ -119,7 +119,9 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   connection = connection_holder();
   connect_to_server(0);
 
-  soundpack->set_paths(vesk_client_get_config_directory(), nullptr);
+  // The soundpack lives in the configuration directory, which is the working directory once
+  // set up; its files are named relative to it.
+  soundpack->set_paths(vesk_client_get_config_directory() ? "." : nullptr, nullptr);
   start_client_soundpack_updater(*soundpack);
 }
 

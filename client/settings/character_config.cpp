@@ -136,11 +136,6 @@ std::string read_text(vesk_xml_reader &reader) {
   return std::string(value.data());
 }
 
-std::string character_directory() {
-  const char *base = vesk_client_get_config_directory();
-  return std::string(base ? base : "(null)") + "/" + kCharacterDirectory;
-}
-
 popup_window_geometry read_popup(vesk_xml_reader &reader) {
   popup_window_geometry entry;
   std::vector<char> tag(kTextSize + 1);
@@ -270,11 +265,11 @@ int character_config::save_config_xml(std::string *error) {
   std::string reason;
   if (debug_level > 2) debug_printf("character_config::save_config_xml %s\n", get_name());
 
-  std::string directory = character_directory();
-  if (!vesk_client_check_config_directory(directory.c_str())) {
+  if (!vesk_client_check_config_subdirectory(kCharacterDirectory, reason)) {
     if (debug_level > 1)
-      debug_printf("Unable to create directory for config file '%s'.\n", directory.c_str());
-    if (error) *error = "unable to create directory '" + directory + "'";
+      debug_printf("Unable to create directory for config file '%s'.\n",
+                   character_config_shown_path("").c_str());
+    if (error) *error = "its folder cannot be used (" + reason + ")";
     return 0;
   }
 
@@ -293,7 +288,8 @@ int character_config::save_config_xml(std::string *error) {
     ok = save.commit(reason);
   }
   if (!ok) {
-    if (debug_level > 0) debug_printf("Unable to save config file '%s'.\n", path.c_str());
+    if (debug_level > 0)
+      debug_printf("Unable to save config file '%s'.\n", character_config_shown_path(get_name()).c_str());
     if (error) *error = reason;
     return 0;
   }
@@ -363,7 +359,13 @@ void character_config::load_config_xml(vesk_xml_reader &reader) {
 }
 
 std::string character_config_path(const char *name) {
-  return character_directory() + "/" + (name ? name : "") + kFileExtension;
+  return std::string(kCharacterDirectory) + "/" + (name ? name : "") + kFileExtension;
+}
+
+std::string character_config_shown_path(const char *name) {
+  const char *base = vesk_client_get_config_directory();
+  std::string path = std::string(base ? base : "(null)") + "/" + kCharacterDirectory;
+  return name && *name ? path + "/" + name + kFileExtension : path;
 }
 
 int character_config_load_from(vesk_xml_reader &reader, const char *name, character_config *record) {
@@ -408,7 +410,7 @@ int FIXME::FIXME_temporary_load_function(const char *name, character_config *rec
   if (!file) {
     if (debug_level >= 2)
       debug_printf("FIXME::FIXME_temporary_load_function() - no config file for '%s'.\n",
-                   path.c_str());
+                   character_config_shown_path(name).c_str());
     return 0;
   }
   int found;

@@ -160,6 +160,10 @@ int FIXME_temporary_load_function(const char *name, character_config *record);
 // record until one carries the requested name (1); 0 when none does.
 int character_config_load_from(vesk_xml_reader &reader, const char *name, character_config *record);
 
-// The file path of a character (names that are no safe file name, see character_name.h, are
-// neither read nor written): <config dir>/char_configs/<name>.cfg.
+// The file of a character (names that are no safe file name, see character_name.h, are neither
+// read nor written): char_configs/<name>.cfg, relative to the configuration directory, which is
+// the working directory (config_directory.h).
 std::string character_config_path(const char *name);
+// The same file as messages name it: <config dir>/char_configs/<name>.cfg; the folder
+// <config dir>/char_configs for a null or empty name.
+std::string character_config_shown_path(const char *name);

@@ -14,6 +14,8 @@ namespace {
 
 // Kept for the life of the process once set.
 std::string *config_directory = nullptr;
+// The folder the last set-up accepted, as it was checked, until the client enters it.
+int accepted_directory = -1;
 
 void tell(const vesk_fixed_string &text, int level) {
   app_hook_library_notify(text.data(), level, NOTIFY_MODULE_VESK_CLIENT_CONFIGDIR);
@@ -23,17 +25,41 @@ void tell(const char *text, int level) {
   app_hook_library_notify(text, level, NOTIFY_MODULE_VESK_CLIENT_CONFIGDIR);
 }
 
+void forget_accepted_directory() {
+  if (accepted_directory >= 0) close(accepted_directory);
+  accepted_directory = -1;
+}
+
+// One candidate checked and its line logged, shown as shown: the descriptor of the directory
+// that passed, or -1 with why.
+int check_directory(const char *path, const std::string &shown, std::string *why_out) {
+  vesk_fixed_string why;
+  const int directory = vesk_open_checked_writeable_directory(path, 0700, nullptr, &why);
+  // Built whole, never cut: the verdict and its reason end the line whatever the path's length
+  // (one longer than the system takes is shown cut, and fails as too long).
+  std::string line = "Checking config directory: " + vesk_shown_path(shown.c_str());
+  if (directory < 0) line += std::string(" [FAIL] (") + why.data() + ")";
+  tell(line.c_str(), NOTIFY_INFO);
+  if (why_out) *why_out = why.data();
+  return directory;
+}
+
 }  // namespace
 
 int vesk_client_check_config_directory(const char *path) {
-  vesk_fixed_string why;
-  const int ok = vesk_create_and_check_writeable_directory(path, 0700, nullptr, &why);
-  // Built whole, never cut: the verdict and its reason end the line whatever the path's length
-  // (one longer than the system takes is shown cut, and fails as too long).
-  std::string line = "Checking config directory: " + vesk_shown_path(path);
-  if (!ok) line += std::string(" [FAIL] (") + why.data() + ")";
-  tell(line.c_str(), NOTIFY_INFO);
-  return ok;
+  const int directory = check_directory(path, path ? path : "(null)", nullptr);
+  if (directory < 0) return 0;
+  close(directory);
+  return 1;
+}
+
+int vesk_client_check_config_subdirectory(const char *name, std::string &why) {
+  const char *base = vesk_client_get_config_directory();
+  const int directory =
+      check_directory(name, std::string(base ? base : "(null)") + "/" + (name ? name : ""), &why);
+  if (directory < 0) return 0;
+  close(directory);
+  return 1;
 }
 
 int vesk_client_set_up_config_directory(const char *base_name) {
@@ -65,7 +91,10 @@ int vesk_client_set_up_config_directory(const char *base_name) {
   const std::string base = base_name;
   const std::string candidates[] = {std::string(home) + "/." + base, "." + base, "/tmp/" + base, base};
   for (const std::string &candidate : candidates) {
-    if (!vesk_client_check_config_directory(candidate.c_str())) continue;
+    const int directory = check_directory(candidate.c_str(), candidate, nullptr);
+    if (directory < 0) continue;
+    forget_accepted_directory();
+    accepted_directory = directory;
     if (config_directory)
       *config_directory = candidate;
     else
@@ -85,16 +114,22 @@ int vesk_client_cd_to_config_directory(const char *base_name, vesk_string_buffer
     reason.append("unable to get at system config directory");
     return 0;
   }
-  if (vesk_chdir(config_directory->c_str()) == 0) {
-    // A fallback in the starting directory is relative to where we were; every file name built
-    // from the directory later must still point into it.
+  // The folder that was checked is entered, not its name once more: a name on the way (a link,
+  // a folder renamed since) could lead somewhere else by now. From here on every file of the
+  // client is named relative to it.
+  const int entered = fchdir(accepted_directory);
+  const int error = errno;
+  forget_accepted_directory();
+  if (entered == 0) {
+    // A fallback in the starting directory is relative to where we were; the path shown for
+    // the directory from now on is where it is.
     if ((*config_directory)[0] != '/') {
       char here[4096];
       if (getcwd(here, sizeof here)) *config_directory = here;
     }
     return 1;
   }
-  switch (errno) {
+  switch (error) {
     case EACCES:
       tell("Error in vesk_client_cd_to_config_directory(), failed due to access permissions.",
            NOTIFY_SANITY);
@@ -116,4 +151,10 @@ int vesk_client_cd_to_config_directory(const char *base_name, vesk_string_buffer
 
 const char *vesk_client_get_config_directory() {
   return config_directory ? config_directory->c_str() : nullptr;
+}
+
+void vesk_client_forget_config_directory_for_tests() {
+  forget_accepted_directory();
+  delete config_directory;
+  config_directory = nullptr;
 }

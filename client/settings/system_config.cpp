@@ -40,7 +40,10 @@ void tell_path(const char *text, const char *path, const char *tail, int level) 
   tell(line.data(), level);
 }
 
-void build_path(vesk_string_buffer &path, const char *name) {
+// The file as messages name it: the configuration directory's path and the name in it. The file
+// itself is opened by its name alone, relative to the working directory, which is the
+// configuration directory (config_directory.h).
+void build_shown_path(vesk_string_buffer &path, const char *name) {
   path.append(vesk_client_get_config_directory());
   path.append("/");
   path.append(name);
@@ -88,8 +91,8 @@ int vesk_client_system_config::load_system_config_file(const char *name) {
   file_name = safe_strdup(name);
 
   vesk_fixed_string path;
-  build_path(path, file_name);
-  FILE *file = vesk_fopen(path.data(), "rb");
+  build_shown_path(path, file_name);
+  FILE *file = vesk_fopen(file_name, "rb");
   if (!file) {
     tell_path("Warning in vesk_client_system_config::load_system_config_file() - unable to open "
               "config file '",
@@ -179,13 +182,14 @@ void vesk_client_system_config::save_system_config_file() {
          NOTIFY_SANITY);
     return;
   }
+  const char *name = file_name ? file_name : "(null)";
   vesk_fixed_string path;
-  build_path(path, file_name ? file_name : "(null)");
+  build_shown_path(path, name);
   // The new file is written beside the old one and renamed over it only once it is complete
   // and on the disk, so a crash or a full disk never leaves half a file.
   safe_file_save save;
   std::string reason;
-  if (!save.open(path.data(), reason)) {
+  if (!save.open(name, reason)) {
     tell_path("Error in vesk_client_system_config::save_system_config_file() - unable to open "
               "config file '",
               path.data(), nullptr, NOTIFY_FERR);

@@ -33,7 +33,8 @@ class vesk_client_system_config {
   vesk_client_system_config(const vesk_client_system_config &) = delete;
   vesk_client_system_config &operator=(const vesk_client_system_config &) = delete;
 
-  // Reads the named file (relative to the configuration directory). 1 when a file with a valid
+  // Reads the named file (relative to the configuration directory, which is the working
+  // directory; messages name it by the directory's path). 1 when a file with a valid
   // header was read; fields the file lacks keep their values. The name is kept for later saves
   // even when the file cannot be opened.
   int load_system_config_file(const char *name);

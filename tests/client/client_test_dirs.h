@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/environment_holder.h"
+
 class scratch_dir {
  public:
   scratch_dir();
@@ -22,3 +24,28 @@ void write_file(const std::string &path, const std::string &text);
 int file_exists(const std::string &path);
 // Permission bits of a path (-1 when it does not exist).
 int file_mode(const std::string &path);
+
+// The configuration directory of a test, as the client has it from its start: HOME set to home,
+// the directory set up under it (base name "Quellmoor") and made the working directory. When
+// the holder goes, the working directory and HOME are what they were, and no configuration
+// directory is set up any more: the tests of one process leave each other nothing.
+class entered_config_directory {
+ public:
+  explicit entered_config_directory(const std::string &home);
+  ~entered_config_directory();
+  entered_config_directory(const entered_config_directory &) = delete;
+  entered_config_directory &operator=(const entered_config_directory &) = delete;
+  // Sets up and enters the directory under another home (the end still restores the first
+  // state). 1 when done.
+  int enter(const std::string &home);
+  // 1 when the directory is set up and entered.
+  int entered() const { return entered_; }
+  // Its path, as the client shows it.
+  const std::string &path() const { return path_; }
+
+ private:
+  environment_holder home_;
+  int before_ = -1;  // the working directory before, held open
+  int entered_ = 0;
+  std::string path_;
+};

@@ -28,7 +28,7 @@ class bar_host : public wendle_config_host {
 class MenuBar : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(vesk_client_set_up_config_directory("Quellmoor"), 1);
+    ASSERT_EQ(config_directory.entered(), 1);
     fill_menu_bar(bar.get());
     vesk_client_get_system_config()->system_audio_enable = 1;
     vesk_client_get_system_config()->system_music_enable = 1;
@@ -41,7 +41,7 @@ class MenuBar : public ::testing::Test {
   }
   int checked(int id) { return bar->FindItem(id)->IsChecked(); }
   scratch_dir home;
-  environment_holder home_variable{"HOME", home.path()};
+  entered_config_directory config_directory{home.path()};
   std::unique_ptr<wxMenuBar> bar{new wxMenuBar};
   bar_host host{bar.get()};
 };

@@ -25,8 +25,8 @@ namespace {
 class CharacterConfig : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(vesk_client_set_up_config_directory("Quellmoor"), 1);
-    dir = std::string(vesk_client_get_config_directory()) + "/char_configs";
+    ASSERT_EQ(config_directory.entered(), 1);
+    dir = config_directory.path() + "/char_configs";
   }
   std::string file_of(const std::string &name) const { return dir + "/" + name + ".cfg"; }
   void write_character(const std::string &name, const std::string &body) {
@@ -39,7 +39,7 @@ class CharacterConfig : public ::testing::Test {
   }
   log_capture log;  // debug output goes to a scratch file, not to standard output
   scratch_dir home;
-  environment_holder home_variable{"HOME", home.path()};
+  entered_config_directory config_directory{home.path()};
   std::string dir;
 };
 
@@ -313,8 +313,7 @@ TEST_F(CharacterConfig, InterruptedSaveLeavesTheOldFileWhole) {
 TEST_F(CharacterConfig, SaveOnAFullFileSystemLeavesTheOldFileWhole) {
   small_tmpfs disk;
   if (!disk.mounted()) GTEST_SKIP() << "no right to mount a file system";
-  home_variable.set(disk.path());
-  ASSERT_EQ(vesk_client_set_up_config_directory("Quellmoor"), 1);
+  ASSERT_EQ(config_directory.enter(disk.path()), 1);
   std::string directory = disk.path() + "/.Quellmoor/char_configs";
   character_config record = fresh();
   record.set_name("Aldric");
@@ -328,8 +327,7 @@ TEST_F(CharacterConfig, SaveOnAFullFileSystemLeavesTheOldFileWhole) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(read_file(directory + "/Aldric.cfg"), before);
   EXPECT_EQ(count_files(directory), 1);
-  home_variable.set(home.path());
-  ASSERT_EQ(vesk_client_set_up_config_directory("Quellmoor"), 1);
+  ASSERT_EQ(config_directory.enter(home.path()), 1);
 }
 
 TEST_F(CharacterConfig, InterruptedSystemConfigSaveLeavesTheOldFileWhole) {

@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "client/settings/character_config.h"
+#include "client/settings/system_config.h"
 #include "foundation/library_notify.h"
 #include "foundation/string_buffer.h"
 #include "tests/client/client_test_dirs.h"
+#include "tests/client/failing_file_seam.h"
 #include "tests/support/notify_capture.h"
 #include "tests/support/ordinary_user.h"
 
@@ -31,6 +34,7 @@ class ConfigDirectory : public ::testing::Test {
     base = "QmTest" + std::to_string(getpid());
   }
   void TearDown() override {
+    vesk_client_forget_config_directory_for_tests();
     if (had_home)
       setenv("HOME", old_home.c_str(), 1);
     else
@@ -210,6 +214,74 @@ TEST_F(ConfigDirectory, ThePlayersOwnLinkToAPrivateFolderIsTaken) {
                             base + "\n"))
         << told;
   }
+}
+
+// A home reached through a folder another user owns is passed over, with the reason: that user
+// could put anything in the place of the names after it, at any time. As root, the player's home
+// lies in another user's folder; otherwise, in a user namespace of the test's own, root's "/"
+// is another user's. The player's folder in the start folder is taken instead.
+TEST_F(ConfigDirectory, AHomeReachedThroughAnotherUsersFolderIsPassedOver) {
+  const bool root = geteuid() == 0;
+  std::string player_home = home.path();
+  std::string foreign = "/";
+  if (root) {
+    foreign = home.file("shared");
+    player_home = foreign + "/alice";
+    ASSERT_EQ(chmod(home.path().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(foreign.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(player_home.c_str(), 0755), 0);
+    ASSERT_EQ(chown(foreign.c_str(), kOrdinaryUserId - 1, kOrdinaryUserId - 1), 0);
+    for (const std::string &p : {player_home, work.path()})
+      ASSERT_EQ(chown(p.c_str(), kOrdinaryUserId, kOrdinaryUserId), 0) << p;
+  }
+  setenv("HOME", player_home.c_str(), 1);
+  auto set_up = [&] {
+    notify_capture_clear();
+    std::string text = std::to_string(vesk_client_set_up_config_directory(base.c_str())) + "\n";
+    for (const captured_notify &c : notify_captured()) text += c.text + "\n";
+    return text;
+  };
+  std::string told;
+  const int ran = root ? run_as_ordinary_user(set_up, told) : run_in_user_namespace(set_up, told);
+  if (!ran && told.rfind("no user namespace", 0) == 0) GTEST_SKIP() << told;
+  ASSERT_EQ(1, ran) << told;
+  EXPECT_EQ("1\nChecking config directory: " + player_home + "/." + base +
+                " [FAIL] (a folder on the way owned by another user: " + foreign +
+                ")\nChecking config directory: ." + base +
+                "\nvesk_client_set_up_config_directory() - got final config directory '." + base + "'\n",
+            told);
+}
+
+// The client works in the very folder it checked, whatever the names on the way lead to later:
+// the folder renamed while the client runs, and a link to another folder put in its place,
+// change nothing about where the settings are saved.
+TEST_F(ConfigDirectory, SettingsGoToTheFolderCheckedWhateverItsNameLeadsToLater) {
+  const std::string shared = home.file("shared");
+  const std::string folder = shared + "/alice";
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(folder.c_str(), home.file("." + base).c_str()), 0);
+  setenv("HOME", home.path().c_str(), 1);
+  vesk_fixed_string reason;
+  ASSERT_EQ(vesk_client_cd_to_config_directory(base.c_str(), reason), 1) << reason.data();
+  EXPECT_EQ(std::string(vesk_client_get_config_directory()), home.file("." + base));
+
+  scratch_dir theirs;
+  ASSERT_EQ(rename(folder.c_str(), (shared + "/moved").c_str()), 0);
+  ASSERT_EQ(symlink(theirs.path().c_str(), folder.c_str()), 0);
+
+  vesk_client_system_config *system = vesk_client_get_system_config();
+  system->curr_config[0] = '\0';
+  system->load_system_config_file("quellmoor.cfg");
+  system->set_session_name("Ana");
+  character_config record("Monospace 8", 8, "Sans 9", 9);
+  record.set_name("Ana");
+  EXPECT_EQ(record.save_config_xml(), 1);
+  EXPECT_EQ(count_files(theirs.path()), 0);
+  EXPECT_NE(read_file(shared + "/moved/quellmoor.cfg").find("<curr_config>Ana</curr_config>"),
+            std::string::npos);
+  EXPECT_TRUE(file_exists(shared + "/moved/char_configs/Ana.cfg"));
+  system->curr_config[0] = '\0';
 }
 
 TEST_F(ConfigDirectory, SecondSetUpIsReportedAndReplacesThePath) {

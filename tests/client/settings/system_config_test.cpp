@@ -23,8 +23,8 @@ constexpr const char *kHeader = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>
 class SystemConfig : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(vesk_client_set_up_config_directory("Quellmoor"), 1);
-    dir = vesk_client_get_config_directory();
+    ASSERT_EQ(config_directory.entered(), 1);
+    dir = config_directory.path();
     config = vesk_client_get_system_config();
     config->curr_config[0] = '\0';
     config->uuid[0] = '\0';
@@ -45,7 +45,7 @@ class SystemConfig : public ::testing::Test {
     return system(command.c_str()) == 0;
   }
   scratch_dir home;
-  environment_holder home_variable{"HOME", home.path()};
+  entered_config_directory config_directory{home.path()};
   std::string dir;
   vesk_client_system_config *config = nullptr;
 };

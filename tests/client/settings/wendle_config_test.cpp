@@ -81,7 +81,7 @@ class recording_host : public wendle_config_host {
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(vesk_client_set_up_config_directory("Quellmoor"), 1);
+    ASSERT_EQ(config_directory.entered(), 1);
     system = vesk_client_get_system_config();
     system->load_system_config_file("quellmoor.cfg");
     system->curr_config[0] = '\0';
@@ -102,7 +102,7 @@ class Settings : public ::testing::Test {
   }
   log_capture log;
   scratch_dir home;
-  environment_holder home_variable{"HOME", home.path()};
+  entered_config_directory config_directory{home.path()};
   recording_host host;
   vesk_client_system_config *system = nullptr;
 };
