@@ -96,6 +96,9 @@ class main_window_config_host : public wendle_config_host {
   void hide_group_display() override {
     if (main_window && main_window->group_display) main_window->group_display->Show(false);
   }
+  void tell_player(const char *text) override {
+    if (main_window && main_window_ready) main_window->print_main_message(text);
+  }
   void show_channel_window(int) override {
     // The layout shows it while logged in and places the main display below it.
     if (main_window) main_window->relayout_needed = 1;

@@ -290,7 +290,7 @@ int character_config::save_config_xml(std::string *error) {
   if (!ok) {
     if (debug_level > 0)
       debug_printf("Unable to save config file '%s'.\n", character_config_shown_path(get_name()).c_str());
-    if (error) *error = reason;
+    if (error) *error = save.system_reason(reason);
     return 0;
   }
   fflush(nullptr);

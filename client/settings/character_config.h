@@ -92,8 +92,8 @@ class character_config {
   void sanity_check_system_config();
 
   // Writes the file of this record's name. 1 when the new file is in place; 0 when the
-  // directory or the file could not be written, the old file then left as it was and the
-  // reason in error.
+  // directory or the file could not be written, the old file then left as it was and why in
+  // error (the system's reason, or what else is wrong).
   int save_config_xml(std::string *error = nullptr);
   void write_config_xml(vesk_xml_writer &writer) const;
   // Reads the keys inside one single_config element (its start tag already read), then

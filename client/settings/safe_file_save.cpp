@@ -68,6 +68,7 @@ void safe_file_save::discard() {
 
 int safe_file_save::open(const char *path, std::string &error) {
   discard();
+  error_code_ = 0;
   if (!path || !*path) {
     error = "no file name";
     return 0;
@@ -84,15 +85,18 @@ int safe_file_save::open(const char *path, std::string &error) {
       return 1;
     }
     if (errno != EEXIST) {
-      error = reason("unable to create", candidate, errno ? errno : EIO);
+      error_code_ = errno ? errno : EIO;
+      error = reason("unable to create", candidate, error_code_);
       return 0;
     }
   }
+  error_code_ = EEXIST;
   error = reason("unable to create a temporary file for", target_, EEXIST);
   return 0;
 }
 
 int safe_file_save::commit(std::string &error) {
+  error_code_ = 0;
   if (!file_) {
     error = "no file open";
     return 0;
@@ -113,11 +117,13 @@ int safe_file_save::commit(std::string &error) {
   file_ = nullptr;
   if (closed != 0 && !failed_errno) failed_errno = errno ? errno : EIO;
   if (failed_errno) {
+    error_code_ = failed_errno;
     error = reason("unable to write", temporary_, failed_errno);
     discard();
     return 0;
   }
   if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+    error_code_ = errno;
     error = reason("unable to replace", target_, errno);
     discard();
     return 0;
@@ -125,4 +131,8 @@ int safe_file_save::commit(std::string &error) {
   temporary_.clear();
   sync_directory_of(target_);
   return 1;
+}
+
+std::string safe_file_save::system_reason(const std::string &error) const {
+  return error_code_ ? strerror(error_code_) : error;
 }

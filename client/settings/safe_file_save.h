@@ -31,6 +31,9 @@ class safe_file_save {
   int commit(std::string &error);
 
   const std::string &temporary_path() const { return temporary_; }
+  // Why the last open or commit failed, for a message that names the target itself: the
+  // system's reason alone, or error (the text open or commit gave) for a failure that has none.
+  std::string system_reason(const std::string &error) const;
 
  private:
   void discard();
@@ -38,4 +41,5 @@ class safe_file_save {
   FILE *file_ = nullptr;
   std::string target_;
   std::string temporary_;
+  int error_code_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "client/settings/config_directory.h"
 #include "client/settings/safe_file_save.h"
+#include "client/settings/save_failure_notice.h"
 #include "foundation/clock.h"
 #include "foundation/library_notify.h"
 #include "foundation/random_generator.h"
@@ -193,6 +194,7 @@ void vesk_client_system_config::save_system_config_file() {
     tell_path("Error in vesk_client_system_config::save_system_config_file() - unable to open "
               "config file '",
               path.data(), nullptr, NOTIFY_FERR);
+    tell_settings_save_failed(path.data(), save.system_reason(reason));
     return;
   }
   {
@@ -206,6 +208,7 @@ void vesk_client_system_config::save_system_config_file() {
     tell_path("Error in vesk_client_system_config::save_system_config_file() - unable to write "
               "to config file '",
               path.data(), nullptr, NOTIFY_FERR);
+    tell_settings_save_failed(path.data(), save.system_reason(reason));
   }
 }
 

@@ -41,7 +41,8 @@ class vesk_client_system_config {
   // Reads the elements inside system_config_list up to the list's end tag.
   void load_xml_system_config(vesk_xml_reader &reader);
   // Rewrites the whole file through a temporary file renamed into place; a failure (also one
-  // found only when the file is closed) is logged and leaves the old file as it was.
+  // found only when the file is closed) is logged, told to the player (save_failure_notice.h)
+  // and leaves the old file as it was.
   void save_system_config_file();
   // Writes the list (everything after the header line).
   void save_xml_system_config(vesk_xml_writer &writer);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/menu_ids.h"
+#include "client/settings/save_failure_notice.h"
 #include "client/settings/system_config.h"
 #include "client/settings/wendle_config_host.h"
 #include "foundation/library_notify.h"
@@ -178,7 +179,10 @@ int WendleConfig::save_character_config_file() {
   if (debug_level > 2)
     debug_printf("WendleConfig::save_character_config_file() - config name '%s'\n",
                  loaded_config->get_name());
-  return loaded_config->save_config_xml();
+  std::string why;
+  if (loaded_config->save_config_xml(&why)) return 1;
+  tell_settings_save_failed(character_config_shown_path(loaded_config->get_name()), why);
+  return 0;
 }
 
 void WendleConfig::activate_character(const char *name) {

@@ -29,7 +29,8 @@ class WendleConfig {
   // look switches are applied.
   void setup_default_config(const char *name);
   // Writes the loaded character's file (never the default record's). 1 written or nothing to
-  // write; 0 when the save failed (the old file stays).
+  // write; 0 when the save failed: the old file stays, and the failure is told to the player
+  // (save_failure_notice.h).
   int save_character_config_file();
   // Login: the character's record becomes active and is applied whole.
   void activate_character(const char *name);

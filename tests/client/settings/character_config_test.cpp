@@ -305,7 +305,7 @@ TEST_F(CharacterConfig, InterruptedSaveLeavesTheOldFileWhole) {
     failing_file_seam full_disk;
     EXPECT_EQ(record.save_config_xml(&error), 0);
   }
-  EXPECT_NE(error.find("unable to write"), std::string::npos) << error;
+  EXPECT_EQ(error, "No space left on device");
   EXPECT_EQ(read_file(file_of("Aldric")), before);
   EXPECT_EQ(count_files(dir), 1);
 }

@@ -13,8 +13,10 @@
 #include "client/settings/system_config.h"
 #include "client/settings/wendle_config_host.h"
 #include "tests/client/client_test_dirs.h"
+#include "tests/client/failing_file_seam.h"
 #include "tests/support/environment_holder.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/stderr_capture.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ class recording_host : public wendle_config_host {
   void show_status_bar(int on) override { calls.push_back("status bar " + std::to_string(on)); }
   void show_status_display(int on) override { calls.push_back("status display " + std::to_string(on)); }
   void hide_group_display() override { calls.push_back("hide group"); }
+  void tell_player(const char *text) override { told.push_back(text); }
   void get_main_font(std::string &description, int &size) override {
     description = main_font;
     size = main_size;
@@ -74,6 +77,7 @@ class recording_host : public wendle_config_host {
   std::string main_font = "Monospace 8";
   int main_size = 8;
   std::vector<std::string> calls;
+  std::vector<std::string> told;
   std::vector<int> ticks;
   std::map<int, int> checked;
 };
@@ -138,6 +142,42 @@ TEST_F(Settings, NewCharacterStartsFromThePreviousOneWhichIsSavedFirst) {
   wendle_config_switch_character("Aldric");
   EXPECT_EQ(WendleConfig::GetHintButtonEnable(), 0);
   EXPECT_TRUE(file_exists(character_file("Brenna")));
+}
+
+// A save that fails on a full disk (the one the autosave and the quit make, and the system
+// configuration's at a login) is said with the file and why: on standard error, and to the
+// player through the host (the main display, while the window is up). The files on the disk
+// stay as they were.
+TEST_F(Settings, ASaveThatFailsIsToldWithItsFileAndWhy) {
+  wendle_config_switch_character("Ana");
+  ASSERT_EQ(wendle_config_save(), 1);
+  const std::string character_before = read_file(character_file("Ana"));
+  const std::string system_before = read_file(system_file());
+  ASSERT_NE(system_before.find("<curr_config>Ana</curr_config>"), std::string::npos);
+  WendleConfig::SetHintButtonEnable(0);
+  std::string errors;
+  {
+    stderr_capture standard_error;
+    failing_file_seam full_disk;
+    EXPECT_EQ(wendle_config_save(), 0);
+    system->set_session_name("Brenna");
+    errors = standard_error.text();
+  }
+  const std::string character_told =
+      "Unable to save settings file '" + character_file("Ana") + "': No space left on device";
+  const std::string system_told =
+      "Unable to save settings file '" + system_file() + "': No space left on device";
+  EXPECT_EQ(host.told, (std::vector<std::string>{character_told, system_told}));
+  EXPECT_EQ(errors, character_told + "\n" + system_told + "\n");
+  EXPECT_EQ(read_file(character_file("Ana")), character_before);
+  EXPECT_EQ(read_file(system_file()), system_before);
+  EXPECT_EQ(count_files(config_directory.path() + "/char_configs"), 1);
+
+  // Saved again once there is room: nothing more is told.
+  host.told.clear();
+  EXPECT_EQ(wendle_config_save(), 1);
+  EXPECT_TRUE(host.told.empty());
+  EXPECT_NE(read_file(character_file("Ana")), character_before);
 }
 
 TEST_F(Settings, ActivatingAppliesTheWholeRecordIncludingPaletteLinksAndTooltips) {

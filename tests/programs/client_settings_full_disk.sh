@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# HOME on a full disk that still has free inodes: ~/.Quellmoor is taken (its empty probe file
+# fits) and the log stays empty, but no settings file can be saved. Each save that fails says
+# which file and why, on standard error and in the main display: the character's file and
+# quellmoor.cfg when another character logs in, the new character's file at "//quit". The files
+# already on the disk stay as they were, and no temporary file is left. The disk is a small
+# tmpfs, which only root may mount: run otherwise, the test is skipped (exit 77).
+# Args: <build dir> <source dir>.
+set -euo pipefail
+source "$(dirname "$0")/lib/client_run.bash"
+if [ "$(id -u)" != 0 ]; then
+  echo "skipped: mounting a small file system needs root"
+  exit 77
+fi
+source "$(dirname "$0")/lib/game_server.bash"
+
+new_home 1
+mount -t tmpfs -o size=256k,mode=0700 tmpfs "$HOME"
+extra_cleanup() { umount -l "$HOME"; }
+config="$HOME/.Quellmoor"
+mkdir -m 700 "$config" "$config/char_configs"
+# Sound off: a start without an audio device would switch it off, and save.
+cat >"$config/quellmoor.cfg" <<'CFG'
+<?xml version="1.0" encoding="ISO-8859-1"?>
+<system_config_list>
+  <uuid>DFLTfulldisk0000000000</uuid>
+  <uuid_create_time>0</uuid_create_time>
+  <curr_config>Ana</curr_config>
+  <system_audio_enable>0</system_audio_enable>
+  <system_music_enable>0</system_music_enable>
+</system_config_list>
+
+CFG
+printf '<single_config>\n  <name>Ana</name>\n</single_config>\n' >"$config/char_configs/Ana.cfg"
+cp "$config/quellmoor.cfg" "$scratch/quellmoor.cfg"
+cp "$config/char_configs/Ana.cfg" "$scratch/Ana.cfg"
+head -c 1M /dev/zero >"$HOME/filler" 2>/dev/null || true
+[ "$(df --output=avail "$HOME" | tail -n 1 | tr -d ' ')" = 0 ] || fail "the disk is not full: $(df "$HOME")"
+
+cat >"$scratch/session.txt" <<'SCRIPT'
+text Hello from the server.\n
+send kvp key=login kvalue=Bea
+SCRIPT
+start_game_server "$scratch/session.txt"
+start_client
+focus_client_window
+wait_for_title "Quellmoor - Player Bea"
+told() { echo "Unable to save settings file '$config/$1': No space left on device"; }
+at_login="$(told char_configs/Ana.cfg)
+$(told quellmoor.cfg)"
+said_at_login() { grep -F "Unable to save settings file" "$scratch/stderr"; }
+wait_for_text "the failed saves at the login on standard error" "$at_login" said_at_login
+# The display wraps a long line: it is read as one.
+wait_for_main_display "No space left on device"
+shown=$(tr -d '\n' <<<"$main_display")
+for line in "$(told char_configs/Ana.cfg)" "$(told quellmoor.cfg)"; do
+  grep -qF -- "$line" <<<"$shown" || fail "the main display does not say '$line': $main_display"
+done
+
+type_line "//quit"
+wait_for_exit
+[ "$exit_code" = 0 ] || fail "exit code $exit_code after //quit"
+[ "$(said_at_login)" = "$at_login
+$(told char_configs/Bea.cfg)" ] || fail "standard error: $(cat "$scratch/stderr")"
+cmp -s "$config/quellmoor.cfg" "$scratch/quellmoor.cfg" || fail "quellmoor.cfg changed: $(cat "$config/quellmoor.cfg")"
+cmp -s "$config/char_configs/Ana.cfg" "$scratch/Ana.cfg" || fail "Ana.cfg changed: $(cat "$config/char_configs/Ana.cfg")"
+leftovers=$(find "$config" "$config/char_configs" -maxdepth 1 -name '*.cfg.tmp*')
+[ -z "$leftovers" ] || fail "temporary settings files left: $leftovers"
+[ ! -e "$config/char_configs/Bea.cfg" ] || fail "a Bea.cfg was left"
+echo ok
