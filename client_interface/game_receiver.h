@@ -145,7 +145,8 @@ class vesk_game_receiver {
 
   // ---- Session flow, written against the hooks above ----
   // Starts a connection to the game host (port 0 or less: the default port), or shows the
-  // disconnected screen when it cannot be started.
+  // disconnected screen when it cannot be started. While a connection is being made (held, not
+  // yet connected) it changes nothing and says so in one line of the main display.
   void connect_to_server(int port);
   // The connect word typed while disconnected, with the rest of its line: nothing connects to
   // the default port, one port (whole decimal digits, 1 to 65535; blanks after it are let be)

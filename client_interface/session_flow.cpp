@@ -12,6 +12,8 @@
 namespace {
 
 constexpr const char *LOOKUP_FAILED = "Unable to look up address for game server.";
+constexpr const char *ALREADY_CONNECTING =
+    "A connection to the game server is already being made: nothing was changed.";
 // SGR pairs of the disconnected screen's text.
 constexpr int SGR_PLAIN = 0, SGR_WHITE = 0x37;
 constexpr int SGR_BRIGHT = 1, SGR_YELLOW = 0x33;
@@ -19,6 +21,12 @@ constexpr int SGR_BRIGHT = 1, SGR_YELLOW = 0x33;
 }  // namespace
 
 void vesk_game_receiver::connect_to_server(int port) {
+  // The connection being made goes on: a second start would be refused, and its refusal must not
+  // show a failure that did not happen nor reset the window under the session that is coming.
+  if (socket_helper_has_connection(&holder_) && !is_connected()) {
+    print_main_message(ALREADY_CONNECTING);
+    return;
+  }
   char host[HOST_TEXT_SIZE];
   int default_port = GAME_PORT_DEFAULT;
   // A value that names no server connects nowhere in its place. The window names it and what is

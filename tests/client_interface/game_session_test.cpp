@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -383,6 +384,42 @@ TEST_F(game_session_test, ports_above_65535_are_refused) {
   EXPECT_EQ(rx.connection_holder()->socket, nullptr);
   EXPECT_EQ(rx.main_text, "\nSorry, 70000 is not a port number (they run from 1 to 65535).\n");
   EXPECT_EQ(rx.count("hint_buttons_reset_all"), 0);
+}
+
+// A connect while the connection is being made (the server is stopped, so the kernel takes the
+// TCP connect and the TLS handshake waits) changes nothing and says so in one line: no failed
+// look-up, no disconnected screen, the same connection; once the server answers, the session
+// logs in once.
+TEST_F(game_session_test, a_connect_while_connecting_changes_nothing) {
+  ASSERT_TRUE(start_server(""));
+  ASSERT_EQ(kill(server_pid, SIGSTOP), 0);
+  struct resumed_at_end {
+    pid_t pid;
+    ~resumed_at_end() { kill(pid, SIGCONT); }
+  } resumed{server_pid};
+  rx.connect_to_server(0);
+  rpc_socket *first = socket();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(run_until([first] { return first->get_state() == WRITEABLE_SSL_CONNECTING; }));
+  ASSERT_EQ(rx.is_connected(), 0);
+  rx.clear();
+  rx.connect_to_server(0);
+  rx.connect_to_typed_port(std::to_string(server_port).c_str());
+  rx.connect_to_typed_port(nullptr);
+  const std::string line =
+      "\n\nA connection to the game server is already being made: nothing was changed.\n";
+  EXPECT_EQ(rx.main_text, line + line + line);
+  EXPECT_EQ(socket(), first);
+  for (const char *reset : {"hint_buttons_reset_all", "select_command_history",
+                            "set_window_title", "audio_mixer_stop", "status_bar_reset"})
+    EXPECT_EQ(rx.count(reset), 0) << reset;
+
+  ASSERT_EQ(kill(server_pid, SIGCONT), 0);
+  ASSERT_TRUE(run_until([this] { return rx.history == "connected"; })) << rx.main_text;
+  EXPECT_EQ(socket(), first);
+  run_passes(20);
+  EXPECT_EQ(rx.main_text.find("Unable"), std::string::npos) << rx.main_text;
+  EXPECT_EQ(count_of(stop_server(), "# authenticated "), 1) << server_record();
 }
 
 // The port typed after the connect word is whole decimal digits from 1 to 65535, or nothing (the

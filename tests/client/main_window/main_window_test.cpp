@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,6 +196,49 @@ TEST_F(main_window_test, EachLineOfATextIsTakenAlone) {
   mw->process_command("//disconnect\r\n\n", 0);
   EXPECT_EQ(shown().find("not entered", before.size()), std::string::npos);
   EXPECT_EQ(mw->command_line()->GetValue(), "");
+}
+
+// A connect while a connection is being made (to a port that takes the TCP connect and never
+// answers the TLS handshake) changes nothing and says so in one line, whether typed, pasted
+// after another connect or chosen from the menu; the disconnected screen never shows.
+TEST_F(main_window_test, AConnectWhileConnectingChangesNothing) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  struct closed_at_end {
+    int fd;
+    ~closed_at_end() { close(fd); }
+  } closed{listener};
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+
+  mw->process_command(("connect " + port).c_str(), 1);
+  rpc_socket *first = mw->connection->socket;
+  ASSERT_NE(first, nullptr);
+  const std::string before = shown();
+  wendle_command_line_editor *command_line = mw->command_line();
+  command_line->ChangeValue(("connect " + port + "\nconnect " + port).c_str());
+  for (int enter = 0; enter < 2; enter++) {
+    command_line->SetInsertionPointEnd();
+    command_line->enter_pressed();
+  }
+  EXPECT_EQ(command_line->GetValue(), "");
+  mw->process_command("login", 1);
+  mw->menu_file_connect();
+  for (int i = 0; i < 10; i++) tick();
+  const std::string after = shown().substr(before.size());
+  const std::string line =
+      "\n\nA connection to the game server is already being made: nothing was changed.\n";
+  EXPECT_EQ(count_of(after, line), 4) << after;
+  EXPECT_EQ(after.find("Unable"), std::string::npos) << after;
+  EXPECT_EQ(after.find("To log in again"), std::string::npos) << after;
+  EXPECT_EQ(mw->connection->socket, first);
+  EXPECT_EQ(mw->is_connected(), 0);
 }
 
 TEST_F(main_window_test, DebugLevelComesOnlyFromThePlayer) {
