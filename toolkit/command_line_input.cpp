@@ -18,6 +18,7 @@ wxBEGIN_EVENT_TABLE(vesk_command_line_input, wxTextCtrl)
   EVT_TEXT_PASTE(wxID_ANY, vesk_command_line_input::paste_event)
   EVT_TEXT_COPY(wxID_ANY, vesk_command_line_input::copy_event)
   EVT_TEXT_CUT(wxID_ANY, vesk_command_line_input::copy_event)
+  EVT_TEXT(wxID_ANY, vesk_command_line_input::text_changed)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -133,6 +134,8 @@ void vesk_command_line_input::select_history(const char *name) {
   history->set_position(history_position);
   history = histories.find_history(name);
   history_position = history->get_position();
+  // The text being edited that another history keeps is no longer the one walked back to.
+  put_back_in_edited_entry = 0;
 }
 
 void vesk_command_line_input::add_to_history(const wxString &text) {
@@ -140,6 +143,7 @@ void vesk_command_line_input::add_to_history(const wxString &text) {
   if (!newest || *newest != text) history->insert_at(2, text);
   history_position = 1;
   history->set_entry(1, wxString());
+  put_back_in_edited_entry = 0;
 }
 
 void vesk_command_line_input::add_to_history_unless_hidden(const wxString &text) {
@@ -190,17 +194,42 @@ void vesk_command_line_input::show_entry(const wxString &text) {
   apply_style();
 }
 
+void vesk_command_line_input::put_back(const wxString &text) {
+  if (entering || GetLastPosition() == 0) {
+    show_entry(text);
+  } else {
+    const long cursor = GetInsertionPoint();
+    const wxString held = GetValue();
+    const bool line_ended = held.EndsWith("\n") || held.EndsWith("\r");
+    SetInsertionPointEnd();
+    WriteText(line_ended ? text : "\n" + text);
+    SetInsertionPoint(cursor);
+    apply_style();
+  }
+  put_back_held = 1;
+}
+
+void vesk_command_line_input::text_changed(wxCommandEvent &event) {
+  if (GetLastPosition() == 0) put_back_held = 0;
+  event.Skip();
+}
+
 void vesk_command_line_input::enter_pressed() {
   std::vector<char> line(ENTER_BUFFER_BYTES);
   int cut = 0;
   const int length = wxstring_to_ascii_buffer(GetValue(), line.data(), ENTER_BUFFER_BYTES, &cut);
   if (length > 0 && length < HISTORY_LINE_LIMIT && !hidden)
     add_to_history(wxString::FromAscii(line.data()));
+  entering_put_back = put_back_held;
+  put_back_held = 0;
   if (!keep_entered_text || hidden)
     Clear();
   else
     SelectAll();
+  entering = 1;
   handle_command_entered(line.data());
+  entering = 0;
+  entering_put_back = 0;
   if (cut) handle_text_cut(TEXT_CUT_ENTER, length);
   apply_style();
 }
@@ -231,9 +260,11 @@ void vesk_command_line_input::history_up() {
       return;
     }
     history->set_entry(1, GetValue());
+    put_back_in_edited_entry = put_back_held;
   }
   history_position++;
   show_entry(*history->get_entry(history_position));
+  put_back_held = history_position == 1 ? put_back_in_edited_entry : 0;
 }
 
 void vesk_command_line_input::history_down() {
@@ -257,9 +288,13 @@ void vesk_command_line_input::history_down() {
     return;
   }
   if (!history->get_entry(history_position)) return;
-  if (history_position == 1) history->set_entry(1, GetValue());
+  if (history_position == 1) {
+    history->set_entry(1, GetValue());
+    put_back_in_edited_entry = put_back_held;
+  }
   history_position--;
   if (const wxString *entry = history->get_entry(history_position)) show_entry(*entry);
+  put_back_held = history_position == 1 ? put_back_in_edited_entry : 0;
 }
 
 int vesk_command_line_input::keypad_code(int keycode) {

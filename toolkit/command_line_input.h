@@ -3,6 +3,8 @@
 // entered line to plain ASCII and hands it to handle_command_entered, pastes plain text only,
 // and has a hidden mode for passwords. A middle click pastes the primary selection as plain text
 // too. A paste or an entered line cut to fit its buffer is reported through handle_text_cut.
+// Text the program puts back for the player (put_back) never replaces what the player typed, and
+// is marked as put back until it is entered or emptied.
 //
 // Hidden mode never shows or keeps the secret: the text is drawn in the background colour (also
 // after every restyle), a hidden line never enters a history, Up and Down neither store nor
@@ -73,6 +75,14 @@ class vesk_command_line_input : public wxTextCtrl {
   void manual_clipboard_paste();
   // The line becomes text, the cursor at its end.
   void show_entry(const wxString &text);
+  // Puts text back into the line for the player to enter later. While handle_command_entered
+  // runs, it takes the place of the entered text; otherwise what the line holds is kept and text
+  // follows it on a line of its own, the cursor staying where it was. From then on the line
+  // holds put-back text until it is entered or emptied (walking the history away and back keeps
+  // the mark with the text being edited).
+  void put_back(const wxString &text);
+  // While handle_command_entered runs: 1 when the entered text held put-back text.
+  int entered_put_back() const { return entering_put_back; }
   void set_text_colors(const vesk_rgb &text, const vesk_rgb &background);
   void set_text_color(const vesk_rgb &text);
   void set_background_color(const vesk_rgb &background);
@@ -113,6 +123,8 @@ class vesk_command_line_input : public wxTextCtrl {
   void copy_event(wxClipboardTextEvent &event);
   int whole_line_selected() const;
   int cursor_at_end() const;
+  // A line the player has emptied holds nothing put back any more.
+  void text_changed(wxCommandEvent &event);
 
   vesk_command_history_set histories;
   vesk_command_history *history = nullptr;
@@ -125,6 +137,12 @@ class vesk_command_line_input : public wxTextCtrl {
   vesk_font *font = nullptr;
   wxColour text_color{255, 255, 255};
   wxColour background_color{0, 0, 0};
+  // 1 while the line holds put-back text; the same mark for the text being edited (entry 1 of
+  // the history) while a history entry is shown instead.
+  int put_back_held = 0;
+  int put_back_in_edited_entry = 0;
+  int entering = 0;
+  int entering_put_back = 0;
 
   wxDECLARE_EVENT_TABLE();
 };

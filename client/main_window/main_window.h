@@ -189,9 +189,12 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   // dialogs (echo 0). from_server is 1 for lines whose text came from the server (hint buttons,
   // popup commands, function keys): those never run the debug-file and debug-level commands.
   // A text of several lines (CR LF, LF or CR ends a line) is taken line by line, in order, each
-  // as if entered alone; after a line that ends or starts a session (//quit, //disconnect, or
-  // connect and quit while disconnected) the remaining lines are not taken but put back into the
-  // command line, and the main display says so.
+  // as if entered alone; after a line that ends or starts a session (//disconnect, or connect
+  // while disconnected) the remaining lines are not taken but put back into the command line,
+  // after anything the player has typed there, and the main display says so; after a line that
+  // ends the program (//quit, //exit, or quit and exit while disconnected) they are not taken.
+  // Entered text that held lines put back is never dropped for want of a session: from its first
+  // line for the server it stays in the command line, and the main display says why.
   void process_command(const char *text, int echo, int from_server = 0);
   void config_cmd_process(const char *command);
   // The "automap" configuration command's action word alone (parse_cmd_automap); nothing for a
@@ -309,10 +312,17 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   // send: lines the server wrote never change the debug settings.
   int client_command_of(const char *text, int from_server);
   void run_client_command(int id, const char *text);
+  enum local_line_result {
+    LOCAL_LINE_DONE,
+    // The line ended the session or started one (or tried to).
+    LOCAL_LINE_CHANGES_SESSION,
+    LOCAL_LINE_ENDS_PROGRAM,
+  };
   // Echoes one line (when shown) and carries it out while it is not for the server: a client
   // command, or a connect or quit word while disconnected (any other line is dropped then).
-  // 1 when the line ended or started a session.
-  int process_local_line(const char *line, int id, int shown);
+  local_line_result process_local_line(const char *line, int id, int shown);
+  // Puts lines back into the command line for the player and says why in the main display.
+  void put_back_into_command_line(const char *lines, const char *why);
   // Sends the line's lines to the game server, whole and in order, in as many packets as they
   // need; the echo (when asked for) shows what was sent, and a line too long for a packet is
   // sent cut with a notice in the main display.

@@ -33,6 +33,11 @@ constexpr int kSeparatorDashes = 73;
 constexpr int kSgrBright = 1;
 constexpr int kSgrYellow = 0x33, kSgrWhite = 0x37;
 
+constexpr const char *kNotEnteredPutBack =
+    "The lines after that command were not entered: they are back in the command line.";
+constexpr const char *kNotSentKept =
+    "Not connected: these lines were not sent, and stay in the command line.";
+
 // 1 when text holds anything but line breaks.
 int has_text(const char *text) { return text[strspn(text, "\r\n")] != 0; }
 
@@ -70,6 +75,9 @@ void vesk_mw::echo_command_line(const char *text) {
 void vesk_mw::process_command(const char *text, int echo, int from_server) {
   if (!text) return;
   const int shown = echo && command_line_ && command_line_->is_text_shown();
+  // Text the client put back for the player is never dropped for want of a session, as lines
+  // typed while disconnected are: it stays in the command line until one is up.
+  const int put_back = command_line_ && command_line_->entered_put_back();
   // Each line is taken as if it had been entered alone. The lines for the server gather in a
   // run that goes out at once (as few packets as the lines need); a line the client handles
   // itself first sends the run before it, so that everything happens in the entered order.
@@ -87,14 +95,19 @@ void vesk_mw::process_command(const char *text, int echo, int from_server) {
     } else {
       if (run) send_command_lines(std::string(run, run_end).c_str(), shown);
       run = nullptr;
-      const int session_line = process_local_line(one.c_str(), id, shown);
-      if (session_line && next && has_text(next)) {
+      if (put_back && id == CLIENT_COMMAND_NONE && !is_disconnected_connect_word(one.c_str()) &&
+          !is_disconnected_quit_word(one.c_str()) && has_text(line)) {
+        put_back_into_command_line(line, kNotSentKept);
+        return;
+      }
+      const local_line_result result = process_local_line(one.c_str(), id, shown);
+      // Nothing is kept for a player who is leaving the program.
+      if (result == LOCAL_LINE_ENDS_PROGRAM) return;
+      if (result == LOCAL_LINE_CHANGES_SESSION && next && has_text(next)) {
         // The lines after a line that ends or starts a session would go to a server the player
         // has just left, or be dropped before the new session is up: they are kept for the
         // player instead.
-        if (command_line_) command_line_->show_entry(wxString::FromAscii(next));
-        print_main_message(
-            "The lines after that command were not entered: they are back in the command line.");
+        put_back_into_command_line(next, kNotEnteredPutBack);
         return;
       }
     }
@@ -103,21 +116,27 @@ void vesk_mw::process_command(const char *text, int echo, int from_server) {
   if (run) send_command_lines(std::string(run, run_end).c_str(), shown);
 }
 
-int vesk_mw::process_local_line(const char *line, int id, int shown) {
+void vesk_mw::put_back_into_command_line(const char *lines, const char *why) {
+  if (command_line_) command_line_->put_back(wxString::FromAscii(lines));
+  print_main_message(why);
+}
+
+vesk_mw::local_line_result vesk_mw::process_local_line(const char *line, int id, int shown) {
   if (shown) echo_command_line(line);
   if (id != CLIENT_COMMAND_NONE) {
     run_client_command(id, line);
-    return id == CLIENT_COMMAND_QUIT || id == CLIENT_COMMAND_DISCONNECT;
+    if (id == CLIENT_COMMAND_QUIT) return LOCAL_LINE_ENDS_PROGRAM;
+    return id == CLIENT_COMMAND_DISCONNECT ? LOCAL_LINE_CHANGES_SESSION : LOCAL_LINE_DONE;
   }
   if (is_disconnected_connect_word(line)) {
     connect_to_typed_port(next_arg(line));
-    return 1;
+    return LOCAL_LINE_CHANGES_SESSION;
   }
   if (is_disconnected_quit_word(line)) {
     system_shutdown_handler();
-    return 1;
+    return LOCAL_LINE_ENDS_PROGRAM;
   }
-  return 0;
+  return LOCAL_LINE_DONE;
 }
 
 void vesk_mw::send_command_lines(const char *text, int echo) {

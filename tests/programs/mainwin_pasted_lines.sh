@@ -10,6 +10,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
+source "$(dirname "$0")/lib/selection.bash"
 
 new_home 1
 cat > "$scratch/second.txt" <<'SCRIPT'
@@ -25,23 +26,7 @@ start_client
 focus_client_window '^Quellmoor - Player Ana$'
 wait_for_record "versioninfo"
 
-# paste FORM TEXT: TEXT (printf's escapes) becomes the primary selection, offered by an xclip in
-# the one form FORM (STRING, UTF8_STRING, ...) until the next paste takes its place, and
-# Control+V pastes it into the command line.
-selection_pid=
-extra_cleanup() { stop_background "$selection_pid"; }
-paste() {
-  stop_background "$selection_pid"
-  printf "$2" >"$scratch/selection"
-  xclip -quiet -t "$1" -i -selection primary "$scratch/selection" >/dev/null 2>&1 &
-  selection_pid=$!
-  selection_served() {
-    [ "$(timeout 20 xclip -o -t "$1" -selection primary 2>/dev/null | wc -c)" = \
-      "$(wc -c <"$scratch/selection")" ]
-  }
-  wait_until selection_served "$1" || fail "xclip never served the selection as $1"
-  xdotool key ctrl+v
-}
+extra_cleanup() { stop_selection; }
 
 # Lines ended by CR, CR LF, LF CR and LF (and a mix) each reach the server as those lines, every
 # one ended by a line feed alone. The record writes a line feed as \n and a carriage return as

@@ -26,7 +26,11 @@ namespace {
 class recording_line : public vesk_command_line_input {
  public:
   recording_line(wxWindow *parent) : vesk_command_line_input(parent, wxID_ANY, "cmd", 100) {}
-  void handle_command_entered(const char *line) override { entered.push_back(line); }
+  void handle_command_entered(const char *line) override {
+    entered.push_back(line);
+    put_back_entered.push_back(entered_put_back());
+    if (!put_back_on_enter.empty()) put_back(put_back_on_enter);
+  }
   int handle_key(int keycode, int ctrl, int alt, int shift) override {
     if (ctrl) ctrl_keys.push_back(keycode);
     keys.push_back({keycode, shift});
@@ -38,6 +42,10 @@ class recording_line : public vesk_command_line_input {
   }
   void handle_text_cut(int source, int kept) override { cuts.push_back({source, kept}); }
   std::vector<std::string> entered;
+  // For each entered line, whether it held put-back text.
+  std::vector<int> put_back_entered;
+  // Put back while each line is entered, when not empty.
+  wxString put_back_on_enter;
   // Every call of handle_text_cut: what was cut and how many characters were kept.
   std::vector<std::pair<int, int>> cuts;
   std::vector<int> ctrl_keys;
@@ -134,6 +142,75 @@ TEST_F(CommandLine, UpAndDownWalkTheHistory) {
   EXPECT_EQ(line->get_history()->get_entry(2), nullptr);
   line->select_history(nullptr);
   EXPECT_EQ(*line->get_history()->get_entry(2), "second");
+}
+
+// Text put back for the player joins what the line holds, never replacing it, except the
+// entered text while it is being handled; the line holds put-back text until it is entered or
+// emptied, however the player edits it or walks the history meanwhile.
+TEST_F(CommandLine, PutBackTextIsKeptAfterTheTypedTextAndMarkedUntilEnteredOrEmptied) {
+  auto put_back_entered = [this](const char *expected_text) {
+    EXPECT_EQ(shown(), expected_text);
+    line->SetInsertionPointEnd();
+    line->enter_pressed();
+    return line->put_back_entered.back();
+  };
+  line->put_back("say a\nsay b");
+  EXPECT_EQ(put_back_entered("say a\nsay b"), 1);
+  EXPECT_EQ(shown(), "");
+  line->SetValue("say typed");
+  EXPECT_EQ(put_back_entered("say typed"), 0);
+
+  // The player's text and cursor stay; the lines follow on a line of their own.
+  for (const char *typed : {"say typed", "say typed\n"}) {
+    line->SetValue(typed);
+    line->SetInsertionPoint(4);
+    line->put_back("say back");
+    EXPECT_EQ(shown(), "say typed\nsay back");
+    EXPECT_EQ(line->GetInsertionPoint(), 4);
+    EXPECT_EQ(put_back_entered("say typed\nsay back"), 1);
+  }
+
+  // Edited, the text is still held; emptied in any way, it is not, whatever comes after.
+  line->put_back("say x");
+  line->AppendText(" and y");
+  EXPECT_EQ(put_back_entered("say x and y"), 1);
+  line->put_back("say x");
+  line->Remove(0, line->GetLastPosition());
+  line->WriteText("say new");
+  EXPECT_EQ(put_back_entered("say new"), 0);
+  line->put_back("say x");
+  line->Clear();
+  line->SetValue("say new");
+  EXPECT_EQ(put_back_entered("say new"), 0);
+
+  // Walking the history away and back keeps the mark with the text; a history entry entered
+  // instead holds none.
+  line->put_back("say held");
+  line->history_up();
+  EXPECT_EQ(shown(), "say new");
+  line->history_down();
+  EXPECT_EQ(put_back_entered("say held"), 1);
+  line->put_back("say held");
+  line->history_down();
+  EXPECT_EQ(shown(), "");
+  line->history_up();
+  EXPECT_EQ(put_back_entered("say held"), 1);
+  line->put_back("say held");
+  line->history_up();
+  EXPECT_EQ(put_back_entered("say held"), 0);
+
+  // Put back while the entered text is handled, it takes that text's place (kept selected or
+  // not), and is held.
+  for (int keep : {0, 1}) {
+    line->set_keep_entered_text(keep);
+    line->put_back_on_enter = "say later";
+    line->SetValue("//disconnect\nsay later");
+    line->SetInsertionPointEnd();
+    line->enter_pressed();
+    EXPECT_EQ(line->put_back_entered.back(), 0);
+    line->put_back_on_enter.clear();
+    EXPECT_EQ(put_back_entered("say later"), 1);
+  }
 }
 
 TEST_F(CommandLine, KeepEnteredTextSelectsIt) {

@@ -198,6 +198,74 @@ TEST_F(main_window_test, EachLineOfATextIsTakenAlone) {
   EXPECT_EQ(mw->command_line()->GetValue(), "");
 }
 
+// Entered text that held lines the client put back is never echoed as sent and then dropped:
+// while no session is up it stays in the command line from its first line for the server, and
+// the display says why; the client commands before that line run. Lines the player typed anew
+// are dropped while disconnected, as before.
+TEST_F(main_window_test, PutBackLinesStayInTheCommandLineUntilASessionIsUp) {
+  const std::string not_sent =
+      "\n\nNot connected: these lines were not sent, and stay in the command line.\n";
+  WendleConfig::SetLocalEcho(1);
+  WendleConfig::SetCmdSeparator(0);
+  wendle_command_line_editor *line = mw->command_line();
+  auto enter = [line] {
+    line->SetInsertionPointEnd();
+    line->enter_pressed();
+  };
+  line->ChangeValue("//disconnect\nsay hello\nsay second");
+  enter();
+  ASSERT_EQ(line->GetValue(), "say hello\nsay second");
+  for (int again = 0; again < 2; again++) {
+    const std::string before = shown();
+    enter();
+    EXPECT_EQ(shown().substr(before.size()), not_sent);
+    EXPECT_EQ(line->GetValue(), "say hello\nsay second");
+  }
+  // Edited, it is still the text put back.
+  line->SetInsertionPoint(0);
+  line->WriteText("//echo first\n");
+  std::string before = shown();
+  enter();
+  EXPECT_EQ(shown().substr(before.size()), "\n>//echo first<\nfirst" + not_sent);
+  EXPECT_EQ(line->GetValue(), "say hello\nsay second");
+  // Emptied, and typed anew.
+  line->Clear();
+  line->WriteText("say typed");
+  before = shown();
+  enter();
+  EXPECT_EQ(shown().substr(before.size()), "\n>say typed<");
+  EXPECT_EQ(line->GetValue(), "");
+}
+
+// A line that ends the program takes nothing after it, and nothing is said of putting back.
+TEST_F(main_window_test, NothingIsPutBackAfterALineThatEndsTheProgram) {
+  for (const char *text : {"//echo a\n//quit\n//echo b", "//exit\r\nsay b", "quit\n//echo b",
+                           "ex\r//echo b"}) {
+    SCOPED_TRACE(text);
+    const std::string before = shown();
+    mw->process_command(text, 1);
+    EXPECT_EQ(mw->shutdown_counter, 20);
+    mw->shutdown_counter = 0;
+    const std::string after = shown().substr(before.size());
+    EXPECT_EQ(after.find("command line"), std::string::npos) << after;
+    EXPECT_EQ(after.find("\nb"), std::string::npos) << after;
+    EXPECT_EQ(mw->command_line()->GetValue(), "");
+  }
+}
+
+// Lines put back after a text from a button, a menu or the server follow what the player has
+// typed, on a line of their own; the player's cursor stays where it was.
+TEST_F(main_window_test, PutBackLinesFollowWhatThePlayerTyped) {
+  wendle_command_line_editor *line = mw->command_line();
+  line->ChangeValue("say typed");
+  line->SetInsertionPoint(3);
+  const std::string before = shown();
+  mw->process_command("//disconnect\nsay more\nsay most", 1, 1);
+  EXPECT_EQ(line->GetValue(), "say typed\nsay more\nsay most");
+  EXPECT_EQ(line->GetInsertionPoint(), 3);
+  EXPECT_NE(shown().find("they are back in the command line", before.size()), std::string::npos);
+}
+
 // A connect while a connection is being made (to a port that takes the TCP connect and never
 // answers the TLS handshake) changes nothing and says so in one line, whether typed, pasted
 // after another connect or chosen from the menu; the disconnected screen never shows.
