@@ -11,6 +11,15 @@ inline bool is_continuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 
 inline bool is_plain_printable(unsigned char c) { return c >= 32 && c <= 126; }
 
+// The code points that end the text or break it into lines and columns. Only the byte itself may
+// mean one: a sequence that merely decodes to one (a stray 0x80, a lead byte's own bits before a
+// byte that does not continue it, an overlong form) is no end of text, no line end and no tab.
+inline int without_text_controls(int code_point) {
+  return code_point == 0 || code_point == '\t' || code_point == '\n' || code_point == '\r'
+             ? '.'
+             : code_point;
+}
+
 inline const char *decode(const char *text, int *code_point) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   const unsigned char b0 = p[0];
@@ -21,7 +30,7 @@ inline const char *decode(const char *text, int *code_point) {
     *code_point = b0;
     return text + 1;
   } else if (b0 <= 0xBF) {
-    *code_point = b0 & 0x3F;  // a continuation byte where a sequence should start
+    *code_point = without_text_controls(b0 & 0x3F);  // a continuation byte where a sequence starts
     return text + 1;
   } else if (b0 <= 0xDF) {
     value = b0 & 0x1F;
@@ -43,7 +52,7 @@ inline const char *decode(const char *text, int *code_point) {
     used++;
     continuations--;
   }
-  *code_point = value;
+  *code_point = without_text_controls(value);
   return text + used;
 }
 
@@ -64,10 +73,10 @@ inline uint64_t not_printable_mask(uint64_t w) {
 }
 
 // Converts from *cursor (end is the text's terminating NUL) into out, writing no more than
-// limit characters, and stops early at the end of the text (or a decoded 0) with *cursor set to
-// nullptr. A transliteration that would pass limit is cut when cut_last is set; otherwise
-// conversion stops before it, leaving *cursor at that character, so that a caller working in
-// chunks can resume there.
+// limit characters, and stops at the end of the text with *cursor set to nullptr. A
+// transliteration that would pass limit is cut when cut_last is set; otherwise conversion stops
+// before it, leaving *cursor at that character, so that a caller working in chunks can resume
+// there.
 int convert_into(const char **cursor, const char *end, char *out, int limit, bool cut_last) {
   const char *p = *cursor;
   int written = 0;
@@ -97,7 +106,7 @@ int convert_into(const char **cursor, const char *end, char *out, int limit, boo
     }
     int code_point = 0;
     const char *next = decode(p, &code_point);
-    if (!next || code_point == 0) {
+    if (!next) {
       *cursor = nullptr;
       return written;
     }

@@ -3,14 +3,17 @@
 // control characters other than tab, line feed and carriage return are dropped.
 //
 // Decoding is lenient and never reads past the terminating NUL: stray continuation bytes,
-// truncated sequences and overlong forms all decode to some code point. Pure functions; any
-// thread.
+// truncated sequences and overlong forms all decode to some code point. Only the bytes 0x09,
+// 0x0A and 0x0D themselves are a tab or a line end, and only the terminating NUL ends the text:
+// any other sequence whose value would be 0, 9, 10 or 13 decodes to '.' instead, and the bytes
+// after it are read as usual. Pure functions; any thread.
 #pragma once
 
 class vesk_string_buffer;
 
 // Decodes the sequence at text into *code_point and gives the pointer just past the bytes used,
-// or nullptr (without writing *code_point) when text points at the terminating NUL.
+// or nullptr (without writing *code_point) when text points at the terminating NUL. The code
+// point is 9, 10 or 13 only for that byte itself, and never 0.
 const char *utf8_decode(const char *text, int *code_point);
 
 // Appends the converted text to out, as far as its capacity allows (a full buffer counts as

@@ -33,7 +33,7 @@ TEST(utf8_to_ascii, Table) {
       {"mixed line", "Stra\xc3\x9f" "e \xc3\x84rger \xc2\xbd \xe2\x82\xac \xe2\x80\xa6 \xe2\x84\xa2",
        "Strasse Aerger 1/2 EU ... TM"},
       {"windows-1252 quote byte", "say \x93hi", "say \"hi"},
-      {"lone 0x80 ends the text", "ab\x80" "cd", "ab"},
+      {"lone 0x80 is a dot, not the end", "ab\x80" "cd", "ab.cd"},
       {"greek alpha", "\xce\xb1", "."},
       {"cyrillic zhe", "\xd0\xb6", "."},
       {"emoji", "a\xf0\x9f\x98\x80" "b", "a.b"},
@@ -44,7 +44,7 @@ TEST(utf8_to_ascii, Table) {
       {"control replacements", "\x11\x12\x13\x14\x15", "-\"\"''"},
       {"byte 0xF8 and up", "\xf8\xff", ".."},
       {"overlong slash", "\xc0\xaf", "/"},
-      {"overlong NUL ends the text", "a\xc0\x80" "b", "a"},
+      {"overlong NUL is a dot, not the end", "a\xc0\x80" "b", "a.b"},
       {"Latin A from decomposition", "\xc4\x80\xc4\x87\xc5\x9a", "AcS"},
       {"Latin A exceptions", "\xc4\xb2\xc5\x93\xc5\xbf\xc4\xb1", "IJoef" "i"},
       {"yen", "\xc2\xa5", "YEN"},
@@ -53,6 +53,44 @@ TEST(utf8_to_ascii, Table) {
       {"beyond the table", "\xe2\x84\xa3", "."},
   };
   for (const auto &c : cases) EXPECT_EQ(convert(c.input), c.output) << c.name;
+}
+
+// Bytes that are not well-formed UTF-8 are read leniently, but only a tab, line feed or carriage
+// return byte is one, and only the terminating NUL ends the text: whatever else would decode to
+// 0, 9, 10 or 13 is a '.', and the bytes after it are read as usual. Both forms agree.
+TEST(utf8_to_ascii, IllFormedSequencesNeverEndOrBreakTheText) {
+  const conversion_case cases[] = {
+      // A lead byte followed by a byte that does not continue it: its own bits.
+      {"Latin-1 e circumflex taken as UTF-8", "say la f\xeate finale", "say la f.te finale"},
+      {"lead bits giving a line feed", "a\xca" "b\xea" "c", "a.b.c"},
+      {"lead bits giving a carriage return", "a\xcd" "b\xed" "c", "a.b.c"},
+      {"lead bits giving a tab", "a\xc9" "b\xe9" "c", "a.b.c"},
+      {"lead bits of four-byte lead", "a\xf0" "b", "a.b"},
+      {"lone C0 and E0 leads", "\xc0" "x\xe0" "y", ".x.y"},
+      {"lead at the very end", "a\xca", "a."},
+      {"three-byte lead cut after a continuation", "a\xe0\x80" "b", "a.b"},
+      // Overlong forms of the controls.
+      {"overlong line feed", "say one\xc0\x8a//echo injected", "say one.//echo injected"},
+      {"overlong carriage return and tab", "a\xc0\x8d" "b\xc0\x89" "c", "a.b.c"},
+      {"three-byte overlong line feed", "a\xe0\x80\x8a" "b", "a.b"},
+      {"four-byte overlong line feed", "a\xf0\x80\x80\x8a" "b", "a.b"},
+      {"overlong NULs", "a\xc0\x80" "b\xe0\x80\x80" "c\xf0\x80\x80\x80" "d", "a.b.c.d"},
+      // Stray continuation bytes.
+      {"stray 0x80 before more lines", "say a\x80" "b\nsay c", "say a.b\nsay c"},
+      {"stray continuations of the controls", "\x89\x8a\x8d", "..."},
+      // The lenient readings that give something printable, or nothing, stay.
+      {"windows-1252 quotes", "\x93hi\x94", "\"hi'"},
+      {"truncated lead before a letter", "\xc3" "a", "a"},
+      {"lead bits of a bell are dropped", "\xc7" "b", "b"},
+      {"overlong slash", "\xc0\xaf", "/"},
+      {"the bytes themselves", "a\tb\nc\rd", "a\tb\nc\rd"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(convert(c.input), c.output) << c.name;
+    char dest[64];
+    const int n = utf8_to_ascii_buffer(c.input.c_str(), dest, sizeof dest);
+    EXPECT_EQ(std::string(dest, size_t(n)), c.output) << c.name;
+  }
 }
 
 TEST(utf8_to_ascii, DecodeReportsBytesUsed) {
@@ -67,6 +105,20 @@ TEST(utf8_to_ascii, DecodeReportsBytesUsed) {
   const char *stray = "\x93x";
   EXPECT_EQ(utf8_decode(stray, &cp), stray + 1);
   EXPECT_EQ(cp, 0x13);
+  // A sequence that would give an end or a line control gives a dot, and uses its bytes.
+  const struct {
+    const char *text;
+    int used;
+  } dots[] = {{"\x80", 1}, {"\x8a" "a", 1}, {"\xc0\x8a", 2}, {"\xca" "a", 1},
+              {"\xe0\x80\x80", 3}, {"\xf0\x80\x80\x8d", 4}};
+  for (const auto &d : dots) {
+    cp = -1;
+    EXPECT_EQ(utf8_decode(d.text, &cp), d.text + d.used) << d.text;
+    EXPECT_EQ(cp, '.') << d.text;
+  }
+  const char *tab = "\t";
+  EXPECT_EQ(utf8_decode(tab, &cp), tab + 1);
+  EXPECT_EQ(cp, '\t');
   const char *four = "\xf0\x9f\x98\x80";
   EXPECT_EQ(utf8_decode(four, &cp), four + 4);
   EXPECT_EQ(cp, 0x1F600);

@@ -1,6 +1,7 @@
 // A selection's bytes, from any program that owns the X selection: any bytes in either form. The
-// result is printable ASCII (with tab, CR and LF), never longer than the array, and a STRING
-// selection of plain ASCII reads as the same UTF8_STRING would.
+// result is printable ASCII (with tab, CR and LF), never longer than the array, a tab or line end
+// only where the selection has that byte, and a STRING selection of plain ASCII reads as the
+// same UTF8_STRING would.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const unsigned char c = static_cast<unsigned char>(out[i]);
     if (!((c >= 32 && c <= 126) || c == '\t' || c == '\n' || c == '\r')) __builtin_trap();
   }
+  // Whole, the text has exactly the selection's tabs and line ends: no other bytes give one.
+  if (!cut)
+    for (char c : {'\t', '\n', '\r'}) {
+      size_t expected = 0;
+      for (size_t i = 0; i < length; i++) expected += bytes[i] == c;
+      size_t found = 0;
+      for (int i = 0; i < n; i++) found += out[i] == c;
+      if (found != expected) __builtin_trap();
+    }
   bool ascii = true;
   for (size_t i = 0; i < length; i++)
     if (static_cast<unsigned char>(bytes[i]) >= 0x80) ascii = false;

@@ -4,8 +4,9 @@
 # CR LF, LF), with no carriage return; each line is taken as if entered alone, so a client
 # command on any line runs and the lines around it reach the server in order, and after a
 # //disconnect the lines left are put back into the command line; a selection offered as STRING
-# (Latin-1) or as UTF8_STRING alone pastes, transliterated as typed text is; a selection without
-# text pastes nothing and the display says so.
+# (Latin-1) or as UTF8_STRING alone pastes, transliterated as typed text is, and bytes that are
+# not UTF-8 in a UTF8_STRING are no line end and no end of the text; a selection without text
+# pastes nothing and the display says so.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -66,12 +67,17 @@ wait_for_sent 'say one\nsay two\n
 say three\n//nosuch word\n' --since "$mark"
 
 # A selection offered as STRING holds Latin-1; one offered as UTF8_STRING alone (xclip's
-# default) holds UTF-8: both paste, as their characters do when typed. (Each paste is waited
-# for: the next one ends the xclip that serves it.)
+# default) holds UTF-8: both paste, as their characters do when typed. Bytes in a UTF8_STRING
+# that are not UTF-8 (Latin-1 text, an overlong line end, a stray continuation byte) become dots:
+# the lines stay the pasted lines, whole, and no client command comes of them. (Each paste is
+# waited for: the next one ends the xclip that serves it.)
 cases=(
   STRING 'say K\xf6ln' 'say Koeln\n'
   UTF8_STRING 'say Gr\xc3\xbc\xc3\x9f dich' 'say Gruess dich\n'
   UTF8_STRING 'say plain ascii' 'say plain ascii\n'
+  UTF8_STRING 'say la f\xeate finale' 'say la f.te finale\n'
+  UTF8_STRING 'say one\xc0\x8a//echo injected' 'say one.//echo injected\n'
+  UTF8_STRING 'say a\x80b\nsay c' 'say a.b\nsay c\n'
 )
 for ((i = 0; i < ${#cases[@]}; i += 3)); do
   mark=$(record_mark)

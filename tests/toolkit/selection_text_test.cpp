@@ -53,6 +53,20 @@ TEST(selection_text, ANulByteIsDroppedNotAnEnd) {
   EXPECT_STREQ(out, "");
 }
 
+// Bytes in a UTF8_STRING that are not UTF-8 never make a line end or end the text, also where a
+// dropped NUL joins them into an overlong line feed.
+TEST(selection_text, IllFormedUtf8KeepsThePastedLines) {
+  const struct {
+    std::string bytes, text;
+  } rows[] = {
+      {"say la f\xeate finale", "say la f.te finale"},
+      {"say one\xc0\x8a//echo injected", "say one.//echo injected"},
+      {"say a\x80" "b\nsay c", "say a.b\nsay c"},
+      {std::string("a\xc0\0\x8a" "b", 5), "a.b"},
+  };
+  for (const auto &r : rows) EXPECT_EQ(convert(r.bytes, SELECTION_TEXT_UTF8), r.text) << r.text;
+}
+
 TEST(selection_text, ATextTooLongIsCutAndSaysSo) {
   int cut = -1;
   EXPECT_EQ(convert(std::string(100, 'x'), SELECTION_TEXT_LATIN1, &cut), std::string(63, 'x'));

@@ -45,7 +45,9 @@ TEST(WxStringAscii, ClientTextToTheGuiLibrary) {
   const row rows[] = {
       {"Quellmoor - Player Ana", "Quellmoor - Player Ana"},
       {"Player \xc3\xa9mile", "Player emile"},
-      {"\xe9\xff\x80", "\t."},  // not UTF-8: decoded leniently, as the table says
+      // Not UTF-8: decoded leniently, as the table says, but a lead byte's own bits (here a
+      // tab) and a stray 0x80 (here 0) are dots: no tab, no end of the text.
+      {"\xe9\xff\x80" "x", "...x"},
       {"a\x01\x02" "b\x7f", "ab"},
       {"\xe2\x82\xac 5", "EU 5"},
       {"", ""},
