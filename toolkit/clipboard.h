@@ -9,11 +9,17 @@
 // The clipboard buffers' size: at most this many bytes minus one per transfer.
 constexpr int VESK_CLIPBOARD_BYTES = 500000;
 
-// 1 when text was read into out, 0 when the clipboard could not be opened, offers no text or its
-// text could not be read; then a non-null reason (of reason_size bytes) says which. The text is
+// 1 when text was read into out, 0 when the selection offers no text, offers it only in a form
+// not read here (TEXT, COMPOUND_TEXT), its owner did not answer in time or refused, or a read
+// is already waiting; then a non-null reason (of reason_size bytes) says which. The text is
 // taken as UTF8_STRING when the selection offers it, else as STRING (Latin-1), and converted as
 // selection_text.h says. A non-null cut is set to 1 when the text was longer than the buffer
 // holds and out has only its beginning, else 0.
+//
+// The owner is another program, and may never answer: one read waits about two seconds in all
+// for its answers; a long text that comes piece by piece is read on as long as no piece is more
+// than that late. Meanwhile the main loop runs (drawing, timers, the network), but keys and
+// clicks are held back and handled, in order, once the read is over.
 int get_clipboard_data(wxString &out, int *cut = nullptr, char *reason = nullptr,
                        int reason_size = 0);
 void set_clipboard_data(const wxString &text);

@@ -1,0 +1,135 @@
+// The primary selection as another program owns it: an owner that never answers, or that says
+// which forms it offers and never gives the text, costs a paste about two seconds and is named
+// as the reason; text offered only in forms not read here is named too.
+#include "toolkit/clipboard.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/wx_test_environment.h"
+
+extern char **environ;
+
+namespace {
+
+// The test's own selection owner (tests/programs/lib/selection_owner.py), offering targets, or
+// answering nothing at all when there are none; it ends with the holder.
+class selection_owner {
+ public:
+  explicit selection_owner(std::vector<std::string> targets) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    std::vector<std::string> args = {"python3",
+                                     QM_SOURCE_DIR "/tests/programs/lib/selection_owner.py"};
+    args.insert(args.end(), targets.begin(), targets.end());
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    if (posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    // Its one line says that it owns the selection; the end of its output, that it failed.
+    FILE *from = fdopen(out[0], "r");
+    char line[32] = "";
+    owns = pid > 0 && from && fgets(line, sizeof line, from) && std::string(line) == "owner\n";
+    if (from) fclose(from);
+  }
+  ~selection_owner() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  selection_owner(const selection_owner &) = delete;
+  selection_owner &operator=(const selection_owner &) = delete;
+
+  bool owns = false;
+
+ private:
+  pid_t pid = -1;
+};
+
+struct read_result {
+  int ok;
+  std::string text;
+  std::string reason;
+  double seconds;
+};
+
+read_result read_selection() {
+  wxString text = "untouched";
+  char reason[160] = "";
+  const auto start = std::chrono::steady_clock::now();
+  const int ok = get_clipboard_data(text, nullptr, reason, sizeof reason);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return {ok, text.ToStdString(), reason, took.count()};
+}
+
+TEST(Clipboard, AnOwnerThatDoesNotAnswerCostsAPasteAboutTwoSeconds) {
+  const std::vector<std::string> offers[] = {{}, {"UTF8_STRING", "STRING"}};
+  for (const std::vector<std::string> &offered : offers) {
+    const std::string name = offered.empty() ? "nothing answered" : offered.back();
+    selection_owner owner(offered);
+    ASSERT_TRUE(owner.owns) << name;
+    const read_result r = read_selection();
+    EXPECT_EQ(r.ok, 0) << name;
+    EXPECT_EQ(r.reason, "the selection's owner did not answer") << name;
+    EXPECT_EQ(r.text, "untouched") << name;
+    // Each question alone would wait half a minute for GTK to give up.
+    EXPECT_GE(r.seconds, 1.5) << name;
+    EXPECT_LT(r.seconds, 6.0) << name;
+  }
+  // The questions left unanswered do not stand in the way of the next paste.
+  set_clipboard_data("after the silent owners");
+  const read_result r = read_selection();
+  EXPECT_EQ(r.ok, 1);
+  EXPECT_EQ(r.text, "after the silent owners");
+}
+
+// An owner that is answering is no silent owner: a long text that comes piece by piece, over
+// more than the two seconds, is read whole.
+TEST(Clipboard, ALongTextThatComesSlowlyIsReadWhole) {
+  std::string text;
+  for (int i = 0; i < 12; i++) text += "piece " + std::to_string(i) + " of a long selection; ";
+  selection_owner owner({"--slowly", text, "12"});
+  ASSERT_TRUE(owner.owns);
+  const read_result r = read_selection();
+  EXPECT_EQ(r.ok, 1) << r.reason;
+  EXPECT_EQ(r.text, text);
+  EXPECT_GT(r.seconds, 2.0);
+}
+
+TEST(Clipboard, TheReasonSaysWhetherTextIsOfferedInAnotherForm) {
+  const struct {
+    std::vector<std::string> offered;
+    const char *reason;
+  } rows[] = {
+      {{"TEXT", "COMPOUND_TEXT"},
+       "the selected text is offered only in a form the client does not read"},
+      {{"COMPOUND_TEXT"}, "the selected text is offered only in a form the client does not read"},
+      {{"TEXT"}, "the selected text is offered only in a form the client does not read"},
+      {{"image/png"}, "no text is selected"},
+  };
+  for (const auto &row : rows) {
+    selection_owner owner(row.offered);
+    ASSERT_TRUE(owner.owns) << row.reason;
+    const read_result r = read_selection();
+    EXPECT_EQ(r.ok, 0) << row.offered.back();
+    EXPECT_EQ(r.reason, row.reason) << row.offered.back();
+    EXPECT_EQ(r.text, "untouched") << row.offered.back();
+  }
+}
+
+}  // namespace
