@@ -379,6 +379,13 @@ int vesk_open_checked_writeable_directory(const char *path, int mode, vesk_strin
 
 std::string vesk_shown_path(const char *path, size_t longest) {
   const std::string whole = path ? path : "(null)";
+  if (whole.size() <= longest) return whole;
+  const size_t end = longest / 2;
+  return whole.substr(0, longest - end) + "..." + whole.substr(whole.size() - end);
+}
+
+std::string vesk_shown_beginning(const char *text, size_t longest) {
+  const std::string whole = text ? text : "(null)";
   return whole.size() <= longest ? whole : whole.substr(0, longest) + "...";
 }
 

@@ -83,9 +83,13 @@ int vesk_open_checked_writeable_directory(const char *path, int mode, vesk_strin
                                           vesk_string_buffer *why = nullptr);
 
 // A path as a message shows it: whole up to longest characters (by default the longest path the
-// system takes), a longer one cut there with "..." in place of the rest, so that whatever follows
-// it in the message is never cut away. A null path shows as "(null)".
+// system takes); a longer one keeps its beginning and its end, about half each, with "..." in
+// place of the middle, so that the file it ends in is still named and whatever follows it in the
+// message is never cut away. A null path shows as "(null)".
 std::string vesk_shown_path(const char *path, size_t longest = VESK_LONGEST_PATH);
+// A text as a message quotes its beginning: whole up to longest characters, a longer one cut
+// there with "..." in place of the rest. A null text shows as "(null)".
+std::string vesk_shown_beginning(const char *text, size_t longest);
 
 // Opens (creating with mode 0600) and locks the whole file with lockf's test-and-lock: the
 // descriptor, which holds the lock until vesk_unlock_file, or -1 when the file cannot be

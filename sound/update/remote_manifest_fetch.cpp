@@ -67,7 +67,7 @@ int http_fetch_remote_manifest_data::parse_buffered_line() {
     notify_updater(text.data(), NOTIFY_FERR);
     vesk_fixed_string beginning;
     mzu_append_shown_name(beginning,
-                          vesk_shown_path(line_buffer, LIST_REFUSAL_SHOWN_LENGTH).c_str());
+                          vesk_shown_beginning(line_buffer, LIST_REFUSAL_SHOWN_LENGTH).c_str());
     notify_updater(beginning.data(), NOTIFY_FERR);
     return 1;
   }

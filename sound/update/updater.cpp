@@ -172,7 +172,7 @@ void vesk_updater::refuse_name(const char *name, const char *why) {
   local_errors++;
   if (++names_refused > LIST_REFUSALS_TOLD) return;
   vesk_fixed_string shown;
-  mzu_append_shown_name(shown, vesk_shown_path(name, LIST_REFUSAL_SHOWN_LENGTH).c_str());
+  mzu_append_shown_name(shown, vesk_shown_beginning(name, LIST_REFUSAL_SHOWN_LENGTH).c_str());
   message("Unable to update file '%s' - %s.", shown.data(), why);
 }
 

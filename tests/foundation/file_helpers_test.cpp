@@ -151,10 +151,13 @@ TEST(DirectorySpelling, RunsOfSlashesBecomeOne) {
   EXPECT_STREQ("", none.data());
 }
 
-// A path in a message is whole up to the longest the system takes (or the length asked for), and
-// cut there with "..." past it, so that the reason after it always fits the message.
-TEST(ShownPath, APathIsWholeUpToTheLengthAndCutPastIt) {
+// A path in a message is whole up to the longest the system takes (or the length asked for); a
+// longer one keeps its beginning and its end, with "..." between, so that the file it names and
+// the reason after it always show. A quoted beginning is cut at its length with "..." past it.
+TEST(ShownPath, APathIsWholeUpToTheLengthAndCutInTheMiddlePastIt) {
   const std::string longest(VESK_LONGEST_PATH, 'p');
+  const std::string head(VESK_LONGEST_PATH - VESK_LONGEST_PATH / 2, 'p');
+  const std::string tail(VESK_LONGEST_PATH / 2, 'q');
   struct {
     std::string path;
     size_t length;  // 0: the default
@@ -162,10 +165,12 @@ TEST(ShownPath, APathIsWholeUpToTheLengthAndCutPastIt) {
   } cases[] = {
       {"/home/ana/.Quellmoor", 0, "/home/ana/.Quellmoor"},
       {longest, 0, longest},
-      {longest + "q", 0, longest + "..."},
-      {longest + std::string(5000, 'q'), 0, longest + "..."},
+      {head + "x" + tail, 0, head + "..." + tail},
+      {head + std::string(5000, 'x') + tail + "/client.pass", 0,
+       head + "..." + tail.substr(12) + "/client.pass"},
       {"abcdef", 6, "abcdef"},
-      {"abcdefg", 6, "abcdef..."},
+      {"abcdefg", 6, "abc...efg"},
+      {"abcdefgh", 7, "abcd...fgh"},
       {"", 3, ""},
   };
   for (const auto &c : cases) {
@@ -174,6 +179,9 @@ TEST(ShownPath, APathIsWholeUpToTheLengthAndCutPastIt) {
                                 : vesk_shown_path(c.path.c_str()));
   }
   EXPECT_EQ("(null)", vesk_shown_path(nullptr));
+  EXPECT_EQ("abcdef", vesk_shown_beginning("abcdef", 6));
+  EXPECT_EQ("abcdef...", vesk_shown_beginning("abcdefg", 6));
+  EXPECT_EQ("(null)", vesk_shown_beginning(nullptr, 6));
 }
 
 TEST_F(file_helpers_test, RecursiveMkdirFromTheRoot) {

@@ -690,9 +690,10 @@ TEST_F(Keys, ARelativeKeyDirectoryIsRelativeToTheStartFolder) {
 }
 
 // However long the key directory's path, each reader's error and the server_name warning keep
-// their reason whole: a path longer than the system takes is shown cut after 4,095 characters
-// with "...", and no text overflows. Cases: a QUELLMOOR_KEY_DIR of 5,000 characters, and a key
-// directory of 4,085 characters that is there, whose files' paths are too long to open.
+// their reason whole: a path longer than the system takes is shown by its first 2,048 and last
+// 2,047 characters with "..." between, and no text overflows. Cases: a QUELLMOOR_KEY_DIR of 5,000
+// characters, and a key directory of 4,085 characters that is there, whose files' paths are too
+// long to open.
 TEST_F(Keys, AKeyDirectoryPathOfAnyLengthKeepsTheReasonInEveryMessage) {
   std::string base = test_temp_dir() + "/long_keys_XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(&base[0]));
@@ -706,7 +707,8 @@ TEST_F(Keys, AKeyDirectoryPathOfAnyLengthKeepsTheReasonInEveryMessage) {
     return path;
   };
   auto shown = [](const std::string &path) {
-    return path.size() <= 4095 ? path : path.substr(0, 4095) + "...";
+    return path.size() <= 4095 ? path
+                                : path.substr(0, 2048) + "..." + path.substr(path.size() - 2047);
   };
   const std::string existing = folder_of_length(base, 4085);
   ASSERT_EQ(4085u, existing.size());

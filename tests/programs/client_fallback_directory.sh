@@ -45,7 +45,7 @@ terminate_client
 candidate="$HOME/.Quellmoor"
 log="$scratch/run/.Quellmoor/wendle_log.txt"
 log_begins_with "$log" "Opening logfile.
-vesk_client_configdir.info Checking config directory: ${candidate:0:4095}... [FAIL] (path too long: ${#candidate} characters)
+vesk_client_configdir.info Checking config directory: ${candidate:0:2048}...${candidate: -2047} [FAIL] (path too long: ${#candidate} characters)
 vesk_client_configdir.info Checking config directory: .Quellmoor
 vesk_client_configdir.info vesk_client_set_up_config_directory() - got final config directory '.Quellmoor'"
 if grep -F 'String Buffer overflow' "$log" "$scratch/stdout" >&2; then fail "a text was cut"; fi

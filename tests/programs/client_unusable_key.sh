@@ -106,8 +106,9 @@ cp -r "$keys" "$HOME/.Quellmoor/keys"
 key_dir_value=keys start_command=start_in_removed_folder no_key_directory relative \
   "key directory named by QUELLMOOR_KEY_DIR is relative to a start folder that cannot be read (No such file or directory): keys"
 
-# shown PATH: PATH as a message shows it, cut after the longest path the system takes.
-shown() { if [ "${#1}" -le 4095 ]; then echo "$1"; else echo "${1:0:4095}..."; fi; }
+# shown PATH: PATH as a message shows it: one longer than the system takes keeps its first 2,048
+# and last 2,047 characters, with "..." between.
+shown() { if [ "${#1}" -le 4095 ]; then echo "$1"; else echo "${1:0:2048}...${1: -2047}"; fi; }
 long_dir="$scratch/keys.long"
 while [ "${#long_dir}" -lt 4085 ]; do
   left=$((4085 - ${#long_dir} - 1))

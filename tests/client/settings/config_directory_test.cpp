@@ -154,7 +154,8 @@ TEST_F(ConfigDirectory, AVeryLongHomeKeepsItsVerdict) {
     const std::string spelled_home = home.path() + std::string(slashes, '/');
     setenv("HOME", spelled_home.c_str(), 1);
     const std::string candidate = spelled_home + "/." + base;
-    const std::string shown = candidate.substr(0, 4095) + "...";
+    const std::string shown =
+        candidate.substr(0, 2048) + "..." + candidate.substr(candidate.size() - 2047);
     ASSERT_EQ(vesk_client_set_up_config_directory(base.c_str()), 1);
     EXPECT_TRUE(has("Checking config directory: " + shown + " [FAIL] (path too long: " +
                         std::to_string(candidate.size()) + " characters)",

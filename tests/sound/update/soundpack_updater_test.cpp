@@ -140,9 +140,11 @@ int one_thread_pass(const std::string &soundpack, const std::string &server,
   return passed && ended;
 }
 
-// A name as the engine's messages show it: cut after the longest path the system takes.
+// A name as the engine's messages show it: one longer than the system takes keeps its first 2,048
+// and last 2,047 characters, with "..." between.
 std::string shown_name(const std::string &name) {
-  return name.size() <= 4095 ? name : name.substr(0, 4095) + "...";
+  return name.size() <= 4095 ? name
+                              : name.substr(0, 2048) + "..." + name.substr(name.size() - 2047);
 }
 
 int count_of(const std::string &text, const std::string &fragment) {
