@@ -20,6 +20,10 @@ namespace {
 // How long one paste waits, in all, for the program that owns the selection to answer. One that
 // is frozen never does, and GTK itself would wait half a minute for each question.
 constexpr gint64 SELECTION_WAIT_MICROSECONDS = 2 * G_USEC_PER_SEC;
+// How long a text that keeps coming piece by piece is read on, at the most: a large selection
+// comes whole in a few seconds even on a busy machine, and an owner that sends a piece now and
+// then must not hold the player's keys for ever.
+gint64 longest_read_microseconds = 20 * G_USEC_PER_SEC;
 
 void set_reason(char *reason, int reason_size, const char *text) {
   if (reason && reason_size > 0) snprintf(reason, size_t(reason_size), "%s", text);
@@ -127,23 +131,35 @@ gboolean woken(gpointer wake) {
   return G_SOURCE_REMOVE;
 }
 
+// The time the first question of a read went out, and the time its answers are given until.
+struct read_clock {
+  gint64 started = 0;
+  gint64 deadline = 0;
+  // Set when the owner was still sending pieces as the read gave up on it.
+  int pieces_came = 0;
+};
+
 // Asks the owner of the primary selection for target and runs the main loop until it answers;
-// the answered question, or null when the owner fell silent. It is given until *deadline_at to
-// answer, and while a long answer comes piece by piece, as long again after each piece. A
-// *deadline_at of 0 is set when the question is out: putting the first one (which makes GTK's
-// window for it) is this process's own time, not the owner's.
+// the answered question, or null when the owner fell silent. It is given until clock.deadline to
+// answer, and while a long answer comes piece by piece, as long again after each piece, up to
+// longest_read_microseconds from the first question. The clock starts when the first question is
+// out: putting it (which makes GTK's window for it) is this process's own time, not the owner's.
 std::unique_ptr<selection_question> ask_owner(GtkClipboard *selection, const char *target,
-                                              gint64 *deadline_at) {
+                                              read_clock &clock) {
   auto question = std::make_unique<selection_question>();
   gtk_clipboard_request_contents(selection, gdk_atom_intern(target, FALSE), question_answered,
                                  question.get());
-  if (!*deadline_at) *deadline_at = g_get_monotonic_time() + SELECTION_WAIT_MICROSECONDS;
-  const gint64 deadline = *deadline_at;
+  if (!clock.started) {
+    clock.started = g_get_monotonic_time();
+    clock.deadline = clock.started + SELECTION_WAIT_MICROSECONDS;
+  }
+  const gint64 ceiling = clock.started + longest_read_microseconds;
   if (!question->answered) {
     owner_wait wait;
     guint wake = 0;
     for (;;) {
-      const gint64 until = std::max(deadline, wait.last_piece + SELECTION_WAIT_MICROSECONDS);
+      const gint64 until = std::min(
+          ceiling, std::max(clock.deadline, wait.last_piece + SELECTION_WAIT_MICROSECONDS));
       const gint64 left = until - g_get_monotonic_time();
       if (question->answered || left <= 0) break;
       if (wake) g_source_remove(wake);
@@ -151,6 +167,7 @@ std::unique_ptr<selection_question> ask_owner(GtkClipboard *selection, const cha
       g_main_context_iteration(nullptr, TRUE);
     }
     if (wake) g_source_remove(wake);
+    clock.pieces_came = wait.last_piece != 0;
   }
   if (question->answered) return question;
   question->abandoned = 1;
@@ -180,9 +197,9 @@ int get_clipboard_data(wxString &out, int *cut, char *reason, int reason_size) {
     ~done_reading() { reading = 0; }
   } done;
   GtkClipboard *selection = gtk_clipboard_get(GDK_SELECTION_PRIMARY);
-  gint64 deadline = 0;
+  read_clock clock;
   const char *no_answer = "the selection's owner did not answer";
-  const std::unique_ptr<selection_question> forms = ask_owner(selection, "TARGETS", &deadline);
+  const std::unique_ptr<selection_question> forms = ask_owner(selection, "TARGETS", clock);
   if (!forms) {
     set_reason(reason, reason_size, no_answer);
     return 0;
@@ -209,9 +226,11 @@ int get_clipboard_data(wxString &out, int *cut, char *reason, int reason_size) {
                    : "no text is selected");
     return 0;
   }
-  const std::unique_ptr<selection_question> text = ask_owner(selection, chosen->target, &deadline);
+  const std::unique_ptr<selection_question> text = ask_owner(selection, chosen->target, clock);
   if (!text) {
-    set_reason(reason, reason_size, no_answer);
+    set_reason(reason, reason_size,
+               clock.pieces_came ? "the selection's owner did not send the whole text in time"
+                                 : no_answer);
     return 0;
   }
   if (text->failed) {
@@ -223,6 +242,10 @@ int get_clipboard_data(wxString &out, int *cut, char *reason, int reason_size) {
                           VESK_CLIPBOARD_BYTES, cut);
   out = wxString::FromAscii(buffer.data());
   return 1;
+}
+
+void set_clipboard_longest_read_for_tests(double seconds) {
+  longest_read_microseconds = gint64(seconds * G_USEC_PER_SEC);
 }
 
 void set_clipboard_data(const wxString &text) {

@@ -111,6 +111,22 @@ TEST(Clipboard, ALongTextThatComesSlowlyIsReadWhole) {
   EXPECT_GT(r.seconds, 2.0);
 }
 
+// An owner that keeps sending pieces is not read on for ever: past the longest read, the paste
+// gives up and says why, and the player's keys are free again.
+TEST(Clipboard, ATextThatKeepsComingPastTheLongestReadIsGivenUp) {
+  std::string text;
+  for (int i = 0; i < 40; i++) text += "piece " + std::to_string(i) + " of an endless selection; ";
+  selection_owner owner({"--slowly", text, "40"});
+  ASSERT_TRUE(owner.owns);
+  set_clipboard_longest_read_for_tests(1.0);
+  const read_result r = read_selection();
+  set_clipboard_longest_read_for_tests(20.0);
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_EQ(r.reason, "the selection's owner did not send the whole text in time");
+  EXPECT_EQ(r.text, "untouched");
+  EXPECT_LT(r.seconds, 6.0);
+}
+
 TEST(Clipboard, TheReasonSaysWhetherTextIsOfferedInAnotherForm) {
   const struct {
     std::vector<std::string> offered;
