@@ -8,6 +8,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
+source "$(dirname "$0")/lib/selection.bash"
 
 new_home 1
 cat > "$scratch/session.txt" <<'SCRIPT'
@@ -18,21 +19,7 @@ start_client
 focus_client_window '^Quellmoor - Player Ana$'
 wait_for_record "versioninfo"
 
-# own_selection [TARGET...]: a program of the test's own becomes the primary selection's owner
-# (see lib/selection_owner.py), in place of the one before.
-owner_pid=
-extra_cleanup() { stop_background "$owner_pid"; }
-own_selection() {
-  stop_background "$owner_pid"
-  rm -f "$scratch/owner"
-  python3 "$source_dir/tests/programs/lib/selection_owner.py" "$@" >"$scratch/owner" &
-  owner_pid=$!
-  owns() {
-    kill -0 "$owner_pid" 2>/dev/null || fail "the selection owner did not start"
-    grep -qx owner "$scratch/owner" 2>/dev/null
-  }
-  wait_until owns || fail "the test's program never owned the selection"
-}
+extra_cleanup() { stop_selection; }
 
 # A paste from an owner that never answers at all, and from one that answers only which forms
 # it offers: the line typed right after the paste key waits until the paste gives up, a few

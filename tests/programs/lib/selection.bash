@@ -20,6 +20,21 @@ paste() {
   xdotool key ctrl+v
 }
 
+# own_selection [TARGET...]: a program of the test's own becomes the primary selection's owner
+# in place of the one before: one that never answers, or answers only which forms it offers (see
+# selection_owner.py).
+own_selection() {
+  stop_selection
+  rm -f "$scratch/owner"
+  python3 "$source_dir/tests/programs/lib/selection_owner.py" "$@" >"$scratch/owner" &
+  selection_pid=$!
+  owns() {
+    kill -0 "$selection_pid" 2>/dev/null || fail "the selection owner did not start"
+    grep -qx owner "$scratch/owner" 2>/dev/null
+  }
+  wait_until owns || fail "the test's program never owned the selection"
+}
+
 stop_selection() {
   stop_background "$selection_pid"
   selection_pid=
