@@ -17,7 +17,7 @@ packages=(
   fonts-dejavu-core imagemagick xclip
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils vorbis-tools sox
   xterm tintin++
-  i3-wm
+  i3-wm openbox
 )
 
 missing=()

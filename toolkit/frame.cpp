@@ -5,6 +5,10 @@
 
 #ifdef __WXGTK3__
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
+#endif
 #endif
 
 #include <algorithm>
@@ -26,6 +30,32 @@ GtkWidget *menu_bar_holder(GtkWidget *bar) {
 }
 
 }  // namespace
+#endif
+
+#ifdef __WXGTK3__
+struct vesk_frame::hints_watch {
+  static GdkFilterReturn filter(GdkXEvent *native, GdkEvent *, gpointer data) {
+#ifdef GDK_WINDOWING_X11
+    const XEvent *event = static_cast<const XEvent *>(native);
+    if (event->type != PropertyNotify || event->xproperty.atom != XA_WM_NORMAL_HINTS)
+      return GDK_FILTER_CONTINUE;
+    auto *frame = static_cast<vesk_frame *>(data);
+    GdkWindow *window = gtk_widget_get_window(frame->GetHandle());
+    if (!window || event->xproperty.window != gdk_x11_window_get_xid(window))
+      return GDK_FILTER_CONTINUE;
+    // Requests are numbered in the order the server carries them out: a change made by a later
+    // request than our own hint was made by someone else, after it.
+    if (static_cast<long>(event->xproperty.serial - frame->hint_request) > 0) {
+      frame->hints_stale = 1;
+      frame->hint_least_size();
+    }
+#else
+    (void)native;
+    (void)data;
+#endif
+    return GDK_FILTER_CONTINUE;
+  }
+};
 #endif
 
 wxBEGIN_EVENT_TABLE(vesk_frame, wxFrame)
@@ -93,8 +123,17 @@ void vesk_frame::hold_menu_bar() {
   gtk_box_reorder_child(GTK_BOX(box), holder, position);
   gtk_widget_show(holder);
   hinted_sizes = wxRect();
+  hints_stale = 1;
   g_signal_connect_after(GetHandle(), "size-allocate", G_CALLBACK(&vesk_frame::frame_allocated),
                          this);
+  g_signal_connect(GetHandle(), "configure-event", G_CALLBACK(&vesk_frame::frame_configured),
+                   this);
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(GetHandle()))) {
+    gdk_window_add_filter(nullptr, &hints_watch::filter, this);
+    watching_hints = 1;
+  }
+#endif
 #endif
 }
 
@@ -105,6 +144,12 @@ void vesk_frame::release_menu_bar() {
   if (!holder) return;
   g_signal_handlers_disconnect_by_func(
       GetHandle(), reinterpret_cast<gpointer>(&vesk_frame::frame_allocated), this);
+  g_signal_handlers_disconnect_by_func(
+      GetHandle(), reinterpret_cast<gpointer>(&vesk_frame::frame_configured), this);
+#ifdef GDK_WINDOWING_X11
+  if (watching_hints) gdk_window_remove_filter(nullptr, &hints_watch::filter, this);
+  watching_hints = 0;
+#endif
   GtkWidget *box = gtk_widget_get_parent(holder);
   g_object_ref(bar);
   gtk_container_remove(GTK_CONTAINER(gtk_widget_get_parent(bar)), bar);
@@ -121,24 +166,46 @@ void vesk_frame::release_menu_bar() {
 // GTK hints the frame's own least size to the window manager, which is next to nothing with the
 // bar held, and it keeps a size it is given no smaller than what it hints: given that hint
 // itself, it would ask an X server without a window manager for a bigger size than it gave. So
-// the bar's least size is hinted past GTK, to the frame's window, and again whenever GTK may have
-// hinted anew: when the bar's least size or the frame's changes, each of which lays it out anew.
-void vesk_frame::frame_allocated(GtkWidget *widget, void *, vesk_frame *frame) {
-  const wxMenuBar *menu_bar = frame->GetMenuBar();
-  GdkWindow *window = gtk_widget_get_window(widget);
+// the bar's least size is hinted past GTK, to the frame's window, and the window manager reads
+// whichever hints were written last. GTK writes its own again when its least size changes, and
+// also when it decides its hints changed after the frame was configured (under a window manager
+// that places the frame, right after mapping, with the same values); either way it lays the
+// frame out next, in the same pass. So the hint is written again after a layout whenever the
+// least sizes changed or the frame was configured since the last hint: the manager never reads
+// GTK's in between. (Not after every layout: text streaming in lays the frame out for each line,
+// and each write costs the manager a look at the hints.) Any other write of the hints, by GTK
+// or anyone, is answered as soon as its notice arrives.
+void vesk_frame::frame_allocated(GtkWidget *, void *, vesk_frame *frame) {
+  frame->hint_least_size();
+}
+
+int vesk_frame::frame_configured(GtkWidget *, void *, vesk_frame *frame) {
+  frame->hints_stale = 1;
+  return FALSE;
+}
+#endif
+
+void vesk_frame::hint_least_size() {
+#ifdef __WXGTK3__
+  const wxMenuBar *menu_bar = GetMenuBar();
+  GdkWindow *window = gtk_widget_get_window(GetHandle());
   if (!menu_bar || !window) return;
   GtkRequisition bar{0, 0}, whole{0, 0};
   gtk_widget_get_preferred_size(menu_bar->GetHandle(), &bar, nullptr);
-  gtk_widget_get_preferred_size(widget, &whole, nullptr);
+  gtk_widget_get_preferred_size(GetHandle(), &whole, nullptr);
   const wxRect hinted(bar.width, bar.height, whole.width, whole.height);
-  if (hinted == frame->hinted_sizes) return;
-  frame->hinted_sizes = hinted;
+  if (hinted == hinted_sizes && !hints_stale) return;
+  hinted_sizes = hinted;
+  hints_stale = 0;
   GdkGeometry geometry{};
   geometry.min_width = std::max(bar.width, whole.width);
   geometry.min_height = std::max(bar.height, whole.height);
   gdk_window_set_geometry_hints(window, &geometry, GDK_HINT_MIN_SIZE);
-}
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_WINDOW(window)) hint_request = NextRequest(GDK_WINDOW_XDISPLAY(window)) - 1;
 #endif
+#endif
+}
 
 void vesk_frame::paint_hook(wxDC &) {}
 

@@ -35,13 +35,24 @@ class vesk_frame : public wxFrame {
   void on_size(wxSizeEvent &event);
   void hold_menu_bar();
   void release_menu_bar();
+  // Tells the window manager the frame's least size (the menu bar's, past GTK: see the source).
+  void hint_least_size();
 #ifdef __WXGTK3__
   static void frame_allocated(GtkWidget *widget, void *allocation, vesk_frame *frame);
+  static int frame_configured(GtkWidget *widget, void *event, vesk_frame *frame);
 #endif
+  // Rewrites the hint when something else has written the frame's size hints.
+  struct hints_watch;
 
   // The least sizes of the menu bar (x, y) and of the whole frame as GTK sees it (width,
   // height) when the window manager was last told of the frame's least size.
   wxRect hinted_sizes;
+  // 1 when GTK may have written its own hints since: the frame was configured.
+  int hints_stale = 1;
+  // The X request number of the last least-size hint written, and whether the filter that
+  // notices other writes of the hints is installed.
+  unsigned long hint_request = 0;
+  int watching_hints = 0;
 
   wxDECLARE_EVENT_TABLE();
 };

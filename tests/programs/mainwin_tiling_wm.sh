@@ -9,37 +9,15 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
+source "$(dirname "$0")/lib/window_manager.bash"
 
 new_home 1
-# No configuration of the user's is read: i3 is given this file, and everything it could look
-# for lives in the scratch directory.
-export XDG_CONFIG_HOME="$scratch/config" XDG_CONFIG_DIRS="$scratch/config"
-mkdir -p "$XDG_CONFIG_HOME"
-cat > "$scratch/i3.config" <<CONFIG
-# i3 config file (v4)
-font pango:DejaVu Sans 8
-ipc-socket $scratch/i3.socket
-default_orientation horizontal
-workspace_layout default
-focus_follows_mouse no
-CONFIG
-i3 -C -c "$scratch/i3.config" >"$scratch/i3.check" 2>&1 ||
-  fail "i3 refuses the test's configuration: $(cat "$scratch/i3.check")"
-
-wm_pid=
 placeholder_pids=()
 extra_cleanup() {
   local pid
   for pid in "${placeholder_pids[@]}"; do stop_background "$pid"; done
-  stop_background "$wm_pid"
 }
-setpriv --pdeathsig TERM i3 -c "$scratch/i3.config" >"$scratch/i3.log" 2>&1 &
-wm_pid=$!
-wm_running() {
-  kill -0 "$wm_pid" 2>/dev/null || fail "i3 ended: $(cat "$scratch/i3.log")"
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
-}
-wait_until wm_running || fail "i3 never took the display"
+start_window_manager i3
 
 # Two other windows first, so that the client's is the third side by side.
 for name in "tile one" "tile two"; do
@@ -60,10 +38,8 @@ wait_for_record "versioninfo"
 wait_for_title "Quellmoor - Player Ana"
 
 # The client hints the width its menu bar needs, and the manager gives it less.
-least_width() {
-  xprop -id "$window" WM_NORMAL_HINTS | sed -n 's/.*minimum size: \([0-9]*\) by.*/\1/p'
-}
-window_width() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p'; }
+least_width() { least_size "$window" | sed 's/x.*//'; }
+window_width() { window_size "$window" | sed 's/x.*//'; }
 narrower_than_hinted() {
   local least
   least=$(least_width)

@@ -314,6 +314,34 @@ TEST_F(BaseWindows, FrameTakesASizeBelowWhatItsMenuBarNeeds) {
   pump_gui_events();
 }
 
+// GTK writes size hints of its own, without the bar's least size, whenever it decides its hints
+// changed (under a window manager, after mapping); others may write them too. The frame's hint
+// is back on the window at once, also when no layout of the frame follows the write.
+TEST_F(BaseWindows, FrameHintsItsLeastSizeAgainOverAnyOtherWrite) {
+  auto *frame = new test_frame(nullptr, wxID_ANY, "frame whose hints are written over",
+                               wxPoint(40, 500), wxSize(900, 400));
+  wxMenuBar *bar = wide_menu_bar();
+  frame->SetMenuBar(bar);
+  frame->Show();
+  ASSERT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
+  const int least = least_size_of(bar).width;
+  ASSERT_TRUE(pump_until([&] { return hinted_least_width(frame) == least; }));
+  GdkWindow *window = gtk_widget_get_window(frame->GetHandle());
+  for (int round = 0; round < 3; round++) {
+    // What GTK writes: no least size to speak of, a base size and the gravity.
+    GdkGeometry geometry{};
+    geometry.win_gravity = GDK_GRAVITY_NORTH_WEST;
+    gdk_window_set_geometry_hints(
+        window, &geometry,
+        GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_BASE_SIZE | GDK_HINT_WIN_GRAVITY));
+    EXPECT_TRUE(pump_until([&] { return hinted_least_width(frame) == least; }))
+        << "round " << round << ": hinted " << hinted_least_width(frame) << ", the bar needs "
+        << least;
+  }
+  frame->Destroy();
+  pump_gui_events();
+}
+
 // A menu bar taken off a frame and another one put on leave GTK nothing to complain of, and the
 // new bar is hinted in turn.
 TEST_F(BaseWindows, FrameMenuBarTakenOffAndReplaced) {

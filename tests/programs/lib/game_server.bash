@@ -18,6 +18,7 @@ game_test_cleanup() {
   if declare -F extra_cleanup >/dev/null; then extra_cleanup; fi
   stop_client_quietly
   stop_game_servers
+  if declare -F stop_window_manager >/dev/null; then stop_window_manager; fi
   stop_private_display
   rm -rf "$scratch"
 }

@@ -1,0 +1,63 @@
+# A window manager for the program tests that run the client under one (sourced after
+# game_server.bash): i3 (tiling) or openbox (stacking), on the test's own X server and with a
+# configuration of the test's own; nothing of the user's is read, and everything either could
+# look for lives in the scratch directory. It ends with the test (game_server.bash's cleanup).
+
+wm_pid=
+wm_name=
+
+# start_window_manager NAME: starts i3 or openbox and waits until it has taken the display.
+start_window_manager() {
+  wm_name=$1
+  export XDG_CONFIG_HOME="$scratch/config" XDG_CONFIG_DIRS="$scratch/config"
+  mkdir -p "$XDG_CONFIG_HOME"
+  case $wm_name in
+    i3)
+      cat >"$scratch/i3.config" <<CONFIG
+# i3 config file (v4)
+font pango:DejaVu Sans 8
+ipc-socket $scratch/i3.socket
+default_orientation horizontal
+workspace_layout default
+focus_follows_mouse no
+CONFIG
+      i3 -C -c "$scratch/i3.config" >"$scratch/i3.check" 2>&1 ||
+        fail "i3 refuses the test's configuration: $(cat "$scratch/i3.check")"
+      setpriv --pdeathsig TERM i3 -c "$scratch/i3.config" >"$scratch/wm.log" 2>&1 &
+      ;;
+    openbox)
+      cat >"$scratch/openbox.xml" <<'CONFIG'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><followMouse>no</followMouse></focus>
+  <desktops><number>1</number></desktops>
+</openbox_config>
+CONFIG
+      setpriv --pdeathsig TERM openbox --sm-disable --config-file "$scratch/openbox.xml" \
+        >"$scratch/wm.log" 2>&1 &
+      ;;
+    *) fail "no window manager named '$wm_name' for the tests" ;;
+  esac
+  wm_pid=$!
+  wait_until window_manager_running || fail "$wm_name never took the display"
+}
+
+window_manager_running() {
+  kill -0 "$wm_pid" 2>/dev/null || fail "$wm_name ended: $(cat "$scratch/wm.log")"
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+stop_window_manager() {
+  stop_background "$wm_pid"
+  wm_pid=
+}
+
+# least_size WINDOW: the least size the window hints to window managers (WM_NORMAL_HINTS), as
+# WIDTHxHEIGHT; empty when it hints none.
+least_size() {
+  xprop -id "$1" WM_NORMAL_HINTS 2>/dev/null |
+    sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1x\2/p'
+}
+
+# window_size WINDOW: the window's size as WIDTHxHEIGHT.
+window_size() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
