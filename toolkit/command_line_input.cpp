@@ -1,5 +1,9 @@
 #include "toolkit/command_line_input.h"
 
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
+#endif
+
 #include <vector>
 
 #include "foundation/library_notify.h"
@@ -75,6 +79,37 @@ void vesk_command_line_input::set_font(vesk_font *new_font) {
   apply_style();
   if (font) SetFont(*font);
   apply_style();
+}
+
+// GTK lays the control's scroll bars out in whatever room the control has, and complains of a
+// negative size whenever a shown bar gets less length than it needs (the command line of a window
+// made narrower than its panels, or a command line set low, once the text overflows it). A bar is
+// offered only along a side at least as long as the bar's least length; along a shorter one the
+// text still scrolls (with the caret, the keys and the wheel) but shows no bar, and GTK does not
+// make the control bigger for it.
+void vesk_command_line_input::DoSetSize(int x, int y, int width, int height, int size_flags) {
+  wxTextCtrl::DoSetSize(x, y, width, height, size_flags);
+  fit_scroll_bars();
+}
+
+void vesk_command_line_input::fit_scroll_bars() {
+#ifdef __WXGTK3__
+  GtkWidget *widget = GetHandle();
+  if (!widget || !GTK_IS_SCROLLED_WINDOW(widget)) return;
+  GtkScrolledWindow *scrolled = GTK_SCROLLED_WINDOW(widget);
+  int width = 0, height = 0;
+  GetSize(&width, &height);
+  int bar_width = 0, bar_height = 0;
+  gtk_widget_get_preferred_width(gtk_scrolled_window_get_hscrollbar(scrolled), &bar_width, nullptr);
+  gtk_widget_get_preferred_height(gtk_scrolled_window_get_vscrollbar(scrolled), &bar_height,
+                                  nullptr);
+  const GtkPolicyType across = width >= bar_width ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL;
+  const GtkPolicyType down = height >= bar_height ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL;
+  GtkPolicyType old_across = GTK_POLICY_AUTOMATIC, old_down = GTK_POLICY_AUTOMATIC;
+  gtk_scrolled_window_get_policy(scrolled, &old_across, &old_down);
+  if (across != old_across || down != old_down)
+    gtk_scrolled_window_set_policy(scrolled, across, down);
+#endif
 }
 
 bool vesk_command_line_input::SetFont(const wxFont &new_font) {

@@ -114,8 +114,13 @@ class vesk_command_line_input : public wxTextCtrl {
   void Copy() override;
   void Cut() override;
 
+ protected:
+  // The native control's scroll bars are offered only where they fit: see the source.
+  void DoSetSize(int x, int y, int width, int height, int size_flags) override;
+
  private:
   void apply_style();
+  void fit_scroll_bars();
   void key_down_handler(wxKeyEvent &event);
   void key_up_handler(wxKeyEvent &event);
   void wheel_handler(wxMouseEvent &event);

@@ -1,6 +1,7 @@
 // The command line as a real native control: history rules, Up and Down, hidden mode, and
 // typing into it with xdotool as a player does.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/frame.h>
@@ -325,6 +326,41 @@ TEST_F(CommandLine, EveryFontSizeGivesTheControlAStyleGtkCanRead) {
   EXPECT_EQ(attr.GetFont().GetPointSize(), 100);
   EXPECT_EQ(line->GetFont().GetPointSize(), 99);
   line->set_font(&get_main_font());
+}
+
+// A command line shorter than the native control's scroll bars (the window made narrower than
+// its panels need, or the command line set low) holding more text than it shows: GTK lays it
+// out without a complaint, and with room again the overflowing text gets its bar back.
+TEST_F(CommandLine, ShorterThanItsScrollBarsLeavesGtkNothingToComplainOf) {
+  ASSERT_TRUE(pump_until([&] { return line->IsShownOnScreen(); }));
+  std::string text;
+  for (int row = 0; row < 12; row++) text += "abc defgh ijklmnop qrstuvwxyz abc defgh\n";
+  line->SetValue(text);
+  GtkWidget *control = line->GetHandle();
+  GtkWidget *down_bar = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(control));
+  // Where GTK has laid the control out at the size placed last.
+  auto laid_out_at = [&](const wxSize &size) {
+    line->SetSize(2, 1, size.x, size.y);
+    return pump_until([&] {
+      GtkAllocation a{};
+      gtk_widget_get_allocation(control, &a);
+      return a.width == size.x && a.height == size.y;
+    });
+  };
+  {
+    stderr_capture errors;
+    // As the main window's command line is at 280 pixels wide, at 50 x 50 and 1 x 1, and at its
+    // least height; then as narrow and as low at once.
+    for (const wxSize &size : {wxSize(4, 46), wxSize(1, 1), wxSize(480, 22), wxSize(30, 30)}) {
+      ASSERT_TRUE(laid_out_at(size)) << size.x << " x " << size.y;
+      line->AppendText("more\n");
+      pump_gui_events();
+    }
+    ASSERT_TRUE(laid_out_at(wxSize(480, 46)));
+    EXPECT_TRUE(pump_until([&] { return gtk_widget_get_child_visible(down_bar); }))
+        << "the overflowing text has no scroll bar at 480 x 46";
+    EXPECT_EQ(errors.text().find("Gtk-"), std::string::npos) << errors.text();
+  }
 }
 
 TEST(NativeControlFont, OnlyASizeGtkWouldTakeForAWeightChanges) {
