@@ -13,6 +13,7 @@
 #include "toolkit/embedded_window.h"
 #include "toolkit/gl_window.h"
 #include "toolkit/gui_timer.h"
+#include "toolkit/tooltip_gate.h"
 #include "toolkit/wx_string_ascii.h"
 
 vesk_wx *vesk_wx_instance = nullptr;
@@ -238,10 +239,12 @@ void set_tooltips_enabled(int flag) {
 }
 
 void vesk_wx_apply_tooltip(wxWindow *window, int window_enabled, const wxString &text) {
-  if (tooltips_enabled && window_enabled && !text.empty())
+  if (tooltips_enabled && window_enabled && !text.empty()) {
     window->SetToolTip(text);
-  else
+    vesk_gate_tooltip(window);
+  } else {
     window->UnsetToolTip();
+  }
 }
 
 void vesk_wx_add_app_icon(const wxIcon &icon) {

@@ -89,7 +89,8 @@ void vesk_wx_autodetect_gl_config();
 // Stores the flag, then re-applies the tooltips of every live embedded window and GL window.
 void set_tooltips_enabled(int flag);
 // Shows text as the window's tooltip while the global switch, window_enabled and a text are all
-// set; otherwise the window has none.
+// set; otherwise the window has none. The tooltip comes only for a pointer the player moved
+// (toolkit/tooltip_gate.h).
 void vesk_wx_apply_tooltip(wxWindow *window, int window_enabled, const wxString &text);
 void vesk_wx_add_app_icon(const wxIcon &icon);
 // The icon bundle once an icon was added, else null.

@@ -26,7 +26,8 @@ trap game_test_cleanup EXIT
 
 # Keys typed with xdotool go to the focused window of the display: tests that type get an X
 # server of their own, so that tests running side by side never type into each other's client.
-# Arguments are further options of the X server. The server never resets: without -noreset it
+# Arguments are further options of the X server. The screen is 1280x1024 at 24 bits, or what a test
+# sets in test_screen before it sources this file. The server never resets: without -noreset it
 # resets whenever its last client leaves (a polling xdotool is often that client), and a client
 # starting meanwhile fails to open the display.
 start_private_display() {
@@ -35,8 +36,8 @@ start_private_display() {
   local number_file
   number_file=$(mktemp "$scratch/display.XXXXXX")
   # The server ends with this script, however the script ends (CTest kills one that times out).
-  setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" \
-    3>"$number_file" >/dev/null 2>&1 &
+  setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "${test_screen:-1280x1024x24}" \
+    -nolisten tcp -noreset "$@" 3>"$number_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   # The number comes with its line feed once the server accepts connections.
   display_reported() {
