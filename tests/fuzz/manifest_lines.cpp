@@ -17,17 +17,22 @@
 
 namespace {
 
+const char kLongLineRefusal[] =
+    "Error in http_fetch_remote_manifest_data::download_data_callback(), a line longer than ";
+
 // What the list logged of the lines it refused for their length: a few, each by a short
 // beginning without control bytes.
 void check_refusals_told() {
   const std::vector<captured_notify> notes = notify_captured();
   int told = 0;
   for (size_t i = 0; i < notes.size(); i++) {
-    if (notes[i].text.find("characters is refused; it begins:") == std::string::npos) continue;
+    // The refusal's own line, not another message that quotes a list line holding its words.
+    if (notes[i].text.rfind(kLongLineRefusal, 0) != 0) continue;
     told++;
     if (i + 1 >= notes.size() || notes[i + 1].text.size() > LIST_REFUSAL_SHOWN_LENGTH + 3) abort();
     for (unsigned char c : notes[i + 1].text)
       if (c < 32 || c == 127) abort();
+    i++;  // the beginning shown, which may itself start with the refusal's words
   }
   if (told > LIST_REFUSALS_TOLD) abort();
   notify_capture_clear();
