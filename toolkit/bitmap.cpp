@@ -1,5 +1,7 @@
 #include "toolkit/bitmap.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,13 +13,28 @@
 namespace {
 constexpr int kDefaultSide = 16;
 constexpr int kBitsPerPixel = 32;
+constexpr int64_t kHugePageBytes = int64_t(2) << 20;
 }  // namespace
 
 vesk_bitmap::vesk_bitmap() : vesk_bitmap(kDefaultSide, kDefaultSide) {}
 
-vesk_bitmap::vesk_bitmap(int width, int height)
+vesk_bitmap::vesk_bitmap(int width, int height) : vesk_bitmap(width, height, vesk_bitmap_unfilled) {
+  Clear(vesk_color_black);
+}
+
+vesk_bitmap::vesk_bitmap(int width, int height, vesk_bitmap_unfilled_t)
     : wxBitmap(std::max(width, 1), std::max(height, 1), kBitsPerPixel) {
-  ClearAlpha();
+  // The pixels of a large bitmap are fresh memory, each page of which costs the system a fault
+  // when first written: where the system has pages of 2 MB, those take a few hundred faults
+  // where small ones take tens of thousands. Nothing is written here.
+  if (static_cast<int64_t>(GetWidth()) * GetHeight() * 4 < kHugePageBytes * 2) return;
+  vesk_pixel_access pixels(*this);
+  if (!pixels.ok()) return;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(pixels.base);
+  const uintptr_t end = start + static_cast<uintptr_t>(pixels.stride) * static_cast<uintptr_t>(pixels.height);
+  const uintptr_t from = (start + kHugePageBytes - 1) & ~uintptr_t(kHugePageBytes - 1);
+  const uintptr_t to = end & ~uintptr_t(kHugePageBytes - 1);
+  if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }
 
 vesk_bitmap::vesk_bitmap(const wxImage &image) : wxBitmap(image) {}
@@ -80,10 +97,7 @@ void vesk_bitmap::Clear(const vesk_rgb &color) {
 void vesk_bitmap::ClearAlpha() {
   vesk_pixel_access pixels(*this);
   if (!pixels.ok()) return report_failure("Error in vesk_bitmap::ClearAlpha(), pixel data failed?\n");
-  for (int y = 0; y < pixels.height; y++) {
-    uint8_t *p = pixels.row(y) + 3;
-    for (int x = 0; x < pixels.width; x++, p += 4) *p = 255;
-  }
+  vesk_or_rows(pixels.base, pixels.stride, pixels.height, pixels.width, vesk_pixel_alpha_mask());
 }
 
 long vesk_bitmap::GetPixelRGB(int x, int y) {

@@ -1,6 +1,7 @@
 // The 32-bit pixel bitmap that every window of the toolkit renders into and copies to the screen
 // on paint. Pixels are stored per row as red, green, blue, alpha (the platform's raw 32-bit
-// access); pixel (0, 0) is the top-left corner. A new bitmap has alpha 255 everywhere.
+// access); pixel (0, 0) is the top-left corner. A new bitmap is opaque black, unless made
+// unfilled for a caller that fills it whole itself.
 //
 // Every primitive clips to the bitmap and never writes outside it; coordinates far outside it
 // (even near the int limits) cost no more than the visible part. Each call opens the pixel data
@@ -33,13 +34,19 @@ enum vesk_edge_flags { VESK_EDGE_TOP = 1, VESK_EDGE_RIGHT = 2, VESK_EDGE_BOTTOM 
 // Selects the constructor that shares another bitmap's pixels instead of copying them.
 struct vesk_bitmap_shared_t {};
 constexpr vesk_bitmap_shared_t vesk_bitmap_shared{};
+// Selects the constructor that leaves the pixels as the platform gives them.
+struct vesk_bitmap_unfilled_t {};
+constexpr vesk_bitmap_unfilled_t vesk_bitmap_unfilled{};
 
 class vesk_bitmap : public wxBitmap {
  public:
   // 16 x 16 pixels.
   vesk_bitmap();
-  // width x height pixels (each at least 1), alpha 255; the colour bytes are the platform's.
+  // width x height pixels (each at least 1), every one opaque black (alpha 255).
   vesk_bitmap(int width, int height);
+  // The same size with the pixels not set: for a bitmap that its maker fills whole (Clear, a
+  // full repaint) before anything reads it, so that a large one is written once, not twice.
+  vesk_bitmap(int width, int height, vesk_bitmap_unfilled_t);
   // The platform conversion of an image at the screen's depth.
   explicit vesk_bitmap(const wxImage &image);
   // Deep copies: the sub-bitmap covering the whole source.

@@ -10,3 +10,6 @@
 // from a row still in the cache runs at the speed of memset, where a word loop does not. A
 // narrow block (a few words a row) is stored word by word.
 void vesk_fill_rows(uint8_t *first, ptrdiff_t stride, int rows, int count, uint32_t word);
+// Sets the bits of mask in count pixel words of each of rows rows (laid out as above), many
+// words at a time.
+void vesk_or_rows(uint8_t *first, ptrdiff_t stride, int rows, int count, uint32_t mask);

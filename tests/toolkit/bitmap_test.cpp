@@ -150,6 +150,14 @@ pixel_set inside(const pixel_set &all, int w, int h) {
 TEST(BitmapConstruction, NewBitmapHasAlpha255AndDeepCopies) {
   vesk_bitmap b(7, 5);
   EXPECT_EQ(b.GetPixelAlpha(6, 4), 255);
+  EXPECT_EQ(b.GetPixelRGB(6, 4), 0);
+  // One made to be filled whole by its maker has the size, whatever its pixels.
+  vesk_bitmap unfilled(3000, 2000, vesk_bitmap_unfilled);
+  EXPECT_EQ(unfilled.GetWidth(), 3000);
+  EXPECT_EQ(unfilled.GetHeight(), 2000);
+  unfilled.Clear(kInk);
+  EXPECT_EQ(unfilled.GetPixelRGB(2999, 1999), rgb(kInk));
+  EXPECT_EQ(unfilled.GetPixelAlpha(2999, 1999), 255);
   b.Clear(kInk);
   vesk_bitmap copy(b);
   b.Clear(kBack);
@@ -177,6 +185,27 @@ TEST(BitmapConstruction, SharedBitmapReadsTheSourceAndAssignmentLeavesItAlone) {
   EXPECT_EQ(shared.GetPixelRGB(1, 1), 0xC80000L);
   EXPECT_EQ(source.GetWidth(), 4);
   EXPECT_EQ(source.GetPixelRGB(3, 2), 0x0A141EL);
+}
+
+TEST(BitmapPixels, ClearAlphaKeepsEveryColour) {
+  // A width that is no multiple of the words done at a time.
+  vesk_bitmap b(37, 5);
+  {
+    vesk_pixel_access px(b);
+    for (int y = 0; y < 5; y++)
+      for (int x = 0; x < 37; x++) {
+        uint8_t *p = px.at(x, y);
+        p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y);
+        p[2] = static_cast<uint8_t>(x + y), p[3] = static_cast<uint8_t>(x * 7 + y);
+      }
+  }
+  b.ClearAlpha();
+  int wrong = 0;
+  for (int y = 0; y < 5; y++)
+    for (int x = 0; x < 37; x++)
+      wrong += b.GetPixelRGB(x, y) != (long(x) << 16 | long(y) << 8 | long(x + y)) ||
+               b.GetPixelAlpha(x, y) != 255;
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(BitmapPixels, SetPixelIgnoresOutsideAndKeepsAlpha) {
