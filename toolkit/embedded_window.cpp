@@ -107,9 +107,14 @@ vesk_embedded_window::~vesk_embedded_window() {
 }
 
 vesk_bitmap &vesk_embedded_window::get_backing() {
-  if (!backing) backing = std::make_unique<vesk_bitmap>(backing_w, backing_h);
+  if (!backing)
+    backing = fills_new_backing()
+                  ? std::make_unique<vesk_bitmap>(backing_w, backing_h, vesk_bitmap_unfilled)
+                  : std::make_unique<vesk_bitmap>(backing_w, backing_h);
   return *backing;
 }
+
+int vesk_embedded_window::fills_new_backing() const { return 0; }
 
 void vesk_embedded_window::native_created() {}
 
@@ -173,6 +178,7 @@ void vesk_embedded_window::place(int x, int y, int w, int h, bool keep_position)
     backing.reset();
     backing_w = w;
     backing_h = h;
+    opaque_before = paints_opaquely();
     screen.reset();
     damage = replaced = vesk_pixel_rect();
     // Whatever the subclass does next, the new bitmap holds nothing yet.
@@ -330,22 +336,17 @@ void vesk_embedded_window::screen_copy_updated(vesk_screen_copy &) {}
 void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &changed) {
   render_pending = 0;
   damage_reported = 0;
-  vesk_bitmap &bitmap = get_backing();
-  const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
+  const int w = backing_w, h = backing_h;
   const int fresh = !screen || screen->width() != w || screen->height() != h;
   if (fresh) {
-    cairo_surface_t *image = nullptr;
-#ifdef __WXGTK3__
-    // On X11 an image made for the window lives in memory the X server shares with us: a paint
-    // then hands the server the copy's own pixels rather than copying them into a buffer first.
-    if (GdkWindow *window = GTKGetDrawingWindow())
-      image = gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_ARGB32, w, h, 1);
-#endif
-    screen = std::make_unique<vesk_screen_copy>(w, h, image);
+    // The old copy goes first: at a large size the two would not fit side by side cheaply.
+    screen.reset();
+    screen = vesk_screen_copy_for_window(this, w, h);
   }
   rendering = 1;
   const int direct = screen->ok() && render_to_screen(*screen, fresh);
-  if (!direct) render(bitmap);
+  vesk_bitmap *bitmap = direct ? nullptr : &get_backing();
+  if (!direct) render(*bitmap);
   rendering = 0;
   vesk_pixel_rect area = damage;
   vesk_pixel_rect taken = replaced;
@@ -359,15 +360,15 @@ void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &c
     }
     return;
   }
+  vesk_pixel_access pixels(*bitmap);
   if (fresh) {
-    area = vesk_pixel_rect{0, 0, w, h};
-    taken = vesk_pixel_rect();
-  } else if (!damage_reported) {
-    area = vesk_pixel_rect{0, 0, w, h};
+    // Nothing on the new surface is worth comparing with.
+    screen->take_whole(pixels, changed);
+  } else {
+    if (!damage_reported) area = vesk_pixel_rect{0, 0, w, h};
+    screen->replace(pixels, taken, changed);
+    screen->update(pixels, area, changed);
   }
-  vesk_pixel_access pixels(bitmap);
-  screen->replace(pixels, taken, changed);
-  screen->update(pixels, area, changed);
   screen_copy_updated(*screen);
 }
 

@@ -101,8 +101,10 @@ class vesk_embedded_window : public wxWindow {
   static void broadcast_colors_changed();
   // Number of live windows (for checks).
   static int live_count();
-  // 1 when the window's last render left no pixel translucent: nothing beneath it shows.
-  int paints_opaquely() const { return screen && screen->opaque(); }
+  // 1 when the window's last render left no pixel translucent: nothing beneath it shows. After
+  // a new size, until the window renders at it, the last render before counts: a window that
+  // turns out translucent then repaints, and what lies beneath it with it.
+  int paints_opaquely() const { return screen ? screen->opaque() : opaque_before; }
   // The pixels as the screen has them (for checks); null before the first paint or flush.
   const vesk_screen_copy *get_screen_copy() const { return screen.get(); }
 
@@ -125,6 +127,10 @@ class vesk_embedded_window : public wxWindow {
   // The screen copy has just taken what render drew into the backing bitmap: they now show the
   // same picture wherever the render drew.
   virtual void screen_copy_updated(vesk_screen_copy &screen);
+  // 1 when render writes every pixel of a backing it has not drawn into before: the backing is
+  // then made without being filled first. The default returns 0 (the backing starts opaque
+  // black).
+  virtual int fills_new_backing() const;
 
   // Called by render: the rectangle of the backing that this render changed (any number of
   // times, empty rectangles allowed). A render that calls it (or report_replaced) at all is
@@ -169,6 +175,7 @@ class vesk_embedded_window : public wxWindow {
   int backing_w = 1, backing_h = 1;
   std::unique_ptr<native_later_record> later;
   std::unique_ptr<vesk_screen_copy> screen;
+  int opaque_before = 0;   // paints_opaquely when the screen copy last went
   int render_pending = 1;  // state changed since the last render
   int queued = 0;          // in the list of windows waiting for the flush
   int rendering = 0;

@@ -1,12 +1,19 @@
 #include "toolkit/screen_copy.h"
 
 #include <cairo.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wx/window.h>
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
+#endif
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "toolkit/pixel_access.h"
@@ -122,7 +129,85 @@ class rect_joiner {
   int top = 0, bottom = 0, left = 0, right = 0;
 };
 
+// Copies at least this large keep their pixels in memory of their own, not in memory shared
+// with the X server: see vesk_screen_copy_for_window.
+constexpr int64_t kLargeCopyBytes = int64_t(4) << 20;
+constexpr uintptr_t kHugePageBytes = uintptr_t(2) << 20;
+// Bytes of the image through which a large copy reaches the X server, a band of rows at a time.
+constexpr int64_t kStripBytes = int64_t(1) << 20;
+
+const cairo_user_data_key_t own_memory_key{};
+
+struct own_memory {
+  void *data;
+  size_t bytes;
+};
+
+void unmap_own_memory(void *record) {
+  auto *memory = static_cast<own_memory *>(record);
+  munmap(memory->data, memory->bytes);
+  delete memory;
+}
+
+// A large ARGB32 surface over memory mapped for it alone, which goes back to the system with it.
+// Its pages are fresh (zero: transparent black), and each costs the system a fault when first
+// written; where the system has pages of 2 MB, those take a few hundred faults where small ones
+// take tens of thousands.
+cairo_surface_t *own_memory_image(int w, int h) {
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(h);
+  void *data = stride > 0 ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                          : MAP_FAILED;
+  if (data == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t from = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  const uintptr_t to = (start + bytes) & ~(kHugePageBytes - 1);
+  if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+  auto *memory = new own_memory{data, bytes};
+  cairo_surface_t *surface = cairo_image_surface_create_for_data(
+      static_cast<unsigned char *>(data), CAIRO_FORMAT_ARGB32, w, h, stride);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &own_memory_key, memory, unmap_own_memory) !=
+          CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    unmap_own_memory(memory);
+    return nullptr;
+  }
+  return surface;
+}
+
+// The image through which vesk_paint_rows reaches the X server: made like the paint's own
+// target (on X11, in memory the two share, which the library gives out only after clearing it,
+// and takes back into pools as large as the largest image ever asked for), once, and kept.
+struct paint_strip {
+  cairo_surface_t *image = nullptr;
+  cairo_device_t *device = nullptr;
+  int width = 0, rows = 0;
+};
+
+paint_strip &strip_for(cairo_surface_t *target, int width) {
+  static auto *strip = new paint_strip;
+  cairo_device_t *device = cairo_surface_get_device(target);
+  if (strip->image && strip->device == device && strip->width >= width) return *strip;
+  if (strip->image) cairo_surface_destroy(strip->image);
+  strip->width = std::max(width, strip->device == device ? strip->width : 0);
+  strip->rows = static_cast<int>(std::max<int64_t>(1, kStripBytes / (int64_t(strip->width) * 4)));
+  strip->device = device;
+  strip->image = cairo_surface_create_similar_image(target, CAIRO_FORMAT_ARGB32, strip->width, strip->rows);
+  if (cairo_surface_status(strip->image) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_get_type(strip->image) != CAIRO_SURFACE_TYPE_IMAGE) {
+    cairo_surface_destroy(strip->image);
+    strip->image = nullptr;
+  }
+  return *strip;
+}
+
 }  // namespace
+
+void vesk_screen_words_opaque(const uint8_t *src, uint32_t *dst, int n) {
+  if (convert_opaque(src, dst, n) >= 0xff000000u) return;
+  for (int i = 0; i < n; i++) dst[i] |= 0xff000000u;
+}
 
 vesk_screen_copy::vesk_screen_copy(int width, int height, cairo_surface_t *image)
     : w(std::max(width, 1)), h(std::max(height, 1)) {
@@ -134,7 +219,12 @@ vesk_screen_copy::vesk_screen_copy(int width, int height, cairo_surface_t *image
     cairo_surface_destroy(image);
     image = nullptr;
   }
-  surface = image ? image : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  given = image != nullptr;
+  if (!image && static_cast<int64_t>(w) * h * 4 >= kLargeCopyBytes) {
+    surface = own_memory_image(w, h);
+    own = surface != nullptr;
+  }
+  if (!surface) surface = image ? image : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     surface = nullptr;
@@ -147,7 +237,39 @@ vesk_screen_copy::vesk_screen_copy(int width, int height, cairo_surface_t *image
 }
 
 vesk_screen_copy::~vesk_screen_copy() {
-  if (surface) cairo_surface_destroy(surface);
+  if (!surface) return;
+  if (given && data) {
+    // The X server's memory comes from pools eight times the size of the largest image ever
+    // asked for, which keep their pages while any smaller image lies in them. Once the server
+    // is past the last paint from here (the flush waits for that), this image's whole pages
+    // are freed for both sides; memory that is not shared refuses, and is freed with the image.
+    cairo_surface_flush(surface);
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t from = (start + page - 1) & ~(page - 1);
+    const uintptr_t to = (start + static_cast<uintptr_t>(stride) * static_cast<uintptr_t>(h)) & ~(page - 1);
+    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_REMOVE);
+  }
+  cairo_surface_destroy(surface);
+}
+
+std::unique_ptr<vesk_screen_copy> vesk_screen_copy_for_window(wxWindow *window, int width,
+                                                              int height) {
+  cairo_surface_t *image = nullptr;
+#ifdef __WXGTK3__
+  // On X11 an image made for the window lives in memory the X server shares with us: a paint
+  // then hands the server the copy's own pixels rather than copying them into a buffer first.
+  // That memory comes fresh and cleared, and each of its pages costs the system a fault when
+  // first touched; a large copy lives in memory of its own, which the system can give in large
+  // pages, and reaches the server through a small shared image kept for that.
+  GdkWindow *drawing = window ? window->GTKGetDrawingWindow() : nullptr;
+  if (drawing && static_cast<int64_t>(std::max(width, 1)) * std::max(height, 1) * 4 < kLargeCopyBytes)
+    image = gdk_window_create_similar_image_surface(drawing, CAIRO_FORMAT_ARGB32,
+                                                     std::max(width, 1), std::max(height, 1), 1);
+#else
+  (void)window;
+#endif
+  return std::make_unique<vesk_screen_copy>(width, height, image);
 }
 
 uint32_t vesk_screen_copy::pixel(int x, int y) const {
@@ -233,6 +355,13 @@ void vesk_screen_copy::replace(const vesk_pixel_access &backing, const vesk_pixe
   changed.push_back(vesk_pixel_rect{x0, y0, x1 - x0, y1 - y0});
 }
 
+void vesk_screen_copy::take_whole(const vesk_pixel_access &backing,
+                                  std::vector<vesk_pixel_rect> &changed) {
+  // Every pixel is written: what the old ones were no longer counts.
+  translucent = 0;
+  replace(backing, vesk_pixel_rect{0, 0, w, h}, changed);
+}
+
 uint8_t *vesk_screen_copy::begin_direct(int *row_bytes) {
   if (!data) return nullptr;
   cairo_surface_flush(surface);
@@ -242,16 +371,55 @@ uint8_t *vesk_screen_copy::begin_direct(int *row_bytes) {
 
 // Opaque pixels over opaque ones leave the count of translucent pixels as it was; a drawer
 // that covers translucent ones would only make a paint blend where it could copy.
-void vesk_screen_copy::end_direct() {
-  if (surface) cairo_surface_mark_dirty(surface);
+void vesk_screen_copy::end_direct(int covered_whole) {
+  if (!surface) return;
+  if (covered_whole) translucent = 0;
+  cairo_surface_mark_dirty(surface);
 }
 
 void vesk_screen_copy::paint(cairo_t *context) const {
   if (!surface || !context) return;
   cairo_save(context);
-  cairo_set_source_surface(context, surface, 0, 0);
   // Over opaque pixels, copying is the same as blending and lets the screen copy plainly.
   if (translucent == 0) cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(context);
+  if (!own || !paint_in_bands(context)) {
+    cairo_set_source_surface(context, surface, 0, 0);
+    cairo_paint(context);
+  }
   cairo_restore(context);
+}
+
+int vesk_screen_copy::paint_in_bands(cairo_t *context) const {
+  double x1, y1, x2, y2;
+  cairo_clip_extents(context, &x1, &y1, &x2, &y2);
+  const int left = std::max(0, static_cast<int>(std::floor(x1)));
+  const int right = std::min(w, static_cast<int>(std::ceil(x2)));
+  const int top = std::max(0, static_cast<int>(std::floor(y1)));
+  const int bottom = std::min(h, static_cast<int>(std::ceil(y2)));
+  if (left >= right || top >= bottom) return 1;
+  const size_t bytes = static_cast<size_t>(right - left) * 4;
+  return vesk_paint_rows(context, left, top, right - left, bottom - top, [&](int y, uint32_t *words) {
+    std::memcpy(words, data + static_cast<size_t>(y) * stride + static_cast<size_t>(left) * 4, bytes);
+  });
+}
+
+int vesk_paint_rows(cairo_t *context, int x, int y, int width, int height,
+                    const std::function<void(int row, uint32_t *words)> &row_words) {
+  if (width <= 0 || height <= 0) return 1;
+  const paint_strip &strip = strip_for(cairo_get_target(context), width);
+  if (!strip.image) return 0;
+  uint8_t *band = cairo_image_surface_get_data(strip.image);
+  const int band_stride = cairo_image_surface_get_stride(strip.image);
+  for (int top = y; top < y + height; top += strip.rows) {
+    const int rows = std::min(strip.rows, y + height - top);
+    // The server has read the last band from the strip once this returns.
+    cairo_surface_flush(strip.image);
+    for (int row = 0; row < rows; row++)
+      row_words(top + row, reinterpret_cast<uint32_t *>(band + static_cast<size_t>(row) * band_stride));
+    cairo_surface_mark_dirty(strip.image);
+    cairo_set_source_surface(context, strip.image, x, top);
+    cairo_rectangle(context, x, top, width, rows);
+    cairo_fill(context);
+  }
+  return 1;
 }

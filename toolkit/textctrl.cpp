@@ -247,7 +247,12 @@ void vesk_textctrl::set_top_anchored(int value) {
 
 // --- Geometry and painting ---
 
-void vesk_textctrl::geometry_changed(bool) { textctrl_geometry_changed(); }
+void vesk_textctrl::geometry_changed(bool size_changed) {
+  // New pixels hold nothing of the last picture, even where they happen to lie where the old
+  // ones did.
+  if (size_changed) painter.invalidate();
+  textctrl_geometry_changed();
+}
 
 void vesk_textctrl::textctrl_geometry_changed() {
   const wxSize size = GetClientSize();
@@ -360,18 +365,16 @@ vesk_pixels screen_copy_pixels(vesk_screen_copy &screen) {
 
 int vesk_textctrl::render_to_screen(vesk_screen_copy &screen, int fresh) {
   // The screen's words are 0xAARRGGBB: in memory blue, green, red, alpha on a little-endian
-  // machine. A new surface, a new look or a picture the painter did not leave there is drawn
-  // whole into the backing and compared, so that the screen gets only what differs.
+  // machine. A new look or a picture the painter did not leave there is drawn whole into the
+  // backing and compared, so that the screen gets only what differs; a new surface holds
+  // nothing to compare with, and is painted whole where it is (every pixel opaque).
   if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ || !draws_on_screen_copy()) return 0;
-  if (fresh) {
-    painter.invalidate();
-    return 0;
-  }
   std::lock_guard<std::mutex> hold(mutex);
   vesk_pixels px = screen_copy_pixels(screen);
   if (!px.data) return 0;
-  const int painted = paint_into(px, 0) >= 0;
-  screen.end_direct();
+  if (fresh) painter.invalidate();
+  const int painted = paint_into(px, fresh) >= 0;
+  screen.end_direct(fresh && painted);
   return painted;
 }
 

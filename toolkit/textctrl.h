@@ -47,7 +47,8 @@ class vesk_textctrl : public vesk_embedded_window {
 
   void geometry_changed(bool size_changed) override;
   void render(vesk_bitmap &backing) override;
-  // While the view only gains text or scrolls, the painter goes on in the screen copy itself.
+  // While the view only gains text or scrolls, the painter goes on in the screen copy itself;
+  // a new screen copy is painted whole in place.
   int render_to_screen(vesk_screen_copy &screen, int fresh) override;
   void screen_copy_updated(vesk_screen_copy &screen) override;
   void main_font_changed() override;
@@ -127,6 +128,9 @@ class vesk_textctrl : public vesk_embedded_window {
   // 0 for a subclass whose render draws more than the text into the backing: it is never
   // painted in the screen copy directly.
   virtual int draws_on_screen_copy() const { return 1; }
+  // A render into a backing the painter has not drawn into is a full repaint, which writes
+  // every pixel.
+  int fills_new_backing() const override { return 1; }
   void reset_row_widths();
   void measure_font();
   void rewrap_all();

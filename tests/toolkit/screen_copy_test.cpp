@@ -139,6 +139,60 @@ TEST(ScreenCopy, ReplacedAreaIsTakenWholeWithoutComparing) {
   EXPECT_EQ(copy.pixel(20, 10), 0xff000000u);
 }
 
+// A new copy taken whole: every pixel converted at once, none counted translucent that is not.
+// One of a large window keeps its pixels in memory of its own and paints a band of rows at a
+// time: onto a context, within its clip, exactly its own pixels, and nothing outside the clip.
+TEST(ScreenCopy, ALargeCopyTakenWholePaintsItsPixelsWithinTheClip) {
+  constexpr int kW = 1300, kH = 900;  // more than 4 MB
+  vesk_bitmap b(kW, kH, vesk_bitmap_unfilled);
+  {
+    vesk_pixel_access px(b);
+    for (int y = 0; y < kH; y++)
+      for (int x = 0; x < kW; x++) {
+        uint8_t *p = px.at(x, y);
+        p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y);
+        p[2] = static_cast<uint8_t>(x ^ y), p[3] = 255;
+      }
+  }
+  vesk_screen_copy copy(kW, kH);
+  ASSERT_TRUE(copy.ok());
+  std::vector<vesk_pixel_rect> changed;
+  {
+    vesk_pixel_access px(b);
+    copy.take_whole(px, changed);
+  }
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].w, kW);
+  EXPECT_EQ(changed[0].h, kH);
+  EXPECT_EQ(copy.opaque(), 1);
+  auto word = [](int x, int y) {
+    return 0xff000000u | uint32_t(x & 255) << 16 | uint32_t(y & 255) << 8 | uint32_t((x ^ y) & 255);
+  };
+  EXPECT_EQ(copy.pixel(kW - 1, kH - 1), word(kW - 1, kH - 1));
+
+  cairo_surface_t *target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+  cairo_t *context = cairo_create(target);
+  cairo_set_source_rgb(context, 0, 1, 0);
+  cairo_paint(context);
+  const vesk_pixel_rect clip{101, 37, 777, 801};
+  cairo_rectangle(context, clip.x, clip.y, clip.w, clip.h);
+  cairo_clip(context);
+  copy.paint(context);
+  cairo_destroy(context);
+  cairo_surface_flush(target);
+  const uint8_t *data = cairo_image_surface_get_data(target);
+  const int stride = cairo_image_surface_get_stride(target);
+  int wrong = 0;
+  for (int y = 0; y < kH; y++)
+    for (int x = 0; x < kW; x++) {
+      const bool inside = x >= clip.x && x < clip.x + clip.w && y >= clip.y && y < clip.y + clip.h;
+      const uint32_t got = reinterpret_cast<const uint32_t *>(data + y * stride)[x];
+      wrong += got != (inside ? word(x, y) : 0xff00ff00u);
+    }
+  EXPECT_EQ(wrong, 0);
+  cairo_surface_destroy(target);
+}
+
 // Counts the view's render passes, whichever way a pass draws: straight into the screen copy,
 // or into the backing bitmap when it cannot.
 class counting_display : public vesk_ansi_display {
