@@ -72,6 +72,23 @@ void restart_random(uint32_t seed) {
   random.mix(seed);
 }
 
+// A cell's line: the MAZE_CELL + 1 pixels from (x, y) on in steps of (dx, dy), each -1, 0 or 1,
+// that are inside the bitmap; colour bytes only. These are the pixels the bitmap's line from
+// (x, y) to (x + MAZE_CELL dx, y + MAZE_CELL dy) sets: along an axis or a diagonal the walk
+// takes every step on both axes it moves on. A whole window's cells make hundreds of thousands
+// of such lines.
+void cell_line(const vesk_pixel_access &pixels, int x, int y, int dx, int dy, const vesk_rgb &color) {
+  for (int i = 0; i <= MAZE_CELL; i++, x += dx, y += dy) {
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(pixels.width) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(pixels.height))
+      continue;
+    uint8_t *p = pixels.at(x, y);
+    p[0] = static_cast<uint8_t>(color.red);
+    p[1] = static_cast<uint8_t>(color.green);
+    p[2] = static_cast<uint8_t>(color.blue);
+  }
+}
+
 void draw_maze(vesk_bitmap &bitmap, const vesk_background_theme &theme, int pattern) {
   bitmap.Clear(vesk_color_black);
   vesk_pixel_access pixels(bitmap);
@@ -85,15 +102,15 @@ void draw_maze(vesk_bitmap &bitmap, const vesk_background_theme &theme, int patt
       if (pattern == VESK_PATTERN_MAZE3) {
         const vesk_rgb &color = (r & 2) ? theme.middle : theme.bright;
         if (r & 1)
-          vesk_draw_line_on(pixels, x, y, x + c, y + c, color);
+          cell_line(pixels, x, y, 1, 1, color);
         else
-          vesk_draw_line_on(pixels, x + c, y, x, y + c, color);
+          cell_line(pixels, x + c, y, -1, 1, color);
         continue;
       }
       const vesk_rgb &color =
           (pattern == VESK_PATTERN_MAZE2 && ((r >> 2) & 7) == 0) ? theme.bright : theme.middle;
-      static const int ends[4][2] = {{c, 0}, {0, c}, {-c, 0}, {0, -c}};
-      vesk_draw_line_on(pixels, x, y, x + ends[r & 3][0], y + ends[r & 3][1], color);
+      static const int steps[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+      cell_line(pixels, x, y, steps[r & 3][0], steps[r & 3][1], color);
     }
   }
 }

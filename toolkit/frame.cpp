@@ -209,14 +209,14 @@ void vesk_frame::hint_least_size() {
 
 void vesk_frame::paint_hook(wxDC &) {}
 
-int vesk_frame::paint_region_covered_by_panels() const {
+int vesk_frame::paint_region_outside_panels(wxRegion &rest) const {
+  rest.Clear();
 #ifdef __WXGTK3__
   // The exact region from the platform's drawing context: the frame's own update region is
   // only the bounding box of what changed.
   cairo_t *cairo = GTKPaintContext();
   if (!cairo) return 0;
   cairo_rectangle_list_t *clip = cairo_copy_clip_rectangle_list(cairo);
-  wxRegion rest;
   const bool exact = clip->status == CAIRO_STATUS_SUCCESS;
   if (exact)
     for (int i = 0; i < clip->num_rectangles; i++) {
@@ -230,7 +230,7 @@ int vesk_frame::paint_region_covered_by_panels() const {
     const auto *panel = dynamic_cast<const vesk_embedded_window *>(child);
     if (panel && panel->IsShown() && panel->paints_opaquely()) rest.Subtract(panel->GetRect());
   }
-  return rest.IsEmpty();
+  return 1;
 #else
   return 0;
 #endif

@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 
 class wxDC;
+class wxRegion;
 
 class vesk_frame : public wxFrame {
  public:
@@ -20,11 +21,12 @@ class vesk_frame : public wxFrame {
   virtual void notify_of_resize(wxSizeEvent &event) = 0;
   // Called last by a subclass's paint handler; does nothing here.
   void paint_hook(wxDC &dc);
-  // 1 inside a paint handler when every pixel the platform asks to repaint lies under a shown
-  // embedded window that paints all its pixels opaquely: the frame's own drawing would not be
-  // seen. The platform repaints the frame wherever any child changed, so the frame's paint
-  // handler asks this first.
-  int paint_region_covered_by_panels() const;
+  // Inside a paint handler: rest := what the platform asks to repaint less what lies under the
+  // shown embedded windows that paint all their pixels opaquely, the part where the frame's own
+  // drawing shows. The platform repaints the frame wherever any child changed, so the frame's
+  // paint handler asks this first, and draws nothing when rest is empty. 0 when the platform's
+  // region is not known exactly (rest is then left empty).
+  int paint_region_outside_panels(wxRegion &rest) const;
 
  protected:
   // The frame lays its menu bar out at any size it is given: see the source.

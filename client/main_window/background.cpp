@@ -1,6 +1,8 @@
 #include "client/main_window/background.h"
 
+#include <cairo.h>
 #include <wx/dc.h>
+#include <wx/region.h>
 
 #include <algorithm>
 
@@ -8,6 +10,8 @@
 #include "panels/builtin_images.h"
 #include "toolkit/background_theme.h"
 #include "toolkit/bitmap.h"
+#include "toolkit/pixel_access.h"
+#include "toolkit/screen_copy.h"
 
 int background_grown_side(int cached, int window) {
   return (std::max(cached, window) & ~255) + 256;
@@ -65,8 +69,10 @@ int vesk_background::redraw(int width, int height, int style, int theme) {
     return 0;
   }
   if (!bitmap || bw < width || bh < height) {
+    // The old one goes first; the theme covers every pixel of the new one.
+    bitmap.reset();
     bitmap = std::make_unique<vesk_bitmap>(background_grown_side(bw, width),
-                                           background_grown_side(bh, height));
+                                           background_grown_side(bh, height), vesk_bitmap_unfilled);
   } else if (same_look) {
     return 0;
   }
@@ -76,13 +82,34 @@ int vesk_background::redraw(int width, int height, int style, int theme) {
   return 1;
 }
 
-void vesk_background::paint(wxDC &dc, int width, int height, int layout, const char *link_text) {
+void vesk_background::paint(wxDC &dc, cairo_t *context, const wxRegion *area, int width,
+                            int height, int layout, const char *link_text) {
   if (!bitmap) {
     if (debug_level > 1)
       debug_printf("Error in vesk_mw::repaint_handler() - no background image?\n");
     return;
   }
-  dc.DrawBitmap(*bitmap, 0, 0, false);
+  if (context) {
+    // Drawn by the toolkit, the whole bitmap would be converted for the screen at its own size
+    // (and that kept) on the first paint after each change.
+    vesk_pixel_access pixels(*bitmap);
+    wxRegion shown(wxRect(0, 0, std::min(width, pixels.width), std::min(height, pixels.height)));
+    if (area) shown.Intersect(*area);
+    double x1, y1, x2, y2;
+    cairo_clip_extents(context, &x1, &y1, &x2, &y2);
+    shown.Intersect(wxRect(wxPoint(int(x1), int(y1)), wxPoint(int(x2 + 0.5) - 1, int(y2 + 0.5) - 1)));
+    cairo_save(context);
+    cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
+    for (wxRegionIterator r(shown); r && pixels.ok(); ++r) {
+      const wxRect a = r.GetRect();
+      vesk_paint_rows(context, a.x, a.y, a.width, a.height, [&](int y, uint32_t *words) {
+        vesk_screen_words_opaque(pixels.at(a.x, y), words, a.width);
+      });
+    }
+    cairo_restore(context);
+  } else {
+    dc.DrawBitmap(*bitmap, 0, 0, false);
+  }
   if (!link_font)
     link_font = std::make_unique<wxFont>(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL,
                                          wxFONTWEIGHT_NORMAL, true);

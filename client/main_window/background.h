@@ -3,6 +3,10 @@
 // the corner the layout leaves free. The main window owns one and calls it from its layout,
 // paint and mouse handlers.
 //
+// A paint converts for the screen only the part of the bitmap it shows, where no panel covers
+// it, a few rows at a time: nothing of the bitmap's or the window's size is made for the
+// screen.
+//
 // Threads: GUI thread only.
 #pragma once
 
@@ -13,7 +17,9 @@
 #include <string>
 
 class wxDC;
+class wxRegion;
 class vesk_bitmap;
+typedef struct _cairo cairo_t;
 
 // Next background bitmap side for a cached side and a window side: the larger, its low 8 bits
 // cleared, plus 256 (700 gives 768, 512 gives 768).
@@ -42,8 +48,12 @@ class vesk_background {
   // outgrew it, redraws the theme only when the bitmap is new or style or theme changed.
   // Returns 1 when it drew.
   int redraw(int width, int height, int style, int theme);
-  // Draws the cached bitmap, the logo and the link text; remembers the link rectangle.
-  void paint(wxDC &dc, int width, int height, int layout, const char *link_text);
+  // Draws the cached bitmap (without a mask), the logo and the link text; remembers the link
+  // rectangle. With context, the paint's own drawing context (which dc draws on too), the
+  // bitmap is drawn there, only within area when there is one (where nothing covers the
+  // window) and within the context's clip; without, through dc.
+  void paint(wxDC &dc, cairo_t *context, const wxRegion *area, int width, int height, int layout,
+             const char *link_text);
   // 1 when (x, y) lies strictly inside the link rectangle of the last paint.
   int link_hit(int x, int y) const;
 

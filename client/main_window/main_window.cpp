@@ -332,7 +332,9 @@ void vesk_mw::repaint_handler(wxPaintEvent &) {
   // Most paints of the main window come from a panel that changed: the background behind it
   // cannot be seen, and a paint context with the whole background would cost more than the
   // panel's own copy.
-  if (paint_region_covered_by_panels()) return;
+  wxRegion shows;
+  const int exact = paint_region_outside_panels(shows);
+  if (exact && shows.IsEmpty()) return;
   wxPaintDC dc(this);
   if (background) {
     int w = 0, h = 0;
@@ -340,7 +342,13 @@ void vesk_mw::repaint_handler(wxPaintEvent &) {
     // Empty without a usable web host: the logo then stands without a link text.
     char web_host[HOST_AUTHORITY_SIZE];
     web_authority_from_environment(web_host, sizeof web_host);
-    background->paint(dc, w, h, WendleConfig::GetCurrentLayout(), web_host);
+#ifdef __WXGTK3__
+    cairo_t *context = GTKPaintContext();
+#else
+    cairo_t *context = nullptr;
+#endif
+    background->paint(dc, context, exact ? &shows : nullptr, w, h, WendleConfig::GetCurrentLayout(),
+                      web_host);
     const logo_placement &p = background->get_placement();
     link_x = p.link_x;
     link_y = p.link_y;
