@@ -2,6 +2,9 @@
 
 #include <wx/display.h>
 #include <wx/window.h>
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
+#endif
 
 #include "foundation/library_notify.h"
 
@@ -51,6 +54,25 @@ int get_display_size(wxWindow *window, int *width, int *height) {
       "Error in OnInit(), got bogus screen/display ysize of %d.  Setting to 480.\n",
       "OnInit(), got screen/display size of %d, %d.\n"};
   return measure(window, width, height, texts);
+}
+
+int get_screen_extent(wxWindow *window, int *width, int *height) {
+#ifdef __WXGTK3__
+  GtkWidget *widget = window ? window->GetHandle() : nullptr;
+  GdkScreen *screen = widget ? gtk_widget_get_screen(widget) : gdk_screen_get_default();
+  GdkWindow *root = screen ? gdk_screen_get_root_window(screen) : nullptr;
+  if (!root) return 0;
+  const int w = gdk_window_get_width(root), h = gdk_window_get_height(root);
+  if (w < 1 || h < 1) return 0;
+  if (width) *width = w;
+  if (height) *height = h;
+  return 1;
+#else
+  (void)window;
+  (void)width;
+  (void)height;
+  return 0;
+#endif
 }
 
 void center_window_on_parent(wxWindow *parent, wxWindow *window) {

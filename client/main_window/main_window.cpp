@@ -34,6 +34,7 @@
 #include "sound/update/soundpack_updater.h"
 #include "sound/update/web_host.h"
 #include "toolkit/channel_window.h"
+#include "toolkit/display_size.h"
 #include "toolkit/wx_app.h"
 
 vesk_mw *main_window = nullptr;
@@ -172,11 +173,27 @@ void vesk_mw::notify_of_resize(wxSizeEvent &event) {
   relayout();
 }
 
+void vesk_mw::laid_out_size(int *width, int *height) const {
+  GetClientSize(width, height);
+  int screen_width = 0, screen_height = 0;
+  if (!get_screen_extent(const_cast<vesk_mw *>(this), &screen_width, &screen_height)) return;
+  *width = std::min(*width, screen_width);
+  *height = std::min(*height, screen_height);
+}
+
 void vesk_mw::layout_children() {
   layout_inputs in;
-  GetClientSize(&in.width, &in.height);
+  laid_out_size(&in.width, &in.height);
   in.last_width = last_client_width;
   in.last_height = last_client_height;
+  if (in.width == 0 || in.height == 0) {
+    // The last real size, as the layout falls back to it, within the screen as well.
+    int screen_width = 0, screen_height = 0;
+    if (get_screen_extent(this, &screen_width, &screen_height)) {
+      in.last_width = std::min(in.last_width, screen_width);
+      in.last_height = std::min(in.last_height, screen_height);
+    }
+  }
   redraw_background();
   in.direction_button_enable = WendleConfig::GetDirectionButtonEnable();
   in.hint_button_enable = WendleConfig::GetHintButtonEnable();
@@ -323,7 +340,7 @@ void vesk_mw::apply_layout_mode() {
 void vesk_mw::redraw_background() {
   if (!background) return;
   int w = 0, h = 0;
-  GetClientSize(&w, &h);
+  laid_out_size(&w, &h);
   background->redraw(w, h, WendleConfig::GetThemeBgSetting(),
                      WendleConfig::GetCurrentBackgroundTheme());
 }
@@ -338,7 +355,7 @@ void vesk_mw::repaint_handler(wxPaintEvent &) {
   wxPaintDC dc(this);
   if (background) {
     int w = 0, h = 0;
-    GetClientSize(&w, &h);
+    laid_out_size(&w, &h);
     // Empty without a usable web host: the logo then stands without a link text.
     char web_host[HOST_AUTHORITY_SIZE];
     web_authority_from_environment(web_host, sizeof web_host);
@@ -349,6 +366,12 @@ void vesk_mw::repaint_handler(wxPaintEvent &) {
 #endif
     background->paint(dc, context, exact ? &shows : nullptr, w, h, WendleConfig::GetCurrentLayout(),
                       web_host);
+    // Beyond the laid-out part (a window larger than the screen) the window is plain black.
+    const wxSize client = GetClientSize();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(*wxBLACK_BRUSH);
+    if (client.GetWidth() > w) dc.DrawRectangle(w, 0, client.GetWidth() - w, client.GetHeight());
+    if (client.GetHeight() > h) dc.DrawRectangle(0, h, w, client.GetHeight() - h);
     const logo_placement &p = background->get_placement();
     link_x = p.link_x;
     link_y = p.link_y;

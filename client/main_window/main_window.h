@@ -86,6 +86,11 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   void apply_layout_mode();
   // The background (logo, theme pattern) is drawn by the background's owner; these are its slots.
   void redraw_background();
+  // The client size as the layout and the background take it: no larger than the screen, which
+  // is all of the window that can show at once. X takes windows of up to 32767 pixels a side;
+  // panels and a background of such a size would cost seconds and gigabytes for pixels nobody
+  // sees. The rest of a larger window is painted black.
+  void laid_out_size(int *width, int *height) const;
   // The command line the player types into (inside the input window once that panel exists).
   wendle_command_line_editor *command_line() const { return command_line_; }
 
