@@ -162,11 +162,11 @@ def file_has(path, text):
         return False
 
 
-def start_x_server(procs):
-    """A private Xvfb; returns (process, display name)."""
+def start_x_server(procs, screen=SCREEN):
+    """A private Xvfb (of the screen size given as WxHxDEPTH); returns (process, display name)."""
     read_end, write_end = os.pipe()
     try:
-        x = procs.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
+        x = procs.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
                          "-nolisten", "tcp", "-noreset"],
                         pass_fds=(write_end,), stdout=subprocess.DEVNULL,
                         stderr=subprocess.DEVNULL)

@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""What a resize of the window costs the client, beside xterm doing the same.
+
+  bench/window_resize.py [--build DIR] [--rounds R] [--against DIR] [--huge]
+
+The client, logged in to the local test game server, and the peer, xterm (the shell's `cat`
+taking what is typed), each get a private Xvfb with a 7680 x 4320 screen and no window manager.
+Both windows start at 984 x 728 and are resized by `xdotool windowsize` through the same sizes:
+first to 3840 x 2160 and back, then up a ladder from 1920 x 1080 to 7680 x 4320 and back to
+984 x 728 (with --huge, to 10000 x 10000 and back as well, larger than the screen). After each
+resize a line is typed into the window; the step ends once the line has arrived (the test server
+recorded it, or `cat` wrote it) and the program has then been quiet for a moment.
+
+For each step: the program's CPU time (all its threads, from the resize until it fell quiet),
+the wall time until the typed line arrived (the main loop stalls no longer than that), and the
+program's resident memory after it (for the client also the shared memory it has mapped).
+`ratio: X` is xterm's CPU over the client's, as the other benchmarks print it.
+Aims: the client's resize from 984 x 728 to 3840 x 2160 at most 100 ms of CPU; back at
+984 x 728 (after 3840 x 2160) it holds at most 50 MB more than at start, the background bitmap
+that only grows included.
+
+With --rounds R each figure is the median of R rounds, each with a new client and a new xterm;
+--against DIR adds another build's client to each round, so before and after come from one
+machine at one time. The machine should be otherwise idle. Every process and file the script
+makes is gone when it ends.
+"""
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import client_session as cs  # noqa: E402  (the shared helpers of the whole-client benchmarks)
+
+SCREEN = "7680x4320x24"
+START = (984, 728)
+BASE_SIZES = [(3840, 2160), START, (1920, 1080), (2560, 1440), (3840, 2160), (5120, 2880),
+              (7680, 4320), START]
+HUGE_SIZES = [(10000, 10000), START]
+AIM_4K_MS = 100
+AIM_KEPT_MB = 50
+QUIET_WINDOW = 0.25   # seconds; the program is quiet once it ran below QUIET_SHARE of a core
+QUIET_SHARE = 0.05
+STEP_LIMIT = 120
+
+
+def thread_seconds(pid):
+    """CPU time of all the process's threads, to the nanosecond."""
+    total = 0
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return 0.0
+    for task in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+    return total / 1e9
+
+
+def memory_mb(pid):
+    """Resident memory and mapped System V shared memory, in MB."""
+    rss = 0
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                rss = int(line.split()[1]) / 1024
+    shared = 0
+    with open(f"/proc/{pid}/maps") as f:
+        for line in f:
+            if "SYSV" in line:
+                start, end = line.split()[0].split("-")
+                shared += int(end, 16) - int(start, 16)
+    return rss, shared / 2**20
+
+
+def xdotool(display, *args):
+    return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display),
+                          capture_output=True, text=True, check=True).stdout
+
+
+def visible_window(display, pid, name):
+    def found():
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                              "--name", name], env=dict(os.environ, DISPLAY=display),
+                             capture_output=True, text=True).stdout.split()
+        return out[0] if out else None
+    cs.wait_for(lambda: found() is not None, 60, f"the window {name}")
+    return found()
+
+
+class Program:
+    """What a step needs of the client or the peer: its display, window, process and the file
+    where typed lines arrive."""
+
+    def __init__(self, display, window, pid, record):
+        self.display, self.window, self.pid, self.record = display, window, pid, record
+
+    def has_line(self, text):
+        return cs.file_has(self.record, text)
+
+
+def run_steps(program, sizes, tag):
+    """Each resize, a typed line after it; returns [(cpu_ms, wall_ms, rss_mb, shm_mb)] and the
+    memory at start."""
+    xdotool(program.display, "windowfocus", program.window)
+    start_memory = memory_mb(program.pid)
+    results = []
+    for n, (w, h) in enumerate(sizes):
+        line = f"{tag}resize{n}"
+        cpu0 = thread_seconds(program.pid)
+        t0 = time.monotonic()
+        xdotool(program.display, "windowsize", program.window, str(w), str(h))
+        xdotool(program.display, "type", "--delay", "5", line)
+        xdotool(program.display, "key", "Return")
+        cs.wait_for(lambda: program.has_line(line), STEP_LIMIT, f"the line typed at {w}x{h}")
+        wall = time.monotonic() - t0
+        # Then until it has been quiet for a moment: a paint may follow the line.
+        last = thread_seconds(program.pid)
+        while True:
+            time.sleep(QUIET_WINDOW)
+            now = thread_seconds(program.pid)
+            if now - last < QUIET_SHARE * QUIET_WINDOW:
+                break
+            last = now
+        rss, shm = memory_mb(program.pid)
+        results.append(((last - cpu0) * 1000, wall * 1000, rss, shm))
+    return results, start_memory
+
+
+def client_round(args, procs, work, client, tag, sizes):
+    x, display = cs.start_x_server(procs, SCREEN)
+    script = os.path.join(work, "session.txt")
+    with open(script, "w") as f:
+        f.write("text Welcome.\\n\nsend kvp key=login kvalue=Ana\nwait 3000\n")
+    s = cs.ClientSession(args, procs, work, script, tag, x_display=display)
+    try:
+        s.start_client(client)
+        cs.wait_for(s.authenticated, 60, "authentication")
+        window = visible_window(display, s.client.pid, "^Quellmoor - Player Ana$")
+        program = Program(display, window, s.client.pid, s.record)
+        return run_steps(program, sizes, tag)
+    finally:
+        s.close()
+        procs.stop(x)
+
+
+def peer_round(procs, work, tag, sizes):
+    x, display = cs.start_x_server(procs, SCREEN)
+    home = os.path.join(work, "peer-" + tag)
+    os.makedirs(home, exist_ok=True)
+    record = os.path.join(home, "typed")
+    open(record, "w").close()
+    xterm = procs.start(
+        ["xterm", "-fa", cs.XTERM_FONT, "-fs", cs.XTERM_FONT_POINTS, "-geometry",
+         cs.XTERM_GEOMETRY, "-bg", "black", "-fg", "grey90", "-T", "peer", "-e", "sh", "-c",
+         'exec cat >> "$0"', record],
+        cwd=home, env=dict(os.environ, HOME=home, DISPLAY=display), stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, start_new_session=True)
+    xterm.own_group = True
+    try:
+        window = visible_window(display, xterm.pid, "^peer$")
+        return run_steps(Program(display, window, xterm.pid, record), sizes, tag)
+    finally:
+        procs.stop(xterm)
+        procs.stop(x)
+
+
+def median_rows(rounds):
+    """The median of each figure of each step over the rounds."""
+    return [tuple(statistics.median(r[i][k] for r in rounds) for k in range(4))
+            for i in range(len(rounds[0]))]
+
+
+def main():
+    source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    p.add_argument("--build", default=os.path.join(source, "build"),
+                   help="build directory (relative to the current one)")
+    p.add_argument("--rounds", type=int, default=1, help="rounds; figures are the medians")
+    p.add_argument("--against", metavar="DIR",
+                   help="another build directory whose client also runs each round")
+    p.add_argument("--huge", action="store_true",
+                   help="also resize to 10000 x 10000 and back")
+    args = p.parse_args()
+    if args.rounds < 1:
+        sys.exit("window_resize.py: --rounds must be at least 1")
+    args.source = source
+    args.build = os.path.abspath(args.build)
+    client = os.path.join(args.build, "bin", "quellmoor")
+    against = os.path.join(os.path.abspath(args.against), "bin", "quellmoor") if args.against else None
+    for program in (client, os.path.join(args.build, "bin", "quellmoor-testserver"), against):
+        if program and not os.access(program, os.X_OK):
+            sys.exit(f"window_resize.py: {program} is missing; build first (--build DIR)")
+    for program in ("Xvfb", "xterm", "xdotool"):
+        if not shutil.which(program):
+            sys.exit(f"window_resize.py: {program} is missing (scripts/install-deps.sh)")
+    sizes = BASE_SIZES + (HUGE_SIZES if args.huge else [])
+
+    procs = cs.Processes()
+    work = tempfile.mkdtemp(prefix="qm_bench_resize.")
+
+    def stop_on_signal(signum, frame):
+        raise KeyboardInterrupt(f"signal {signum}")
+    signal.signal(signal.SIGTERM, stop_on_signal)
+    signal.signal(signal.SIGHUP, stop_on_signal)
+    ours, theirs, peers, starts, other_starts = [], [], [], [], []
+    try:
+        for r in range(args.rounds):
+            steps, start = client_round(args, procs, work, client, f"c{r}", sizes)
+            ours.append(steps)
+            starts.append(start)
+            if against:
+                steps, start = client_round(args, procs, work, against, f"a{r}", sizes)
+                theirs.append(steps)
+                other_starts.append(start)
+            peers.append(peer_round(procs, work, f"x{r}", sizes)[0])
+    finally:
+        procs.stop_all()
+        shutil.rmtree(work, ignore_errors=True)
+
+    client_rows, peer_rows = median_rows(ours), median_rows(peers)
+    other_rows = median_rows(theirs) if theirs else None
+    start_rss = statistics.median(s[0] for s in starts)
+    of = f", medians of {args.rounds} rounds" if args.rounds > 1 else ""
+    print(f"window resize on a {SCREEN.rsplit('x', 1)[0]} Xvfb, no window manager{of}; "
+          f"client at start {start_rss:.0f} MB resident")
+    head = f"  {'to size':>11}  {'client CPU':>10}  {'line after':>10}  {'RSS':>7}  {'shm mapped':>10}"
+    head += f"  {'xterm CPU':>9}  {'xterm RSS':>9}  {'ratio':>6}"
+    if other_rows:
+        head += f"  {'--against CPU':>13}  {'its RSS':>7}"
+    print(head)
+    for (w, h), c, x, o in zip(sizes, client_rows, peer_rows, other_rows or [None] * len(sizes)):
+        ratio = x[0] / c[0] if c[0] > 0 else float("nan")
+        row = (f"  {w:>5}x{h:<5}  {c[0]:7.0f} ms  {c[1]:7.0f} ms  {c[2]:4.0f} MB  {c[3]:7.0f} MB"
+               f"  {x[0]:6.0f} ms  {x[2]:6.0f} MB  {ratio:6.3f}")
+        if o:
+            row += f"  {o[0]:10.0f} ms  {o[2]:4.0f} MB"
+        print(row)
+    first_4k = client_rows[0][0]
+    kept = client_rows[1][2] - start_rss
+    print(f"  984x728 to 3840x2160: client {first_4k:.0f} ms   (aim <= {AIM_4K_MS} ms: "
+          f"{cs.within(first_4k, AIM_4K_MS, 0)})")
+    print(f"  back at 984x728 after 3840x2160: {kept:+.0f} MB on the start   (aim <= "
+          f"{AIM_KEPT_MB} MB: {cs.within(kept, AIM_KEPT_MB, 0)})")
+    print(f"  back at 984x728 after 7680x4320: {client_rows[7][2] - start_rss:+.0f} MB on the start")
+    print(f"  ratio: {peer_rows[0][0] / first_4k if first_4k > 0 else float('nan'):.3f}   "
+          f"(xterm's CPU over the client's, 984x728 to 3840x2160)")
+
+
+if __name__ == "__main__":
+    main()
