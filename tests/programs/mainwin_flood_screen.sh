@@ -57,15 +57,6 @@ settled_shot "$scratch/after_flood.ppm" yes
 eval "$(xdotool getwindowgeometry --shell "$window")"
 width=$WIDTH
 height=$HEIGHT
-resize_to() {
-  xdotool windowsize "$window" "$1" "$2"
-  sized() {
-    require_client_running "before its window took the size $1 x $2"
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ]
-  }
-  wait_until sized "$1" "$2" || fail "the window did not take the size $1 x $2"
-}
 resize_to $((width - 120)) $((height - 80))
 settled_shot "$scratch/smaller.ppm" no
 resize_to "$width" "$height"

@@ -126,6 +126,18 @@ client_window_titled() {
   wait_until window_found "$1" || fail "no client window titled $1"
 }
 
+# resize_to WIDTH HEIGHT: gives the main window ($window) that size, as a window manager would,
+# and waits (bounded) until the X server reports it.
+resize_to() {
+  xdotool windowsize "$window" "$1" "$2"
+  sized() {
+    require_client_running "before its window took the size $1 x $2"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ]
+  }
+  wait_until sized "$1" "$2" || fail "the window did not take the size $1 x $2"
+}
+
 # Waits (bounded) until the main window ($window) has the title TITLE (it changes at login).
 wait_for_title() {
   window_titled() {

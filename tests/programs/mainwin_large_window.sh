@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The real main window made far larger than at start, on a 3840 x 2160 screen without a window
+# manager. At 3840 x 2160 the main display shows its newest lines as at 984 x 728 (its bottom
+# left corner holds the same pixels at both sizes: the text stands at the bottom left, its lines
+# too short to wrap). Back at 984 x 728 the client has given back what the large size took: it
+# holds at most 50 MB more than before (the background bitmap, which only grows, included) and
+# maps little shared memory. At 10000 x 10000, larger than the screen, it stays as cheap as at
+# the screen's size, and a line typed afterwards reaches the server on the same connection.
+# Args: <build dir> <source dir>.
+set -euo pipefail
+source "$(dirname "$0")/lib/client_run.bash"
+source "$(dirname "$0")/lib/game_server.bash"
+
+stop_private_display
+start_private_display -screen 0 3840x2160x24
+
+new_home 1
+cat > "$scratch/session.txt" <<'SCRIPT'
+text Welcome.\n
+send kvp key=login kvalue=Ana
+text The moor lies grey under the rain.\nA track runs north to the old stone.\n\e[1m\e[31mThe wolf howls.\e[0m\n
+SCRIPT
+start_game_server "$scratch/session.txt"
+start_client
+focus_client_window
+wait_for_record "service=versioninfo"
+wait_for_title "Quellmoor - Player Ana"
+
+# corner FILE: the bottom left of the main display: 500 x 120 pixels above the lowest 170 rows
+# of the window (the panels and the command line) and right of its left border.
+corner() {
+  require_client_running "while the test looked at the main display"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  import -window "$window" -crop "500x120+180+$((HEIGHT - 290))" -depth 8 "ppm:$scratch/crop.ppm" \
+    2>/dev/null && convert "$scratch/crop.ppm" +repage -depth 8 "ppm:$1"
+}
+# settled_corner FILE: waits until two corners taken one after the other are the same and show
+# the wolf's red line (the window has painted its text at its size), the last in FILE.
+settled_corner() {
+  corner_settled() {
+    corner "$scratch/before.ppm" &&
+      python3 "$source_dir/tests/programs/lib/screen_colours.py" "$scratch/before.ppm" ff5555 \
+        >/dev/null && corner "$1" && cmp -s "$scratch/before.ppm" "$1"
+  }
+  wait_on_client "the main display painted its text" corner_settled "$1" ||
+    fail "the main display's corner never settled"
+}
+# The client's resident memory and the System V shared memory it maps, in MB.
+resident_mb() { awk '/^VmRSS:/ { print int($2 / 1024) }' "/proc/$client_pid/status"; }
+shared_mb() {
+  python3 -c 'import sys
+print(sum(int(e, 16) - int(s, 16) for s, e in (line.split()[0].split("-")
+          for line in open(sys.argv[1]) if "SYSV" in line)) >> 20)' "/proc/$client_pid/maps"
+}
+
+settled_corner "$scratch/start.ppm"
+start_rss=$(resident_mb)
+
+resize_to 3840 2160
+settled_corner "$scratch/large.ppm"
+
+resize_to 984 728
+settled_corner "$scratch/small.ppm"
+cmp -s "$scratch/large.ppm" "$scratch/small.ppm" ||
+  fail "the main display's corner at 3840 x 2160 differs from 984 x 728 in" \
+    "$(compare -metric AE "$scratch/large.ppm" "$scratch/small.ppm" null: 2>&1 || true) pixels"
+# What a window gives back comes back to the system once its last paint at the size is done.
+rss=$(resident_mb)
+[ "$rss" -le $((start_rss + 50)) ] ||
+  fail "back at 984 x 728 the client holds $rss MB, more than 50 MB over the $start_rss MB before"
+shared=$(shared_mb)
+[ "$shared" -le 64 ] || fail "back at 984 x 728 the client maps $shared MB of shared memory"
+
+resize_to 10000 10000
+type_line "say beyond the screen"
+wait_for_sent 'say beyond the screen\n'
+rss=$(resident_mb)
+[ "$rss" -le $((start_rss + 150)) ] ||
+  fail "at 10000 x 10000 the client holds $rss MB, more than 150 MB over the $start_rss MB before"
+record_holds "# connection closed" "$scratch/record" 1 && fail "the connection closed: $(cat "$scratch/record")"
+echo ok
