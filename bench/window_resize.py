@@ -12,9 +12,11 @@ resize a line is typed into the window; the step ends once the line has arrived 
 recorded it, or `cat` wrote it) and the program has then been quiet for a moment.
 
 For each step: the program's CPU time (all its threads, from the resize until it fell quiet),
-the wall time until the typed line arrived (the main loop stalls no longer than that), and the
-program's resident memory after it (for the client also the shared memory it has mapped).
-`ratio: X` is xterm's CPU over the client's, as the other benchmarks print it.
+the CPU its X server spent meanwhile (each program has a server of its own, so all of it is
+drawing for that program), the wall time until the typed line arrived (the main loop stalls no
+longer than that), and the program's resident memory after it (for the client also the shared
+memory it has mapped). `ratio: X` is xterm's CPU with its server's over the client's with its
+server's, as the other benchmarks count it.
 Aims: the client's resize from 984 x 728 to 3840 x 2160 at most 100 ms of CPU; back at
 984 x 728 (after 3840 x 2160) it holds at most 50 MB more than at start, the background bitmap
 that only grows included.
@@ -100,22 +102,24 @@ class Program:
     """What a step needs of the client or the peer: its display, window, process and the file
     where typed lines arrive."""
 
-    def __init__(self, display, window, pid, record):
+    def __init__(self, display, window, pid, record, server_pid):
         self.display, self.window, self.pid, self.record = display, window, pid, record
+        self.server_pid = server_pid
 
     def has_line(self, text):
         return cs.file_has(self.record, text)
 
 
 def run_steps(program, sizes, tag):
-    """Each resize, a typed line after it; returns [(cpu_ms, wall_ms, rss_mb, shm_mb)] and the
-    memory at start."""
+    """Each resize, a typed line after it; returns [(cpu_ms, wall_ms, rss_mb, shm_mb,
+    server_cpu_ms)] and the memory at start."""
     xdotool(program.display, "windowfocus", program.window)
     start_memory = memory_mb(program.pid)
     results = []
     for n, (w, h) in enumerate(sizes):
         line = f"{tag}resize{n}"
         cpu0 = thread_seconds(program.pid)
+        server0 = thread_seconds(program.server_pid)
         t0 = time.monotonic()
         xdotool(program.display, "windowsize", program.window, str(w), str(h))
         xdotool(program.display, "type", "--delay", "5", line)
@@ -130,8 +134,9 @@ def run_steps(program, sizes, tag):
             if now - last < QUIET_SHARE * QUIET_WINDOW:
                 break
             last = now
+        server = thread_seconds(program.server_pid) - server0
         rss, shm = memory_mb(program.pid)
-        results.append(((last - cpu0) * 1000, wall * 1000, rss, shm))
+        results.append(((last - cpu0) * 1000, wall * 1000, rss, shm, server * 1000))
     return results, start_memory
 
 
@@ -145,7 +150,7 @@ def client_round(args, procs, work, client, tag, sizes):
         s.start_client(client)
         cs.wait_for(s.authenticated, 60, "authentication")
         window = visible_window(display, s.client.pid, "^Quellmoor - Player Ana$")
-        program = Program(display, window, s.client.pid, s.record)
+        program = Program(display, window, s.client.pid, s.record, x.pid)
         return run_steps(program, sizes, tag)
     finally:
         s.close()
@@ -167,7 +172,7 @@ def peer_round(procs, work, tag, sizes):
     xterm.own_group = True
     try:
         window = visible_window(display, xterm.pid, "^peer$")
-        return run_steps(Program(display, window, xterm.pid, record), sizes, tag)
+        return run_steps(Program(display, window, xterm.pid, record, x.pid), sizes, tag)
     finally:
         procs.stop(xterm)
         procs.stop(x)
@@ -175,7 +180,7 @@ def peer_round(procs, work, tag, sizes):
 
 def median_rows(rounds):
     """The median of each figure of each step over the rounds."""
-    return [tuple(statistics.median(r[i][k] for r in rounds) for k in range(4))
+    return [tuple(statistics.median(r[i][k] for r in rounds) for k in range(5))
             for i in range(len(rounds[0]))]
 
 
@@ -232,15 +237,15 @@ def main():
     of = f", medians of {args.rounds} rounds" if args.rounds > 1 else ""
     print(f"window resize on a {SCREEN.rsplit('x', 1)[0]} Xvfb, no window manager{of}; "
           f"client at start {start_rss:.0f} MB resident")
-    head = f"  {'to size':>11}  {'client CPU':>10}  {'line after':>10}  {'RSS':>7}  {'shm mapped':>10}"
-    head += f"  {'xterm CPU':>9}  {'xterm RSS':>9}  {'ratio':>6}"
+    head = f"  {'to size':>11}  {'client CPU':>10}  {'its X':>7}  {'line after':>10}  {'RSS':>7}"
+    head += f"  {'shm mapped':>10}  {'xterm CPU':>9}  {'its X':>7}  {'xterm RSS':>9}  {'ratio':>6}"
     if other_rows:
         head += f"  {'--against CPU':>13}  {'its RSS':>7}"
     print(head)
     for (w, h), c, x, o in zip(sizes, client_rows, peer_rows, other_rows or [None] * len(sizes)):
-        ratio = x[0] / c[0] if c[0] > 0 else float("nan")
-        row = (f"  {w:>5}x{h:<5}  {c[0]:7.0f} ms  {c[1]:7.0f} ms  {c[2]:4.0f} MB  {c[3]:7.0f} MB"
-               f"  {x[0]:6.0f} ms  {x[2]:6.0f} MB  {ratio:6.3f}")
+        ratio = (x[0] + x[4]) / (c[0] + c[4]) if c[0] + c[4] > 0 else float("nan")
+        row = (f"  {w:>5}x{h:<5}  {c[0]:7.0f} ms  {c[4]:4.0f} ms  {c[1]:7.0f} ms  {c[2]:4.0f} MB"
+               f"  {c[3]:7.0f} MB  {x[0]:6.0f} ms  {x[4]:4.0f} ms  {x[2]:6.0f} MB  {ratio:6.3f}")
         if o:
             row += f"  {o[0]:10.0f} ms  {o[2]:4.0f} MB"
         print(row)
@@ -251,8 +256,11 @@ def main():
     print(f"  back at 984x728 after 3840x2160: {kept:+.0f} MB on the start   (aim <= "
           f"{AIM_KEPT_MB} MB: {cs.within(kept, AIM_KEPT_MB, 0)})")
     print(f"  back at 984x728 after 7680x4320: {client_rows[7][2] - start_rss:+.0f} MB on the start")
-    print(f"  ratio: {peer_rows[0][0] / first_4k if first_4k > 0 else float('nan'):.3f}   "
-          f"(xterm's CPU over the client's, 984x728 to 3840x2160)")
+    client_4k = client_rows[0][0] + client_rows[0][4]
+    peer_4k = peer_rows[0][0] + peer_rows[0][4]
+    print(f"  ratio: {peer_4k / client_4k if client_4k > 0 else float('nan'):.3f}   "
+          f"(xterm's CPU with its X server's over the client's with its X server's, 984x728 to "
+          f"3840x2160)")
 
 
 if __name__ == "__main__":
