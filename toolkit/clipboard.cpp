@@ -5,6 +5,8 @@
 #include <wx/dataobj.h>
 #include <wx/log.h>
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -76,55 +78,149 @@ void question_answered(GtkClipboard *, GtkSelectionData *data, gpointer user) {
 // starts a second paste meanwhile. Everything else goes on: the owner's reply, drawing, timers
 // and the game's connection. A long text comes piece by piece (each a new value of the property
 // that GDK has it written to); the time of the last piece is noted.
-class owner_wait {
+//
+// GDK hands every event to one process-wide handler, which may be another's than GTK's own (the
+// GUI library puts in its own while it yields), and GDK cannot say which one is in: the hold
+// leaves it alone. It takes the input out of GDK's queue before GDK dispatches it instead: a
+// source of the main loop that comes before GDK's own has GDK translate whatever the X
+// connection brought, keeps the input and puts everything else back, in its order, for GDK to
+// dispatch as usual. GDK translates only into an empty queue, and only what has come over the
+// connection; so in any pass in which something came, the hold's source is the one dispatched,
+// and GDK's own dispatches only what was put back.
+class input_hold {
  public:
-  owner_wait() { gdk_event_handler_set(hold_or_handle, this, nullptr); }
-  ~owner_wait() {
-    gdk_event_handler_set(handle, nullptr, nullptr);
-    for (GdkEvent *event : held) {
-      gdk_event_put(event);
-      gdk_event_free(event);
-    }
-  }
-  owner_wait(const owner_wait &) = delete;
-  owner_wait &operator=(const owner_wait &) = delete;
+  input_hold();
+  ~input_hold();
+  input_hold(const input_hold &) = delete;
+  input_hold &operator=(const input_hold &) = delete;
 
   gint64 last_piece = 0;
 
  private:
-  // GTK's own handling, as GTK installs it at start.
-  static void handle(GdkEvent *event, gpointer) { gtk_main_do_event(event); }
-  static void hold_or_handle(GdkEvent *event, gpointer data) {
-    auto *self = static_cast<owner_wait *>(data);
-    switch (event->type) {
-      case GDK_KEY_PRESS:
-      case GDK_KEY_RELEASE:
-      case GDK_BUTTON_PRESS:
-      case GDK_2BUTTON_PRESS:
-      case GDK_3BUTTON_PRESS:
-      case GDK_BUTTON_RELEASE:
-      case GDK_MOTION_NOTIFY:
-      case GDK_SCROLL:
-      case GDK_TOUCH_BEGIN:
-      case GDK_TOUCH_UPDATE:
-      case GDK_TOUCH_END:
-      case GDK_TOUCH_CANCEL:
-      case GDK_DELETE:
-        self->held.push_back(gdk_event_copy(event));
-        return;
-      case GDK_PROPERTY_NOTIFY:
-        if (event->property.state == GDK_PROPERTY_NEW_VALUE &&
-            event->property.atom == gdk_atom_intern_static_string("GDK_SELECTION"))
-          self->last_piece = g_get_monotonic_time();
-        break;
-      default:
-        break;
-    }
-    gtk_main_do_event(event);
-  }
+  struct hold_source {
+    GSource source;
+    input_hold *hold;
+  };
+  static input_hold *of(GSource *source) { return reinterpret_cast<hold_source *>(source)->hold; }
+  static gboolean prepare(GSource *source, gint *timeout);
+  static gboolean check(GSource *source);
+  static gboolean dispatch(GSource *source, GSourceFunc, gpointer);
+  static int is_input(const GdkEvent *event);
+  // Takes every event GDK has ready: the input is kept, the rest put back. The number kept.
+  int take_events();
+  // 1 when what has come over the connection waits untranslated: GDK holds back translating
+  // while it draws a frame (and then dispatches nothing new of its own either).
+  int translation_paused() const;
 
+  GdkDisplay *display;
+  Display *xdisplay = nullptr;
+  GPollFD connection = {};
+  GSource *source = nullptr;
+  guint32 last_piece_time = 0;
   std::vector<GdkEvent *> held;
 };
+
+input_hold::input_hold() : display(gdk_display_get_default()) {
+  static GSourceFuncs functions = {prepare, check, dispatch, nullptr, nullptr, nullptr};
+  if (!display) return;
+  if (GDK_IS_X11_DISPLAY(display)) xdisplay = gdk_x11_display_get_xdisplay(display);
+  source = g_source_new(&functions, sizeof(hold_source));
+  reinterpret_cast<hold_source *>(source)->hold = this;
+  g_source_set_priority(source, G_PRIORITY_HIGH);
+  if (xdisplay) {
+    connection.fd = ConnectionNumber(xdisplay);
+    connection.events = G_IO_IN;
+    g_source_add_poll(source, &connection);
+  }
+  g_source_attach(source, nullptr);
+}
+
+input_hold::~input_hold() {
+  if (source) {
+    g_source_destroy(source);
+    g_source_unref(source);
+  }
+  for (GdkEvent *event : held) {
+    gdk_display_put_event(display, event);
+    gdk_event_free(event);
+  }
+}
+
+gboolean input_hold::prepare(GSource *source, gint *timeout) {
+  *timeout = -1;
+  of(source)->take_events();
+  return FALSE;
+}
+
+gboolean input_hold::check(GSource *source) {
+  input_hold *self = of(source);
+  // What came since the poll, or what GDK's own preparation read meanwhile, GDK would translate
+  // in its dispatch of this pass.
+  const int came = (self->connection.revents & G_IO_IN) ||
+                   (self->xdisplay && XEventsQueued(self->xdisplay, QueuedAlready) > 0);
+  const int kept = self->take_events();
+  if (self->translation_paused()) return FALSE;
+  return came || kept > 0;
+}
+
+gboolean input_hold::dispatch(GSource *source, GSourceFunc, gpointer) {
+  of(source)->take_events();
+  return G_SOURCE_CONTINUE;
+}
+
+int input_hold::is_input(const GdkEvent *event) {
+  switch (event->type) {
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_MOTION_NOTIFY:
+    case GDK_SCROLL:
+    case GDK_TOUCH_BEGIN:
+    case GDK_TOUCH_UPDATE:
+    case GDK_TOUCH_END:
+    case GDK_TOUCH_CANCEL:
+    case GDK_DELETE:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int input_hold::take_events() {
+  // Read now whatever the server has sent, so that the connection's poll is quiet again even
+  // while GDK does not translate.
+  if (xdisplay) XPending(xdisplay);
+  std::vector<GdkEvent *> others;
+  int kept = 0;
+  while (GdkEvent *event = gdk_display_get_event(display)) {
+    if (is_input(event)) {
+      held.push_back(event);
+      kept++;
+      continue;
+    }
+    // A piece put back is seen again until GDK dispatches it: its time tells the pieces apart.
+    if (event->type == GDK_PROPERTY_NOTIFY && event->property.state == GDK_PROPERTY_NEW_VALUE &&
+        event->property.atom == gdk_atom_intern_static_string("GDK_SELECTION") &&
+        event->property.time != last_piece_time) {
+      last_piece_time = event->property.time;
+      last_piece = g_get_monotonic_time();
+    }
+    others.push_back(event);
+  }
+  for (GdkEvent *event : others) {
+    gdk_display_put_event(display, event);
+    gdk_event_free(event);
+  }
+  return kept;
+}
+
+int input_hold::translation_paused() const {
+  // Unpaused, GDK gives no event only once it has translated everything there was.
+  return xdisplay && XEventsQueued(xdisplay, QueuedAlready) > 0;
+}
 
 gboolean woken(gpointer wake) {
   *static_cast<guint *>(wake) = 0;
@@ -155,7 +251,7 @@ std::unique_ptr<selection_question> ask_owner(GtkClipboard *selection, const cha
   }
   const gint64 ceiling = clock.started + longest_read_microseconds;
   if (!question->answered) {
-    owner_wait wait;
+    input_hold wait;
     guint wake = 0;
     for (;;) {
       const gint64 until = std::min(
@@ -188,8 +284,8 @@ int get_clipboard_data(wxString &out, int *cut, char *reason, int reason_size) {
   // A paste asked for while one waits (by a timer, say) would answer before the first.
   static int reading = 0;
   if (reading) {
-    if (debug_level > 1) debug_printf("Error in get_clipboard_data(), unable to open clipboard.\n");
-    set_reason(reason, reason_size, "the selection could not be opened");
+    if (debug_level > 1) debug_printf("Error in get_clipboard_data(), a paste is already waiting.\n");
+    set_reason(reason, reason_size, "a paste is already waiting");
     return 0;
   }
   reading = 1;

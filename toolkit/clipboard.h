@@ -19,7 +19,8 @@ constexpr int VESK_CLIPBOARD_BYTES = 500000;
 // The owner is another program, and may never answer: one read waits about two seconds in all
 // for its answers; a long text that comes piece by piece is read on as long as no piece is more
 // than that late, for twenty seconds at the most. Meanwhile the main loop runs (drawing, timers,
-// the network), but keys and clicks are held back and handled, in order, once the read is over.
+// the network), but keys and clicks are held back and handled, in order, once the read is over;
+// whatever event handler the process has in place stays the one that handles them, and all else.
 int get_clipboard_data(wxString &out, int *cut = nullptr, char *reason = nullptr,
                        int reason_size = 0);
 // For tests: the longest a text that keeps coming is read on (20 s outside tests).

@@ -1,9 +1,12 @@
 // The primary selection as another program owns it: an owner that never answers, or that says
 // which forms it offers and never gives the text, costs a paste about two seconds and is named
-// as the reason; text offered only in forms not read here is named too.
+// as the reason; text offered only in forms not read here is named too. While a paste waits,
+// the player's input waits with it, the process's own event handler stays the one that handles
+// everything, and a second paste is refused with its reason.
 #include "toolkit/clipboard.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_deadline.h"
 #include "tests/toolkit/wx_test_environment.h"
 
 extern char **environ;
@@ -125,6 +129,72 @@ TEST(Clipboard, ATextThatKeepsComingPastTheLongestReadIsGivenUp) {
   EXPECT_EQ(r.reason, "the selection's owner did not send the whole text in time");
   EXPECT_EQ(r.text, "untouched");
   EXPECT_LT(r.seconds, 6.0);
+}
+
+// An event handler of the process's own, as the GUI library puts one in while it yields: it
+// counts what reaches it and hands everything on to GTK.
+struct counting_handler {
+  int events = 0;
+  int keys = 0;
+
+  counting_handler() { gdk_event_handler_set(handle, this, nullptr); }
+  ~counting_handler() { gdk_event_handler_set(gtk_own, nullptr, nullptr); }
+  static void gtk_own(GdkEvent *event, gpointer) { gtk_main_do_event(event); }
+  static void handle(GdkEvent *event, gpointer data) {
+    auto *self = static_cast<counting_handler *>(data);
+    self->events++;
+    if (event->type == GDK_KEY_PRESS) self->keys++;
+    gtk_main_do_event(event);
+  }
+};
+
+// A key pressed a tenth of a second into the paste, as GDK queues it.
+gboolean press_a_key(gpointer) {
+  GdkEvent *key = gdk_event_new(GDK_KEY_PRESS);
+  key->key.window = GDK_WINDOW(g_object_ref(gdk_get_default_root_window()));
+  key->key.keyval = GDK_KEY_a;
+  key->key.time = GDK_CURRENT_TIME;
+  gdk_display_put_event(gdk_display_get_default(), key);
+  gdk_event_free(key);
+  return G_SOURCE_REMOVE;
+}
+
+TEST(Clipboard, APasteLeavesTheProcesssEventHandlerInPlaceAndHoldsTheKeysForIt) {
+  const std::string text = "piece one, piece two, piece three; ";
+  selection_owner owner({"--slowly", text, "3"});
+  ASSERT_TRUE(owner.owns);
+  counting_handler handler;
+  g_timeout_add(100, press_a_key, nullptr);
+  const read_result r = read_selection();
+  EXPECT_EQ(r.ok, 1) << r.reason;
+  EXPECT_EQ(r.text, text);
+  // The owner's pieces came as events, and the handler in place handled them.
+  EXPECT_GT(handler.events, 0) << "the events of the paste bypassed the process's handler";
+  EXPECT_EQ(handler.keys, 0) << "a key pressed during the paste was handled before the text";
+  // The key was held for after the paste, and goes to the same handler within a few passes of
+  // the loop.
+  for (test_deadline limit(10000); handler.keys == 0 && !limit.passed();)
+    g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(handler.keys, 1) << "the handler in place before the paste no longer gets the events";
+}
+
+// A paste asked for while one waits (by a timer, say) says so.
+gboolean paste_again(gpointer reason) {
+  wxString text;
+  get_clipboard_data(text, nullptr, static_cast<char *>(reason), 160);
+  return G_SOURCE_REMOVE;
+}
+
+TEST(Clipboard, ASecondPasteWhileOneWaitsSaysSo) {
+  const std::string text = "one text, slowly; ";
+  selection_owner owner({"--slowly", text, "3"});
+  ASSERT_TRUE(owner.owns);
+  char second[160] = "";
+  g_timeout_add(100, paste_again, second);
+  const read_result r = read_selection();
+  EXPECT_STREQ(second, "a paste is already waiting");
+  EXPECT_EQ(r.ok, 1) << r.reason;
+  EXPECT_EQ(r.text, text);
 }
 
 TEST(Clipboard, TheReasonSaysWhetherTextIsOfferedInAnotherForm) {
