@@ -186,6 +186,23 @@ void utf8_to_ascii(const char *text, vesk_string_buffer &out) {
   }
 }
 
+std::string utf8_to_ascii_string(const char *text, size_t longest) {
+  std::string out;
+  if (!text) return out;
+  char chunk[4096 + MAX_TEXT + 1];
+  const char *cursor = text;
+  const char *end = text + strlen(text);
+  while (cursor && out.size() < longest) {
+    const size_t room = longest - out.size();
+    // Only the last chunk may cut a transliteration; the others stop before one that does not
+    // fit and take it whole next time.
+    const bool last = room <= 4096;
+    const int n = convert_into(&cursor, end, chunk, last ? int(room) : 4096, last);
+    out.append(chunk, size_t(n));
+  }
+  return out;
+}
+
 int utf8_to_ascii_buffer(const char *text, char *dest, int size, int *cut) {
   if (cut) *cut = 0;
   if (!text) text = "";

@@ -9,6 +9,8 @@
 // after it are read as usual. Pure functions; any thread.
 #pragma once
 
+#include <string>
+
 class vesk_string_buffer;
 
 // Decodes the sequence at text into *code_point and gives the pointer just past the bytes used,
@@ -27,6 +29,10 @@ void utf8_to_ascii(const char *text, vesk_string_buffer &out);
 // is missing from dest), else 0: a text that fills dest exactly, or whose rest converts to
 // nothing, was not cut.
 int utf8_to_ascii_buffer(const char *text, char *dest, int size, int *cut = nullptr);
+
+// The converted text as a string of at most longest characters (a transliteration that does
+// not fit is cut); a null text gives the empty string.
+std::string utf8_to_ascii_string(const char *text, size_t longest = std::string::npos);
 
 // For code points below 32 and 127: the replacement character, or 0 when the character is
 // dropped. Tab, line feed and carriage return stay; 17 gives '-', 18 and 19 the double quote,

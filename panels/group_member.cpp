@@ -4,6 +4,7 @@
 
 #include "foundation/library_notify.h"
 #include "foundation/number_parse.h"
+#include "foundation/utf8_to_ascii.h"
 #include "foundation/words.h"
 
 std::unique_ptr<vesk_group_member> parse_group_line(const char *line) {
@@ -38,6 +39,8 @@ std::unique_ptr<vesk_group_member> parse_group_line(const char *line) {
   member->max_move = values[5];
   if (!position) return member;  // no name on the line
 
+  vesk_fixed_string name;  // as received; an overflow shows in the member's own name
+  name.set_no_overflow_warning(1);
   if (*position == '-' || *position == '.') {
     const char mark_char = *position;
     member->mark = mark_char == '-' ? 2 : 1;
@@ -45,10 +48,11 @@ std::unique_ptr<vesk_group_member> parse_group_line(const char *line) {
     const char *stop = start;
     while (*stop && *stop != '\n' && *stop != '\r') stop++;
     if (stop > start && (stop[-1] == '-' || stop[-1] == '.')) stop--;
-    for (const char *p = start; p < stop; p++) member->name.append_char(*p);
+    for (const char *p = start; p < stop; p++) name.append_char(*p);
   } else {
-    member->name.append_line(position);
+    name.append_line(position);
   }
+  utf8_to_ascii(name.data(), member->name);
   return member;
 }
 

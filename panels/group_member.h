@@ -4,7 +4,8 @@
 //
 // A member line is six integers (hit points, maximum, mana, maximum, movement, maximum) and the
 // name. A name starting with '.' or '-' marks the member (a compact one-line row; the first '-'
-// member is set off by a separator line), and a closing '.' or '-' is dropped.
+// member is set off by a separator line), and a closing '.' or '-' is dropped. The name is kept
+// as it is drawn: read from UTF-8 into ASCII.
 #pragma once
 
 #include <memory>

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "client_interface/wendle_rpc_messages.pb.h"
+#include "foundation/utf8_to_ascii.h"
 #include "panels/builtin_images.h"
 #include "panels/panel_services.h"
 #include "toolkit/font.h"
@@ -44,7 +45,8 @@ void vesk_status_bar::reset() {
 }
 
 void vesk_status_bar::set_sky_and_time(const wendle_rpc::sky_and_time &message) {
-  time_text.set(message.printed_time_of_day_string().c_str());
+  time_text.clear();
+  utf8_to_ascii(message.printed_time_of_day_string().c_str(), time_text);
   sky_bar->set_sky_state(message.outdoors(), message.sky_visible(), message.overcast(),
                          message.aux_4(), message.minute_of_day());
   refresh();

@@ -23,6 +23,7 @@ class vesk_status_bar : public vesk_status_display_base {
 
   // No ping, no time, no icons; the bar hidden, the sky bar shown by the sky_bar setting.
   void reset();
+  // The sky state, and the time of day kept as it is drawn: read from UTF-8 into ASCII.
   void set_sky_and_time(const wendle_rpc::sky_and_time &message);
   void set_icon_flags(const wendle_rpc::icon_bar_data &message);
   // Stores the ping; the caller repaints.

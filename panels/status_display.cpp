@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/utf8_to_ascii.h"
 #include "toolkit/font.h"
 #include "toolkit/global_fonts.h"
 
@@ -77,8 +78,9 @@ int vesk_status_display::set_enemy(const char *name, int percent) {
   }
   int changed = percent != enemy_percent;
   enemy_percent = percent;
-  if (strcmp(name, enemy_name.data()) != 0) {
-    enemy_name.set(name);
+  const std::string shown = utf8_to_ascii_string(name, vesk_fixed_string::CAPACITY);
+  if (shown != enemy_name.data()) {
+    enemy_name.set(shown.c_str());
     changed = 1;
   }
   return changed;

@@ -23,7 +23,8 @@ class vesk_status_display : public vesk_status_display_base {
   // Takes the first min(count, 8) values (the rest 0), sorted largest first. 1 when any of the
   // eight entries differs from its new value before the sort. Does not repaint.
   int set_exp_values(int count, const int *values);
-  // A null or empty name clears the enemy (returns 0). 1 when name or percent changed.
+  // A null or empty name clears the enemy (returns 0). The server's name is kept as it is
+  // drawn: read from UTF-8 into ASCII. 1 when name or percent changed.
   int set_enemy(const char *name, int percent);
   void clear_enemy();
   void sort_exp_values();

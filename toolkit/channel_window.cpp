@@ -6,16 +6,22 @@
 #include <string>
 
 #include "foundation/library_notify.h"
+#include "foundation/utf8_to_ascii.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/textctrl_colors.h"
 
 namespace {
 
+constexpr size_t NAME_SIZE = vesk_tabbed_window_single_panel::NAME_SIZE;
+
+// A server's channel name as its tab draws it: read from UTF-8 into ASCII, one character more
+// than a panel keeps, so that a panel given it notices a longer name.
+std::string read_name(const char *name) { return utf8_to_ascii_string(name, NAME_SIZE); }
+
 // Names as the panels keep them.
 std::string stored_name(const char *name) {
-  std::string key(name ? name : "");
-  if (key.size() > vesk_tabbed_window_single_panel::NAME_SIZE - 1)
-    key.resize(vesk_tabbed_window_single_panel::NAME_SIZE - 1);
+  std::string key = read_name(name);
+  if (key.size() > NAME_SIZE - 1) key.resize(NAME_SIZE - 1);
   return key;
 }
 
@@ -107,8 +113,11 @@ vesk_channel_window_panel *vesk_channel_window::lookup_channel(const char *name)
 vesk_channel_window_panel *vesk_channel_window::get_or_create_channel(const char *name,
                                                                       int is_all) {
   if (!name || !*name) return nullptr;
-  if (vesk_channel_window_panel *existing = lookup_channel(name)) return existing;
-  auto *panel = new vesk_channel_window_panel(this, name, page);
+  const std::string shown = read_name(name);
+  // A name of nothing but control bytes would give a tab without a label.
+  if (shown.empty()) return nullptr;
+  if (vesk_channel_window_panel *existing = lookup_channel(shown.c_str())) return existing;
+  auto *panel = new vesk_channel_window_panel(this, shown.c_str(), page);
   if (is_all) {
     panel->tab_button->set_tooltip("Display of all channels combined.");
     panel->display->set_tooltip("Display of all channels combined.");

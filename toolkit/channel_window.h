@@ -3,7 +3,8 @@
 // "(no channel)" tab while no channel is on the visible page. Tabs that receive text while not
 // selected show the new-text look until they are clicked.
 //
-// Channel names are kept to 39 characters; a longer name is cut the same way before every
+// A channel is known by its name as its tab draws it: the server's UTF-8 read into the
+// client's ASCII, kept to 39 characters; every name is read and cut the same way before every
 // lookup, so each channel keeps exactly one tab.
 //
 // The game may name thousands of channels, and every tab stays: a tab whose contents were never
@@ -56,11 +57,12 @@ class vesk_channel_window : public vesk_tabbed_window {
   explicit vesk_channel_window(wxWindow *parent);
 
   // The panel of that name, made (on the visible page, in name order) when there is none.
-  // Null for a null or empty name.
+  // Null for a null or empty name, or one that reads as empty (control bytes only).
   vesk_channel_window_panel *get_or_create_channel(const char *name, int is_all);
   vesk_channel_window_panel *lookup_channel(const char *name);
   // Text with tilde colour codes into the channel's tab and into "(all)"; unselected tabs that
-  // get text take the new-text look. An empty channel name writes to "(all)" only.
+  // get text take the new-text look. An empty channel name (or one that reads as empty) writes
+  // to "(all)" only.
   void display_tilde_text(const char *channel, const char *text, int length);
   void clear_updated_flags();
   void refresh_updated_displays();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/utf8_to_ascii.h"
 #include "panels/automap/automap_host.h"
 #include "toolkit/button_theme.h"
 #include "toolkit/flash_timer.h"
@@ -95,7 +96,7 @@ void vesk_automap_display::leave_combat() {
 
 void vesk_automap_display::set_area_name(const char *text) {
   area_name.clear();
-  area_name.append(text ? text : "(null)");
+  utf8_to_ascii(text ? text : "(null)", area_name);
   refresh();
 }
 

@@ -41,7 +41,8 @@ class vesk_automap_display : public vesk_embedded_window {
   void reset();
   void enter_combat();
   void leave_combat();
-  // A null text shows "(null)"; cut at the name's capacity.
+  // The server's name kept as it is drawn: read from UTF-8 into ASCII. A null text shows
+  // "(null)"; cut at the name's capacity.
   void set_area_name(const char *text);
   // Twenty frame flashes, 200 ms apart; each call starts a further sequence.
   void start_flashing();

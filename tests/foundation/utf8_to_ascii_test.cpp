@@ -175,12 +175,28 @@ TEST(utf8_to_ascii, BufferFormSaysWhetherTheTextWasCut) {
   EXPECT_EQ(cut, 0);
 }
 
-TEST(utf8_to_ascii, StringBufferFormStopsAtCapacity) {
+// The buffer form stops at the buffer's capacity, the string form at the longest it is given.
+TEST(utf8_to_ascii, BufferAndStringFormsStopAtTheirLimits) {
   vesk_string_buffer small(4);
   small.set_no_overflow_warning(1);
   utf8_to_ascii("ab\xc2\xbd" "cd", small);
   EXPECT_STREQ(small.data(), "ab1/");
   EXPECT_EQ(small.length(), 4);
+  const struct {
+    const char *text;
+    size_t longest;
+    const char *kept;
+  } examples[] = {
+      {"Zo\xc3\xab \x01\x1b[31mlist\nend", std::string::npos, "Zoe [31mlist\nend"},
+      {"ab\xc2\xbd" "cd", 4, "ab1/"},  // the half sign's "1/2" cut after "1/"
+      {"ab\xc2\xbd" "cd", 5, "ab1/2"},
+      {"\xc3\xa9\xc3\xa9\xc3\xa9", 2, "ee"},
+      {"abc", 0, ""},
+      {"", 3, ""},
+  };
+  for (const auto &e : examples)
+    EXPECT_EQ(utf8_to_ascii_string(e.text, e.longest), e.kept) << e.text << " in " << e.longest;
+  EXPECT_EQ(utf8_to_ascii_string(nullptr), "");
 
   // Long texts are converted in chunks; nothing may be lost or cut at a chunk boundary.
   std::string in, expected;
@@ -193,6 +209,8 @@ TEST(utf8_to_ascii, StringBufferFormStopsAtCapacity) {
   EXPECT_EQ(std::string(big.data()), expected);
   utf8_to_ascii(nullptr, big);
   EXPECT_EQ(big.length(), int(expected.size()));
+  EXPECT_EQ(utf8_to_ascii_string(in.c_str()), expected);
+  EXPECT_EQ(utf8_to_ascii_string(in.c_str(), 10001), expected.substr(0, 10001));
 }
 
 TEST(utf8_to_ascii, MapsGiveDocumentedValues) {

@@ -1,4 +1,5 @@
 // Text from the GUI library, the clipboard and the command line: any bytes at all.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -45,5 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // It was cut exactly when the whole conversion is longer than the array holds.
     if (cut != (out.length() > room - 1)) __builtin_trap();
   }
+  // The string form too, whole and at every longest it can be given here.
+  if (utf8_to_ascii_string(text.c_str()) != std::string(out.data())) __builtin_trap();
+  for (size_t longest = 0; longest <= 16; longest++)
+    if (utf8_to_ascii_string(text.c_str(), longest) !=
+        std::string(out.data(), std::min(size_t(out.length()), longest)))
+      __builtin_trap();
   return 0;
 }

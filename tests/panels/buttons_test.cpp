@@ -13,6 +13,7 @@
 #include "panels/fkey_bar.h"
 #include "panels/hint_buttons.h"
 #include "panels/panel_services.h"
+#include "tests/panels/panel_test_frame.h"
 #include "tests/panels/panel_test_messages.h"
 #include "tests/panels/recording_services.h"
 #include "tests/toolkit/wx_test_environment.h"
@@ -31,21 +32,7 @@ void click(wxWindow *w) {
   }
 }
 
-class Buttons : public ::testing::Test {
- protected:
-  void SetUp() override {
-    top = new wxFrame(nullptr, wxID_ANY, "buttons", wxDefaultPosition, wxSize(600, 600));
-    new wxWindow(top, wxID_ANY, wxPoint(0, 590), wxSize(1, 1));  // no lone child to stretch
-    set_panel_services(&services);
-  }
-  void TearDown() override {
-    set_panel_services(nullptr);
-    top->Destroy();
-    pump_gui_events();
-  }
-  wxFrame *top = nullptr;
-  recording_services services;
-};
+using Buttons = panel_test_frame;
 
 TEST_F(Buttons, DirectionPadLightsExitsAndSubmitsDirections) {
   vesk_direction_buttons pad(top, wxID_ANY);

@@ -4,6 +4,7 @@
 
 #include "panels/group_display.h"
 #include "panels/panel_services.h"
+#include "tests/panels/panel_test_frame.h"
 #include "tests/panels/recording_services.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/bitmap.h"
@@ -22,23 +23,14 @@ int count_colour(vesk_bitmap &b, const vesk_rgb &colour) {
   return n;
 }
 
-class GroupDisplay : public ::testing::Test {
+class GroupDisplay : public panel_test_frame {
  protected:
   void SetUp() override {
-    top = new wxFrame(nullptr, wxID_ANY, "group", wxDefaultPosition, wxSize(400, 400));
-    new wxWindow(top, wxID_ANY, wxPoint(0, 390), wxSize(1, 1));  // no lone child to stretch
-    set_panel_services(&services);
+    panel_test_frame::SetUp();
     group = new vesk_group_display(top, wxID_ANY, "main group display");
     group->placement = 1;
     group->set_position_and_size(0, 100, 200, 1);
   }
-  void TearDown() override {
-    set_panel_services(nullptr);
-    top->Destroy();
-    pump_gui_events();
-  }
-  wxFrame *top = nullptr;
-  recording_services services;
   vesk_group_display *group = nullptr;
 };
 

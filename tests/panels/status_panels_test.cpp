@@ -13,6 +13,7 @@
 #include "panels/sky_bar.h"
 #include "panels/status_bar.h"
 #include "panels/status_display.h"
+#include "tests/panels/panel_test_frame.h"
 #include "tests/panels/recording_services.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/bitmap.h"
@@ -38,23 +39,7 @@ int count_greenish(vesk_bitmap &b) {
 }
 
 
-class StatusPanels : public ::testing::Test {
- protected:
-  void SetUp() override {
-    top = new wxFrame(nullptr, wxID_ANY, "status panels", wxDefaultPosition, wxSize(900, 200));
-    // A frame stretches a lone child over its client area on every size event; a second child
-    // keeps the panels at the sizes the tests give them.
-    new wxWindow(top, wxID_ANY, wxPoint(0, 190), wxSize(1, 1));
-    set_panel_services(&services);
-  }
-  void TearDown() override {
-    set_panel_services(nullptr);
-    top->Destroy();
-    pump_gui_events();
-  }
-  wxFrame *top = nullptr;
-  recording_services services;
-};
+using StatusPanels = panel_test_frame;
 
 TEST_F(StatusPanels, HitPointBarFillsWithItsColoursAndTicks) {
   auto *display = new vesk_status_display(top, wxID_ANY, "main status display");

@@ -100,6 +100,23 @@ TEST_F(ChannelWindow, LongNamesKeepOneTab) {
   EXPECT_EQ(std::string(panel->name), long_name.substr(0, 39));
 }
 
+// A channel's name is read from UTF-8 into the client's ASCII before anything else: its tab
+// draws the ASCII form, the 39 characters kept are characters as read, and a name of nothing but
+// control bytes makes no tab.
+TEST_F(ChannelWindow, NamesAreReadAsTheirTabsDrawThem) {
+  channels->display_tilde_text("Gr\xc3\xbcn", "one", 3);
+  std::string accented;
+  for (int i = 0; i < 45; i++) accented += "\xc3\xa9";
+  channels->display_tilde_text(accented.c_str(), "two", 3);
+  channels->display_tilde_text("\x01\x1b", "three", 5);
+  EXPECT_EQ(visible_tabs(*channels), (std::vector<std::string>{"(all)", "Gruen", std::string(39, 'e')}));
+  vesk_channel_window_panel *panel = channels->lookup_channel("Gr\xc3\xbcn");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_STREQ(panel->tab_button->get_label(), "Gruen");
+  EXPECT_EQ(channels->lookup_channel(accented.c_str()), channels->lookup_channel(std::string(39, 'e').c_str()));
+  EXPECT_NE(text_of(channels->all_panel).find("three"), std::string::npos);
+}
+
 TEST_F(ChannelWindow, PagesKeepTheirSelectionAndShowTheFallbackWhenEmpty) {
   channels->display_tilde_text("gossip", "a", 1);
   vesk_channel_window_panel *gossip = channels->lookup_channel("gossip");

@@ -100,6 +100,9 @@ TEST_F(AutomapDisplay, TitleByLoginAndCombat) {
   EXPECT_FALSE(title_has(false));
   display->leave_combat();
   EXPECT_EQ(title_left(), name_left);
+  // The server's UTF-8 is drawn as the client reads it, never byte by byte.
+  display->set_area_name("Gr\xc3\xbcne Au\x01");
+  EXPECT_STREQ(display->area_name.data(), "Gruene Au");
   display->set_area_name(nullptr);
   EXPECT_STREQ(display->area_name.data(), "(null)");
   display->reset();
