@@ -32,3 +32,10 @@ wxString client_text_to_wxstring(const char *text) {
   utf8_to_ascii(text ? text : "", ascii);
   return wxString::FromAscii(ascii.data());
 }
+
+wxString client_title_to_wxstring(const char *text) {
+  std::string ascii = utf8_to_ascii_string(text, vesk_fixed_string::CAPACITY);
+  for (char &c : ascii)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return wxString::FromAscii(ascii.c_str());
+}

@@ -18,3 +18,6 @@ int wxstring_to_ascii_buffer(const wxString &text, char *out, int size, int *cut
 // ASCII in the same way first (a null text gives an empty string), so that no byte can make the
 // conversion fail or trip the GUI library's ASCII check.
 wxString client_text_to_wxstring(const char *text);
+// The same for a window's title, which the window manager shows on one line: tabs and line ends
+// become blanks, so that the title carries no control byte at all.
+wxString client_title_to_wxstring(const char *text);

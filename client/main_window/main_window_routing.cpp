@@ -140,8 +140,8 @@ void vesk_mw::set_login_state(int state) {
   if (state == LOGIN_STATE_NONE) hide_confirm_dialogs();
 }
 
-// The title carries the login name as the server sent it.
-void vesk_mw::set_window_title(const char *title) { SetTitle(client_text_to_wxstring(title)); }
+// The title carries the login name as the server sent it, read as its other strings are.
+void vesk_mw::set_window_title(const char *title) { SetTitle(client_title_to_wxstring(title)); }
 
 void vesk_mw::process_rx_kv_pair(const char *key, const char *value, int ivalue) {
   if (!strcmp(key, "login")) {

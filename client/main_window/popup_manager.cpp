@@ -10,10 +10,9 @@
 #include "panels/panel_messages.h"
 #include "panels/panel_services.h"
 #include "toolkit/display_size.h"
+#include "toolkit/wx_string_ascii.h"
 
 namespace {
-
-const char *label_of(const vesk_popup_button *button) { return button->get_label(); }
 
 template <typename Operation>
 void for_each_button(vesk_popup_button *first, vesk_popup_button *second, Operation operation) {
@@ -57,16 +56,16 @@ void vesk_popup_button::toggle_state() {
   }
   vesk_panel_services &services = panel_services();
   if (window->IsShown()) {
-    services.set_popup_menu_check(get_label(), 0);
+    services.set_popup_menu_check(name.c_str(), 0);
     set_state(0);
     close_window();
     services.transfer_focus_main(this);
     return;
   }
-  services.set_popup_menu_check(get_label(), 1);
+  services.set_popup_menu_check(name.c_str(), 1);
   set_state(1);
   std::string open = "wendlewindow open ";
-  open += get_label();
+  open += name;
   services.process_command(open.c_str(), 0);
   window->send_command();
   window->Show(true);
@@ -93,9 +92,9 @@ void vesk_popup_button::toggle_state() {
 
 void vesk_popup_button::close_window() {
   std::string close = "wendlewindow close ";
-  close += get_label();
+  close += name;
   panel_services().process_command(close.c_str(), 0);
-  panel_services().set_popup_menu_check(get_label(), 0);
+  panel_services().set_popup_menu_check(name.c_str(), 0);
   set_state(0);
   if (window) window->Hide();
 }
@@ -123,12 +122,12 @@ wxBEGIN_EVENT_TABLE(vesk_popup_window, vesk_frame)
   EVT_ICONIZE(vesk_popup_window::on_iconize)
 wxEND_EVENT_TABLE()
 
-vesk_popup_window::vesk_popup_window(wxWindow *parent, wxWindowID id, const wxString &title)
-    : vesk_frame(parent, id, title, wxDefaultPosition, wxDefaultSize,
+vesk_popup_window::vesk_popup_window(wxWindow *parent, wxWindowID id, const char *title)
+    : vesk_frame(parent, id, client_title_to_wxstring(title), wxDefaultPosition, wxDefaultSize,
                  wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW),
-      display(new wendle_ansi_window(this, id, title)) {
-  SetName("popup window " + title);
-  display->SetName("popup window " + title + " display");
+      display(new wendle_ansi_window(this, id, GetTitle())) {
+  SetName("popup window " + GetTitle());
+  display->SetName("popup window " + GetTitle() + " display");
 }
 
 vesk_popup_window::~vesk_popup_window() {
@@ -216,7 +215,7 @@ vesk_popup_window *vesk_popup_manager::lookup(const char *name) {
   if (!name) return nullptr;
   for (vesk_popup_button *list : {shown_buttons, menu_buttons})
     for (vesk_popup_button *b = list; b; b = b->next)
-      if (b->window && !strcmp(label_of(b), name)) return b->window;
+      if (b->window && !strcmp(b->name.c_str(), name)) return b->window;
   return nullptr;
 }
 
@@ -237,7 +236,7 @@ void vesk_popup_manager::create_window(const wendle_rpc::popup_window &message) 
     if (debug_level > 1) debug_printf("%s", plan.error);
     return;
   }
-  auto *window = new vesk_popup_window(parent, wxID_ANY, wxString::FromUTF8(plan.title.c_str()));
+  auto *window = new vesk_popup_window(parent, wxID_ANY, plan.title.c_str());
   window->display->set_scroll_lock_disabled(1);
   window->display->set_border_enabled(0);
   window->display->set_border_only_when_locked(0);
@@ -259,7 +258,8 @@ void vesk_popup_manager::create_window(const wendle_rpc::popup_window &message) 
 
   auto *button = new vesk_popup_button(parent, window);
   window->controller = button;
-  button->set_label(plan.name.c_str());
+  button->name = plan.name;
+  button->set_label(plan.label.c_str());
   services.add_popup_menu_item(button);
   if (plan.menuonly) {
     button->next = menu_buttons;
@@ -288,23 +288,23 @@ void vesk_popup_manager::save_window_positions() {
   vesk_panel_services &services = panel_services();
   for_each_button(shown_buttons, menu_buttons, [&](vesk_popup_button *b) {
     if (!b->window) return;
-    vesk_popup_geometry g = services.get_popup_window_geometry(label_of(b));
+    vesk_popup_geometry g = services.get_popup_window_geometry(b->name.c_str());
     b->window->GetPosition(&g.x, &g.y);
     b->window->GetSize(&g.width, &g.height);
-    services.set_popup_window_geometry(label_of(b), g);
+    services.set_popup_window_geometry(b->name.c_str(), g);
   });
 }
 
 void vesk_popup_manager::reset_window_positions() {
   vesk_panel_services &services = panel_services();
   for_each_button(shown_buttons, menu_buttons, [&](vesk_popup_button *b) {
-    vesk_popup_geometry g = services.get_popup_window_geometry(label_of(b));
+    vesk_popup_geometry g = services.get_popup_window_geometry(b->name.c_str());
     if (b->window) {
       b->window->Move(48, 48);
       b->window->set_size_from_chars(g.columns, g.rows);
     }
     g.x = g.y = g.width = g.height = 0;
-    services.set_popup_window_geometry(label_of(b), g);
+    services.set_popup_window_geometry(b->name.c_str(), g);
   });
 }
 

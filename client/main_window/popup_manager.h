@@ -3,6 +3,9 @@
 // buttons (none for "menuonly" windows) and a checkable item in the "&Popups" menu. Opening
 // or closing one tells the server ("wendlewindow open NAME" / "wendlewindow close NAME"); on
 // opening the window's own command fills it. Placements are remembered per character by name.
+// The name keeps the server's bytes wherever it names the window (the server's commands, the
+// lookups for its text, the placements, the menu); the button draws it, and the window manager
+// shows the title, as the client's ASCII.
 //
 // Ownership: the manager owns the buttons, each button owns its window. All go on disconnect
 // and at shutdown (destroy_all_windows).
@@ -39,6 +42,8 @@ class vesk_popup_button : public newbie_flashable_button {
 
   vesk_popup_window *window;
   vesk_popup_button *next = nullptr;
+  // The window's name as the server gave it (the label is the name as drawn).
+  std::string name;
 
  private:
   void on_button(wxCommandEvent &event);
@@ -47,7 +52,8 @@ class vesk_popup_button : public newbie_flashable_button {
 
 class vesk_popup_window : public vesk_frame {
  public:
-  vesk_popup_window(wxWindow *parent, wxWindowID id, const wxString &title);
+  // The title as the server gave it (see client_title_to_wxstring).
+  vesk_popup_window(wxWindow *parent, wxWindowID id, const char *title);
   ~vesk_popup_window() override;
 
   void set_command(const char *text);

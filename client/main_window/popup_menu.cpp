@@ -46,7 +46,7 @@ void popup_menu_add_item(wxMenuBar *bar, vesk_popup_button *button) {
     if (debug_level > 1) debug_printf("vesk_mw::add_popup_menu_item : too many popup windows!\n");
     return;
   }
-  menu->InsertCheckItem(0, MENU_POPUP_FIRST + item_count, item_text(button->get_label()), "");
+  menu->InsertCheckItem(0, MENU_POPUP_FIRST + item_count, item_text(button->name.c_str()), "");
   item_buttons[item_count++] = button;
 }
 

@@ -36,27 +36,36 @@ TEST(WxStringAscii, ConversionTable) {
   }
 }
 
-// Text from a game server reaches the GUI library as plain ASCII, whatever bytes it holds.
+// Text from a game server reaches the GUI library as plain ASCII, whatever bytes it holds; a
+// title, shown on one line, keeps no control byte at all.
 TEST(WxStringAscii, ClientTextToTheGuiLibrary) {
   struct row {
     const char *text;
     const char *shown;
+    const char *title;
   };
   const row rows[] = {
-      {"Quellmoor - Player Ana", "Quellmoor - Player Ana"},
-      {"Player \xc3\xa9mile", "Player emile"},
+      {"Quellmoor - Player Ana", "Quellmoor - Player Ana", "Quellmoor - Player Ana"},
+      {"Player \xc3\xa9mile", "Player emile", "Player emile"},
       // Not UTF-8: decoded leniently, as the table says, but a lead byte's own bits (here a
       // tab) and a stray 0x80 (here 0) are dots: no tab, no end of the text.
-      {"\xe9\xff\x80" "x", "...x"},
-      {"a\x01\x02" "b\x7f", "ab"},
-      {"\xe2\x82\xac 5", "EU 5"},
-      {"", ""},
-      {nullptr, ""},
+      {"\xe9\xff\x80" "x", "...x", "...x"},
+      {"a\x01\x02" "b\x7f", "ab", "ab"},
+      {"\xe2\x82\xac 5", "EU 5", "EU 5"},
+      {"Zo\xc3\xab \x01\x1b[31mlist\nend", "Zoe [31mlist\nend", "Zoe [31mlist end"},
+      {"tab\there\r\n", "tab\there\r\n", "tab here  "},
+      {"\xc2\x85next", "...next", "...next"},
+      {"", "", ""},
+      {nullptr, "", ""},
   };
   for (const row &r : rows) {
+    const char *name = r.text ? r.text : "null";
     const wxString shown = client_text_to_wxstring(r.text);
-    EXPECT_TRUE(shown.IsAscii()) << (r.text ? r.text : "null");
-    EXPECT_EQ(std::string(shown.ToAscii()), r.shown) << (r.text ? r.text : "null");
+    EXPECT_TRUE(shown.IsAscii()) << name;
+    EXPECT_EQ(std::string(shown.ToAscii()), r.shown) << name;
+    const wxString title = client_title_to_wxstring(r.text);
+    EXPECT_TRUE(title.IsAscii()) << name;
+    EXPECT_EQ(std::string(title.ToAscii()), r.title) << name;
   }
 }
 

@@ -1,6 +1,7 @@
 // Popup windows inside the real main window: the text the server diverts into one stays on
 // screen through resizing, repainting and the next diversion; names are shown as written in
-// the "&Popups" menu; the display font can be set on every popup; and however many character
+// the "&Popups" menu; the button draws a name, and the window manager shows a title, as the
+// client reads them; the display font can be set on every popup; and however many character
 // cells the server asks for, a window stays within the display.
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "client_interface/wendle_rpc_messages.pb.h"
 #include "foundation/library_notify.h"
 #include "tests/client/main_window/main_window_tests.h"
+#include "tests/client/main_window/window_title_property.h"
 #include "tests/support/log_capture.h"
 #include "toolkit/display_size.h"
 #include "toolkit/font.h"
@@ -169,6 +171,30 @@ TEST_F(main_window_popups, MenuItemsShowTheNameAsWritten) {
   EXPECT_TRUE(mw->popup_manager->lookup("A&B")->IsShown());
   EXPECT_FALSE(mw->popup_manager->lookup("AB")->IsShown());
   EXPECT_TRUE(popup_item(mw->menu_bar, first).checked);
+}
+
+// The button draws the name as the client reads the server's UTF-8, and the title reaches the
+// window manager without a control byte; the server's own name still finds the window.
+TEST_F(main_window_popups, ButtonAndTitleShowTheServersTextsAsRead) {
+  wendle_rpc::popup_window msg;
+  msg.set_name("p\xc3\xa9three");
+  msg.set_display_name("Zo\xc3\xab \x01\x1b[31mlist\nend");
+  mw->process_rx_popup_window_create(msg);
+  vesk_popup_window *window = mw->popup_manager->lookup("p\xc3\xa9three");
+  ASSERT_NE(window, nullptr);
+  EXPECT_STREQ(window->controller->get_label(), "pethree");
+  window->controller->toggle_state();
+  pump();
+  ASSERT_TRUE(window->IsShown());
+  for (const char *property : {"WM_NAME", "_NET_WM_NAME"})
+    EXPECT_EQ(x_window_property(window, property), "Zoe [31mlist end") << property;
+  divert("p\xc3\xa9three", "into the accented one\n");
+  EXPECT_EQ(lit_rows(window->display), std::vector<int>{0});
+  // Its placement is kept by the server's name.
+  mw->popup_manager->save_window_positions();
+  popup_window_geometry stored;
+  WendleConfig::GetPopupWindowGeometry(&stored, "p\xc3\xa9three");
+  EXPECT_NE(stored.width, 0);
 }
 
 // One font for every popup's display, shown and menu-only alike; null returns them to the

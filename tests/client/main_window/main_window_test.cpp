@@ -41,6 +41,7 @@
 #include "panels/automap/automap_display.h"
 #include "panels/builtin_images.h"
 #include "tests/client/main_window/main_window_tests.h"
+#include "tests/client/main_window/window_title_property.h"
 #include "tests/support/log_capture.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/channel_window.h"
@@ -359,6 +360,16 @@ TEST_F(main_window_test, LoginWithAnUnsafeNameTouchesNoSettings) {
   EXPECT_EQ(mw->GetTitle(), "Quellmoor - Player ../evil");
   EXPECT_EQ(mw->login_state, 2);
   EXPECT_EQ(std::string(config->curr_config), last);
+}
+
+// The login name reaches the window manager as the client reads the server's UTF-8, and no
+// control byte with it.
+TEST_F(main_window_test, TheTitleShowsTheLoginNameAsReadWithoutControlBytes) {
+  mw->Show();
+  pump_events();
+  mw->process_rx_kv_pair("login", "Zo\xc3\xab\r\x01", 0);
+  for (const char *property : {"WM_NAME", "_NET_WM_NAME"})
+    EXPECT_EQ(x_window_property(mw, property), "Quellmoor - Player Zoe ") << property;
 }
 
 TEST_F(main_window_test, KeyValueWarningsShowAMissingValueAsEmpty) {
