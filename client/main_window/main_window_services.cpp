@@ -13,6 +13,7 @@
 #include "foundation/library_notify.h"
 #include "foundation/process_helpers.h"
 #include "foundation/text_copy.h"
+#include "foundation/utf8_to_ascii.h"
 #include "toolkit/wx_app.h"
 
 char pending_url[kPendingUrlSize];
@@ -30,8 +31,10 @@ void vesk_mw::begin_main_message() {
   main_display->add_text("\n");
 }
 
+// Client messages quote names from outside (folders of the player's, the server's reasons) in
+// UTF-8: they are shown as the client reads such text, never byte by byte.
 void vesk_mw::add_main_text(const char *text) {
-  if (text) main_display->add_text(text);
+  if (text) main_display->add_text(utf8_to_ascii_string(text).c_str());
 }
 
 void vesk_mw::print_main_message(const char *text) {

@@ -40,6 +40,7 @@
 #include "foundation/library_notify.h"
 #include "panels/automap/automap_display.h"
 #include "panels/builtin_images.h"
+#include "tests/client/client_test_dirs.h"
 #include "tests/client/main_window/main_window_tests.h"
 #include "tests/client/main_window/window_title_property.h"
 #include "tests/support/log_capture.h"
@@ -370,6 +371,22 @@ TEST_F(main_window_test, TheTitleShowsTheLoginNameAsReadWithoutControlBytes) {
   mw->process_rx_kv_pair("login", "Zo\xc3\xab\r\x01", 0);
   for (const char *property : {"WM_NAME", "_NET_WM_NAME"})
     EXPECT_EQ(x_window_property(mw, property), "Quellmoor - Player Zoe ") << property;
+}
+
+// A path that the client shows reads as the folder's name does, not byte by byte; what the
+// display keeps (and a copy takes) is that text.
+TEST_F(main_window_test, TheVersionScreenShowsTheConfigDirectoryAsItsNameReads) {
+  scratch_dir scratch;
+  const std::string home = scratch.file("h\xc3\xb3me");
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  entered_config_directory config(home);
+  ASSERT_TRUE(config.entered());
+  const std::string before = shown();
+  mw->process_command("//version", 0);
+  const std::string screen = shown().substr(before.size());
+  const std::string line = "\nClient config directory:   " + scratch.path() + "/home/.Quellmoor\n";
+  EXPECT_NE(screen.find(line), std::string::npos) << screen;
+  EXPECT_EQ(std::count_if(screen.begin(), screen.end(), [](char c) { return c & 0x80; }), 0);
 }
 
 TEST_F(main_window_test, KeyValueWarningsShowAMissingValueAsEmpty) {
