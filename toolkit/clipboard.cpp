@@ -284,7 +284,7 @@ int get_clipboard_data(wxString &out, int *cut, char *reason, int reason_size) {
   // A paste asked for while one waits (by a timer, say) would answer before the first.
   static int reading = 0;
   if (reading) {
-    if (debug_level > 1) debug_printf("Error in get_clipboard_data(), a paste is already waiting.\n");
+    if (debug_level > 1) debug_printf("Error in get_clipboard_data(), unable to open clipboard.\n");
     set_reason(reason, reason_size, "a paste is already waiting");
     return 0;
   }
