@@ -156,11 +156,14 @@ class vesk_game_receiver {
   void socket_update_start_connection_status(socket_helper *holder, int status);
   // 1 while the held connection has TCP and TLS up.
   int is_connected();
+  // 1 while a connection is being made: held, TCP and TLS not yet up.
+  int is_connecting();
   // Sends one command line (a line feed is added); only a log line without a connection.
   void send_command(const char *text);
   void write_raw_data(const char *bytes, int length);
   // Closes a connected connection (its close then shows "Connection to server closed.\n"), or
-  // shows the disconnected screen with reason.
+  // ends an attempt still being made (its socket is closed and nothing of it reaches this
+  // receiver again) and shows the disconnected screen with reason.
   void disconnect(const char *reason);
   // Resets the window to the disconnected state and prints reason with the advice to connect.
   void show_disconnected_screen(const char *reason);

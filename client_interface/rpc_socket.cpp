@@ -44,12 +44,14 @@ void rpc_socket::write_raw_data(const char *bytes, int length) {
   delete msg;
 }
 
+int rpc_socket::held() const { return holder_ && holder_->socket == this; }
+
 void rpc_socket::start_connection_success() {
-  if (holder_) socket_helper_update_status(holder_, CONNECTION_STATUS_TRANSPORT_UP);
+  if (held()) socket_helper_update_status(holder_, CONNECTION_STATUS_TRANSPORT_UP);
 }
 
 void rpc_socket::start_connection_failed(const char *) {
-  if (holder_) socket_helper_update_status(holder_, CONNECTION_STATUS_FAILED);
+  if (held()) socket_helper_update_status(holder_, CONNECTION_STATUS_FAILED);
   transport_failed(nullptr);
 }
 
@@ -64,8 +66,10 @@ void rpc_channel_connected_callback(vesk_server_rpc_socket *base, const char *se
   }
   if (debug_level > 0)
     debug_printf("Client got server username '%s'\n", server_key_name ? server_key_name : "(null)");
+  // A connection its holder has let go logs nobody in.
+  if (!socket->held()) return;
   // The version report is queued with status 4, before any handler exists.
-  if (socket->holder_) socket_helper_update_status(socket->holder_, CONNECTION_STATUS_AUTHENTICATED);
+  socket_helper_update_status(socket->holder_, CONNECTION_STATUS_AUTHENTICATED);
   vesk_rpc_channel_packet_handler_base *handlers[GAME_SERVICE_COUNT];
   wendle_create_receive_handlers(socket->main_window_, handlers);
   for (auto *handler : handlers)
@@ -109,5 +113,5 @@ void rpc_socket::report_close() {
   if (close_reported_) return;
   close_reported_ = 1;
   // A holder that has moved on to another connection (or let this one go) hears nothing more.
-  if (holder_ && holder_->socket == this) socket_disconnect(holder_, reason);
+  if (held()) socket_disconnect(holder_, reason);
 }

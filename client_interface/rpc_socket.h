@@ -10,7 +10,8 @@
 // Guarantees beyond the plain flow:
 // - The holder hears about a close once, and only while it still holds this connection; a later
 //   close path of the same socket (or of a connection the holder has already let go) shows no
-//   second disconnected screen and never touches a newer connection.
+//   second disconnected screen and never touches a newer connection. Status reports, and the
+//   receive handlers of an authenticated channel, likewise come only while it is held.
 // - A command line too long for the send buffer is cut so that its line feed is still sent.
 //
 // GUI thread only.
@@ -62,6 +63,8 @@ class rpc_socket : public vesk_server_rpc_socket {
   friend void rpc_channel_connected_callback(vesk_server_rpc_socket *socket,
                                              const char *server_key_name, const char *fail_text);
   void report_close();
+  // 1 while the holder still holds this connection.
+  int held() const;
 
   vesk_game_receiver *main_window_;
   socket_helper *holder_;

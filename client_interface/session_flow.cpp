@@ -23,7 +23,7 @@ constexpr int SGR_BRIGHT = 1, SGR_YELLOW = 0x33;
 void vesk_game_receiver::connect_to_server(int port) {
   // The connection being made goes on: a second start would be refused, and its refusal must not
   // show a failure that did not happen nor reset the window under the session that is coming.
-  if (socket_helper_has_connection(&holder_) && !is_connected()) {
+  if (is_connecting()) {
     print_main_message(ALREADY_CONNECTING);
     return;
   }
@@ -110,6 +110,10 @@ void vesk_game_receiver::socket_update_start_connection_status(socket_helper *ho
 
 int vesk_game_receiver::is_connected() { return socket_helper_is_connected(&holder_); }
 
+int vesk_game_receiver::is_connecting() {
+  return socket_helper_has_connection(&holder_) && !is_connected();
+}
+
 void vesk_game_receiver::send_command(const char *text) { ::send_command(&holder_, text); }
 
 void vesk_game_receiver::write_raw_data(const char *bytes, int length) {
@@ -118,10 +122,14 @@ void vesk_game_receiver::write_raw_data(const char *bytes, int length) {
 
 void vesk_game_receiver::disconnect(const char *reason) {
   // A live connection's close comes back through socket_disconnect, with its own reason.
-  if (is_connected())
+  if (is_connected()) {
     close_connection(&holder_);
-  else
-    show_disconnected_screen(reason);
+    return;
+  }
+  // An attempt left to go on would log in under a window that says it is disconnected, and
+  // refuse the next connect as already under way: it ends with the screen.
+  abandon_connection(&holder_);
+  show_disconnected_screen(reason);
 }
 
 void vesk_game_receiver::show_disconnected_screen(const char *reason) {

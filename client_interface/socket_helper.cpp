@@ -127,6 +127,14 @@ void close_connection(socket_helper *holder) {
   holder->socket = nullptr;
 }
 
+void abandon_connection(socket_helper *holder) {
+  rpc_socket *socket = holder->socket;
+  if (!socket) return;
+  holder->socket = nullptr;
+  socket->forget_holder();
+  if (!socket->is_closing()) socket->close_delayed("abandon_connection");
+}
+
 void socket_disconnect(socket_helper *holder, const char *reason) {
   // Forget the connection before the screen asks whether one is connected: the screen is then
   // shown whatever state the closing socket reports.

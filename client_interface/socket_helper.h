@@ -1,9 +1,9 @@
 // The connection holder: the one current game connection of a receiver (the main window), and
 // the plain functions that start, use and forget it.
 //
-// Invariants: start_rpc_connect sets the pointer, and only while it is null; close_connection and
-// socket_disconnect set it back to null; a connection that the socket layer refuses to start is
-// closed and forgotten at once. Nothing else changes it. The holder does not own the connection:
+// Invariants: start_rpc_connect sets the pointer, and only while it is null; close_connection,
+// abandon_connection and socket_disconnect set it back to null; a connection that the socket
+// layer refuses to start is closed and forgotten at once. Nothing else changes it. The holder does not own the connection:
 // like every socket it is closed, and the socket world destroys it afterwards.
 //
 // Integer results are 1 for yes or success, 0 for no or failure. GUI thread only.
@@ -71,6 +71,10 @@ int socket_helper_send_packet(socket_helper *holder, const char *service,
 void send_version_info(socket_helper *holder);
 // Asks the held connection for a delayed close and forgets it.
 void close_connection(socket_helper *holder);
+// Ends the held connection without a word to the owner: it is forgotten first and told that
+// nobody holds it, so neither its close nor anything it would still report (a status, a login)
+// reaches the owner. For an attempt that the player stops before it is connected.
+void abandon_connection(socket_helper *holder);
 // Shows the disconnected screen with reason (null: "Connection to server closed.\n"), then
 // forgets the held connection. A connection calls it from its close, once, and only while this
 // holder still holds it.

@@ -126,7 +126,10 @@ void vesk_mw::menu_file_save_and_quit() {
 }
 
 void vesk_mw::menu_file_disconnect() {
-  if (!is_connected()) {
+  if (is_connecting()) {
+    // The attempt ends as "//disconnect" ends it; nothing else would.
+    process_command("//disconnect", 0);
+  } else if (!is_connected()) {
     begin_main_message();
     add_main_text("\nYou are not connected to the server.\n");
   } else if (login_state == LOGIN_STATE_NEW_CHARACTER || login_state == LOGIN_STATE_LOGGED_IN) {

@@ -28,6 +28,25 @@ const char *const LAG_WARNING = "Warning - network lag, unable contact server.  
 class game_session_test : public game_session_fixture {
  protected:
   rpc_socket *socket() { return rx.connection_holder()->socket; }
+  // Connects while the server is held (see held_server); the connection once it waits for the
+  // TLS handshake, or null.
+  rpc_socket *connect_to_held_server() {
+    rx.connect_to_server(0);
+    rpc_socket *attempt = socket();
+    if (!attempt ||
+        !run_until([attempt] { return attempt->get_state() == WRITEABLE_SSL_CONNECTING; }))
+      return nullptr;
+    return attempt;
+  }
+};
+
+// The test server stopped (SIGSTOP) for the life of the holder, or until resumed: the kernel
+// takes a TCP connect and the TLS handshake waits.
+struct held_server {
+  pid_t pid;
+  bool stopped = kill(pid, SIGSTOP) == 0;
+  ~held_server() { resume(); }
+  int resume() { return kill(pid, SIGCONT); }
 };
 
 std::string decode_raw(const std::string &payload, const std::string &dir) {
@@ -392,15 +411,10 @@ TEST_F(game_session_test, ports_above_65535_are_refused) {
 // logs in once.
 TEST_F(game_session_test, a_connect_while_connecting_changes_nothing) {
   ASSERT_TRUE(start_server(""));
-  ASSERT_EQ(kill(server_pid, SIGSTOP), 0);
-  struct resumed_at_end {
-    pid_t pid;
-    ~resumed_at_end() { kill(pid, SIGCONT); }
-  } resumed{server_pid};
-  rx.connect_to_server(0);
-  rpc_socket *first = socket();
+  held_server held{server_pid};
+  ASSERT_TRUE(held.stopped);
+  rpc_socket *first = connect_to_held_server();
   ASSERT_NE(first, nullptr);
-  ASSERT_TRUE(run_until([first] { return first->get_state() == WRITEABLE_SSL_CONNECTING; }));
   ASSERT_EQ(rx.is_connected(), 0);
   rx.clear();
   rx.connect_to_server(0);
@@ -414,11 +428,46 @@ TEST_F(game_session_test, a_connect_while_connecting_changes_nothing) {
                             "set_window_title", "audio_mixer_stop", "status_bar_reset"})
     EXPECT_EQ(rx.count(reset), 0) << reset;
 
-  ASSERT_EQ(kill(server_pid, SIGCONT), 0);
+  ASSERT_EQ(held.resume(), 0);
   ASSERT_TRUE(run_until([this] { return rx.history == "connected"; })) << rx.main_text;
   EXPECT_EQ(socket(), first);
   run_passes(20);
   EXPECT_EQ(rx.main_text.find("Unable"), std::string::npos) << rx.main_text;
+  EXPECT_EQ(count_of(stop_server(), "# authenticated "), 1) << server_record();
+}
+
+// A disconnect while the connection is being made (the server stopped, the TLS handshake
+// waiting) ends the attempt: the disconnected screen shows the reason given, the socket is
+// closed, and once the server goes on it sees the connection end and logs nobody in. A connect
+// afterwards starts a fresh attempt, which logs in.
+TEST_F(game_session_test, a_disconnect_while_connecting_ends_the_attempt) {
+  ASSERT_TRUE(start_server("send kvp key=login kvalue=Ana\n"));
+  held_server held{server_pid};
+  ASSERT_TRUE(held.stopped);
+  ASSERT_NE(connect_to_held_server(), nullptr);
+  rx.clear();
+  rx.disconnect("Disconnecting.");
+  EXPECT_EQ(socket(), nullptr);
+  EXPECT_EQ(rx.main_text,
+            "\n\nDisconnecting.\n\nTo log in again, type 'connect' or use the File / Connect menu "
+            "option.\n\n");
+  EXPECT_EQ(rx.is_connecting(), 0);
+
+  ASSERT_EQ(held.resume(), 0);
+  ASSERT_TRUE(run_until([this] {
+    return server_record().find("# connection closed") != std::string::npos ||
+           server_record().find("# authenticated") != std::string::npos;
+  })) << server_record();
+  run_passes(20);
+  ASSERT_EQ(server_record().find("# authenticated"), std::string::npos) << server_record();
+  EXPECT_EQ(rx.history, "disconnected");
+  EXPECT_EQ(rx.count("process_rx_kv_pair"), 0);
+  EXPECT_EQ(count_of(rx.main_text, "To log in again"), 1) << rx.main_text;
+
+  rx.clear();
+  rx.connect_to_server(0);
+  EXPECT_EQ(rx.main_text.find("already being made"), std::string::npos) << rx.main_text;
+  ASSERT_TRUE(run_until([this] { return rx.count("process_rx_kv_pair") == 1; })) << rx.main_text;
   EXPECT_EQ(count_of(stop_server(), "# authenticated "), 1) << server_record();
 }
 

@@ -12,6 +12,7 @@
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -70,6 +72,28 @@ std::string text_of(vesk_ansi_display *display) {
   fclose(file);
   return text;
 }
+
+// A loopback port that takes TCP connects and never says a word: a connection to it stays in
+// the making, its TLS handshake waiting.
+struct silent_listener {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  std::string port;
+  silent_listener() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        listen(fd, 4) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+      return;
+    port = std::to_string(ntohs(address.sin_port));
+  }
+  ~silent_listener() {
+    if (fd >= 0) close(fd);
+  }
+  bool listening() const { return !port.empty(); }
+};
 
 class main_window_test : public ::testing::Test {
  protected:
@@ -272,20 +296,9 @@ TEST_F(main_window_test, PutBackLinesFollowWhatThePlayerTyped) {
 // answers the TLS handshake) changes nothing and says so in one line, whether typed, pasted
 // after another connect or chosen from the menu; the disconnected screen never shows.
 TEST_F(main_window_test, AConnectWhileConnectingChangesNothing) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  struct closed_at_end {
-    int fd;
-    ~closed_at_end() { close(fd); }
-  } closed{listener};
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size), 0);
-  const std::string port = std::to_string(ntohs(address.sin_port));
+  silent_listener listener;
+  ASSERT_TRUE(listener.listening());
+  const std::string &port = listener.port;
 
   mw->process_command(("connect " + port).c_str(), 1);
   rpc_socket *first = mw->connection->socket;
@@ -309,6 +322,52 @@ TEST_F(main_window_test, AConnectWhileConnectingChangesNothing) {
   EXPECT_EQ(after.find("To log in again"), std::string::npos) << after;
   EXPECT_EQ(mw->connection->socket, first);
   EXPECT_EQ(mw->is_connected(), 0);
+}
+
+// File / Disconnect while a connection is being made ends the attempt as "//disconnect" does:
+// "Disconnecting." on the disconnected screen, the socket closed (the peer reads its end), and
+// File / Connect then starts a fresh attempt instead of being refused as already under way.
+TEST_F(main_window_test, DisconnectWhileConnectingEndsTheAttempt) {
+  silent_listener listener;
+  ASSERT_TRUE(listener.listening());
+  environment_holder game_host{"QUELLMOOR_GAME_HOST", ("127.0.0.1:" + listener.port).c_str()};
+  mw->menu_file_connect();
+  ASSERT_TRUE(mw->is_connecting());
+  std::string before = shown();
+  mw->menu_file_disconnect();
+  EXPECT_EQ(mw->connection->socket, nullptr);
+  std::string after = shown().substr(before.size());
+  EXPECT_NE(after.find("\n\nDisconnecting.\n\nTo log in again"), std::string::npos) << after;
+  EXPECT_EQ(after.find("not connected"), std::string::npos) << after;
+
+  // The kernel took the connect; the peer reads the end of the stream once the client has
+  // closed its socket.
+  ASSERT_EQ(fcntl(listener.fd, F_SETFL, O_NONBLOCK), 0);
+  int peer = -1;
+  for (test_deadline limit; !limit.passed() && peer < 0; wxMilliSleep(5))
+    peer = accept(listener.fd, nullptr, nullptr);
+  ASSERT_GE(peer, 0) << "the attempt never reached the listener";
+  struct closed_at_end {
+    int fd;
+    ~closed_at_end() { close(fd); }
+  } closed{peer};
+  ASSERT_EQ(fcntl(peer, F_SETFL, O_NONBLOCK), 0);
+  char byte;
+  ssize_t got = -1;
+  for (test_deadline limit; !limit.passed() && got != 0;) {
+    tick();
+    got = read(peer, &byte, 1);
+    if (got < 0 && errno != EAGAIN) break;
+    wxMilliSleep(5);
+  }
+  EXPECT_EQ(got, 0) << "the attempt's socket was not closed";
+
+  before = shown();
+  mw->menu_file_connect();
+  after = shown().substr(before.size());
+  EXPECT_NE(mw->connection->socket, nullptr);
+  EXPECT_EQ(after.find("already being made"), std::string::npos) << after;
+  EXPECT_NE(after.find("Connecting to server..."), std::string::npos) << after;
 }
 
 TEST_F(main_window_test, DebugLevelComesOnlyFromThePlayer) {
