@@ -134,6 +134,17 @@ void vesk_command_line_input::set_background_color(const vesk_rgb &background) {
 
 void vesk_command_line_input::hide_text() {
   hidden = 1;
+  // Kept text shown in the hidden line would turn invisible and go out glued to the secret.
+  if (kept.place == KEPT_IN_LINE) {
+    kept.aside = GetValue();
+    Clear();
+    kept.place = KEPT_SET_ASIDE;
+  } else if (kept.place == KEPT_IN_EDITED_ENTRY) {
+    const wxString *edited = history->get_entry(1);
+    kept.aside = edited ? *edited : wxString();
+    history->set_entry(1, wxString());
+    kept.place = KEPT_SET_ASIDE;
+  }
   // Drop any selection so no part of the secret can become the primary selection.
   SetInsertionPointEnd();
   apply_style();
@@ -142,6 +153,12 @@ void vesk_command_line_input::hide_text() {
 void vesk_command_line_input::show_text() {
   hidden = 0;
   apply_style();
+  if (kept.place == KEPT_SET_ASIDE) {
+    const wxString aside = kept.aside;
+    kept.aside.clear();
+    kept.place = KEPT_NOWHERE;
+    put_back(aside);
+  }
 }
 
 int vesk_command_line_input::is_empty() const {
@@ -166,19 +183,32 @@ void vesk_command_line_input::copy_event(wxClipboardTextEvent &event) {
 }
 
 void vesk_command_line_input::select_history(const char *name) {
+  vesk_command_history *next = histories.find_history(name);
+  // Kept text waiting in the text being edited would stay behind in this history, and the walk
+  // back would end in the other one's.
+  if (kept.place == KEPT_IN_EDITED_ENTRY) {
+    kept.history_after_walk = next == history ? nullptr : next;
+    return;
+  }
+  switch_history(next);
+}
+
+void vesk_command_line_input::switch_history(vesk_command_history *next) {
+  kept.history_after_walk = nullptr;
   history->set_position(history_position);
-  history = histories.find_history(name);
+  history = next;
   history_position = history->get_position();
-  // The text being edited that another history keeps is no longer the one walked back to.
-  put_back_in_edited_entry = 0;
+  // A walk from a line of kept text starts at that line, wherever the history was left: a step
+  // from elsewhere would replace it unsaved.
+  if (kept.place == KEPT_IN_LINE) history_position = 1;
 }
 
 void vesk_command_line_input::add_to_history(const wxString &text) {
+  if (kept.place == KEPT_IN_EDITED_ENTRY) return_from_walk();
   const wxString *newest = history->get_entry(2);
   if (!newest || *newest != text) history->insert_at(2, text);
   history_position = 1;
   history->set_entry(1, wxString());
-  put_back_in_edited_entry = 0;
 }
 
 void vesk_command_line_input::add_to_history_unless_hidden(const wxString &text) {
@@ -230,8 +260,18 @@ void vesk_command_line_input::show_entry(const wxString &text) {
 }
 
 void vesk_command_line_input::put_back(const wxString &text) {
-  if (entering || GetLastPosition() == 0) {
+  if (hidden) {
+    const bool line_ended = kept.aside.empty() || kept.aside.EndsWith("\n") ||
+                            kept.aside.EndsWith("\r");
+    kept.aside += line_ended ? text : "\n" + text;
+    kept.place = KEPT_SET_ASIDE;
+    return;
+  }
+  // Shown amid a walk, the next step would replace the line unsaved.
+  if (!entering && history_position != 1) return_from_walk();
+  if ((entering && !entered_replaced) || GetLastPosition() == 0) {
     show_entry(text);
+    entered_replaced = entering;
   } else {
     const long cursor = GetInsertionPoint();
     const wxString held = GetValue();
@@ -241,30 +281,65 @@ void vesk_command_line_input::put_back(const wxString &text) {
     SetInsertionPoint(cursor);
     apply_style();
   }
-  put_back_held = 1;
+  kept.place = KEPT_IN_LINE;
+  // Entered from a walk that no entry ended (an empty line), the line may still stand elsewhere.
+  history_position = 1;
 }
 
 void vesk_command_line_input::text_changed(wxCommandEvent &event) {
-  if (GetLastPosition() == 0) put_back_held = 0;
+  if (GetLastPosition() == 0 && kept.place == KEPT_IN_LINE) kept.place = KEPT_NOWHERE;
   event.Skip();
+}
+
+void vesk_command_line_input::walk_to(int index) {
+  if (history_position == 1) {
+    history->set_entry(1, GetValue());
+    if (kept.place == KEPT_IN_LINE) kept.place = KEPT_IN_EDITED_ENTRY;
+  }
+  history_position = index;
+  if (const wxString *entry = history->get_entry(index)) show_entry(*entry);
+  if (index != 1) return;
+  // Back at the text being edited: kept text is the line's again, and a history selected
+  // meanwhile takes over.
+  if (kept.place == KEPT_IN_EDITED_ENTRY) {
+    kept.place = KEPT_IN_LINE;
+    history->set_entry(1, wxString());
+  }
+  if (kept.history_after_walk) switch_history(kept.history_after_walk);
+}
+
+void vesk_command_line_input::return_from_walk() {
+  if (history_position != 1) walk_to(1);
 }
 
 void vesk_command_line_input::enter_pressed() {
   std::vector<char> line(ENTER_BUFFER_BYTES);
   int cut = 0;
   const int length = wxstring_to_ascii_buffer(GetValue(), line.data(), ENTER_BUFFER_BYTES, &cut);
+  // An entry walked to is entered in place of the kept text being edited, which comes back
+  // afterwards; the walk ends here, in the history selected meanwhile if one was.
+  wxString kept_in_walk;
+  if (kept.place == KEPT_IN_EDITED_ENTRY) {
+    if (const wxString *edited = history->get_entry(1)) kept_in_walk = *edited;
+    history->set_entry(1, wxString());
+    kept.place = KEPT_NOWHERE;
+    history_position = 1;
+  }
+  if (kept.history_after_walk) switch_history(kept.history_after_walk);
   if (length > 0 && length < HISTORY_LINE_LIMIT && !hidden)
     add_to_history(wxString::FromAscii(line.data()));
-  entering_put_back = put_back_held;
-  put_back_held = 0;
+  kept.entered = kept.place == KEPT_IN_LINE;
+  if (kept.place == KEPT_IN_LINE) kept.place = KEPT_NOWHERE;
   if (!keep_entered_text || hidden)
     Clear();
   else
     SelectAll();
   entering = 1;
+  entered_replaced = 0;
   handle_command_entered(line.data());
+  if (!kept_in_walk.empty()) put_back(kept_in_walk);
   entering = 0;
-  entering_put_back = 0;
+  kept.entered = 0;
   if (cut) handle_text_cut(TEXT_CUT_ENTER, length);
   apply_style();
 }
@@ -289,17 +364,11 @@ void vesk_command_line_input::history_up() {
   if (history_position >= count - 1 || !history->get_entry(history_position) ||
       !history->get_entry(history_position + 1))
     return;
-  if (history_position == 1) {
-    if (!history->get_entry(1)) {
-      if (debug_level > 1) debug_printf("Error in history_up(), entry 1 null?\n");
-      return;
-    }
-    history->set_entry(1, GetValue());
-    put_back_in_edited_entry = put_back_held;
+  if (history_position == 1 && !history->get_entry(1)) {
+    if (debug_level > 1) debug_printf("Error in history_up(), entry 1 null?\n");
+    return;
   }
-  history_position++;
-  show_entry(*history->get_entry(history_position));
-  put_back_held = history_position == 1 ? put_back_in_edited_entry : 0;
+  walk_to(history_position + 1);
 }
 
 void vesk_command_line_input::history_down() {
@@ -323,13 +392,7 @@ void vesk_command_line_input::history_down() {
     return;
   }
   if (!history->get_entry(history_position)) return;
-  if (history_position == 1) {
-    history->set_entry(1, GetValue());
-    put_back_in_edited_entry = put_back_held;
-  }
-  history_position--;
-  if (const wxString *entry = history->get_entry(history_position)) show_entry(*entry);
-  put_back_held = history_position == 1 ? put_back_in_edited_entry : 0;
+  walk_to(history_position - 1);
 }
 
 int vesk_command_line_input::keypad_code(int keycode) {

@@ -4,7 +4,8 @@
 // and has a hidden mode for passwords. A middle click pastes the primary selection as plain text
 // too. A paste or an entered line cut to fit its buffer is reported through handle_text_cut.
 // Text the program puts back for the player (put_back) never replaces what the player typed, and
-// is marked as put back until it is entered or emptied.
+// is kept, marked as put back, until it is entered or emptied: a walk through the history, a
+// switch of histories or a hidden prompt never loses it nor its mark (see put_back).
 //
 // Hidden mode never shows or keeps the secret: the text is drawn in the background colour (also
 // after every restyle), a hidden line never enters a history, Up and Down neither store nor
@@ -76,13 +77,19 @@ class vesk_command_line_input : public wxTextCtrl {
   // The line becomes text, the cursor at its end.
   void show_entry(const wxString &text);
   // Puts text back into the line for the player to enter later. While handle_command_entered
-  // runs, it takes the place of the entered text; otherwise what the line holds is kept and text
-  // follows it on a line of its own, the cursor staying where it was. From then on the line
-  // holds put-back text until it is entered or emptied (walking the history away and back keeps
-  // the mark with the text being edited).
+  // runs, the first text put back takes the place of the entered text; otherwise what the line
+  // holds stays and text follows it on a line of its own, the cursor staying where it was. A walk
+  // through the history ends first, back at the text being edited. From then on the line holds
+  // kept text until it is entered or emptied:
+  // - walking the history away and back keeps the mark with the text being edited, and entering
+  //   an entry walked to brings the kept text back into the line afterwards;
+  // - a switch of histories while the kept text waits in the text being edited takes effect only
+  //   once the walk is back at it (or a line is entered), so it is never left behind;
+  // - while the text is hidden (and when text is put back then) it is set aside, out of the line,
+  //   so that it is never part of what is typed there; show_text brings it back, still kept.
   void put_back(const wxString &text);
   // While handle_command_entered runs: 1 when the entered text held put-back text.
-  int entered_put_back() const { return entering_put_back; }
+  int entered_put_back() const { return kept.entered; }
   void set_text_colors(const vesk_rgb &text, const vesk_rgb &background);
   void set_text_color(const vesk_rgb &text);
   void set_background_color(const vesk_rgb &background);
@@ -128,6 +135,11 @@ class vesk_command_line_input : public wxTextCtrl {
   void copy_event(wxClipboardTextEvent &event);
   int whole_line_selected() const;
   int cursor_at_end() const;
+  // The line is the history entry at index, or the text being edited at 1.
+  void walk_to(int index);
+  // Ends a walk through the history: the line shows the text being edited again.
+  void return_from_walk();
+  void switch_history(vesk_command_history *next);
   // A line the player has emptied holds nothing put back any more.
   void text_changed(wxCommandEvent &event);
 
@@ -142,12 +154,30 @@ class vesk_command_line_input : public wxTextCtrl {
   vesk_font *font = nullptr;
   wxColour text_color{255, 255, 255};
   wxColour background_color{0, 0, 0};
-  // 1 while the line holds put-back text; the same mark for the text being edited (entry 1 of
-  // the history) while a history entry is shown instead.
-  int put_back_held = 0;
-  int put_back_in_edited_entry = 0;
+  // Where the text put back is.
+  enum kept_place {
+    KEPT_NOWHERE,
+    // The line holds it, with whatever the player added: all of the line is kept.
+    KEPT_IN_LINE,
+    // A history entry is shown: the text being edited (entry 1 of the history) holds it.
+    KEPT_IN_EDITED_ENTRY,
+    // The text is hidden: it waits in kept_lines::aside.
+    KEPT_SET_ASIDE,
+  };
+  // The text put back, as one piece of state.
+  struct kept_lines {
+    kept_place place = KEPT_NOWHERE;
+    // KEPT_SET_ASIDE: the text itself.
+    wxString aside;
+    // The history selected while the text waits in the text being edited (null: none).
+    vesk_command_history *history_after_walk = nullptr;
+    // While handle_command_entered runs: the entered text held it.
+    int entered = 0;
+  };
+  kept_lines kept;
+  // While handle_command_entered runs; and whether text was put back in the entered text's place.
   int entering = 0;
-  int entering_put_back = 0;
+  int entered_replaced = 0;
 
   wxDECLARE_EVENT_TABLE();
 };

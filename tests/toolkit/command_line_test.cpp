@@ -72,6 +72,13 @@ struct CommandLine : ::testing::Test {
     line->enter_pressed();
   }
   std::string shown() const { return line->GetValue().ToStdString(); }
+  // Enters the line, which shows expected_text; whether it held put-back text.
+  int entered_kept(const char *expected_text) {
+    EXPECT_EQ(shown(), expected_text);
+    line->SetInsertionPointEnd();
+    line->enter_pressed();
+    return line->put_back_entered.back();
+  }
   // Keys typed with xdotool go to the display's focus window. The GUI library asks for the focus
   // with the time of the last event it saw, and the X server refuses that once an earlier test's
   // window has had the focus and gone: the frame is given it as a window manager would.
@@ -149,17 +156,11 @@ TEST_F(CommandLine, UpAndDownWalkTheHistory) {
 // entered text while it is being handled; the line holds put-back text until it is entered or
 // emptied, however the player edits it or walks the history meanwhile.
 TEST_F(CommandLine, PutBackTextIsKeptAfterTheTypedTextAndMarkedUntilEnteredOrEmptied) {
-  auto put_back_entered = [this](const char *expected_text) {
-    EXPECT_EQ(shown(), expected_text);
-    line->SetInsertionPointEnd();
-    line->enter_pressed();
-    return line->put_back_entered.back();
-  };
   line->put_back("say a\nsay b");
-  EXPECT_EQ(put_back_entered("say a\nsay b"), 1);
+  EXPECT_EQ(entered_kept("say a\nsay b"), 1);
   EXPECT_EQ(shown(), "");
   line->SetValue("say typed");
-  EXPECT_EQ(put_back_entered("say typed"), 0);
+  EXPECT_EQ(entered_kept("say typed"), 0);
 
   // The player's text and cursor stay; the lines follow on a line of their own.
   for (const char *typed : {"say typed", "say typed\n"}) {
@@ -168,37 +169,39 @@ TEST_F(CommandLine, PutBackTextIsKeptAfterTheTypedTextAndMarkedUntilEnteredOrEmp
     line->put_back("say back");
     EXPECT_EQ(shown(), "say typed\nsay back");
     EXPECT_EQ(line->GetInsertionPoint(), 4);
-    EXPECT_EQ(put_back_entered("say typed\nsay back"), 1);
+    EXPECT_EQ(entered_kept("say typed\nsay back"), 1);
   }
 
   // Edited, the text is still held; emptied in any way, it is not, whatever comes after.
   line->put_back("say x");
   line->AppendText(" and y");
-  EXPECT_EQ(put_back_entered("say x and y"), 1);
+  EXPECT_EQ(entered_kept("say x and y"), 1);
   line->put_back("say x");
   line->Remove(0, line->GetLastPosition());
   line->WriteText("say new");
-  EXPECT_EQ(put_back_entered("say new"), 0);
+  EXPECT_EQ(entered_kept("say new"), 0);
   line->put_back("say x");
   line->Clear();
   line->SetValue("say new");
-  EXPECT_EQ(put_back_entered("say new"), 0);
+  EXPECT_EQ(entered_kept("say new"), 0);
 
   // Walking the history away and back keeps the mark with the text; a history entry entered
-  // instead holds none.
+  // instead holds none, and the text comes back after it.
   line->put_back("say held");
   line->history_up();
   EXPECT_EQ(shown(), "say new");
   line->history_down();
-  EXPECT_EQ(put_back_entered("say held"), 1);
+  EXPECT_EQ(entered_kept("say held"), 1);
   line->put_back("say held");
   line->history_down();
   EXPECT_EQ(shown(), "");
   line->history_up();
-  EXPECT_EQ(put_back_entered("say held"), 1);
+  EXPECT_EQ(entered_kept("say held"), 1);
   line->put_back("say held");
   line->history_up();
-  EXPECT_EQ(put_back_entered("say held"), 0);
+  line->history_up();
+  EXPECT_EQ(entered_kept("say new"), 0);
+  EXPECT_EQ(entered_kept("say held"), 1);
 
   // Put back while the entered text is handled, it takes that text's place (kept selected or
   // not), and is held.
@@ -210,8 +213,92 @@ TEST_F(CommandLine, PutBackTextIsKeptAfterTheTypedTextAndMarkedUntilEnteredOrEmp
     line->enter_pressed();
     EXPECT_EQ(line->put_back_entered.back(), 0);
     line->put_back_on_enter.clear();
-    EXPECT_EQ(put_back_entered("say later"), 1);
+    EXPECT_EQ(entered_kept("say later"), 1);
   }
+}
+
+// The text put back is never lost by a walk through the history, nor left behind in a history
+// that the line no longer walks, nor stripped of its mark: a history selected while it waits in
+// the text being edited takes over once the walk is back at it, or at the next Enter.
+TEST_F(CommandLine, KeptTextSurvivesWalksAndSwitchesOfHistories) {
+  line->select_history("disconnected");
+  type_and_enter("connect\nsay kept");
+  // The session comes up, then the login: two switches while the player looks at an entry.
+  line->put_back("say kept");
+  line->history_up();
+  EXPECT_EQ(shown(), "connect\nsay kept");
+  line->select_history("connected");
+  line->select_history("logged_in");
+  line->history_down();
+  EXPECT_EQ(line->get_history()->get_name(), "logged_in");
+  EXPECT_EQ(entered_kept("say kept"), 1);
+  const wxString *newest = line->get_history()->get_entry(2);
+  ASSERT_NE(newest, nullptr);
+  EXPECT_EQ(*newest, "say kept");
+  // A failed connect selects the same history again.
+  line->put_back("say kept");
+  line->history_up();
+  line->select_history("logged_in");
+  line->history_down();
+  EXPECT_EQ(entered_kept("say kept"), 1);
+  // Enter on the entry walked to: it goes into the history selected meanwhile, and the kept
+  // text comes back into the line.
+  line->put_back("say kept");
+  line->history_up();
+  line->select_history("disconnected");
+  EXPECT_EQ(entered_kept("say kept"), 0);
+  EXPECT_EQ(line->get_history()->get_name(), "disconnected");
+  EXPECT_EQ(entered_kept("say kept"), 1);
+  // A history left mid-walk is walked from the kept line when selected again, not from where it
+  // was left.
+  type_and_enter("one");
+  type_and_enter("two");
+  line->history_up();
+  line->history_up();
+  line->select_history("logged_in");
+  line->Clear();
+  line->put_back("say kept");
+  line->select_history("disconnected");
+  line->history_down();
+  EXPECT_EQ(shown(), "");
+  line->history_up();
+  EXPECT_EQ(entered_kept("say kept"), 1);
+  // Put back amid a walk, the text follows the text being edited, shown again.
+  line->SetValue("say typed");
+  line->history_up();
+  line->put_back("say kept");
+  EXPECT_EQ(entered_kept("say typed\nsay kept"), 1);
+}
+
+// While the text is hidden, kept text waits out of the line, so that what the player types there
+// is entered alone; put back meanwhile, it waits too. When the text shows again it comes back,
+// still kept, after what the line holds.
+TEST_F(CommandLine, KeptTextIsSetAsideWhileTheTextIsHidden) {
+  line->put_back("say p10 one");
+  line->hide_text();
+  EXPECT_EQ(shown(), "");
+  line->WriteText("secret");
+  EXPECT_EQ(entered_kept("secret"), 0);
+  EXPECT_EQ(line->entered.back(), "secret");
+  line->put_back("say p10 two");
+  EXPECT_EQ(shown(), "");
+  line->show_text();
+  EXPECT_EQ(entered_kept("say p10 one\nsay p10 two"), 1);
+  // From the text being edited amid a walk.
+  type_and_enter("look");
+  line->put_back("say walked");
+  line->history_up();
+  line->hide_text();
+  line->history_down();
+  line->show_text();
+  EXPECT_EQ(entered_kept("say walked"), 1);
+  // A second prompt keeps what the first set aside.
+  line->put_back("say twice");
+  line->hide_text();
+  line->hide_text();
+  line->show_text();
+  line->show_text();
+  EXPECT_EQ(entered_kept("say twice"), 1);
 }
 
 TEST_F(CommandLine, KeepEnteredTextSelectsIt) {
