@@ -198,8 +198,10 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   // while disconnected) the remaining lines are not taken but put back into the command line,
   // after anything the player has typed there, and the main display says so; after a line that
   // ends the program (//quit, //exit, or quit and exit while disconnected) they are not taken.
-  // Entered text that held lines put back is never dropped for want of a session: from its first
-  // line for the server it stays in the command line, and the main display says why.
+  // A line for the server while no session is up is never echoed (an echo is what a sent line
+  // looks like): it is dropped, and the main display says that it was not sent. Entered text
+  // that held lines put back is never dropped for want of a session: its lines for the server
+  // stay in the command line, and the main display says why; its client commands still run.
   void process_command(const char *text, int echo, int from_server = 0);
   void config_cmd_process(const char *command);
   // The "automap" configuration command's action word alone (parse_cmd_automap); nothing for a

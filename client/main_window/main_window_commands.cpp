@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/client_commands.h"
 #include "client/main_window/client_text_windows.h"
@@ -37,6 +38,8 @@ constexpr const char *kNotEnteredPutBack =
     "The lines after that command were not entered: they are back in the command line.";
 constexpr const char *kNotSentKept =
     "Not connected: these lines were not sent, and stay in the command line.";
+constexpr const char *kNotSentLine = "Not connected: this line was not sent.";
+constexpr const char *kNotSentLines = "Not connected: these lines were not sent.";
 
 // 1 when text holds anything but line breaks.
 int has_text(const char *text) { return text[strspn(text, "\r\n")] != 0; }
@@ -75,9 +78,12 @@ void vesk_mw::echo_command_line(const char *text) {
 void vesk_mw::process_command(const char *text, int echo, int from_server) {
   if (!text) return;
   const int shown = echo && command_line_ && command_line_->is_text_shown();
-  // Text the client put back for the player is never dropped for want of a session, as lines
-  // typed while disconnected are: it stays in the command line until one is up.
-  const int put_back = command_line_ && command_line_->entered_put_back();
+  // Text the client put back for the player is never dropped for want of a session, as other
+  // lines are: its lines for the server stay in the command line until one is up.
+  const int kept_text = command_line_ && command_line_->entered_put_back();
+  std::vector<std::string> kept;
+  int not_sent = 0;
+  const char *not_entered = nullptr;
   // Each line is taken as if it had been entered alone. The lines for the server gather in a
   // run that goes out at once (as few packets as the lines need); a line the client handles
   // itself first sends the run before it, so that everything happens in the entered order.
@@ -92,28 +98,45 @@ void vesk_mw::process_command(const char *text, int echo, int from_server) {
     if (id == CLIENT_COMMAND_NONE && is_connected()) {
       if (!run) run = line;
       run_end = line + length;
-    } else {
-      if (run) send_command_lines(std::string(run, run_end).c_str(), shown);
-      run = nullptr;
-      if (put_back && id == CLIENT_COMMAND_NONE && !is_disconnected_connect_word(one.c_str()) &&
-          !is_disconnected_quit_word(one.c_str()) && has_text(line)) {
-        put_back_into_command_line(line, kNotSentKept);
-        return;
-      }
-      const local_line_result result = process_local_line(one.c_str(), id, shown);
-      // Nothing is kept for a player who is leaving the program.
-      if (result == LOCAL_LINE_ENDS_PROGRAM) return;
-      if (result == LOCAL_LINE_CHANGES_SESSION && next && has_text(next)) {
-        // The lines after a line that ends or starts a session would go to a server the player
-        // has just left, or be dropped before the new session is up: they are kept for the
-        // player instead.
-        put_back_into_command_line(next, kNotEnteredPutBack);
-        return;
-      }
+      line = next;
+      continue;
+    }
+    if (run) send_command_lines(std::string(run, run_end).c_str(), shown);
+    run = nullptr;
+    if (id == CLIENT_COMMAND_NONE && !is_disconnected_connect_word(one.c_str()) &&
+        !is_disconnected_quit_word(one.c_str())) {
+      // No session takes the line. It is never echoed: the echo is what a sent line looks like.
+      if (kept_text)
+        kept.push_back(one);
+      else if (!one.empty())
+        not_sent++;
+      line = next;
+      continue;
+    }
+    const local_line_result result = process_local_line(one.c_str(), id, shown);
+    // Nothing is kept or said for a player who is leaving the program.
+    if (result == LOCAL_LINE_ENDS_PROGRAM) return;
+    if (result == LOCAL_LINE_CHANGES_SESSION && next && has_text(next)) {
+      // The lines after a line that ends or starts a session would go to a server the player
+      // has just left, or be dropped before the new session is up: they are kept for the
+      // player instead.
+      not_entered = next;
+      break;
     }
     line = next;
   }
   if (run) send_command_lines(std::string(run, run_end).c_str(), shown);
+  if (not_sent) print_main_message(not_sent == 1 ? kNotSentLine : kNotSentLines);
+  // Blank lines before and after the kept ones are no part of them.
+  while (!kept.empty() && kept.back().empty()) kept.pop_back();
+  size_t first = 0;
+  while (first < kept.size() && kept[first].empty()) first++;
+  if (first < kept.size()) {
+    std::string lines = kept[first];
+    for (size_t i = first + 1; i < kept.size(); i++) lines += "\n" + kept[i];
+    put_back_into_command_line(lines.c_str(), kNotSentKept);
+  }
+  if (not_entered) put_back_into_command_line(not_entered, kNotEnteredPutBack);
 }
 
 void vesk_mw::put_back_into_command_line(const char *lines, const char *why) {

@@ -12,23 +12,13 @@ source "$(dirname "$0")/lib/game_server.bash"
 source "$(dirname "$0")/lib/selection.bash"
 
 new_home 1
-cat > "$scratch/session.txt" <<'SCRIPT'
-send kvp key=login kvalue=Ana
-SCRIPT
-start_game_server "$scratch/session.txt"
+start_login_server Ana
 port=$server_port
 server=${server_pid_of[main]}
-# A stopped server can neither end nor be ended: it goes on again before the cleanup ends it.
-extra_cleanup() {
-  kill -CONT "$server" 2>/dev/null
-  stop_selection
-}
+extra_cleanup() { stop_selection; }
 kill -STOP "$server"
 
-# The client starts towards a closed port and shows itself disconnected.
-QUELLMOOR_GAME_HOST=127.0.0.1:1 start_client
-focus_client_window
-wait_for_main_display "To log in again, type 'connect'"
+start_client_disconnected
 
 already="A connection to the game server is already being made: nothing was changed."
 paste STRING "connect $port\\nconnect $port"

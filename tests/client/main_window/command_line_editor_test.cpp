@@ -216,6 +216,10 @@ TEST_F(command_line_editor_test, EveryBindingDoesWhatItsTableSays) {
   const int rows = mw->main_display->GetClientSize().GetHeight() / mw->main_display->get_line_height();
   const std::string half = std::to_string(rows / 2);
   const std::string unlocked = "following 0>1, scroll +" + std::to_string(kScrolledBack);
+  // The window has no session: a key's line for the server is not sent, and the main display
+  // says so in a notice of three lines (an empty one, the notice and the line feed after it).
+  const std::string unlocked_not_sent =
+      "following 0>1, scroll +" + std::to_string(kScrolledBack + 3);
   const std::vector<key_case> cases = {
       // Without Control.
       {WXK_ESCAPE, 0, 0, 0, MAIN_LOCKED, "look", 1, unlocked},
@@ -223,9 +227,9 @@ TEST_F(command_line_editor_test, EveryBindingDoesWhatItsTableSays) {
       {WXK_ESCAPE, 0, 0, 0, MAIN_SELECTION, "look", 1, "selection 1>0, line look>"},
       {WXK_PAGEUP, 0, 0, 0, FOLLOWING, "", 1, "following 1>0, scroll -" + half},
       {WXK_PAGEDOWN, 0, 0, 0, MAIN_LOCKED, "", 1, "scroll +" + half},
-      {WXK_F5, 0, 0, 0, MAIN_LOCKED, "", 1, unlocked},
-      {WXK_F5, 0, 0, 1, MAIN_LOCKED, "", 1, unlocked},
-      {WXK_F5, 0, 1, 0, MAIN_LOCKED, "", 1, unlocked},
+      {WXK_F5, 0, 0, 0, MAIN_LOCKED, "", 1, unlocked_not_sent},
+      {WXK_F5, 0, 0, 1, MAIN_LOCKED, "", 1, unlocked_not_sent},
+      {WXK_F5, 0, 1, 0, MAIN_LOCKED, "", 1, unlocked_not_sent},
       {WXK_F5, 0, 0, 0, MAIN_LOCKED | NOT_LOGGED_IN | LOCKING_SETTING, "", 0, ""},
       // Unbound keys type, and leave scroll lock unless the locking setting is on.
       {'A', 0, 0, 0, MAIN_LOCKED, "", 0, unlocked},
@@ -264,7 +268,7 @@ TEST_F(command_line_editor_test, EveryBindingDoesWhatItsTableSays) {
       {'[', 1, 0, 1, FOLLOWING, "", 1, "input -12"},
       {']', 1, 0, 1, FOLLOWING, "", 1, "input +12"},
       // Digits: popup windows, or with Shift the panels.
-      {'1', 1, 0, 0, FOLLOWING, "", 1, "popup1 0>1"},
+      {'1', 1, 0, 0, FOLLOWING, "", 1, "scroll +3, popup1 0>1"},
       {'1', 1, 0, 0, FOLLOWING | NOT_LOGGED_IN, "", 1, ""},
       {'2', 1, 0, 0, FOLLOWING, "", 1, ""},
       {'0', 1, 0, 0, FOLLOWING, "", 1, ""},
@@ -308,8 +312,8 @@ TEST_F(command_line_editor_test, EveryBindingDoesWhatItsTableSays) {
       {WXK_PAGEUP, 1, 0, 1, FOLLOWING, "", 1, "following 1>0, scroll -2"},
       {WXK_PAGEDOWN, 1, 0, 0, MAIN_LOCKED, "", 1, "scroll +" + half},
       {WXK_PAGEDOWN, 1, 0, 1, MAIN_LOCKED, "", 1, "scroll +2"},
-      {WXK_F12, 1, 0, 0, MAIN_LOCKED, "", 1, unlocked},
-      {WXK_F12, 1, 0, 1, MAIN_LOCKED, "", 1, unlocked},
+      {WXK_F12, 1, 0, 0, MAIN_LOCKED, "", 1, unlocked_not_sent},
+      {WXK_F12, 1, 0, 1, MAIN_LOCKED, "", 1, unlocked_not_sent},
       {WXK_ESCAPE, 1, 0, 0, MAIN_LOCKED, "", 1, unlocked},
       {WXK_ESCAPE, 1, 0, 1, CHANNEL_LOCKED, "", 1, "channel_following 0>1"},
   };

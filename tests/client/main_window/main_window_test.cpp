@@ -154,25 +154,69 @@ TEST_F(main_window_test, ConnectRefusesPortsAbove65535) {
   EXPECT_EQ(mw->connection->socket, nullptr);
 }
 
+// (The window has no session: the lines echoed are client commands.)
 TEST_F(main_window_test, EchoFollowsLocalEchoAndSeparator) {
   const std::string dashes = "\n" + std::string(73, '-');
   WendleConfig::SetLocalEcho(1);
   WendleConfig::SetCmdSeparator(1);
   std::string before = shown();
-  mw->process_command("say hi", 1);
-  EXPECT_EQ(shown().substr(before.size()), "\n\n>say hi<" + dashes);
-  before = shown();
-  mw->process_command("", 1);
-  EXPECT_EQ(shown().substr(before.size()), "\n><");
+  mw->process_command("//echo hi", 1);
+  EXPECT_EQ(shown().substr(before.size()), "\n\n>//echo hi<" + dashes + "\nhi");
   WendleConfig::SetLocalEcho(0);
   before = shown();
-  mw->process_command("north", 1);
-  EXPECT_EQ(shown().substr(before.size()), dashes);
+  mw->process_command("//echo north", 1);
+  EXPECT_EQ(shown().substr(before.size()), dashes + "\nnorth");
   before = shown();
-  mw->process_command("", 1);
-  mw->process_command("say quietly", 0);
-  EXPECT_EQ(shown(), before);
+  mw->process_command("//echo quietly", 0);
+  EXPECT_EQ(shown().substr(before.size()), "\nquietly");
   WendleConfig::SetLocalEcho(1);
+}
+
+// A line for the server while no session takes it (none is up, or one is still being made) is
+// never echoed as a sent line is: the main display says it was not sent, once for the lines of
+// one text, however the line came (typed, a key, a button, a menu; with or without echo). A
+// blank line says nothing.
+TEST_F(main_window_test, ALineNoSessionTakesIsNeverEchoedAsSent) {
+  const std::string one = "\n\nNot connected: this line was not sent.\n";
+  const std::string many = "\n\nNot connected: these lines were not sent.\n";
+  WendleConfig::SetLocalEcho(1);
+  WendleConfig::SetCmdSeparator(1);
+  wendle_command_line_editor *line = mw->command_line();
+  silent_listener listener;
+  ASSERT_TRUE(listener.listening());
+  for (int connecting = 0; connecting < 2; connecting++) {
+    SCOPED_TRACE(connecting ? "while connecting" : "disconnected");
+    if (connecting) {
+      mw->process_command(("connect " + listener.port).c_str(), 1);
+      ASSERT_TRUE(mw->is_connecting());
+    }
+    const struct {
+      std::function<void()> enter;
+      std::string said;
+    } cases[] = {
+        {[&] { mw->process_command("say p2 typed", 1); }, one},
+        {[&] { mw->process_command("say p2 typed", 0); }, one},
+        {[&] { mw->process_command("wendlewindow open Map", 0, 1); }, one},
+        {[&] { mw->process_command("say a\r\nsay b\n", 1); }, many},
+        {[&] { mw->process_command("say a\n//echo between\nsay b", 1); },
+         "\n\n>//echo between<\n" + std::string(73, '-') + "\nbetween" + many},
+        {[&] {
+           line->ChangeValue("say p2 typed");
+           line->SetInsertionPointEnd();
+           line->enter_pressed();
+         },
+         one},
+        {[&] { line->handle_keypad_key(2, 0); }, one},
+        {[&] { mw->process_command("", 1); }, ""},
+        {[&] { mw->process_command("\r\n\n", 0); }, ""},
+    };
+    for (const auto &c : cases) {
+      const std::string before = shown();
+      c.enter();
+      EXPECT_EQ(shown().substr(before.size()), c.said);
+      EXPECT_EQ(line->GetValue(), "");
+    }
+  }
 }
 
 TEST_F(main_window_test, ClientCommandsPrintTheirTexts) {
@@ -259,8 +303,60 @@ TEST_F(main_window_test, PutBackLinesStayInTheCommandLineUntilASessionIsUp) {
   line->WriteText("say typed");
   before = shown();
   enter();
-  EXPECT_EQ(shown().substr(before.size()), "\n>say typed<");
+  EXPECT_EQ(shown().substr(before.size()), "\n\nNot connected: this line was not sent.\n");
   EXPECT_EQ(line->GetValue(), "");
+}
+
+// Every line of entered text that held kept lines is taken in order: the kept lines for the
+// server stay kept, wherever they stand, and the client commands among them run: //quit quits,
+// a connect connects, //echo prints.
+TEST_F(main_window_test, AClientCommandAfterKeptLinesRuns) {
+  const std::string not_sent =
+      "\n\nNot connected: these lines were not sent, and stay in the command line.\n";
+  silent_listener listener;
+  ASSERT_TRUE(listener.listening());
+  WendleConfig::SetLocalEcho(1);
+  WendleConfig::SetCmdSeparator(0);
+  wendle_command_line_editor *line = mw->command_line();
+  const struct {
+    const char *added;
+    std::string said;
+    const char *kept;
+    bool connecting;
+  } cases[] = {
+      {"//echo hi", "\n>//echo hi<\nhi" + not_sent, "say p7 one\nsay p7 two", false},
+      {"//disconnect\r\n", "\n>//disconnect<\n\nDisconnecting.\n\nTo log in again",
+       "say p7 one\nsay p7 two", false},
+      {"say p7 three\n//echo hi\n\nsay p7 four", "\n>//echo hi<\nhi" + not_sent,
+       "say p7 one\nsay p7 two\nsay p7 three\n\nsay p7 four", false},
+      {"connect PORT", "\n>connect PORT<\n\nConnecting to server...\n" + not_sent,
+       "say p7 one\nsay p7 two", true},
+      {"//quit", "\n>//quit<", "", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.added);
+    line->ChangeValue("//disconnect\nsay p7 one\nsay p7 two");
+    line->SetInsertionPointEnd();
+    line->enter_pressed();
+    ASSERT_EQ(line->GetValue(), "say p7 one\nsay p7 two");
+    std::string added = c.added, said = c.said;
+    for (std::string *text : {&added, &said})
+      if (size_t at = text->find("PORT"); at != std::string::npos)
+        text->replace(at, 4, listener.port);
+    line->SetInsertionPointEnd();
+    line->WriteText("\n" + added);
+    const std::string before = shown();
+    line->enter_pressed();
+    const std::string after = shown().substr(before.size());
+    EXPECT_EQ(after.substr(0, said.size()), said) << after;
+    const bool says_kept = after.size() >= not_sent.size() &&
+                           after.compare(after.size() - not_sent.size(), not_sent.size(),
+                                         not_sent) == 0;
+    EXPECT_EQ(says_kept, *c.kept != 0) << after;
+    EXPECT_EQ(line->GetValue(), c.kept);
+    EXPECT_EQ(mw->is_connecting() != 0, c.connecting);
+  }
+  EXPECT_EQ(mw->shutdown_counter, 20);
 }
 
 // A line that ends the program takes nothing after it, and nothing is said of putting back.

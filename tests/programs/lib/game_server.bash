@@ -81,10 +81,21 @@ start_game_server() {
   export QUELLMOOR_GAME_HOST="127.0.0.1:$server_port"
 }
 
+# start_login_server CHARACTER [NAME]: start_game_server with a session that logs CHARACTER in
+# at once.
+start_login_server() {
+  local script="$scratch/login.${2:-main}.txt"
+  printf 'send kvp key=login kvalue=%s\n' "$1" >"$script"
+  start_game_server "$script" "${2:-main}"
+}
+
+# A server that a test holds (SIGSTOP) while the client connects to it goes on again here: a
+# stopped server can neither end nor be ended.
 stop_game_servers() {
   local pid
   for pid in "${server_pids[@]}"; do
     if kill -0 "$pid" 2>/dev/null; then
+      kill -CONT "$pid" 2>/dev/null
       kill "$pid" 2>/dev/null
       wait "$pid" 2>/dev/null
     fi
@@ -102,6 +113,14 @@ wait_for_record() {
   wait_on_client "the record $name showed '$1'" \
     record_shows "$1" "$file" "${server_pid_of[$name]:-}" "${3:-1}" && return 0
   fail "record $name never showed '$1'${3:+ $3 times}; record: $(cat "$file" 2>/dev/null)"
+}
+
+# Starts the client towards a closed port, so that it shows itself disconnected (the player then
+# types "connect PORT"), and focuses its window.
+start_client_disconnected() {
+  QUELLMOOR_GAME_HOST=127.0.0.1:1 start_client "$@"
+  focus_client_window
+  wait_for_main_display "To log in again, type 'connect'"
 }
 
 # Waits (bounded) for the client's main window (its title changes at login), then focuses it
