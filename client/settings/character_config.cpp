@@ -7,11 +7,11 @@
 
 #include "client/settings/character_name.h"
 #include "client/settings/config_directory.h"
-#include "client/settings/safe_file_save.h"
 #include "foundation/library_notify.h"
 #include "foundation/string_buffer.h"
 #include "foundation/tag_file.h"
 #include "foundation/text_copy.h"
+#include "foundation/whole_file.h"
 #include "foundation/words.h"
 #include "foundation/xml_reader.h"
 #include "foundation/xml_writer.h"
@@ -274,12 +274,12 @@ int character_config::save_config_xml(std::string *error) {
   }
 
   std::string path = character_config_path(get_name());
-  safe_file_save save;
+  vesk_whole_file save;
   int ok = character_name_is_safe(get_name(), nullptr, 0);
   if (!ok)
     reason = "character name cannot name a file";
   else
-    ok = save.open(path.c_str(), reason);
+    ok = save.open(path.c_str(), VESK_ORDINARY_FILE_MODE, vesk_whole_file_rule::replace, reason);
   if (ok) {
     {
       vesk_xml_file_writer writer(save.file());
@@ -290,7 +290,7 @@ int character_config::save_config_xml(std::string *error) {
   if (!ok) {
     if (debug_level > 0)
       debug_printf("Unable to save config file '%s'.\n", character_config_shown_path(get_name()).c_str());
-    if (error) *error = save.system_reason(reason);
+    if (error) *error = save.reason().empty() ? reason : save.reason();
     return 0;
   }
   fflush(nullptr);

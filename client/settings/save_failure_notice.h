@@ -1,7 +1,7 @@
 // A settings file that could not be saved is said, never only logged: the player's changes are
 // lost with it. The text, "Unable to save settings file '<path>': <why>", goes to standard error,
 // and into the main display while the window is up (through the settings host's tell_player).
-// The file already on the disk stays as it was (safe_file_save.h).
+// The file already on the disk stays as it was (foundation/whole_file.h).
 //
 // Threads: GUI thread only.
 #pragma once

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "client/settings/config_directory.h"
-#include "client/settings/safe_file_save.h"
 #include "client/settings/save_failure_notice.h"
 #include "foundation/clock.h"
 #include "foundation/library_notify.h"
@@ -14,6 +13,7 @@
 #include "foundation/string_buffer.h"
 #include "foundation/tag_file.h"
 #include "foundation/text_copy.h"
+#include "foundation/whole_file.h"
 #include "foundation/words.h"
 #include "foundation/xml_reader.h"
 #include "foundation/xml_writer.h"
@@ -188,13 +188,13 @@ void vesk_client_system_config::save_system_config_file() {
   build_shown_path(path, name);
   // The new file is written beside the old one and renamed over it only once it is complete
   // and on the disk, so a crash or a full disk never leaves half a file.
-  safe_file_save save;
+  vesk_whole_file save;
   std::string reason;
-  if (!save.open(name, reason)) {
+  if (!save.open(name, VESK_ORDINARY_FILE_MODE, vesk_whole_file_rule::replace, reason)) {
     tell_path("Error in vesk_client_system_config::save_system_config_file() - unable to open "
               "config file '",
               path.data(), nullptr, NOTIFY_FERR);
-    tell_settings_save_failed(path.data(), save.system_reason(reason));
+    tell_settings_save_failed(path.data(), save.reason());
     return;
   }
   {
@@ -208,7 +208,7 @@ void vesk_client_system_config::save_system_config_file() {
     tell_path("Error in vesk_client_system_config::save_system_config_file() - unable to write "
               "to config file '",
               path.data(), nullptr, NOTIFY_FERR);
-    tell_settings_save_failed(path.data(), save.system_reason(reason));
+    tell_settings_save_failed(path.data(), save.reason());
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "foundation/new_file.h"
+#include "foundation/whole_file.h"
 #include "foundation/sha256.h"
 #include "foundation/trivial_crypt.h"
 #include "net/keys/tolm.h"
@@ -57,19 +57,10 @@ int vesk_key_make_envelope(tolm *key, int is_private, const char *pass_phrase,
   return 1;
 }
 
-int vesk_key_write_text(vesk_new_file &file, const std::string &text, std::string &error) {
+int vesk_key_write_text(vesk_whole_file &file, const std::string &text, std::string &error) {
   fwrite(text.data(), 1, text.size(), file.file());
   fputc('\n', file.file());
   return file.commit(error);
-}
-
-int vesk_key_write_text_file(const char *path, const std::string &text, int mode,
-                             std::string *error) {
-  vesk_new_file file;
-  std::string why;
-  const int ok = file.open(path, mode, why) && vesk_key_write_text(file, text, why);
-  if (!ok && error) *error = why;
-  return ok;
 }
 
 std::string vesk_key_make_pass_phrase(int n) {

@@ -7,7 +7,7 @@
 #include "foundation/string_buffer.h"
 
 class tolm;
-class vesk_new_file;
+class vesk_whole_file;
 
 // Fingerprint of a new key: 32 lowercase hex digits of the SHA-256 of its public DER.
 int vesk_key_make_fingerprint(tolm *key, vesk_string_buffer &out);
@@ -26,14 +26,8 @@ int vesk_key_sign(tolm *signer, tolm *key, int is_private);
 // The base64 ":uk1:" envelope of the key's public (0) or private (1) key text with its NUL.
 int vesk_key_make_envelope(tolm *key, int is_private, const char *pass_phrase,
                            std::string &base64_out);
-// Writes text and a line feed as the new file path, with the mode from its creation on (0600
-// for secrets: the file is never open to others, whatever the umask), under the rule of
-// foundation/new_file.h: a name that is taken (a link too) is refused, and the file is there
-// whole or not at all. 1; or 0 with errno set and, when error is given, the reason there.
-int vesk_key_write_text_file(const char *path, const std::string &text, int mode,
-                             std::string *error = nullptr);
-// Writes text and a line feed into a new file opened by the caller, and puts it in place. 1; or
-// 0 with the reason in error (the file is dropped).
-int vesk_key_write_text(vesk_new_file &file, const std::string &text, std::string &error);
+// Writes text and a line feed into a new file opened by the caller (foundation/whole_file.h),
+// and puts it in place. 1; or 0 with the reason in error (the file is dropped).
+int vesk_key_write_text(vesk_whole_file &file, const std::string &text, std::string &error);
 // Makes a pass phrase of n characters from the cryptographic source (letters and digits).
 std::string vesk_key_make_pass_phrase(int n);

@@ -62,10 +62,10 @@ class tolm {
   // Key files (tagged text files, server role and key tool). A new key object, or null.
   static tolm *ipkftf(const char *file_name, const char *pass_phrase);
   static tolm *ippftf(const char *file_name);
-  // Writes this key as a new key file, under the rule of foundation/new_file.h (a name that is
-  // taken is refused; the file is written whole or not at all); the private form scrambles the
-  // private DER with the pass phrase and has mode 0600, the public form mode 0644. 1 written, 0
-  // failed with the reason, which names the file, in error.
+  // Writes this key as a new key file, under the rule make_new of foundation/whole_file.h (a name
+  // that is taken is refused; the file is written whole or not at all); the private form
+  // scrambles the private DER with the pass phrase and has mode 0600, the public form mode 0644.
+  // 1 written, 0 failed with the reason, which names the file, in error.
   int write_private_key_file(const char *file_name, const char *pass_phrase,
                              vesk_string_buffer &error);
   int write_public_key_file(const char *file_name, vesk_string_buffer &error);

@@ -25,9 +25,9 @@
 #include "foundation/base64.h"
 #include "foundation/extra_desc.h"
 #include "foundation/library_notify.h"
-#include "foundation/new_file.h"
 #include "foundation/tag_file.h"
 #include "foundation/trivial_crypt.h"
+#include "foundation/whole_file.h"
 #include "net/keys/tolm.h"
 
 namespace {
@@ -124,9 +124,9 @@ tolm *tolm::ipkftf(const char *file_name, const char *pass_phrase) {
 tolm *tolm::ippftf(const char *file_name) { return read_key_file(file_name, nullptr, 0); }
 
 namespace {
-// Key files are new files, each written whole under the rule of foundation/new_file.h: a name
-// that is taken (a link, one leading nowhere, included) is refused, never written through or
-// replaced.
+// Key files are new files, each written whole under the rule make_new of
+// foundation/whole_file.h: a name that is taken (a link, one leading nowhere, included) is
+// refused, never written through or replaced.
 constexpr int kPrivateKeyFileMode = 0600;
 constexpr int kPublicKeyFileMode = 0644;
 
@@ -143,9 +143,10 @@ int tolm::write_private_key_file(const char *file_name, const char *pass_phrase,
   vesk_string_buffer envelope(4 * int(der.size()) + 256);
   vesk_uk1_encrypt_to_base64(envelope, pass_phrase,
                              reinterpret_cast<const unsigned char *>(der.data()), int(der.size()));
-  vesk_new_file out;
+  vesk_whole_file out;
   std::string why;
-  if (!out.open(file_name, kPrivateKeyFileMode, why)) return refuse(error, why);
+  if (!out.open(file_name, kPrivateKeyFileMode, vesk_whole_file_rule::make_new, why))
+    return refuse(error, why);
   vesk_start_tag_file(out.file(), TOLM_PRIVATE_KEY_FILE_HEADER, TOLM_KEY_FILE_VERSION);
   fprintf(out.file(), "#name\n%s\n#fprint\n%s\n#private_key\n%s\n", name ? name : "",
           fprint ? fprint : "", envelope.data());
@@ -160,9 +161,10 @@ int tolm::write_public_key_file(const char *file_name, vesk_string_buffer &error
   if (der.empty()) return refuse(error, "no key to write");
   vesk_string_buffer encoded(2 * int(der.size()) + 16);
   encoded.append_base64(reinterpret_cast<const unsigned char *>(der.data()), int(der.size()));
-  vesk_new_file out;
+  vesk_whole_file out;
   std::string why;
-  if (!out.open(file_name, kPublicKeyFileMode, why)) return refuse(error, why);
+  if (!out.open(file_name, kPublicKeyFileMode, vesk_whole_file_rule::make_new, why))
+    return refuse(error, why);
   vesk_start_tag_file(out.file(), TOLM_PUBLIC_KEY_FILE_HEADER, TOLM_KEY_FILE_VERSION);
   fprintf(out.file(), "#name\n%s\n#fprint\n%s\n#public_key\n%s\n", name ? name : "",
           fprint ? fprint : "", encoded.data());

@@ -2,24 +2,14 @@
 
 #include <dirent.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 
-#include "foundation/tag_file.h"
+#include "foundation/whole_file.h"
 
-namespace {
+failing_file_seam::failing_file_seam() { vesk_whole_file::fail_writes_with(ENOSPC); }
 
-FILE *open_full_for_temporaries(const char *path, const char *mode) {
-  if (!path || !mode) return nullptr;
-  if (strstr(path, ".tmp") && mode[0] == 'w') return fopen("/dev/full", "wb");
-  return fopen(path, mode);
-}
-
-}  // namespace
-
-failing_file_seam::failing_file_seam() { vesk_set_fopen_hook(open_full_for_temporaries); }
-
-failing_file_seam::~failing_file_seam() { vesk_set_fopen_hook(nullptr); }
+failing_file_seam::~failing_file_seam() { vesk_whole_file::fail_writes_with(0); }
 
 int count_files(const std::string &directory) {
   DIR *dir = opendir(directory.c_str());

@@ -1,6 +1,6 @@
-// Stands in for a full disk: while an instance lives, every temporary settings file (a name
-// with ".tmp" in it) opened through vesk_fopen is /dev/full, which takes buffered writes and
-// fails with ENOSPC when they reach it (at the flush or the close). Other files open normally.
+// Stands in for a full disk: while an instance lives, every write of a file written whole
+// (foundation/whole_file.h: the settings files, ...) fails with ENOSPC, as on a full disk, at
+// the flush of its contents. Other files are written normally.
 #pragma once
 
 #include <string>

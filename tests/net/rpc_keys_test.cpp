@@ -275,9 +275,9 @@ TEST_F(Keys, DamagedAuthorityEnvelopeFailsEveryCheck) {
   ASSERT_NE(nullptr, mkdtemp(dir));
   std::string d = dir;
   // (Bytes enough for an envelope, so that its check is what refuses it.)
-  vesk_key_write_text_file((d + "/" + VESK_AUTHORITY_KEY_FILE).c_str(),
-                           b64("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijkl"), 0600);
-  vesk_key_write_text_file((d + "/" + VESK_AUTHORITY_PASS_FILE).c_str(), "authpass", 0600);
+  write_key_text_file(d + "/" + VESK_AUTHORITY_KEY_FILE,
+                      b64("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijkl"), 0600);
+  write_key_text_file(d + "/" + VESK_AUTHORITY_PASS_FILE, "authpass", 0600);
   setenv(VESK_KEY_DIR_ENV, d.c_str(), 1);
   free_authority_key();
   EXPECT_EQ(0, check_authority_public_signature(keys->server.get()));
@@ -540,10 +540,10 @@ TEST_F(Keys, KeyMakerWritesNewFilesOnly) {
   const std::string dir = test_temp_dir() + "/new_files";
   ASSERT_EQ(0, mkdir(dir.c_str(), 0755));
   const mode_t old_mask = umask(0);
-  const int secret = vesk_key_write_text_file((dir + "/secret").c_str(), "s", 0600);
-  const int open_to_all = vesk_key_write_text_file((dir + "/public").c_str(), "p", 0644);
+  const int secret = write_key_text_file(dir + "/secret", "s", 0600);
+  const int open_to_all = write_key_text_file(dir + "/public", "p", 0644);
   umask(077);
-  const int narrowed = vesk_key_write_text_file((dir + "/public2").c_str(), "p", 0644);
+  const int narrowed = write_key_text_file(dir + "/public2", "p", 0644);
   umask(old_mask);
   ASSERT_EQ(1, secret);
   ASSERT_EQ(1, open_to_all);
@@ -556,11 +556,11 @@ TEST_F(Keys, KeyMakerWritesNewFilesOnly) {
   EXPECT_EQ(0644, mode_of("public"));
   EXPECT_EQ(0644, mode_of("public2"));
   errno = 0;
-  EXPECT_EQ(0, vesk_key_write_text_file((dir + "/secret").c_str(), "replaced", 0600));
+  EXPECT_EQ(0, write_key_text_file(dir + "/secret", "replaced", 0600));
   EXPECT_EQ(EEXIST, errno);
   EXPECT_EQ(0, system(("test \"$(cat '" + dir + "/secret')\" = s").c_str()));
   ASSERT_EQ(0, symlink((dir + "/target").c_str(), (dir + "/link").c_str()));
-  EXPECT_EQ(0, vesk_key_write_text_file((dir + "/link").c_str(), "through", 0600));
+  EXPECT_EQ(0, write_key_text_file(dir + "/link", "through", 0600));
   EXPECT_EQ(-1, mode_of("target"));
   EXPECT_EQ(0, system(("rm -rf '" + dir + "'").c_str()));
   // Sizes outside the key maker's range make no key.

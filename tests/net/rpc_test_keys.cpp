@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/whole_file.h"
 #include "net/keys/authority_key.h"
 #include "net/keys/key_dir.h"
 #include "net/keys/key_maker.h"
@@ -14,6 +15,16 @@ void remove_world_dir() {
   if (!world_dir.empty()) system(("rm -rf '" + world_dir + "'").c_str());
 }
 }  // namespace
+
+int write_key_text_file(const std::string &path, const std::string &text, int mode,
+                        std::string *error) {
+  vesk_whole_file file;
+  std::string why;
+  const int ok = file.open(path.c_str(), mode, vesk_whole_file_rule::make_new, why) &&
+                 vesk_key_write_text(file, text, why);
+  if (!ok && error) *error = why;
+  return ok;
+}
 
 std::unique_ptr<tolm> make_test_key(const char *name, tolm *signer) {
   std::unique_ptr<tolm> key(vesk_key_make(name, kTestKeyBits));
@@ -43,15 +54,15 @@ key_world &test_keys() {
   world->server = make_test_key(kTestServerName, world->authority.get());
   std::string envelope;
   vesk_key_make_envelope(world->authority.get(), 0, "authpass", envelope);
-  vesk_key_write_text_file((world->dir + "/" + VESK_AUTHORITY_KEY_FILE).c_str(), envelope, 0600);
-  vesk_key_write_text_file((world->dir + "/" + VESK_AUTHORITY_PASS_FILE).c_str(), "authpass", 0600);
+  write_key_text_file(world->dir + "/" + VESK_AUTHORITY_KEY_FILE, envelope, 0600);
+  write_key_text_file(world->dir + "/" + VESK_AUTHORITY_PASS_FILE, "authpass", 0600);
   vesk_key_make_envelope(world->client.get(), 1, "clipass1", envelope);
-  vesk_key_write_text_file((world->dir + "/" + VESK_CLIENT_KEY_FILE).c_str(), envelope, 0600);
-  vesk_key_write_text_file((world->dir + "/" + VESK_CLIENT_PASS_FILE).c_str(), "clipass1", 0600);
+  write_key_text_file(world->dir + "/" + VESK_CLIENT_KEY_FILE, envelope, 0600);
+  write_key_text_file(world->dir + "/" + VESK_CLIENT_PASS_FILE, "clipass1", 0600);
   vesk_key_make_envelope(world->server.get(), 1, "srvpass1", envelope);
-  vesk_key_write_text_file((world->dir + "/" + VESK_SERVER_KEY_FILE).c_str(), envelope, 0600);
-  vesk_key_write_text_file((world->dir + "/" + VESK_SERVER_PASS_FILE).c_str(), "srvpass1", 0600);
-  vesk_key_write_text_file((world->dir + "/" + VESK_SERVER_NAME_FILE).c_str(), kTestServerName, 0600);
+  write_key_text_file(world->dir + "/" + VESK_SERVER_KEY_FILE, envelope, 0600);
+  write_key_text_file(world->dir + "/" + VESK_SERVER_PASS_FILE, "srvpass1", 0600);
+  write_key_text_file(world->dir + "/" + VESK_SERVER_NAME_FILE, kTestServerName, 0600);
   return *world;
 }
 

@@ -42,4 +42,8 @@ class key_world_holder {
 std::unique_ptr<tolm> make_test_key(const char *name, tolm *signer);
 // The public key text of a key.
 std::string public_text(tolm *key);
+// Writes text and a line feed as the new file path with the mode, as the key tool writes its
+// files (vesk_key_write_text). 1, or 0 with errno set and the reason in error when given.
+int write_key_text_file(const std::string &path, const std::string &text, int mode,
+                        std::string *error = nullptr);
 }  // namespace rpc_test

@@ -64,7 +64,9 @@ wait_for_exit
 $(told char_configs/Bea.cfg)" ] || fail "standard error: $(cat "$scratch/stderr")"
 cmp -s "$config/quellmoor.cfg" "$scratch/quellmoor.cfg" || fail "quellmoor.cfg changed: $(cat "$config/quellmoor.cfg")"
 cmp -s "$config/char_configs/Ana.cfg" "$scratch/Ana.cfg" || fail "Ana.cfg changed: $(cat "$config/char_configs/Ana.cfg")"
-leftovers=$(find "$config" "$config/char_configs" -maxdepth 1 -name '*.cfg.tmp*')
+# (A settings file is written under no name, or a short temporary one beginning with '.'.)
+leftovers=$(find "$config" "$config/char_configs" -mindepth 1 -maxdepth 1 -name '.*')
 [ -z "$leftovers" ] || fail "temporary settings files left: $leftovers"
-[ ! -e "$config/char_configs/Bea.cfg" ] || fail "a Bea.cfg was left"
+[ "$(ls -A "$config/char_configs")" = Ana.cfg ] ||
+  fail "char_configs holds: $(ls -A "$config/char_configs")"
 echo ok

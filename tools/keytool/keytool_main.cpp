@@ -17,11 +17,12 @@
 //       writes the key as a "Vesk Private Key File" (scrambled with the pass phrase, mode 0600)
 //       or, with "public", a "Vesk Public Key File" (mode 0644)
 //   --help, -h                               prints this usage on standard output
-// Every file the tool writes is a new one (foundation/new_file.h): a name that is there already,
-// whatever it is (a file, a directory, a link, one that leads nowhere), is named ("FILE exists
-// already; nothing was written") and nothing is made; a file is written whole under no name in
-// its folder and then given its name, never through a link or over anything; a command that
-// fails leaves nothing behind and names the file or directory that failed, with the reason.
+// Every file the tool writes is a new one (foundation/whole_file.h, rule make_new): a name that
+// is there already, whatever it is (a file, a directory, a link, one that leads nowhere), is
+// named ("FILE exists already; nothing was written") and nothing is made; a file is written whole
+// under no name in its folder and then given its name, never through a link or over anything; a
+// command that fails leaves nothing behind and names the file or directory that failed, with the
+// reason.
 // make-key and make-authority look at DIR before the key is made: a DIR that is no directory,
 // cannot be made (it is made when missing) or cannot be written is refused at once.
 // A key that cannot be opened is refused with its key file, its pass-phrase file and what went
@@ -44,9 +45,9 @@
 #include <vector>
 
 #include "foundation/library_notify.h"
-#include "foundation/new_file.h"
 #include "foundation/regular_file.h"
 #include "foundation/trivial_crypt.h"
+#include "foundation/whole_file.h"
 #include "net/keys/key_dir.h"
 #include "net/keys/key_envelope.h"
 #include "net/keys/key_maker.h"
@@ -220,9 +221,10 @@ class new_files {
     else if (errno != EEXIST)
       return fail("unable to make " + dir_ + ": " + strerror(errno));
     for (const auto &[name, mode] : names_and_modes) {
-      std::unique_ptr<vesk_new_file> file(new vesk_new_file());
+      std::unique_ptr<vesk_whole_file> file(new vesk_whole_file());
       std::string why;
-      if (!file->open(path(name).c_str(), mode, why)) return fail(why);
+      if (!file->open(path(name).c_str(), mode, vesk_whole_file_rule::make_new, why))
+        return fail(why);
       files_.emplace_back(name, std::move(file));
     }
     return 0;
@@ -242,7 +244,7 @@ class new_files {
 
  private:
   std::string dir_;
-  std::vector<std::pair<std::string, std::unique_ptr<vesk_new_file>>> files_;
+  std::vector<std::pair<std::string, std::unique_ptr<vesk_whole_file>>> files_;
   std::vector<std::string> placed_;
   bool made_dir_ = false;
   bool kept_ = false;

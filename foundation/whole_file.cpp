@@ -1,0 +1,297 @@
+#include "foundation/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/random_generator.h"
+#include "foundation/regular_file.h"
+#include "foundation/string_buffer.h"
+
+namespace {
+bool named_temporaries = false;
+std::atomic<int> forced_write_error{0};
+
+// "." + 8 characters + ".new": short enough beside any name the folder takes.
+constexpr int kTemporaryChars = 8;
+constexpr int kTemporaryAttempts = 8;
+constexpr size_t kBufferSize = 65536;
+// Stands for a write cut short by the file's own drop: the stream's last flush is not wanted.
+constexpr int kDropped = ECANCELED;
+
+std::string system_reason(int error_number) {
+  char text[256];
+  return strerror_r(error_number, text, sizeof text);
+}
+
+// A file system without files that have no name says so in one of these ways.
+bool lacks_unnamed_files(int error_number) {
+  return error_number == EOPNOTSUPP || error_number == EISDIR || error_number == EINVAL;
+}
+
+std::string temporary_candidate() {
+  vesk_fixed_string chars;
+  random_base32_chars(chars, kTemporaryChars);
+  return std::string(".") + chars.data() + ".new";
+}
+
+void sync_folder(int folder) {
+  const int descriptor = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  fsync(descriptor);
+  close(descriptor);
+}
+
+// 1 when both descriptors give the same bytes from the start to size.
+bool same_bytes(int a, int b, off_t size) {
+  std::unique_ptr<char[]> chunk_a(new char[kBufferSize]), chunk_b(new char[kBufferSize]);
+  for (off_t at = 0; at < size;) {
+    const size_t want = size_t(size - at) < kBufferSize ? size_t(size - at) : kBufferSize;
+    const ssize_t na = pread(a, chunk_a.get(), want, at);
+    const ssize_t nb = pread(b, chunk_b.get(), want, at);
+    if (na <= 0 || na != nb || memcmp(chunk_a.get(), chunk_b.get(), size_t(na)) != 0) return false;
+    at += na;
+  }
+  return true;
+}
+}  // namespace
+
+void vesk_whole_file::use_named_temporaries(bool named) { named_temporaries = named; }
+
+void vesk_whole_file::fail_writes_with(int error_number) { forced_write_error = error_number; }
+
+vesk_whole_file::~vesk_whole_file() { discard(); }
+
+void vesk_whole_file::close_stream() {
+  if (file_) {
+    fclose(file_);
+    file_ = nullptr;
+  }
+  // What was written may be a secret.
+  if (buffer_) explicit_bzero(buffer_.get(), kBufferSize);
+}
+
+void vesk_whole_file::discard() {
+  if (file_ && !write_error_) write_error_ = kDropped;
+  close_stream();
+  buffer_.reset();
+  if (descriptor_ >= 0) {
+    close(descriptor_);
+    descriptor_ = -1;
+  }
+  if (!temporary_.empty()) {
+    unlinkat(folder_, temporary_.c_str(), 0);
+    temporary_.clear();
+  }
+  if (folder_ >= 0) {
+    close(folder_);
+    folder_ = -1;
+  }
+}
+
+int vesk_whole_file::fail(const char *before, const char *after, int error_number,
+                          std::string &error) {
+  discard();
+  reason_ = system_reason(error_number);
+  if (error_number == EEXIST && rule_ == vesk_whole_file_rule::make_new)
+    error = path_ + " exists already; nothing was written";
+  else
+    error = before + path_ + after + ": " + reason_;
+  errno = error_number;
+  return 0;
+}
+
+int vesk_whole_file::refuse_kind(std::string &error) {
+  discard();
+  reason_ = VESK_NOT_A_REGULAR_FILE;
+  error = "unable to replace " + path_ + ": " + reason_;
+  errno = EINVAL;
+  return 0;
+}
+
+ssize_t vesk_whole_file::write_through(void *self, const char *data, size_t size) {
+  return static_cast<vesk_whole_file *>(self)->write_out(data, size);
+}
+
+// A failed write gives 0, never a negative count: stdio takes any count but 0 for bytes written.
+ssize_t vesk_whole_file::write_out(const char *data, size_t size) {
+  if (!write_error_) write_error_ = forced_write_error;
+  if (write_error_) {
+    errno = write_error_;
+    return 0;
+  }
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = write(descriptor_, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      write_error_ = n < 0 ? errno : EIO;
+      errno = write_error_;
+      return 0;
+    }
+    done += size_t(n);
+    written_ += n;
+  }
+  return ssize_t(size);
+}
+
+// The new file without a name, or under a temporary one: 0, or the error number.
+int vesk_whole_file::make_temporary(int mode) {
+  if (!named_temporaries) {
+    descriptor_ = openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode_t(mode));
+    if (descriptor_ >= 0) return 0;
+    if (!lacks_unnamed_files(errno)) return errno;
+  }
+  for (int attempt = 0; attempt < kTemporaryAttempts; attempt++) {
+    const std::string candidate = temporary_candidate();
+    descriptor_ = openat(folder_, candidate.c_str(),
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+    if (descriptor_ >= 0) {
+      temporary_ = candidate;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int vesk_whole_file::open(const char *path, int mode, vesk_whole_file_rule rule,
+                          std::string &error) {
+  discard();
+  rule_ = rule;
+  write_error_ = 0;
+  written_ = 0;
+  reason_.clear();
+  path_ = path ? path : "";
+  const size_t slash = path_.rfind('/');
+  name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  if (name_.empty()) return fail("unable to make ", "", path_.empty() ? ENOENT : EISDIR, error);
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+  folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) return fail("unable to make ", "", errno, error);
+  // Told at once rather than after the contents: the putting in place refuses it all the same.
+  struct stat st;
+  if (fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (rule == vesk_whole_file_rule::make_new) return fail("", "", EEXIST, error);
+    if (S_ISDIR(st.st_mode)) return fail("unable to replace ", "", EISDIR, error);
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return refuse_kind(error);
+  } else if (errno != ENOENT) {
+    return fail("unable to make ", "", errno, error);
+  }
+
+  const bool exact = rule == vesk_whole_file_rule::make_new;
+  // With an exact mode others get no access before fchmod sets the mode asked for.
+  const int made = make_temporary(exact ? mode & 0600 : mode);
+  if (made == EEXIST) {
+    discard();
+    reason_ = "no free temporary name in its folder";
+    error = "unable to make " + path_ + ": " + reason_;
+    errno = EEXIST;
+    return 0;
+  }
+  if (made != 0) return fail("unable to make ", "", made, error);
+  if (exact && fchmod(descriptor_, mode_t(mode)) != 0)
+    return fail("unable to make ", "", errno, error);
+  cookie_io_functions_t io = {};
+  io.write = write_through;
+  file_ = fopencookie(this, "w", io);
+  if (!file_) return fail("unable to make ", "", errno ? errno : ENOMEM, error);
+  buffer_.reset(new char[kBufferSize]);
+  setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
+  return 1;
+}
+
+bool vesk_whole_file::target_holds_the_same_bytes() {
+  const int target =
+      openat(folder_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (target < 0) return false;
+  struct stat st;
+  const bool same = fstat(target, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == written_ &&
+                    same_bytes(target, descriptor_, written_);
+  close(target);
+  return same;
+}
+
+int vesk_whole_file::commit(std::string &error) {
+  if (!file_) {
+    error = "no file open";
+    return 0;
+  }
+  reason_.clear();
+  if ((fflush(file_) != 0 || ferror(file_)) && !write_error_) write_error_ = errno ? errno : EIO;
+  const int failed = write_error_;
+  close_stream();
+  if (failed) return fail("unable to write ", "", failed, error);
+  // A file that already holds these bytes is not written again: no flush to the disk, no
+  // rename, so a file saved over and over with the same contents costs no disk waits.
+  if (rule_ == vesk_whole_file_rule::replace && target_holds_the_same_bytes()) {
+    discard();
+    return 1;
+  }
+  if (fsync(descriptor_) != 0 && errno != EINVAL && errno != EROFS)
+    return fail("unable to write ", "", errno, error);
+  const int placed = put_in_place();
+  if (placed != 0) return fail("unable to put ", " in place", placed, error);
+  sync_folder(folder_);
+  discard();
+  return 1;
+}
+
+// Gives the file that has no name this name in its folder: 0, or the error number.
+int vesk_whole_file::link_as(const char *name) {
+  if (linkat(descriptor_, "", folder_, name, AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT && errno != EPERM) return errno;
+  // Linking the file through its descriptor needs a capability that /proc's name for the
+  // descriptor does without.
+  char through_proc[64];
+  snprintf(through_proc, sizeof through_proc, "/proc/self/fd/%d", descriptor_);
+  if (linkat(AT_FDCWD, through_proc, folder_, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  return errno;
+}
+
+// Gives the file that has no name a temporary one: 0, or the error number.
+int vesk_whole_file::give_temporary_name() {
+  for (int attempt = 0; attempt < kTemporaryAttempts; attempt++) {
+    const std::string candidate = temporary_candidate();
+    const int linked = link_as(candidate.c_str());
+    if (linked == 0) temporary_ = candidate;
+    if (linked != EEXIST) return linked;
+  }
+  return EEXIST;
+}
+
+// Gives the file its name: never over one that is there (make_new), or over the file or link
+// that is there (replace). 0, or the error number.
+int vesk_whole_file::put_in_place() {
+  const bool replace = rule_ == vesk_whole_file_rule::replace;
+  if (temporary_.empty()) {
+    if (!replace) return link_as(name_.c_str());
+    // A link never replaces; a rename does, from a name of the file's own.
+    if (const int named = give_temporary_name()) return named;
+  }
+  if (close(descriptor_) != 0) {
+    descriptor_ = -1;
+    return errno;
+  }
+  descriptor_ = -1;
+  if (replace) {
+    if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) return errno;
+    temporary_.clear();
+    return 0;
+  }
+  if (renameat2(folder_, temporary_.c_str(), folder_, name_.c_str(), RENAME_NOREPLACE) == 0) {
+    temporary_.clear();
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without renaming that refuses to replace: a second name, then the first gone.
+  if (linkat(folder_, temporary_.c_str(), folder_, name_.c_str(), 0) != 0) return errno;
+  unlinkat(folder_, temporary_.c_str(), 0);
+  temporary_.clear();
+  return 0;
+}
