@@ -1,19 +1,30 @@
 #include "client/save_log.h"
 
-#include "foundation/tag_file.h"
+#include "foundation/whole_file.h"
+
+namespace {
+
+std::string not_saved(const char *what, const std::string &where, const std::string &reason) {
+  return "\n\nError - unable to " + std::string(what) + " file '" + where + "': " + reason +
+         ".\nLogfile was not saved!\n\n";
+}
+
+}  // namespace
 
 std::string save_log_to_file(save_log_source &source, const char *path, int filter_index) {
   std::string where = path ? path : "";
-  FILE *file = vesk_fopen(where.c_str(), "wb");
-  if (!file) return "\n\nError - unable to open file '" + where + "'.\nLogfile was not saved!\n\n";
+  vesk_whole_file file;
+  std::string error;
+  if (!file.open(where.c_str(), VESK_ORDINARY_FILE_MODE, vesk_whole_file_rule::replace, error))
+    return not_saved("open", where, file.reason());
   std::string message;
   if (filter_index == kSaveLogPlainTextFilter) {
-    source.write_text_log(file);
+    source.write_text_log(file.file());
     message = "\n\nPlain text log saved to file '";
   } else {
-    source.write_html_log(file);
+    source.write_html_log(file.file());
     message = "\n\nHTML log saved to file '";
   }
-  vesk_fclose(file);
+  if (!file.commit(error)) return not_saved("write", where, file.reason());
   return message + where + "'.\n\n";
 }

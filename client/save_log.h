@@ -19,7 +19,11 @@ class save_log_source {
   virtual void write_text_log(FILE *file) = 0;
 };
 
-// Opens path for writing (bytes as they are, truncating), writes the export the filter index
-// selects, closes it. Returns the text for the main display: the confirmation naming the path,
-// or the error when the file could not be opened.
+// Writes the export the filter index selects (bytes as they are) as the file path, whole: under
+// no name (or a temporary one) in its folder, every write checked, flushed to the disk, then
+// renamed over what is at path (foundation/whole_file.h, rule replace), so an earlier file stays
+// as it was until the new one is whole, and a link at path is replaced, never written through. A
+// directory, named pipe, device or socket at path is refused without being opened. Returns the
+// text for the main display: the confirmation naming the path, or "Error - unable to open file"
+// (or "write file") with the path and the reason, and "Logfile was not saved!".
 std::string save_log_to_file(save_log_source &source, const char *path, int filter_index);

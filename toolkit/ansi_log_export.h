@@ -1,5 +1,6 @@
 // Saving an ANSI display's record as an HTML 4.01 page (colours as style classes of the default
-// table) or as plain text. The caller opens and closes the file; write errors are not checked.
+// table) or as plain text. The caller opens and closes the file, and checks the stream for write
+// errors.
 #pragma once
 
 #include <cstdio>

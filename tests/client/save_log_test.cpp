@@ -1,10 +1,23 @@
+// Save Logfile: the export the dialog's filter selects, written whole over the chosen file; a
+// failure keeps what was there, leaves nothing else, and is told with the file and the reason,
+// never as saved.
 #include "client/save_log.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
 #include <string>
 
 #include "tests/client/client_test_dirs.h"
+#include "tests/client/failing_file_seam.h"
+#include "tests/support/ordinary_user.h"
+#include "tests/support/small_tmpfs.h"
+#include "tests/support/unblocked_call.h"
 
 namespace {
 
@@ -13,6 +26,43 @@ class fake_display : public save_log_source {
   void write_html_log(FILE *file) override { fputs("<html>scrollback</html>\n", file); }
   void write_text_log(FILE *file) override { fputs("scrollback\r\n", file); }
 };
+
+// An export larger than any stream buffer: a full disk refuses it part way.
+class long_display : public save_log_source {
+ public:
+  void write_html_log(FILE *file) override {
+    for (int i = 0; i < 5000; i++) fprintf(file, "<span class=\"white\">line %d</span>\n", i);
+  }
+  void write_text_log(FILE *file) override { write_html_log(file); }
+};
+
+std::string not_saved(const char *what, const std::string &path, const std::string &reason) {
+  return "\n\nError - unable to " + std::string(what) + " file '" + path + "': " + reason +
+         ".\nLogfile was not saved!\n\n";
+}
+
+const std::string kEarlierExport =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html><body><pre><tt>\n"
+    "<span class=\"white\">the earlier export</span>\n</tt></pre></body>\n</html>\n";
+
+// Whether the earlier export is still there byte for byte; what is there instead is told by its
+// size and beginning, not whole.
+::testing::AssertionResult still_the_earlier_export(const std::string &path) {
+  const std::string now = read_file(path);
+  if (now == kEarlierExport) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << path << " holds " << now.size() << " bytes, beginning '"
+                                       << now.substr(0, 60) << "'";
+}
+
+std::set<std::string> names_in(const std::string &dir) {
+  std::set<std::string> names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d))
+      if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
 
 TEST(SaveLog, TheSelectedFilterPicksTheFormatWhateverTheName) {
   scratch_dir dir;
@@ -35,9 +85,72 @@ TEST(SaveLog, TheSelectedFilterPicksTheFormatWhateverTheName) {
     EXPECT_EQ(save_log_to_file(display, path.c_str(), c.filter), c.message + path + "'.\n\n");
     EXPECT_EQ(read_file(path), c.contents);  // bytes as they are: the CR stays
   }
-  std::string missing = dir.file("no/such/dir/log.html");
-  EXPECT_EQ(save_log_to_file(display, missing.c_str(), 0),
-            "\n\nError - unable to open file '" + missing + "'.\nLogfile was not saved!\n\n");
+  EXPECT_EQ((std::set<std::string>{"log", "log.html", "log.txt"}), names_in(dir.path()));
+}
+
+// A save that cannot be written (a full disk) keeps the earlier export byte for byte, leaves no
+// other file, and says so with the file and the reason.
+TEST(SaveLog, AFailedSaveKeepsTheEarlierExportAndSaysWhy) {
+  scratch_dir dir;
+  long_display display;
+  const std::string path = dir.file("export.html");
+  write_file(path, kEarlierExport);
+  std::string said;
+  {
+    failing_file_seam full_disk;
+    said = save_log_to_file(display, path.c_str(), 0);
+  }
+  EXPECT_EQ(not_saved("write", path, "No space left on device"), said);
+  EXPECT_TRUE(still_the_earlier_export(path));
+  EXPECT_EQ((std::set<std::string>{"export.html"}), names_in(dir.path()));
+
+  small_tmpfs disk;
+  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a file system";
+  const std::string on_disk = disk.path() + "/export.html";
+  write_file(on_disk, kEarlierExport);
+  fill_up(disk.path() + "/filler");
+  EXPECT_EQ(not_saved("write", on_disk, "No space left on device"),
+            save_log_to_file(display, on_disk.c_str(), 0));
+  EXPECT_TRUE(still_the_earlier_export(on_disk));
+  EXPECT_EQ((std::set<std::string>{"export.html", "filler"}), names_in(disk.path()));
+}
+
+// A name that cannot take the export is refused with its reason, without waiting on a named
+// pipe's reader; a place the player cannot write says so.
+TEST(SaveLog, ANameThatIsNoFileOrCannotBeWrittenIsRefusedWithItsReason) {
+  scratch_dir dir;
+  fake_display display;
+  ASSERT_EQ(0, mkdir(dir.file("folder").c_str(), 0755));
+  ASSERT_EQ(0, mkfifo(dir.file("pipe").c_str(), 0600));
+  struct {
+    std::string path;
+    std::string said;
+  } cases[] = {
+      {dir.file("pipe"), not_saved("open", dir.file("pipe"), "not a regular file")},
+      {"/dev/null", not_saved("open", "/dev/null", "not a regular file")},
+      {dir.file("folder"), not_saved("open", dir.file("folder"), "Is a directory")},
+      {dir.file("no/such/dir/log.html"),
+       not_saved("open", dir.file("no/such/dir/log.html"), "No such file or directory")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string said;
+    EXPECT_EQ(1, call_returns_unblocked(dir.file("pipe"), [&] {
+                said = save_log_to_file(display, c.path.c_str(), 0);
+              }));
+    EXPECT_EQ(c.said, said);
+  }
+  EXPECT_EQ((std::set<std::string>{"folder", "pipe"}), names_in(dir.path()));
+
+  // A folder its user cannot write (root gives its rights up for the call).
+  ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+  ASSERT_EQ(0, chmod(dir.file("folder").c_str(), 0555));
+  const std::string refused = dir.file("folder/log.html");
+  std::string said;
+  ASSERT_EQ(1, run_as_ordinary_user(
+                   [&] { return save_log_to_file(display, refused.c_str(), 0); }, said));
+  EXPECT_EQ(not_saved("open", refused, "Permission denied"), said);
+  EXPECT_TRUE(names_in(dir.file("folder")).empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
+source "$(dirname "$0")/lib/menus.bash"
 
 new_home 1
 use_stand_in_browser
@@ -25,52 +26,6 @@ start_game_server "$scratch/session.txt"
 start_client
 focus_client_window
 wait_for_title "Quellmoor - Player Ana"
-
-# Whether a visible window of the client has a title matching the whole pattern; wait_dialog
-# waits (bounded) for one.
-dialog_shown() {
-  xdotool search --all --onlyvisible --pid "$client_pid" --name "^$1\$" >/dev/null 2>&1
-}
-wait_dialog() {
-  client_dialog_shown() {
-    require_client_running "before the dialog '$1' appeared"
-    dialog_shown "$1"
-  }
-  wait_until client_dialog_shown "$1" || fail "dialog '$1' never appeared"
-}
-dialog_gone() { ! dialog_shown "$1"; }
-
-# The client's shown windows besides the main one (the open menus), one id a line.
-menus_shown() {
-  xdotool search --all --onlyvisible --pid "$client_pid" --name '.*' 2>/dev/null |
-    grep -vx "$window" | sort || true
-}
-# menu_keys KEY... ITEM: each KEY opens a menu or moves to the next one, ITEM picks an item of
-# the last. Each key is pressed once the one before it has taken effect (a key pressed before
-# the menu has its grab would go to the command line): a key that opens a menu or moves to the
-# next one has taken effect once a menu shows that did not before and none of those shown before
-# does; ITEM, once none of those shown before it does. (A menu whose first item holds a submenu
-# opens that submenu a moment after it shows, so the count of menus shown tells nothing.)
-menu_keys() {
-  local before
-  # None of the menus shown before the key is shown now; a new one is, when $1 says so.
-  menus_replaced() {
-    local now
-    require_client_running "before the menus changed"
-    now=$(menus_shown)
-    [ -z "$(comm -12 <(echo "$before") <(echo "$now") | grep .)" ] || return 1
-    [ "$1" = none ] || [ -n "$(comm -13 <(echo "$before") <(echo "$now") | grep .)" ]
-  }
-  while [ $# -gt 1 ]; do
-    before=$(menus_shown)
-    xdotool key "$1"
-    wait_until menus_replaced new || fail "no new menu after $1"
-    shift
-  done
-  before=$(menus_shown)
-  xdotool key "$1"
-  wait_until menus_replaced none || fail "the menus did not close after $1"
-}
 
 # Preferences: "&Direction Buttons" on, "&Enable Local Echo" off. "&Preferences" shares its
 # mnemonic with "&Popups", so the menu is reached from "&Themes".
