@@ -40,6 +40,25 @@
 vesk_mw *main_window = nullptr;
 int main_window_ready = 0;
 
+namespace {
+
+// The soundpack's manifest could not be saved (the updater's thread tells it once, through the
+// main loop). The updater names its files relative to the configuration directory, the working
+// directory; the player knows them by that directory's path.
+void tell_manifest_not_saved(const char *path, const char *reason) {
+  if (!main_window || !main_window_ready) return;
+  std::string shown = path ? path : "";
+  if (shown.compare(0, 2, "./") == 0) shown.erase(0, 2);
+  if (const char *directory = vesk_client_get_config_directory())
+    shown = std::string(directory) + "/" + shown;
+  main_window->print_main_message(("Unable to save soundpack manifest file '" + shown +
+                                   "': " + (reason ? reason : "") +
+                                   ".  Soundpack update failed, trying again in ten minutes.")
+                                      .c_str());
+}
+
+}  // namespace
+
 wxBEGIN_EVENT_TABLE(vesk_mw, vesk_frame)
   EVT_TIMER(kMainPassTimerId, vesk_mw::OnTimer)
   EVT_TIMER(kMainAutosaveTimerId, vesk_mw::autosave_handler)
@@ -123,7 +142,7 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   // The soundpack lives in the configuration directory, which is the working directory once
   // set up; its files are named relative to it.
   soundpack->set_paths(vesk_client_get_config_directory() ? "." : nullptr, nullptr);
-  start_client_soundpack_updater(*soundpack);
+  start_client_soundpack_updater(*soundpack, tell_manifest_not_saved);
 }
 
 vesk_mw::~vesk_mw() {

@@ -52,7 +52,8 @@ void vesk_soundpack::set_paths(const char *base, const char *svn) {
 }
 
 int vesk_soundpack::start_updater(int verbose, const char *server, const char *remote_root,
-                                  const char *remote_manifest_name) {
+                                  const char *remote_manifest_name,
+                                  void (*manifest_notice)(const char *path, const char *reason)) {
   if (updater) {
     if (debug_level > 0) debug_printf("Warning in vesk_soundpack::start_updater() - updater already running.\n");
     return 0;
@@ -64,6 +65,7 @@ int vesk_soundpack::start_updater(int verbose, const char *server, const char *r
   auto *created = new vesk_soundpack_updater;
   created->set_local_soundpack_path((base_path + "/soundpack").c_str());
   created->verbose = verbose;
+  created->manifest_notice = manifest_notice;
   created->set_remote_host_parameters(server, remote_root, remote_manifest_name);
   // A refused setting (logged by its setter) leaves nothing to update from; start refuses or
   // fails with its own line.

@@ -48,9 +48,11 @@ class vesk_soundpack {
   void set_paths(const char *base, const char *svn);
 
   // Starts the updater on base + "/soundpack" with the web host server ("host" or
-  // "host:port"), the remote root and the remote list's name. 1 started; 0 when one was
-  // already started, no base path is set, or it could not be started (each logged).
-  int start_updater(int verbose, const char *server, const char *remote_root, const char *remote_manifest_name);
+  // "host:port"), the remote root and the remote list's name; manifest_notice tells the player of
+  // a manifest that could not be saved (soundpack_updater.h). 1 started; 0 when one was already
+  // started, no base path is set, or it could not be started (each logged).
+  int start_updater(int verbose, const char *server, const char *remote_root, const char *remote_manifest_name,
+                    void (*manifest_notice)(const char *path, const char *reason) = nullptr);
 
   // Plays the sound named by text up to the first blank, TAB or line feed. 1 queued; 0 when no
   // path is set, the name is refused, nothing usable is found, effects are muted, or three

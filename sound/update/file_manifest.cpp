@@ -1,5 +1,9 @@
 #include "sound/update/file_manifest.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +14,7 @@
 #include "foundation/string_buffer.h"
 #include "foundation/tag_file.h"
 #include "foundation/text_copy.h"
+#include "foundation/whole_file.h"
 
 namespace {
 
@@ -41,6 +46,18 @@ int syntax_error(const char *label, const char *what, const char *line) {
 }
 
 int is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The manifest is the updater's own file: read at its name, never through a link put there, and
+// never waiting on a named pipe or a device in its place.
+FILE *open_own_file(const char *path) {
+  const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  struct stat st;
+  FILE *file = fstat(descriptor, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(descriptor, "rb")
+                                                                  : nullptr;
+  if (!file) close(descriptor);
+  return file;
+}
 
 }  // namespace
 
@@ -117,7 +134,7 @@ void mzu_file_manifest::append(mzu_file_manifest_entry *entry, mzu_file_manifest
 }
 
 int mzu_file_manifest::load_file(const char *path) {
-  FILE *file = vesk_fopen(path, "rb");
+  FILE *file = open_own_file(path);
   if (!file) return -1;
   mzu_file_manifest_entry **tail = &entries;
   while (*tail) tail = &(*tail)->next;
@@ -135,7 +152,7 @@ int mzu_file_manifest::load_file(const char *path) {
       read++;
     }
   }
-  vesk_fclose(file);
+  fclose(file);
   return result < 0 ? -1 : read;
 }
 
@@ -184,35 +201,34 @@ int mzu_file_manifest::drop_missing_files(const char *directory) {
   return left;
 }
 
-int mzu_file_manifest::save_file(const char *path) const {
-  FILE *file = vesk_fopen(path, "wb");
-  if (!file) {
-    vesk_fixed_string text("Error in mzu_file_manifest::save_file() - unable to save file '");
-    text.append(path);
-    text.append("'.");
-    notify_updater(text.data(), NOTIFY_FERR);
-    return 0;
-  }
-  int ok = fputs(MANIFEST_HEADER, file) >= 0;
-  for (const mzu_file_manifest_entry *e = entries; e && ok; e = e->next) {
-    int hash_length = static_cast<int>(strlen(e->hash));
-    if (hash_length <= SHORT_HASH_LENGTH) {
-      vesk_fixed_string text("Error in mzu_file_manifest::save_file(), file '");
-      text.append(e->name);
-      text.append("' had short hash len of ");
-      text.append_int(hash_length);
-      text.append(".\n");
-      notify_updater(text.data(), NOTIFY_FWARN);
+int mzu_file_manifest::save_file(const char *path, std::string *reason) const {
+  vesk_whole_file file;
+  std::string error;
+  int ok = file.open(path, VESK_ORDINARY_FILE_MODE, vesk_whole_file_rule::replace, error);
+  if (ok) {
+    fputs(MANIFEST_HEADER, file.file());
+    for (const mzu_file_manifest_entry *e = entries; e; e = e->next) {
+      int hash_length = static_cast<int>(strlen(e->hash));
+      if (hash_length <= SHORT_HASH_LENGTH) {
+        vesk_fixed_string text("Error in mzu_file_manifest::save_file(), file '");
+        text.append(e->name);
+        text.append("' had short hash len of ");
+        text.append_int(hash_length);
+        text.append(".\n");
+        notify_updater(text.data(), NOTIFY_FWARN);
+      }
+      fprintf(file.file(), "%s %10d %s\n", e->hash, e->size, e->name);
     }
-    ok = fprintf(file, "%s %10d %s\n", e->hash, e->size, e->name) > 0;
+    ok = file.commit(error);
   }
-  if (fflush(file) != 0 || ferror(file)) ok = 0;
-  if (vesk_fclose(file) != 0) ok = 0;
   if (!ok) {
     vesk_fixed_string text("Error in mzu_file_manifest::save_file() - unable to save file '");
     text.append(path);
-    text.append("'.");
+    text.append("': ");
+    text.append(file.reason().c_str());
+    text.append(".");
     notify_updater(text.data(), NOTIFY_FERR);
+    if (reason) *reason = file.reason();
   }
   return ok;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "foundation/pointer_map.h"
 
@@ -68,7 +69,8 @@ class mzu_file_manifest {
   // line after two log lines naming label ("file manifest" or "downloaded data") and the line.
   static int parse_line(const char *label, const char *line, mzu_file_manifest_entry **entry);
   // Appends every entry of the file; -1 when it cannot be opened or a line is bad (entries read
-  // before it stay), else the number read.
+  // before it stay), else the number read. Only a regular file at path is read: a link there is
+  // not followed, and a named pipe or a device is not waited on.
   int load_file(const char *path);
   // The entry stored under the given entry's name, or null.
   mzu_file_manifest_entry *find(const mzu_file_manifest_entry *entry) const;
@@ -79,8 +81,11 @@ class mzu_file_manifest {
   // Keeps only entries whose file (directory + "/" + name; the name alone for an empty
   // directory) is a regular file of the entry's size. The number left.
   int drop_missing_files(const char *directory);
-  // Writes the whole manifest; 1, or 0 when the file cannot be created or written.
-  int save_file(const char *path) const;
+  // Writes the whole manifest as the file path, replacing a file or a link there whole or not
+  // at all (foundation/whole_file.h): a failure leaves the file there as it was. 1; or 0 when it
+  // cannot be written, after a log line naming the file and the reason, which is also put in
+  // reason when given.
+  int save_file(const char *path, std::string *reason = nullptr) const;
 
   int count() const;
 

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <new>
 
 #include "foundation/clock.h"
+#include "foundation/delayed_event.h"
 #include "foundation/file_helpers.h"
 #include "foundation/host_port.h"
 #include "foundation/library_notify.h"
@@ -199,11 +201,30 @@ int vesk_soundpack_updater::run_update(const char *server, const char *root,
   engine.file_progress_callback = file_progress_callback;
   engine.progress_callback = progress_callback;
   last_progress_time = vesk_gettimeofday_seconds();
-  if (engine.run_update(server, root, manifest_name) != UPDATER_OK) return 0;
+  const int result = engine.run_update(server, root, manifest_name);
+  if (result == UPDATER_MANIFEST_NOT_SAVED) {
+    tell_manifest_failure(engine, local_manifest);
+    return 0;
+  }
+  if (result != UPDATER_OK) return 0;
+  // A manifest saved anew may fail again later: that is told again.
+  if (engine.files_updated > 0) manifest_failure_told = 0;
   if (engine.files_to_update > 0 && debug_level > 2)
     debug_printf("%d/%d files successfully updated.\n", engine.files_updated,
                  engine.files_to_update);
   return 1;
+}
+
+void vesk_soundpack_updater::tell_manifest_failure(const vesk_updater &engine,
+                                                   const char *local_manifest) {
+  // Above 2 the engine's message callback has written it already.
+  if (debug_level > 0 && debug_level <= 2)
+    debug_printf("%s\n", engine.manifest_save_error.c_str());
+  if (manifest_failure_told || !manifest_notice) return;
+  manifest_failure_told = 1;
+  vesk_event_base *event = new (std::nothrow) vesk_event_c1_c2(
+      manifest_notice, local_manifest, engine.manifest_save_reason.c_str());
+  if (event) vesk_post_delayed_event(event, 0);
 }
 
 void vesk_soundpack_updater::message_callback(void *, const char *text) {
@@ -227,10 +248,10 @@ void vesk_soundpack_updater::file_progress_callback(void *context, int received,
   debug_printf(received == expected ? ".\n" : ".");
 }
 
-int start_client_soundpack_updater(vesk_soundpack &soundpack) {
+int start_client_soundpack_updater(vesk_soundpack &soundpack, vesk_manifest_notice_fn notice) {
   char server[HOST_AUTHORITY_SIZE];
   // Without a usable web host there is nothing to keep the soundpack in step with: the value
   // that names none has been warned of, and no other host stands in for it.
   if (!web_authority_from_environment(server, sizeof server)) return 0;
-  return soundpack.start_updater(0, server, SOUNDPACK_REMOTE_ROOT, SOUNDPACK_REMOTE_LIST);
+  return soundpack.start_updater(0, server, SOUNDPACK_REMOTE_ROOT, SOUNDPACK_REMOTE_LIST, notice);
 }

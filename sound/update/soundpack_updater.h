@@ -4,6 +4,11 @@
 // a pass that failed. Its only products are the files in the soundpack directory and log lines
 // (debug_printf, each above its debug_level threshold); the GUI thread never waits for it.
 //
+// A pass that cannot save the soundpack's manifest fails (and the next comes retry_delay_seconds
+// later): its message, with the file and the reason, goes to the log at every debug level above
+// 0, and the player is told once through manifest_notice, which runs on the main-loop thread (a
+// delayed event), and told again only after a pass has saved the manifest since.
+//
 // Ownership: the owner creates the object with new, configures it and calls start; from then
 // on the thread owns it and deletes it when it ends. request_stop is the owner's last access;
 // it wakes a sleeping thread at once, and a thread in a pass ends after that pass.
@@ -21,6 +26,11 @@
 #include "sound/http/http_downloader.h"
 
 class vesk_soundpack;
+class vesk_updater;
+
+// Tells the player that the manifest at path (as the updater names it) could not be saved, and
+// why. Runs on the main-loop thread.
+using vesk_manifest_notice_fn = void (*)(const char *path, const char *reason);
 
 class vesk_soundpack_updater {
  public:
@@ -64,11 +74,18 @@ class vesk_soundpack_updater {
   char *remote_manifest_name = nullptr;
   // Handed to each pass's engine.
   int stall_limit_ms = HTTP_DOWNLOAD_STALL_LIMIT_MS;
+  // Set before start; null tells no one.
+  vesk_manifest_notice_fn manifest_notice = nullptr;
+  // The thread's own: 1 once the player was told of a manifest that could not be saved, until a
+  // pass saves it.
+  int manifest_failure_told = 0;
 
  private:
   // Waits the time out, or less when a stop is requested; an idle client so has no wake-ups of
   // this thread between passes.
   void sleep_unless_stopped(int64_t milliseconds);
+  // A pass whose manifest could not be saved: the log line, and the player told when not yet.
+  void tell_manifest_failure(const vesk_updater &engine, const char *local_manifest);
 
   std::mutex sleep_lock;
   std::condition_variable sleep_wake;
@@ -80,6 +97,6 @@ constexpr const char *SOUNDPACK_REMOTE_LIST = "file_manifest_audio.txt.gz";
 
 // The client's updater, started through the soundpack (vesk_soundpack::start_updater): its
 // base path + "/soundpack" kept in step with the web host (QUELLMOOR_WEB_HOST or the built-in
-// one, web_host.h), verbose 0. 0 without a base path, without a usable web host (nothing is
-// started then) or when it could not be started.
-int start_client_soundpack_updater(vesk_soundpack &soundpack);
+// one, web_host.h), verbose 0, the player told through notice. 0 without a base path, without a
+// usable web host (nothing is started then) or when it could not be started.
+int start_client_soundpack_updater(vesk_soundpack &soundpack, vesk_manifest_notice_fn notice);

@@ -1,7 +1,6 @@
 #include "sound/update/updater.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -186,12 +185,21 @@ void vesk_updater::mark_saved() {
   last_save_time = vesk_gettimeofday_seconds();
 }
 
-void vesk_updater::manifest_save_failed() {
-  message("Error - unable to save manifest file.  Bailing out.");
-  // Other threads (the window's) are running: exit handlers and static destructors must not
-  // run under them. Whatever stdio still holds is written first; the log itself is unbuffered.
-  fflush(nullptr);
-  _exit(1);
+void vesk_updater::manifest_save_failed(const std::string &reason) {
+  manifest_save_reason = reason;
+  vesk_fixed_string text("Error - unable to save manifest file.  Bailing out.  File '");
+  text.append(manifest_path ? manifest_path : "(null)");
+  text.append("': ");
+  text.append(reason.c_str());
+  text.append(".");
+  manifest_save_error = text.data();
+  message("%s", text.data());
+}
+
+void vesk_updater::save_manifest() {
+  std::string reason;
+  if (!manifest_path || !manifest.save_file(manifest_path, &reason))
+    manifest_save_failed(manifest_path ? reason : "no manifest filename set");
 }
 
 void vesk_updater::save_manifest_if_due() {
@@ -201,16 +209,18 @@ void vesk_updater::save_manifest_if_due() {
     return;
   }
   if (last_save_time + UPDATER_SAVE_INTERVAL_SECONDS >= now) return;
+  // One failed save ends the pass: the rest of it saves nothing more.
+  if (!manifest_save_error.empty()) return;
   if (verbose) message("Saving file manifest.");
-  if (!manifest.save_file(manifest_path)) manifest_save_failed();
+  save_manifest();
   unsaved_changes = 0;
   last_save_time = now;
 }
 
 void vesk_updater::save_manifest_at_end() {
-  if (!unsaved_changes) return;
+  if (!unsaved_changes || !manifest_save_error.empty()) return;
   if (verbose) message("Saving file manifest due to completion.");
-  if (!manifest.save_file(manifest_path)) manifest_save_failed();
+  save_manifest();
   mark_saved();
 }
 
@@ -267,7 +277,8 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
   files_to_update = selection.count();
   mark_saved();
 
-  for (int i = 0; i < selection.count(); i++) {
+  // A manifest that could not be saved ends the pass: what it would install is fetched again.
+  for (int i = 0; i < selection.count() && manifest_save_error.empty(); i++) {
     auto *entry = static_cast<mzu_file_manifest_entry *>(selection[i]);
     vesk_fixed_string shown;
     append_shown_name(shown, entry->name);
@@ -350,7 +361,7 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
   }
   if (names_refused > 0) message("File names refused: %d in all.", names_refused);
   save_manifest_at_end();
-  return UPDATER_OK;
+  return manifest_save_error.empty() ? UPDATER_OK : UPDATER_MANIFEST_NOT_SAVED;
 }
 
 int vesk_updater::run_update(const char *server, const char *remote_root,

@@ -9,9 +9,13 @@
 // anything is fetched for them. A pass tells the first few refused names and then their count.
 //
 // One engine serves one pass on its caller's thread, which it blocks in its HTTP transfers. It
-// reports only through the callbacks. When the manifest cannot be saved the process ends
-// (_exit(1)) after the message, without running exit handlers that other threads depend on.
+// reports only through the callbacks. A manifest that cannot be saved ends the pass (no further
+// file is fetched) with UPDATER_MANIFEST_NOT_SAVED after the message, which names the file and
+// the reason; the manifest file stays as it was (written whole or not at all), the files already
+// installed stay, and the next pass tries again.
 #pragma once
+
+#include <string>
 
 #include "foundation/pointer_array.h"
 #include "sound/http/http_downloader.h"
@@ -26,6 +30,7 @@ enum vesk_updater_result {
   UPDATER_NO_MANIFEST = 3,
   UPDATER_FETCH_FAILED = 4,
   UPDATER_NOT_WRITABLE = 5,
+  UPDATER_MANIFEST_NOT_SAVED = 6,
 };
 
 // Seconds between manifest saves while files are installed.
@@ -87,7 +92,9 @@ class vesk_updater {
   void save_manifest_if_due();
   void save_manifest_at_end();
   void report_progress();
-  [[noreturn]] void manifest_save_failed();
+  // Saves the manifest; on failure tells it and ends the pass's saving (manifest_save_error).
+  void save_manifest();
+  void manifest_save_failed(const std::string &reason);
   // Counts a refused name as a local error; the first LIST_REFUSALS_TOLD of the pass are told,
   // each by its beginning, and update_files ends with a line counting all of them.
   void refuse_name(const char *name, const char *why);
@@ -127,6 +134,11 @@ class vesk_updater {
   int stall_limit_ms = HTTP_DOWNLOAD_STALL_LIMIT_MS;
   // Names of the remote list refused in this pass (unsafe, reserved, too long for the system).
   int names_refused = 0;
+  // The message of a manifest that could not be saved in this pass, with the file and the
+  // reason; empty while none failed.
+  std::string manifest_save_error;
+  // The reason alone.
+  std::string manifest_save_reason;
 
  private:
   // The pass's server split into address host and port.

@@ -12,12 +12,8 @@
 # keeps everything there.
 set -uo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
-
-web_pids=()
-extra_cleanup() {
-  local pid
-  for pid in "${web_pids[@]}"; do stop_background "$pid"; done
-}
+source "$(dirname "$0")/lib/web_host.bash"
+extra_cleanup() { stop_web_servers; }
 
 site="$scratch/site"
 long_folder=$(printf 'd%.0s' $(seq 1 199))
@@ -30,29 +26,7 @@ printf 'tiny' >"$site/soundpack/music/theme.ogg"
 head -c 3000 /dev/urandom >"$site/soundpack/$long"
 head -c 2000 /dev/urandom >"$site/soundpack/late.ogg"
 files=(a.ogg "sub dir/a b.ogg" music/theme.ogg "$long")
-# write_list FILE...: the site's gzip list of these files.
-write_list() {
-  (
-    cd "$site/soundpack"
-    for f in "$@"; do
-      printf '%s %d %s\n' "$(sha256sum "$f" | cut -c1-64)" "$(stat -c %s "$f")" "$f"
-    done
-  ) | gzip -n >"$site/soundpack/file_manifest_audio.txt.gz"
-}
-write_list "${files[@]}"
-
-# start_web_server SITE LOG: serves SITE on a free loopback port, which lands in $port. The
-# cleanup stops it.
-start_web_server() {
-  python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$1" >"$2" 2>&1 &
-  web_pids+=($!)
-  port=
-  web_port_known() {
-    port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$1" | head -n 1)
-    [ -n "$port" ]
-  }
-  wait_until web_port_known "$2" || fail "the web server did not start: $(cat "$2")"
-}
+write_soundpack_list "$site" "${files[@]}"
 start_web_server "$site" "$scratch/web.log"
 
 new_home 1
@@ -85,7 +59,7 @@ terminate_client
 long_inode=$(stat -c %i "$pack/$long")
 
 # The second start finds the long name listed, and fetches only the new file after it.
-write_list "${files[@]}" late.ogg
+write_soundpack_list "$site" "${files[@]}" late.ogg
 start_client
 wait_for_window
 wait_on_client "it listed late.ogg" listed late.ogg || fail "late.ogg not listed within $wait_limit s"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -13,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/delayed_event.h"
 #include "foundation/library_notify.h"
+#include "foundation/whole_file.h"
 #include "sound/audio/soundpack.h"
 #include "sound/update/remote_manifest_fetch.h"
 #include "sound/update/soundpack_updater.h"
@@ -355,11 +358,11 @@ TEST(SoundpackUpdater, AWebHostValueThatNamesNoServerStartsNoUpdater) {
   environment_holder web_host(WEB_HOST_ENV, "127.0.0.1:8080/extra");
   auto *pack = new vesk_soundpack;
   pack->set_paths(local.path().c_str(), nullptr);
-  EXPECT_EQ(0, start_client_soundpack_updater(*pack));
+  EXPECT_EQ(0, start_client_soundpack_updater(*pack, nullptr));
   EXPECT_EQ(nullptr, pack->get_updater());
   // The same soundpack with a web host: the updater starts (and is stopped with the soundpack).
   web_host.set("127.0.0.1:1");
-  ASSERT_EQ(1, start_client_soundpack_updater(*pack));
+  ASSERT_EQ(1, start_client_soundpack_updater(*pack, nullptr));
   ASSERT_NE(nullptr, pack->get_updater());
   EXPECT_STREQ("127.0.0.1:1", pack->get_updater()->server_name);
   delete pack;
@@ -851,20 +854,115 @@ TEST(SoundpackUpdater, ThousandsOfRefusedLinesAddAFewLinesToTheLog) {
   EXPECT_EQ(std::string::npos, text.find("String Buffer overflow"));
 }
 
-TEST(UpdateEngineDeathTest, AManifestThatCannotBeSavedEndsTheProcess) {
-  std::string style = GTEST_FLAG_GET(death_test_style);
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The manifest's path is a directory that is there already: this style runs the whole test
-  // again in the child, which ends without destructors and so must make nothing to remove.
-  EXPECT_EXIT(
-      {
-        vesk_updater engine;
-        engine.load_manifest("/");
-        engine.unsaved_changes = 1;
-        engine.save_manifest_at_end();
-      },
-      ::testing::ExitedWithCode(1), "");
-  GTEST_FLAG_SET(death_test_style, style);
+// A manifest that cannot be saved (a directory at its name, a full disk) fails the pass, never
+// the process: the message names the file and the reason, and a manifest that was there stays
+// byte for byte.
+TEST(UpdateEngine, AManifestThatCannotBeSavedFailsThePassAndKeepsTheOldOne) {
+  auto files = three_files();
+  soundpack_site two(std::vector<remote_file>(files.begin(), files.begin() + 2));
+  soundpack_site three(files);
+  loopback_peer web_two, web_three;
+  ASSERT_EQ(1, web_two.start_static(two.served.path()));
+  ASSERT_EQ(1, web_three.start_static(three.served.path()));
+
+  sound_scratch_dir folder_there;
+  const std::string taken = folder_there.file("update_manifest.lst");
+  run_command("mkdir -p '" + taken + "/inside'");
+  {
+    pass p(folder_there.path());
+    EXPECT_EQ(UPDATER_MANIFEST_NOT_SAVED, p.run(web_three.authority()));
+    EXPECT_TRUE(p.said("Error - unable to save manifest file.  Bailing out.  File '" + taken +
+                       "': Is a directory."));
+    EXPECT_EQ("Is a directory", p.engine.manifest_save_reason);
+  }
+  EXPECT_EQ(std::vector<std::string>{"d inside"}, tree_of(taken));
+
+  sound_scratch_dir full;
+  const std::string manifest = full.file("update_manifest.lst");
+  {
+    pass p(full.path());
+    ASSERT_EQ(UPDATER_OK, p.run(web_two.authority()));
+  }
+  const std::string before = read_bytes(manifest);
+  ASSERT_NE(std::string::npos, before.find(" a.ogg\n"));
+  {
+    pass p(full.path());
+    vesk_whole_file::fail_writes_with(ENOSPC);
+    const int result = p.run(web_three.authority());
+    vesk_whole_file::fail_writes_with(0);
+    EXPECT_EQ(UPDATER_MANIFEST_NOT_SAVED, result);
+    EXPECT_TRUE(p.said("Error - unable to save manifest file.  Bailing out.  File '" + manifest +
+                       "': No space left on device."));
+  }
+  EXPECT_EQ(before, read_bytes(manifest));
+  for (const std::string &line : tree_of(full.path()))
+    EXPECT_EQ(std::string::npos, line.find(" .")) << "a temporary file is left: " << line;
+}
+
+// A pass that cannot save the manifest writes why to the log at the start level. The updater
+// thread tells the player once (on the main loop) and tries again after its retry delay: once the
+// directory in the manifest's place is gone, the next pass saves it.
+std::vector<std::string> manifest_notices;
+void record_manifest_notice(const char *path, const char *reason) {
+  manifest_notices.push_back(std::string(path) + ": " + reason);
+}
+
+TEST(SoundpackUpdater, AManifestThatCannotBeSavedIsToldOnceAndTriedAgain) {
+  soundpack_site site(three_files());
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_static(site.served.path()));
+  sound_scratch_dir local;
+  const std::string soundpack = local.file("soundpack");
+  const std::string manifest = soundpack + "/update_manifest.lst";
+  run_command("mkdir -p '" + manifest + "'");
+  const std::string told = "Error - unable to save manifest file.  Bailing out.  File '" +
+                           manifest + "': Is a directory.\n";
+  log_capture log;
+  {
+    debug_level_holder level(1);
+    vesk_soundpack_updater updater;
+    const std::string pack = soundpack + "/";
+    EXPECT_EQ(0, updater.run_update(web.authority().c_str(), "/soundpack", LIST_NAME, pack.c_str(),
+                                    manifest.c_str(), (pack + "update_exclude.lst").c_str(),
+                                    (pack + "tmp/update.tmp").c_str()));
+    EXPECT_EQ(told, log.text());
+  }
+
+  debug_level_holder level(3);
+  manifest_notices.clear();
+  auto *updater = new vesk_soundpack_updater;
+  updater->initial_delay_ms = 0;
+  updater->retry_delay_seconds = 1;
+  updater->success_delay_seconds = 3600;
+  updater->manifest_notice = record_manifest_notice;
+  updater->set_local_soundpack_path(soundpack.c_str());
+  updater->set_remote_host_parameters(web.authority().c_str(), "soundpack", LIST_NAME);
+  ASSERT_EQ(1, updater->start());
+  const std::string failed = "Soundpack update failed?  Trying again in ten minutes.\n";
+  // The test's thread is the main loop the notices come back to.
+  auto wait_running_events = [&](const std::function<bool()> &condition) {
+    return wait_for([&] {
+      vesk_run_events_and_timers();
+      return condition();
+    }, kTestWaitLimitMs);
+  };
+  const bool failed_twice = wait_running_events([&] { return count_of(log.text(), failed) >= 2; });
+  if (failed_twice) run_command("rmdir '" + manifest + "'");
+  const bool saved = failed_twice && wait_running_events([&] {
+    return log.text().find("Soundpack update success") != std::string::npos;
+  });
+  updater->request_stop();  // the thread owns the object from here on
+  EXPECT_TRUE(wait_for([&] {
+    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
+  }, kTestWaitLimitMs));
+  vesk_run_events_and_timers();
+  ASSERT_TRUE(failed_twice) << log.text();
+  EXPECT_TRUE(saved) << log.text();
+  EXPECT_NE(std::string::npos, read_bytes(manifest).find(" a.ogg\n"));
+  EXPECT_EQ(std::vector<std::string>{manifest + ": Is a directory"}, manifest_notices);
+  // Once a pass (the first, on the test's thread), once each of the thread's two.
+  EXPECT_EQ(3, count_of(log.text(), told)) << log.text();
+  EXPECT_EQ(2, count_of(log.text(), failed)) << log.text();
 }
 
 }  // namespace
