@@ -391,10 +391,15 @@ std::string vesk_shown_beginning(const char *text, size_t longest) {
 
 int vesk_lock_file(const char *path) {
   if (!path) return -1;
-  const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd =
+      open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
-  if (lockf(fd, F_TLOCK, 0) != 0) {
+  struct stat st;
+  int refused = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  if (!refused && lockf(fd, F_TLOCK, 0) != 0) refused = errno;
+  if (refused) {
     close(fd);
+    errno = refused;
     return -1;
   }
   return fd;

@@ -92,8 +92,10 @@ std::string vesk_shown_path(const char *path, size_t longest = VESK_LONGEST_PATH
 std::string vesk_shown_beginning(const char *text, size_t longest);
 
 // Opens (creating with mode 0600) and locks the whole file with lockf's test-and-lock: the
-// descriptor, which holds the lock until vesk_unlock_file, or -1 when the file cannot be
-// opened or another process holds the lock. lockf locks are per process.
+// descriptor, which holds the lock until vesk_unlock_file, or -1 with errno set when the file
+// cannot be opened (ELOOP for a link at path, which is never followed; EINVAL for a file that
+// is no regular file, which is never waited on) or another process holds the lock (EACCES or
+// EAGAIN). lockf locks are per process.
 int vesk_lock_file(const char *path);
 // Releases and closes: 1 when the release succeeded; 0 for a negative descriptor (left alone).
 int vesk_unlock_file(int descriptor);

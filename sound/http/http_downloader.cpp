@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/file_helpers.h"
+#include "foundation/fresh_file.h"
 #include "foundation/library_notify.h"
 #include "net/dns_cache.h"
 #include "sound/http/http_message_engine.h"
@@ -274,7 +275,7 @@ int vesk_http_downloader::callback_message_received(vesk_http_data_processor_oli
       return 0;
     }
     if (self->output_file) fclose(self->output_file);
-    self->output_file = fopen(self->destination_file.data(), "wb");
+    self->output_file = vesk_open_fresh_file(self->destination_file.data());
     self->output_created = self->output_file != nullptr;
     if (!self->output_file) {
       vesk_fixed_string text(

@@ -6,8 +6,9 @@
 // A download succeeds only with a whole body: a 200 response whose body reached its
 // Content-Length, ended with its zero-size chunk, or (without either) ended with the
 // connection. Every other end fails; in file mode the output file is then removed, and it is
-// never created or emptied unless the status is 200. The output file is closed, and the socket
-// too, before download returns.
+// never created or emptied unless the status is 200. The output file is made anew at its name
+// (foundation/fresh_file.h): a file or a link there is removed, never written through. The output
+// file is closed, and the socket too, before download returns.
 //
 // One downloader serves one transfer on its caller's thread: construct, set the callbacks,
 // set_connection, download, destroy. Diagnostics go to app_hook_library_notify with module

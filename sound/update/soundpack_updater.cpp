@@ -1,5 +1,6 @@
 #include "sound/update/soundpack_updater.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -9,6 +10,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/host_port.h"
 #include "foundation/library_notify.h"
+#include "foundation/regular_file.h"
 #include "foundation/string_buffer.h"
 #include "foundation/text_copy.h"
 #include "foundation/thread.h"
@@ -135,8 +137,15 @@ void vesk_soundpack_updater::thread_main() {
       vesk_fixed_string lock_path(base);
       lock_path.append(UPDATE_LOCK_FILE_NAME);
       int lock = vesk_lock_file(lock_path.data());
-      if (lock < 0) {
+      const int refusal = lock < 0 ? errno : 0;
+      if (lock < 0 && (refusal == EACCES || refusal == EAGAIN)) {
         if (debug_level > 1) debug_printf("Soundpack update already in progress, doing nothing.\n");
+      } else if (lock < 0) {
+        // A lock file that cannot be used (a link or a pipe put in its place, ...) is never
+        // followed or waited on; the pass is not made while it is there.
+        if (debug_level > 0)
+          debug_printf("Unable to use soundpack lock file '%s': %s.\n", lock_path.data(),
+                       refusal == EINVAL ? VESK_NOT_A_REGULAR_FILE : strerror(refusal));
       } else {
         vesk_fixed_string manifest_path(base);
         manifest_path.append(UPDATE_MANIFEST_FILE_NAME);

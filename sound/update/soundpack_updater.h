@@ -15,7 +15,9 @@
 //
 // Files in the soundpack directory: "download.lck" (the lock that keeps two processes from
 // updating one tree at once), "update_manifest.lst", "update_exclude.lst" (the user's) and
-// "tmp/update.tmp".
+// "tmp/update.tmp". The updater's own three are never followed through a link: the lock file is
+// refused (with its reason in the log, and no pass is made), the manifest and the download are
+// made anew at their names.
 #pragma once
 
 #include <atomic>

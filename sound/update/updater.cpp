@@ -9,6 +9,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/file_helpers.h"
+#include "foundation/fresh_file.h"
 #include "foundation/text_copy.h"
 #include "sound/http/sha256_stream.h"
 #include "sound/update/remote_manifest_fetch.h"
@@ -125,7 +126,7 @@ int vesk_updater::set_temporary_file(const char *path) {
 int vesk_updater::check_temporary_file() {
   if (!temporary_file_path) return 0;
   if (!vesk_recursive_mkdir(temporary_file_path, DIRECTORY_MODE, nullptr)) return 0;
-  FILE *file = fopen(temporary_file_path, "wb");
+  FILE *file = vesk_open_fresh_file(temporary_file_path);
   if (!file) return 0;
   fclose(file);
   return 1;

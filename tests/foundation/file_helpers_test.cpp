@@ -629,6 +629,19 @@ TEST_F(file_helpers_test, LockHeldByAnotherProcess) {
   EXPECT_EQ(mode_of(path("new.lck")), 0600);
   EXPECT_EQ(vesk_unlock_file(fresh), 1);
   EXPECT_EQ(vesk_lock_file(path("missing/x.lck").c_str()), -1);
+
+  // A link at the name is never followed (its target is neither made nor opened), and a named
+  // pipe is refused without waiting for a writer.
+  make_file("other", "the other user's file");
+  ASSERT_EQ(symlink(path("other").c_str(), path("link.lck").c_str()), 0);
+  ASSERT_EQ(symlink(path("nowhere").c_str(), path("dangling.lck").c_str()), 0);
+  ASSERT_EQ(mkfifo(path("pipe.lck").c_str(), 0600), 0);
+  for (const char *name : {"link.lck", "dangling.lck", "pipe.lck"}) {
+    errno = 0;
+    EXPECT_EQ(vesk_lock_file(path(name).c_str()), -1) << name;
+    EXPECT_EQ(errno, strcmp(name, "pipe.lck") ? ELOOP : EINVAL) << name;
+  }
+  EXPECT_FALSE(vesk_file_exists(path("nowhere").c_str()));
 }
 
 TEST_F(file_helpers_test, ProcessLock) {

@@ -510,6 +510,73 @@ TEST(SoundpackUpdater, TheWebHostCannotReplaceTheUpdatersOwnFiles) {
   EXPECT_EQ(std::string::npos, requests.find("/download.lck")) << requests;
 }
 
+// The updater's own files are never followed through a link. A link at the download file or at
+// the manifest is replaced, never written through or read through (a manifest read through one
+// would pass over the files it lists), and its target stays as it was; a link at the lock file
+// stops the pass with its reason, before anything is fetched.
+TEST(SoundpackUpdater, TheUpdatersOwnFilesAreNeverFollowedThroughALink) {
+  auto files = three_files();
+  soundpack_site site(files);
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_static(site.served.path()));
+  sound_scratch_dir local, others;
+  const std::string soundpack = local.file("soundpack");
+  run_command("mkdir -p '" + soundpack + "/tmp'");
+  // Another user's files: one the download links to, and a list of every file as installed,
+  // beside local files of the listed sizes.
+  const std::string their_file = "the other user's file\n";
+  write_bytes(others.file("file"), their_file);
+  std::string listing;
+  for (const auto &f : files) {
+    listing += sha256sum_of(site.path(f.name)) + " " + std::to_string(f.bytes.size()) + " " +
+               f.name + "\n";
+    run_command("mkdir -p \"$(dirname '" + soundpack + "/" + f.name + "')\"");
+    write_bytes(soundpack + "/" + f.name, std::string(f.bytes.size(), 'x'));
+  }
+  write_bytes(others.file("listing"), listing);
+  ASSERT_EQ(0, symlink(others.file("file").c_str(), (soundpack + "/tmp/update.tmp").c_str()));
+  ASSERT_EQ(0, symlink(others.file("listing").c_str(),
+                       (soundpack + "/update_manifest.lst").c_str()));
+  log_capture log;
+  debug_level_holder level(3);
+
+  ASSERT_EQ(1, one_thread_pass(soundpack, web.authority(), log));
+  EXPECT_NE(std::string::npos, log.text().find("3/3 files successfully updated.\n")) << log.text();
+  EXPECT_EQ(their_file, read_bytes(others.file("file")));
+  EXPECT_EQ(listing, read_bytes(others.file("listing")));
+  for (const auto &f : files) {
+    struct stat st = {};
+    ASSERT_EQ(0, lstat((soundpack + "/" + f.name).c_str(), &st)) << f.name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << f.name;
+    EXPECT_TRUE(f.bytes == read_bytes(soundpack + "/" + f.name)) << f.name << " is not the site's";
+  }
+  struct stat st = {};
+  ASSERT_EQ(0, lstat((soundpack + "/update_manifest.lst").c_str(), &st));
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_NE(std::string::npos, read_bytes(soundpack + "/update_manifest.lst").find(" a.ogg\n"));
+
+  const std::string lock = soundpack + "/download.lck";
+  run_command("rm -r '" + soundpack + "'; mkdir -p '" + soundpack + "'");
+  ASSERT_EQ(0, symlink(others.file("lock").c_str(), lock.c_str()));
+  auto *updater = new vesk_soundpack_updater;
+  updater->initial_delay_ms = 0;
+  updater->retry_delay_seconds = 3600;
+  updater->set_local_soundpack_path(soundpack.c_str());
+  updater->set_remote_host_parameters(web.authority().c_str(), "soundpack", LIST_NAME);
+  ASSERT_EQ(1, updater->start());
+  const std::string refused =
+      "Unable to use soundpack lock file '" + lock + "': Too many levels of symbolic links.\n";
+  const bool told = wait_for([&] { return log.text().find(refused) != std::string::npos; },
+                             kTestWaitLimitMs);
+  updater->request_stop();  // the thread owns the object from here on
+  EXPECT_TRUE(wait_for([&] {
+    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
+  }, kTestWaitLimitMs));
+  EXPECT_TRUE(told) << log.text();
+  EXPECT_FALSE(file_exists(others.file("lock")));
+  EXPECT_FALSE(file_exists(soundpack + "/a.ogg"));
+}
+
 TEST(UpdateEngine, ListsWithoutLengthOrFinalLineFeedAndChunkedFilesInstall) {
   auto files = three_files();
   soundpack_site site(files, "", false);
