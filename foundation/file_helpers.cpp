@@ -281,7 +281,6 @@ int open_private_directory(const std::string &path, std::string &why) {
 }  // namespace
 
 char *vesk_getcwd(char *buffer, int size) { return getcwd(buffer, size_t(size < 0 ? 0 : size)); }
-int vesk_chdir(const char *path) { return chdir(path); }
 int vesk_unlink(const char *path) { return unlink(path); }
 int vesk_rmdir(const char *path) { return rmdir(path); }
 

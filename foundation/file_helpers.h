@@ -28,7 +28,6 @@ struct vesk_file_info {
 
 // The platform calls, results and errno passed through.
 char *vesk_getcwd(char *buffer, int size);
-int vesk_chdir(const char *path);
 int vesk_unlink(const char *path);
 int vesk_rmdir(const char *path);
 

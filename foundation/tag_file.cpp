@@ -152,16 +152,6 @@ int vesk_fclose(FILE *file) {
 void vesk_set_fopen_hook(vesk_fopen_hook hook) { open_hook = hook; }
 void vesk_set_fclose_hook(vesk_fclose_hook hook) { close_hook = hook; }
 
-FILE *vesk_create_tag_file(const char *path, const char *header, int version, const char **error) {
-  FILE *file = vesk_fopen(path, "wb");
-  if (!file) {
-    if (error) *error = "unable to open file";
-    return nullptr;
-  }
-  vesk_start_tag_file(file, header, version);
-  return file;
-}
-
 int vesk_start_tag_file(FILE *file, const char *header, int version) {
   if (!file) return 0;
   if (header) fprintf(file, "%s\n", header);

@@ -29,11 +29,8 @@ int vesk_fclose(FILE *file);
 void vesk_set_fopen_hook(vesk_fopen_hook hook);
 void vesk_set_fclose_hook(vesk_fclose_hook hook);
 
-// Creates the file ("wb") and writes the header line (when given), "#version N" and an empty
-// line. The open file, or null with *error (when error is not null) set to "unable to open
-// file".
-FILE *vesk_create_tag_file(const char *path, const char *header, int version, const char **error);
-// Writes the same first lines into a file the caller opened. 1, or 0 for a null file.
+// Writes the header line (when given), "#version N" and an empty line into a file the caller
+// opened. 1, or 0 for a null file.
 int vesk_start_tag_file(FILE *file, const char *header, int version);
 // Opens the file ("rb") and checks its first lines: the header, when one is expected, must
 // match exactly; the version line's first word must be "#version" (any case) and the next a

@@ -46,13 +46,6 @@ int check_directory(const char *path, const std::string &shown, std::string *why
 
 }  // namespace
 
-int vesk_client_check_config_directory(const char *path) {
-  const int directory = check_directory(path, path ? path : "(null)", nullptr);
-  if (directory < 0) return 0;
-  close(directory);
-  return 1;
-}
-
 int vesk_client_check_config_subdirectory(const char *name, std::string &why) {
   const char *base = vesk_client_get_config_directory();
   const int directory =

@@ -19,14 +19,13 @@ int vesk_client_cd_to_config_directory(const char *base_name, vesk_string_buffer
 // passes the check (its path, and the folder as checked until the working directory is
 // changed to it). Without HOME, or with an empty one, nothing is tried. 1 when one was accepted.
 int vesk_client_set_up_config_directory(const char *base_name);
-// One candidate: creates it (mode 0700) and proves it writable with a probe file; the foundation's
-// check accepts an existing directory only when it is ours alone and no one else can change the
-// way to it: a real directory owned by this user that no one else may write, or this user's link
-// to one, reached only through folders and links that no other user may change
+// How a candidate is checked: it is created (mode 0700) and proved writable with a probe file; the
+// foundation's check accepts an existing directory only when it is ours alone and no one else can
+// change the way to it: a real directory owned by this user that no one else may write, or this
+// user's link to one, reached only through folders and links that no other user may change
 // (file_helpers.h). Logs "Checking config directory: " and the candidate, with " [FAIL] (" +
 // what is wrong + ")" when refused; a candidate longer than the system takes is shown cut
 // (vesk_shown_path).
-int vesk_client_check_config_directory(const char *path);
 // A folder inside the configuration directory, named relative to it (the working directory once
 // entered): checked as a candidate is, its line naming it by the configuration directory's
 // path. 1; 0 with what is wrong in why.

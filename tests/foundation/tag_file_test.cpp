@@ -179,8 +179,9 @@ TEST_F(tag_file_test, TagFileHeaderAndVersion) {
   ASSERT_GE(fd, 0);
   close(fd);
   const char *error = nullptr;
-  FILE *f = vesk_create_tag_file(path, "KEY FILE", 3, &error);
+  FILE *f = fopen(path, "wb");
   ASSERT_NE(f, nullptr);
+  EXPECT_EQ(vesk_start_tag_file(f, "KEY FILE", 3), 1);
   fputs("#S data\n", f);
   fclose(f);
   int version = 0;
@@ -224,8 +225,7 @@ TEST_F(tag_file_test, TagFileHeaderAndVersion) {
   unlink(path);
   EXPECT_EQ(vesk_open_tag_file("/nonexistent/x", nullptr, &version, &error), nullptr);
   EXPECT_STREQ(error, "unable to open file");
-  EXPECT_EQ(vesk_create_tag_file("/nonexistent/x", nullptr, 1, &error), nullptr);
-  EXPECT_STREQ(error, "unable to open file");
+  EXPECT_EQ(vesk_start_tag_file(nullptr, "KEY FILE", 1), 0);
 }
 
 std::string written(const vesk_extra_list &list) {

@@ -30,7 +30,8 @@ class CharacterConfig : public ::testing::Test {
   }
   std::string file_of(const std::string &name) const { return dir + "/" + name + ".cfg"; }
   void write_character(const std::string &name, const std::string &body) {
-    ASSERT_EQ(vesk_client_check_config_directory(dir.c_str()), 1);
+    std::string why;
+    ASSERT_EQ(vesk_client_check_config_subdirectory("char_configs", why), 1) << why;
     write_file(file_of(name), body);
   }
   static int xmllint_accepts(const std::string &path) {
