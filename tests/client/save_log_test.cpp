@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "tests/client/client_test_dirs.h"
 #include "tests/client/failing_file_seam.h"
+#include "tests/support/folder_files.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/small_tmpfs.h"
 #include "tests/support/unblocked_call.h"
@@ -52,16 +52,6 @@ const std::string kEarlierExport =
   if (now == kEarlierExport) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << path << " holds " << now.size() << " bytes, beginning '"
                                        << now.substr(0, 60) << "'";
-}
-
-std::set<std::string> names_in(const std::string &dir) {
-  std::set<std::string> names;
-  if (DIR *d = opendir(dir.c_str())) {
-    while (dirent *e = readdir(d))
-      if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.insert(e->d_name);
-    closedir(d);
-  }
-  return names;
 }
 
 TEST(SaveLog, TheSelectedFilterPicksTheFormatWhateverTheName) {

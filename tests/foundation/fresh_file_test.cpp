@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/folder_files.h"
 #include "tests/support/unblocked_call.h"
 
 namespace {
@@ -26,20 +27,6 @@ class FreshFile : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(0, system(("rm -rf '" + root_ + "'").c_str())); }
   std::string path(const std::string &name) const { return root_ + "/" + name; }
-  static std::string contents_of(const std::string &path) {
-    std::string text;
-    if (FILE *f = fopen(path.c_str(), "rb")) {
-      for (int c; (c = fgetc(f)) != EOF;) text.push_back(char(c));
-      fclose(f);
-    }
-    return text;
-  }
-  static void put_file(const std::string &path, const std::string &text) {
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, f);
-    fputs(text.c_str(), f);
-    fclose(f);
-  }
 
   std::string root_;
 };

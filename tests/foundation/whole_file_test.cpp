@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include <set>
 #include <string>
 
+#include "tests/support/folder_files.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/small_tmpfs.h"
 #include "tests/support/unblocked_call.h"
@@ -43,23 +43,6 @@ class WholeFile : public ::testing::TestWithParam<way> {
   }
   std::string path(const std::string &name) const { return root_ + "/" + name; }
 
-  static std::set<std::string> names_in(const std::string &dir) {
-    std::set<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-      while (dirent *e = readdir(d))
-        if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.insert(e->d_name);
-      closedir(d);
-    }
-    return names;
-  }
-  static std::string contents_of(const std::string &path) {
-    std::string text;
-    if (FILE *f = fopen(path.c_str(), "rb")) {
-      for (int c; (c = fgetc(f)) != EOF;) text.push_back(char(c));
-      fclose(f);
-    }
-    return text;
-  }
   static int mode_of(const std::string &path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
@@ -84,12 +67,6 @@ class WholeFile : public ::testing::TestWithParam<way> {
     }
     if (reason) *reason = file.reason();
     return ok;
-  }
-  static void put_file(const std::string &path, const std::string &text) {
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, f);
-    fputs(text.c_str(), f);
-    fclose(f);
   }
   static ino_t inode_of(const std::string &path) {
     struct stat st;

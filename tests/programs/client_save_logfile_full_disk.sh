@@ -7,10 +7,7 @@
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
-if [ "$(id -u)" != 0 ]; then
-  echo "skipped: mounting a small file system needs root"
-  exit 77
-fi
+source "$(dirname "$0")/lib/small_disk.bash"
 source "$(dirname "$0")/lib/game_server.bash"
 source "$(dirname "$0")/lib/menus.bash"
 
@@ -30,17 +27,9 @@ export_file="$disk/export.html"
 } >"$export_file"
 [ "$(stat -c %s "$export_file")" = 470 ] || fail "the earlier export has $(stat -c %s "$export_file") bytes"
 cp "$export_file" "$scratch/earlier.html"
-head -c 1M /dev/zero >"$disk/filler" 2>/dev/null || true
-[ "$(df --output=avail "$disk" | tail -n 1 | tr -d ' ')" = 0 ] || fail "the disk is not full: $(df "$disk")"
+fill_disk "$disk"
 
-cat >"$scratch/session.txt" <<'SCRIPT'
-text Hello from the server.\n
-send kvp key=login kvalue=Bea
-SCRIPT
-start_game_server "$scratch/session.txt"
-start_client
-focus_client_window
-wait_for_title "Quellmoor - Player Bea"
+start_client_logged_in Bea
 wait_for_main_display "Hello from the server."
 
 # save_logfile: File / Save Logfile, the export's path typed into the dialog, and the earlier

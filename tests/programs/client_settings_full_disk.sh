@@ -8,10 +8,7 @@
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
-if [ "$(id -u)" != 0 ]; then
-  echo "skipped: mounting a small file system needs root"
-  exit 77
-fi
+source "$(dirname "$0")/lib/small_disk.bash"
 source "$(dirname "$0")/lib/game_server.bash"
 
 new_home 1
@@ -34,17 +31,9 @@ CFG
 printf '<single_config>\n  <name>Ana</name>\n</single_config>\n' >"$config/char_configs/Ana.cfg"
 cp "$config/quellmoor.cfg" "$scratch/quellmoor.cfg"
 cp "$config/char_configs/Ana.cfg" "$scratch/Ana.cfg"
-head -c 1M /dev/zero >"$HOME/filler" 2>/dev/null || true
-[ "$(df --output=avail "$HOME" | tail -n 1 | tr -d ' ')" = 0 ] || fail "the disk is not full: $(df "$HOME")"
+fill_disk "$HOME"
 
-cat >"$scratch/session.txt" <<'SCRIPT'
-text Hello from the server.\n
-send kvp key=login kvalue=Bea
-SCRIPT
-start_game_server "$scratch/session.txt"
-start_client
-focus_client_window
-wait_for_title "Quellmoor - Player Bea"
+start_client_logged_in Bea
 told() { echo "Unable to save settings file '$config/$1': No space left on device"; }
 at_login="$(told char_configs/Ana.cfg)
 $(told quellmoor.cfg)"

@@ -23,15 +23,7 @@ new_home 1
 config="$HOME/.Quellmoor"
 mkdir -p -m 700 "$config/soundpack/update_manifest.lst"
 touch "$config/soundpack/update_manifest.lst/kept"
-
-cat >"$scratch/session.txt" <<'SCRIPT'
-text Hello from the server.\n
-send kvp key=login kvalue=Bea
-SCRIPT
-start_game_server "$scratch/session.txt"
-start_client
-focus_client_window
-wait_for_title "Quellmoor - Player Bea"
+start_client_logged_in Bea
 
 wait_for_main_display "Soundpack update failed"
 # The display wraps a long line: it is read as one.

@@ -89,6 +89,17 @@ start_login_server() {
   start_game_server "$script" "${2:-main}"
 }
 
+# start_client_logged_in NAME: a test server whose script greets ("Hello from the server.") and
+# logs the character NAME in, and the client, whose main window is focused once its title names
+# NAME.
+start_client_logged_in() {
+  printf 'text Hello from the server.\\n\nsend kvp key=login kvalue=%s\n' "$1" >"$scratch/session.txt"
+  start_game_server "$scratch/session.txt"
+  start_client
+  focus_client_window
+  wait_for_title "Quellmoor - Player $1"
+}
+
 # A server that a test holds (SIGSTOP) while the client connects to it goes on again here: a
 # stopped server can neither end nor be ended.
 stop_game_servers() {
