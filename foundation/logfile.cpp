@@ -3,16 +3,21 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "foundation/clock.h"
+#include "foundation/file_helpers.h"
 #include "foundation/library_notify.h"
 #include "foundation/number_format.h"
+#include "foundation/regular_file.h"
 
 vesk_logfile global_logfile;
 
@@ -46,6 +51,48 @@ int write_fully(int fd, const char *p, size_t n) {
   return 1;
 }
 
+// Appends text to the line of size bytes at *used, as much as fits (the NUL included).
+void append_text(char *line, size_t size, size_t *used, const char *text) {
+  for (; *text && *used + 1 < size; text++) line[(*used)++] = *text;
+  line[*used] = 0;
+}
+
+// "Unable to <doing> log file '<file>': <why>" and a line feed on standard error, in one write
+// and without the heap, so that a write in a signal handler may say it too.
+void tell_on_stderr(const char *doing, const char *file, const char *why) {
+  char line[vesk_signal_safe_logfile::SHOWN_NAME_SIZE + 512];
+  size_t used = 0;
+  for (const char *part : {"Unable to ", doing, " log file '", file, "': ", why})
+    append_text(line, sizeof line - 1, &used, part);
+  line[used++] = '\n';
+  write_fully(2, line, used);
+}
+
+// The log file as a message names it: its name, made absolute by the working directory when it
+// is relative (the client names its log relative to the settings folder it works in), and cut
+// in the middle when it is very long.
+std::string shown_log_name(const char *name) {
+  std::string shown = name ? name : "(null)";
+  char here[PATH_MAX];
+  if (name && name[0] != '/' && getcwd(here, sizeof here)) shown = std::string(here) + "/" + name;
+  return vesk_shown_path(shown.c_str(), vesk_signal_safe_logfile::SHOWN_NAME_SIZE - 1);
+}
+
+// Why an open of the log's name failed with error: the system's reason, unless the name is a
+// symbolic link (never followed) or something other than a regular file or a directory (a named
+// pipe without a reader, a device), which the reason would not make plain.
+void describe_open_failure(const char *name, int error, vesk_string_buffer &why) {
+  struct stat st;
+  if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
+    why.set("a symbolic link");
+  } else if (lstat(name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    why.set(VESK_NOT_A_REGULAR_FILE);
+  } else {
+    char text[256];
+    why.set(strerror_r(error, text, sizeof text));
+  }
+}
+
 void put_digits(char *out, int value, int width) {
   for (int i = width - 1; i >= 0; i--) {
     out[i] = static_cast<char>('0' + value % 10);
@@ -57,19 +104,36 @@ void put_digits(char *out, int value, int width) {
 
 // ---- vesk_signal_safe_logfile ----
 
-int vesk_signal_safe_logfile::open(const char *name) {
+int vesk_signal_safe_logfile::open(const char *name, vesk_string_buffer *why) {
   if (!name) {
     if (!null_name_reported.exchange(1)) {
       app_hook_library_notify("Error in vesk_signal_safe_logfile::open(), NULL filename.",
                               NOTIFY_SANITY, NOTIFY_MODULE_VESK_SIGSAFE_LOGFILE);
       null_name_reported.store(0);
     }
+    if (why) why->set("no file name");
     return 0;
   }
   close();
-  int fd = ::open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return 0;
+  // A link at the name could send the log into another user's file, or make one wherever it
+  // points; a named pipe would hold the open until a reader came. Writes to a regular file do
+  // not heed O_NONBLOCK, so the descriptor keeps it.
+  const int fd =
+      ::open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd < 0) {
+    const int error = errno;
+    if (why) describe_open_failure(name, error, *why);
+    errno = error;
+    return 0;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (why) why->set(VESK_NOT_A_REGULAR_FILE);
+    return 0;
+  }
   descriptor_ = fd;
+  set_shown_name(shown_log_name(name).c_str());
   return 1;
 }
 
@@ -79,7 +143,13 @@ int vesk_signal_safe_logfile::open_stdout() {
   if (fd < 0) return 0;
   descriptor_ = fd;
   is_stdout_ = 1;
+  set_shown_name("standard output");
   return 1;
+}
+
+void vesk_signal_safe_logfile::set_shown_name(const char *text) {
+  size_t used = 0;
+  append_text(shown_name_, sizeof shown_name_, &used, text);
 }
 
 void vesk_signal_safe_logfile::close() {
@@ -104,9 +174,15 @@ int vesk_signal_safe_logfile::write(const char *text) {
   if (!text) text = "(null)";
   int ok = write_fully(descriptor_, text, strlen(text));
   if (!ok) {
-    if (!write_failed_.exchange(1))
+    const int error = errno;
+    if (!write_failed_.exchange(1)) {
+      // The report below goes into this very log, which takes nothing now (a full disk leaves
+      // it empty): the player hears of it on standard error.
+      char reason[256];
+      tell_on_stderr("write", shown_name_, strerror_r(error, reason, sizeof reason));
       app_hook_library_notify("Error in vesk_signal_safe_logfile::write(), write failed.",
                               NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_SIGSAFE_LOGFILE);
+    }
   } else {
     write_failed_.store(0);
   }
@@ -151,7 +227,7 @@ int vesk_logfile::open(const char *name) {
     }
     file_.close();
   }
-  int ok = name ? file_.open(name) : file_.open_stdout();
+  int ok = name ? open_named(name) : file_.open_stdout();
   if (!ok) {
     // The old file is closed by now; a kept name would claim a log that is not there.
     name_.clear();
@@ -180,9 +256,16 @@ int vesk_logfile::close() {
   return 1;
 }
 
+int vesk_logfile::open_named(const char *name) {
+  vesk_fixed_string why;
+  if (file_.open(name, &why)) return 1;
+  tell_on_stderr("open", shown_log_name(name).c_str(), why.data());
+  return 0;
+}
+
 int vesk_logfile::auto_open() {
   const char *wanted = auto_open_name();
-  if (wanted && file_.open(wanted)) name_.set(wanted);
+  if (wanted && open_named(wanted)) name_.set(wanted);
   if (!file_.is_open() && !file_.open_stdout()) return 0;
   if (notices_) {
     vesk_fixed_string notice;

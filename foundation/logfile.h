@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/string_buffer.h"
@@ -18,15 +19,23 @@ class vesk_signal_safe_logfile {
  public:
   // Most writes that may nest on one file (a failing write reports, the report writes...).
   static constexpr int MAX_WRITE_DEPTH = 25;
+  // Room for the file as a failing write names it: the name made absolute by the working
+  // directory at the open, or "standard output". Kept in place so that a signal handler's write
+  // can name it.
+  static constexpr size_t SHOWN_NAME_SIZE = 4200;
 
-  // Closes an open descriptor, then opens name for appending (mode 0644). 1 opened, 0 failed;
-  // a null name is reported (sanity, module 109).
-  int open(const char *name);
+  // Closes an open descriptor, then opens name for appending (created with mode 0644). The name
+  // is never followed when it is a symbolic link (a dangling one makes nothing at its target),
+  // the open never waits (a named pipe without a reader, a device), and only a regular file is
+  // kept. 1 opened; 0 failed, with why (when given) set to the system's reason, "a symbolic
+  // link" or VESK_NOT_A_REGULAR_FILE. A null name is reported (sanity, module 109).
+  int open(const char *name, vesk_string_buffer *why = nullptr);
   // Closes an open descriptor and writes to a duplicate of standard output. 1 or 0.
   int open_stdout();
   void close();
   // Writes the whole text ("(null)" for null). 1 written, 0 not. The first failure of a run of
-  // failures is reported (softfail, module 109); a success ends the run.
+  // failures is reported (softfail, module 109) and said once on standard error with the file
+  // and the system's reason ("Unable to write log file '<file>': <why>"); a success ends the run.
   int write(const char *text);
   int write_int(int value);
   int write_hex(uint64_t value);
@@ -36,7 +45,10 @@ class vesk_signal_safe_logfile {
   int is_stdout() const { return is_stdout_; }
 
  private:
+  void set_shown_name(const char *text);
+
   int descriptor_ = -1;
+  char shown_name_[SHOWN_NAME_SIZE] = "";
   std::atomic<int> depth_{0};
   std::atomic<int> write_failed_{0};
   int is_stdout_ = 0;
@@ -51,7 +63,9 @@ class vesk_logfile {
   vesk_logfile &operator=(const vesk_logfile &) = delete;
 
   // Opens name (standard output for null), closing a file already open with notices in both
-  // files. 1 opened; 0 failed, the log then stays closed and no name is kept.
+  // files. 1 opened; 0 failed, the log then stays closed and no name is kept, and the failure is
+  // said on standard error with the file and the reason ("Unable to open log file '<file>':
+  // <why>"), so that a log that cannot be had is never lost without a word.
   int open(const char *name);
   // 0 when not open; otherwise closes, forgets the name and returns 1.
   int close();
@@ -71,6 +85,9 @@ class vesk_logfile {
   int descriptor() const { return file_.descriptor(); }
 
  private:
+  // Opens a named file; a failure is said on standard error.
+  int open_named(const char *name);
+
   int notices_ = 1;
   vesk_signal_safe_logfile file_;
   vesk_fixed_string name_;

@@ -13,6 +13,7 @@
 #include "foundation/string_buffer.h"
 #include "tests/foundation/german_locale.h"
 #include "tests/foundation/log_file_fixture.h"
+#include "tests/support/stderr_capture.h"
 
 namespace {
 
@@ -98,8 +99,10 @@ TEST_F(library_notify_test, ReentryWritesTwoStampedLinesAndKeepsFlag) {
 TEST_F(library_notify_test, DiagnosticRaisedInsideSinkTakesReentryPath) {
   // A failing log write inside the sink reports; forwarded to the sink, that report re-enters.
   notify_capture_forward(1);
-  ASSERT_EQ(global_logfile.open("/dev/full"), 1);
+  stderr_capture said;
+  ASSERT_EQ(with_stdout_on_full_device([] { return global_logfile.open(nullptr); }), 1);
   library_code_notify("outer", NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_CORE);
+  EXPECT_EQ(said.text(), "Unable to write log file 'standard output': No space left on device\n");
   EXPECT_EQ(library_notify_busy.load(), 0);
   EXPECT_TRUE(notify_capture_contains("Error in vesk_signal_safe_logfile::write(), write failed."));
 }

@@ -1,17 +1,37 @@
 // Points the global log at a fresh temporary file for one test and reads it back.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
 #include "tests/support/notify_capture.h"
+
+// Runs open (an open of a log on standard output) while standard output is /dev/full, so that
+// the log is on a descriptor that refuses every write (a named log is only ever a regular file).
+// open's result; 0 when /dev/full cannot be had.
+inline int with_stdout_on_full_device(const std::function<int()> &open_log) {
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  const int saved = dup(1);
+  int ok = 0;
+  if (full >= 0 && saved >= 0) {
+    fflush(stdout);
+    dup2(full, 1);
+    ok = open_log();
+    dup2(saved, 1);
+  }
+  if (saved >= 0) close(saved);
+  if (full >= 0) close(full);
+  return ok;
+}
 
 class log_file_fixture : public ::testing::Test {
  protected:

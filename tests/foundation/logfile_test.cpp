@@ -3,20 +3,34 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "foundation/number_format.h"
 #include "tests/foundation/log_file_fixture.h"
 #include "tests/support/environment_holder.h"
+#include "tests/support/small_tmpfs.h"
+#include "tests/support/stderr_capture.h"
+#include "tests/support/unblocked_call.h"
 
 namespace {
 
 using logfile_test = log_file_fixture;
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
 
 TEST(number_format, Table) {
   char out[VESK_NUMBER_TEXT_SIZE];
@@ -143,8 +157,9 @@ TEST_F(logfile_test, NullNameIsReported) {
 }
 
 TEST_F(logfile_test, FailingWritesReportOncePerRun) {
+  stderr_capture said;
   vesk_signal_safe_logfile file;
-  ASSERT_EQ(file.open("/dev/full"), 1);
+  ASSERT_EQ(with_stdout_on_full_device([&] { return file.open_stdout(); }), 1);
   EXPECT_EQ(file.write("a"), 0);
   EXPECT_EQ(file.write("b"), 0);
   auto log = notify_captured();
@@ -152,12 +167,86 @@ TEST_F(logfile_test, FailingWritesReportOncePerRun) {
   EXPECT_EQ(log[0].text, "Error in vesk_signal_safe_logfile::write(), write failed.");
   EXPECT_EQ(log[0].level, NOTIFY_SOFTFAIL);
   EXPECT_EQ(log[0].module_id, NOTIFY_MODULE_VESK_SIGSAFE_LOGFILE);
+  const std::string told = "Unable to write log file 'standard output': No space left on device\n";
+  EXPECT_EQ(said.text(), told);
   // A success ends the run; the next failure is reported again.
   ASSERT_EQ(file.open(path_.c_str()), 1);
   EXPECT_EQ(file.write("ok"), 1);
-  ASSERT_EQ(file.open("/dev/full"), 1);
+  ASSERT_EQ(with_stdout_on_full_device([&] { return file.open_stdout(); }), 1);
   EXPECT_EQ(file.write("c"), 0);
   EXPECT_EQ(notify_captured().size(), 2u);
+  EXPECT_EQ(said.text(), told + told);
+}
+
+// A log file on a full disk stays empty: the player hears of it once, on standard error, with the
+// file and the reason. A small file system of the test's own is full (only root may mount one).
+TEST_F(logfile_test, AFullDiskIsToldOnceWithTheFile) {
+  small_tmpfs disk("size=16k,mode=0700");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+  fill_up(disk.path() + "/filler");
+  const std::string name = disk.path() + "/wendle_log.txt";
+  stderr_capture said;
+  {
+    vesk_logfile log;
+    ASSERT_EQ(log.open(name.c_str()), 1);
+    EXPECT_EQ(log.write("first line\n"), 0);
+    EXPECT_EQ(log.write("second line\n"), 0);
+  }
+  EXPECT_EQ(said.text(), "Unable to write log file '" + name + "': No space left on device\n");
+}
+
+// Whatever stands at the log's name, the open neither follows a link nor waits, and takes only
+// a regular file: a link to another file leaves that file as it was, a dangling one makes
+// nothing where it points, a named pipe (with a reader or without) gives no wait. Each refusal
+// is said on standard error with the file and why; the log stays closed.
+TEST_F(logfile_test, TheOpenTakesOnlyARegularFileAndNeverWaits) {
+  const std::string dir = path_ + ".d";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const std::string target = dir + "/theirs.txt";
+  struct {
+    const char *kind;
+    std::function<bool(const std::string &name)> make;
+    const char *why;
+  } cases[] = {
+      {"a link to another file",
+       [&](const std::string &name) {
+         std::ofstream(target) << "theirs\n";
+         return symlink(target.c_str(), name.c_str()) == 0;
+       },
+       "a symbolic link"},
+      {"a dangling link", [&](const std::string &name) { return symlink(target.c_str(), name.c_str()) == 0; },
+       "a symbolic link"},
+      {"a named pipe", [&](const std::string &name) { return mkfifo(name.c_str(), 0600) == 0; },
+       "not a regular file"},
+      {"a named pipe with a reader",
+       [&](const std::string &name) { return mkfifo(name.c_str(), 0600) == 0; }, "not a regular file"},
+      {"a directory", [&](const std::string &name) { return mkdir(name.c_str(), 0700) == 0; },
+       "Is a directory"},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string name = dir + "/log" + std::to_string(n++);
+    unlink(target.c_str());
+    ASSERT_TRUE(c.make(name));
+    const int reader = std::string(c.kind).find("reader") != std::string::npos
+                           ? open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                           : -1;
+    stderr_capture said;
+    vesk_logfile log;
+    int opened = -1;
+    EXPECT_EQ(1, call_returns_unblocked(name, [&] { opened = log.open(name.c_str()); }));
+    EXPECT_EQ(0, opened);
+    EXPECT_EQ(0, log.is_open());
+    EXPECT_EQ(said.text(), "Unable to open log file '" + name + "': " + c.why + "\n");
+    if (reader >= 0) close(reader);
+    struct stat st;
+    if (std::string(c.kind) == "a link to another file")
+      EXPECT_EQ(read_file(target), "theirs\n");
+    else
+      EXPECT_NE(0, lstat(target.c_str(), &st)) << "made " << target;
+  }
+  EXPECT_EQ(0, system(("rm -rf '" + dir + "'").c_str()));
 }
 
 std::string drain(int fd) {

@@ -10,6 +10,7 @@
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/stdout_log_holder.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ class quiet_receiver : public vesk_recording_receiver {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static int log_ready = global_logfile.open("/dev/null");
+  static int log_ready = open_log_on_null_device();
   (void)log_ready;
   if (size < 2) return 0;
   quiet_receiver rx;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # HOME on a full disk that still has free inodes: ~/.Quellmoor is taken (its empty probe file
-# fits) and the log stays empty, but no settings file can be saved. Each save that fails says
+# fits) and the log stays empty, which standard error says once, with the log's file and why;
+# nor can any settings file be saved. Each save that fails says
 # which file and why, on standard error and in the main display: the character's file and
 # quellmoor.cfg when another character logs in, the new character's file at "//quit". The files
 # already on the disk stay as they were, and no temporary file is left. The disk is a small
@@ -58,4 +59,8 @@ leftovers=$(find "$config" "$config/char_configs" -mindepth 1 -maxdepth 1 -name 
 [ -z "$leftovers" ] || fail "temporary settings files left: $leftovers"
 [ "$(ls -A "$config/char_configs")" = Ana.cfg ] ||
   fail "char_configs holds: $(ls -A "$config/char_configs")"
+log_told=$(grep -F "log file" "$scratch/stderr" || true)
+[ "$log_told" = "Unable to write log file '$config/wendle_log.txt': No space left on device" ] ||
+  fail "standard error on the log: '$log_told'"
+[ ! -s "$config/wendle_log.txt" ] || fail "the log on the full disk holds $(wc -c <"$config/wendle_log.txt") bytes"
 echo ok

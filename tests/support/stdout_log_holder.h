@@ -14,3 +14,9 @@ class stdout_log_holder {
  private:
   bool opened_ = false;
 };
+
+// Sends the global log nowhere for the rest of the process: standard output, which the caller
+// does not use, is put on /dev/null and the log opened on it (a log named by a path is only ever
+// a regular file). For fuzz targets, whose inputs have the code write to the log on every run.
+// 1 when done.
+int open_log_on_null_device();

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
 #include "net/crash_report.h"
@@ -127,7 +129,13 @@ int main(int argc, char **argv) {
     }
   }
   if (options.port < 0 || options.port > 65535) return usage();
-  // The library's log goes to standard error, apart from a record on standard output.
-  global_logfile.open("/dev/stderr");
+  // The library's log goes to standard error, apart from a record on standard output. A log
+  // named by a path is only ever a regular file, and /dev/stderr is a link: the log is opened on
+  // standard output while standard error stands in for it.
+  const int record_output = dup(1);
+  dup2(2, 1);
+  global_logfile.open(nullptr);
+  dup2(record_output, 1);
+  close(record_output);
   return run_test_server(options);
 }

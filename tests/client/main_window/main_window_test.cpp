@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@
 #include "tests/client/main_window/main_window_tests.h"
 #include "tests/client/main_window/window_title_property.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/stderr_capture.h"
+#include "tests/support/unblocked_call.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/channel_window.h"
 #include "toolkit/gui_timer.h"
@@ -477,6 +480,38 @@ TEST_F(main_window_test, DebugLevelComesOnlyFromThePlayer) {
   mw->process_command("//debugfilename /tmp/elsewhere.txt", 0, 1);
   EXPECT_EQ(debug_level, 0);
   EXPECT_EQ(shown().find("Debug logfile changed"), std::string::npos);
+}
+
+// "//debugfilename" opens its file as the log does: a named pipe there is no wait, a link is not
+// followed (its target, another user's file say, stays as it was); each is said on standard
+// error with the file and why, and in the display as a log that could not be opened.
+TEST_F(main_window_test, DebugFilenameNeitherWaitsNorFollowsALink) {
+  char folder[] = "/tmp/qm_debugfile_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string pipe = std::string(folder) + "/pipe";
+  const std::string link = std::string(folder) + "/link";
+  const std::string theirs = std::string(folder) + "/theirs";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  { std::ofstream(theirs) << "theirs\n"; }
+  ASSERT_EQ(symlink(theirs.c_str(), link.c_str()), 0);
+  std::string errors;
+  {
+    stderr_capture said;
+    for (const std::string &name : {pipe, link}) {
+      const std::string before = shown();
+      EXPECT_EQ(1, call_returns_unblocked(pipe, [&] {
+                  mw->process_command(("//debugfilename " + name).c_str(), 0);
+                }));
+      EXPECT_NE(shown().substr(before.size()).find("Unable to open"), std::string::npos) << shown();
+    }
+    errors = said.text();
+  }
+  EXPECT_EQ(errors, "Unable to open log file '" + pipe + "': not a regular file\n"
+                    "Unable to open log file '" + link + "': a symbolic link\n");
+  std::ifstream in(theirs);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "theirs\n");
+  EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
 }
 
 TEST_F(main_window_test, PendingTextBecomesOneMessageOnTheNextTick) {
