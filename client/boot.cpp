@@ -68,6 +68,10 @@ void wendle_boot() {
 
   open_logfile(kLogFileName);
 
+  // Settings apply and speak through the main window's host from here on; what they tell the
+  // player before the window is up waits for it.
+  main_window_install_config_host();
+
   vesk_client_system_config *config = vesk_client_get_system_config();
   if (!config->load_system_config_file(kSystemConfigFileName)) {
     printf("Unable to load initial config.  Starting from scratch.\n");
@@ -97,9 +101,6 @@ void wendle_boot() {
   // before any window exists.
   // The name comes from a file the server's login names fill: one that is no safe file name is
   // logged and the defaults are used.
-  // Settings apply through the main window's host from the start; its hooks wait for the
-  // window where they need it.
-  main_window_install_config_host();
   char why[64];
   const char *last_character = config->curr_config;
   if (*last_character && !character_name_is_safe(last_character, why, sizeof why)) {

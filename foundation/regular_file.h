@@ -19,6 +19,7 @@ constexpr const char *VESK_NOT_A_REGULAR_FILE = "not a regular file";
 // The whole content of the regular file at path in out (what out held is replaced). 1 read;
 // 0 with the reason set in reason (VESK_NOT_A_REGULAR_FILE, the system's text for a name that
 // cannot be looked at, opened or read, or "larger than N bytes" for a file beyond max_bytes),
-// out empty then. A null path gives 0.
+// out empty then. A null path gives 0. system_error, when given, is set to the errno behind a
+// failure of the system (ENOENT: nothing by that name), 0 for a success or a refusal.
 int vesk_read_regular_file(const char *path, size_t max_bytes, std::string &out,
-                           vesk_string_buffer &reason);
+                           vesk_string_buffer &reason, int *system_error = nullptr);

@@ -121,6 +121,7 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   set_tooltips_enabled(WendleConfig::GetButtonTooltips() ? 1 : 0);
 
   main_window_ready = 1;
+  main_window_show_held_messages();
   pass_timer.Start(kMainPassIntervalMs, wxTIMER_CONTINUOUS);
   vesk_wx_set_timer_interval(kMainPassIntervalMs);
   autosave_timer.Start(kMainAutosaveIntervalMs, wxTIMER_CONTINUOUS);

@@ -1,6 +1,9 @@
 // Panels, look and sound owners: fill in your hook here as a one-line forward.
 #include "client/main_window/main_window_config_host.h"
 
+#include <string>
+#include <vector>
+
 #include "client/main_window/command_line_editor.h"
 #include "client/main_window/main_window.h"
 #include "client/menu_bar.h"
@@ -97,7 +100,16 @@ class main_window_config_host : public wendle_config_host {
     if (main_window && main_window->group_display) main_window->group_display->Show(false);
   }
   void tell_player(const char *text) override {
-    if (main_window && main_window_ready) main_window->print_main_message(text);
+    if (main_window && main_window_ready)
+      main_window->print_main_message(text);
+    else if (text)
+      held.emplace_back(text);
+  }
+  // What was said before the window was up, shown once it is.
+  void show_held() {
+    if (!main_window || !main_window_ready) return;
+    for (const std::string &text : held) main_window->print_main_message(text.c_str());
+    held.clear();
   }
   void show_channel_window(int) override {
     // The layout shows it while logged in and places the main display below it.
@@ -140,11 +152,18 @@ class main_window_config_host : public wendle_config_host {
   void music_resume_all() override {
     if (main_window && main_window->soundpack) main_window->soundpack->music_try_resume_all_channels();
   }
+
+ private:
+  std::vector<std::string> held;
 };
+
+main_window_config_host &the_host() {
+  static main_window_config_host host;
+  return host;
+}
 
 }  // namespace
 
-void main_window_install_config_host() {
-  static main_window_config_host host;
-  wendle_config_set_host(&host);
-}
+void main_window_install_config_host() { wendle_config_set_host(&the_host()); }
+
+void main_window_show_held_messages() { the_host().show_held(); }

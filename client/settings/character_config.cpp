@@ -7,9 +7,9 @@
 
 #include "client/settings/character_name.h"
 #include "client/settings/config_directory.h"
+#include "client/settings/settings_file_reader.h"
 #include "foundation/library_notify.h"
 #include "foundation/string_buffer.h"
-#include "foundation/tag_file.h"
 #include "foundation/text_copy.h"
 #include "foundation/whole_file.h"
 #include "foundation/words.h"
@@ -400,24 +400,27 @@ int character_config_load_from(vesk_xml_reader &reader, const char *name, charac
   return 0;
 }
 
-int FIXME::FIXME_temporary_load_function(const char *name, character_config *record) {
+int FIXME::FIXME_temporary_load_function(const char *name, character_config *record, int *unreadable) {
+  if (unreadable) *unreadable = 0;
   if (!record) return 0;
   if (debug_level > 1)
     debug_printf("FIXME::FIXME_temporary_load_function() - trying load of config '%s'.\n",
                  name ? name : "");
-  std::string path = character_config_path(name);
-  FILE *file = character_name_is_safe(name, nullptr, 0) ? vesk_fopen(path.c_str(), "rb") : nullptr;
-  if (!file) {
+  // Read whole through the regular-file reader: a named pipe or a device in its place is passed
+  // over, never waited on.
+  std::string content, why;
+  const settings_file_read read =
+      character_name_is_safe(name, nullptr, 0)
+          ? read_settings_file(character_config_path(name).c_str(), character_config_shown_path(name),
+                               content, why)
+          : SETTINGS_FILE_MISSING;
+  if (read != SETTINGS_FILE_READ) {
     if (debug_level >= 2)
       debug_printf("FIXME::FIXME_temporary_load_function() - no config file for '%s'.\n",
                    character_config_shown_path(name).c_str());
+    if (unreadable) *unreadable = read == SETTINGS_FILE_UNREADABLE;
     return 0;
   }
-  int found;
-  {
-    vesk_xml_file_reader reader(file);
-    found = character_config_load_from(reader, name, record);
-  }
-  vesk_fclose(file);
-  return found;
+  vesk_xml_string_reader reader(content.data(), content.size());
+  return character_config_load_from(reader, name, record);
 }

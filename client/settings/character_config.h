@@ -151,9 +151,10 @@ class character_config {
 
 // Reads the named character's file into the record. 1 when an element for that name was
 // found; 0 for a missing file or one without such an element (values read from rejected
-// elements stay in the record).
+// elements stay in the record). A file that is there but cannot be read is told to the player
+// (settings_file_reader.h) and gives 0 with *unreadable (when given) set to 1.
 namespace FIXME {
-int FIXME_temporary_load_function(const char *name, character_config *record);
+int FIXME_temporary_load_function(const char *name, character_config *record, int *unreadable = nullptr);
 }
 
 // The walk over a character file's top-level elements: each single_config is read into the

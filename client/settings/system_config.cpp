@@ -7,6 +7,7 @@
 
 #include "client/settings/config_directory.h"
 #include "client/settings/save_failure_notice.h"
+#include "client/settings/settings_file_reader.h"
 #include "foundation/clock.h"
 #include "foundation/library_notify.h"
 #include "foundation/random_generator.h"
@@ -90,25 +91,42 @@ int vesk_client_system_config::load_system_config_file(const char *name) {
   }
   free_and_null(&file_name);
   file_name = safe_strdup(name);
+  file_kept = 0;
 
   vesk_fixed_string path;
   build_shown_path(path, file_name);
-  FILE *file = vesk_fopen(file_name, "rb");
-  if (!file) {
+  // Read whole through the regular-file reader: a named pipe or a device in its place is passed
+  // over, never waited on.
+  std::string content, why;
+  const settings_file_read read = read_settings_file(file_name, path.data(), content, why);
+  if (read != SETTINGS_FILE_READ) {
     tell_path("Warning in vesk_client_system_config::load_system_config_file() - unable to open "
               "config file '",
               path.data(), nullptr, NOTIFY_FWARN);
+    // The player's file stays as it is (an admin's copy that only root may read, say): a save
+    // would replace it, and the install id in it, with what this run made up.
+    if (read == SETTINGS_FILE_UNREADABLE) file_kept = 1;
     return 0;
   }
-  tell_path("vesk_client_system_config::load_system_config_file() - got config file '", path.data(),
+  return load_system_config_content(content, path.data());
+}
+
+int vesk_client_system_config::load_system_config_content(const std::string &content,
+                                                          const char *path) {
+  tell_path("vesk_client_system_config::load_system_config_file() - got config file '", path,
             nullptr, NOTIFY_INFO);
+  // The header line and the elements are read as from the file itself; an empty text is a file
+  // without a header line.
+  std::string text = content;
+  FILE *file = text.empty() ? nullptr : fmemopen(&text[0], text.size(), "rb");
 
   char header[kHeaderLineSize + 1] = "";
-  if (!fget_line(file, header, sizeof header) || !vesk_xml_reader::check_xml_header_string(header)) {
+  if (!file || !fget_line(file, header, sizeof header) ||
+      !vesk_xml_reader::check_xml_header_string(header)) {
     tell_path("Error in vesk_client_system_config::load_system_config_file() - bad XML header for "
               "config file '",
-              path.data(), nullptr, NOTIFY_FERR);
-    vesk_fclose(file);
+              path, nullptr, NOTIFY_FERR);
+    if (file) fclose(file);
     return 0;
   }
 
@@ -124,17 +142,17 @@ int vesk_client_system_config::load_system_config_file(const char *name) {
                     "xml tag '");
         line.append(tag);
         line.append("' in file '");
-        line.append(path.data());
+        line.append(path);
         line.append("'");
         tell(line.data(), NOTIFY_FWARN);
         reader.skip_data();
       }
     }
   }
-  vesk_fclose(file);
+  fclose(file);
 
   if (!uuid[0]) {
-    tell_path("Error in vesk_client_system_config::load_system_config_file() - file '", path.data(),
+    tell_path("Error in vesk_client_system_config::load_system_config_file() - file '", path,
               " had empty uuid?", NOTIFY_FERR);
     create_default_uuid();
   }
@@ -186,6 +204,12 @@ void vesk_client_system_config::save_system_config_file() {
   const char *name = file_name ? file_name : "(null)";
   vesk_fixed_string path;
   build_shown_path(path, name);
+  if (file_kept) {
+    tell_path("Warning in vesk_client_system_config::save_system_config_file() - not saving config "
+              "file '",
+              path.data(), ", which could not be read at start", NOTIFY_FWARN);
+    return;
+  }
   // The new file is written beside the old one and renamed over it only once it is complete
   // and on the disk, so a crash or a full disk never leaves half a file.
   vesk_whole_file save;

@@ -17,6 +17,8 @@
 // Threads: GUI thread only. Reads and writes block for their duration.
 #pragma once
 
+#include <string>
+
 class vesk_xml_reader;
 class vesk_xml_writer;
 
@@ -36,13 +38,16 @@ class vesk_client_system_config {
   // Reads the named file (relative to the configuration directory, which is the working
   // directory; messages name it by the directory's path). 1 when a file with a valid
   // header was read; fields the file lacks keep their values. The name is kept for later saves
-  // even when the file cannot be opened.
+  // even when the file cannot be opened. A file that is there but cannot be read is told to the
+  // player (settings_file_reader.h) and kept: no save writes it until a load reads it.
   int load_system_config_file(const char *name);
+  // The load once the file is read: content is the whole file, path names it in messages.
+  int load_system_config_content(const std::string &content, const char *path);
   // Reads the elements inside system_config_list up to the list's end tag.
   void load_xml_system_config(vesk_xml_reader &reader);
   // Rewrites the whole file through a temporary file renamed into place; a failure (also one
   // found only when the file is closed) is logged, told to the player (save_failure_notice.h)
-  // and leaves the old file as it was.
+  // and leaves the old file as it was. A kept file (above) is not written; the log says so.
   void save_system_config_file();
   // Writes the list (everything after the header line).
   void save_xml_system_config(vesk_xml_writer &writer);
@@ -60,6 +65,8 @@ class vesk_client_system_config {
   void set_system_music_enable(int value);
 
   const char *get_file_name() const { return file_name; }
+  // 1 while the file the last load found could not be read.
+  int is_file_kept() const { return file_kept; }
 
   char curr_config[kSystemConfigNameSize];
   int system_audio_enable = 1;
@@ -69,6 +76,7 @@ class vesk_client_system_config {
 
  private:
   char *file_name = nullptr;
+  int file_kept = 0;
 };
 
 vesk_client_system_config *vesk_client_get_system_config();

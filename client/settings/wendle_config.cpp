@@ -137,7 +137,11 @@ character_config *WendleConfig::get_or_load(const char *name) {
   if (loaded_config) save_character_config_file();
 
   character_config *record = new_record();
-  if (!FIXME::FIXME_temporary_load_function(name, record)) {
+  int unreadable = 0;
+  if (!FIXME::FIXME_temporary_load_function(name, record, &unreadable)) {
+    // A file the player has but the client cannot read stays as it is: the settings made up in
+    // its place are never saved over it in this run.
+    if (unreadable) kept_files.insert(name);
     character_config *source = loaded_config ? loaded_config : default_config;
     if (debug_level > 1)
       debug_printf("WendleConfig::get_or_load() - creating new config '%s' based on '%s'\n", name,
@@ -179,6 +183,13 @@ int WendleConfig::save_character_config_file() {
   if (debug_level > 2)
     debug_printf("WendleConfig::save_character_config_file() - config name '%s'\n",
                  loaded_config->get_name());
+  if (kept_files.count(loaded_config->get_name())) {
+    if (debug_level > 0)
+      debug_printf("WendleConfig::save_character_config_file() - not saving config '%s', whose file "
+                   "could not be read.\n",
+                   loaded_config->get_name());
+    return 1;
+  }
   std::string why;
   if (loaded_config->save_config_xml(&why)) return 1;
   tell_settings_save_failed(character_config_shown_path(loaded_config->get_name()), why);

@@ -12,6 +12,9 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "client/settings/character_config.h"
 
 class wxFont;
@@ -28,9 +31,10 @@ class WendleConfig {
   // Start-up: the named character's record (or the default one) becomes active, its fonts and
   // look switches are applied.
   void setup_default_config(const char *name);
-  // Writes the loaded character's file (never the default record's). 1 written or nothing to
-  // write; 0 when the save failed: the old file stays, and the failure is told to the player
-  // (save_failure_notice.h).
+  // Writes the loaded character's file (never the default record's, nor a file that was there
+  // but could not be read when the character was loaded in this run: that one stays as the
+  // player has it). 1 written or nothing to write; 0 when the save failed: the old file stays,
+  // and the failure is told to the player (save_failure_notice.h).
   int save_character_config_file();
   // Login: the character's record becomes active and is applied whole.
   void activate_character(const char *name);
@@ -139,6 +143,8 @@ class WendleConfig {
   character_config *loaded_config = nullptr;
   character_config *default_config = nullptr;
   character_config *active_config = nullptr;
+  // Characters whose file could not be read in this run: never written over.
+  std::set<std::string> kept_files;
 };
 
 // Theme codes of the nine colours and the menu items that show them.

@@ -43,8 +43,8 @@ class wendle_config_host {
   virtual void set_status_display_parts(int exp, int vitals, int enemy) {}
   virtual void show_status_display(int on) {}
   virtual void hide_group_display() {}
-  // A client message in the main display (a settings file that could not be saved); nothing
-  // while no main window is up.
+  // A client message in the main display (a settings file that could not be saved or read, a
+  // settings folder passed over); one said before the main window is up is shown once it is.
   virtual void tell_player(const char *text) {}
 
   // Toolkit look. Fonts travel as the GUI library's native description (plain ASCII) and a

@@ -23,6 +23,11 @@ scratch_dir::~scratch_dir() {
   if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
 }
 
+const unreadable_in_place kUnreadableInPlace[2] = {
+    {"a named pipe", [](const char *path) { return mkfifo(path, 0600); }},
+    {"a folder", [](const char *path) { return mkdir(path, 0700); }},
+};
+
 std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

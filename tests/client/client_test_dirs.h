@@ -25,6 +25,14 @@ int file_exists(const std::string &path);
 // Permission bits of a path (-1 when it does not exist).
 int file_mode(const std::string &path);
 
+// What can stand at a settings file's name that is there but no file the client can read, as
+// the player is told of it ("not a regular file"): make puts it at the path, 0 when made.
+struct unreadable_in_place {
+  const char *kind;
+  int (*make)(const char *path);
+};
+extern const unreadable_in_place kUnreadableInPlace[2];
+
 // The configuration directory of a test, as the client has it from its start: HOME set to home,
 // the directory set up under it (base name "Quellmoor") and made the working directory. When
 // the holder goes, the working directory and HOME are what they were, and no configuration

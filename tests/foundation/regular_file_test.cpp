@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,10 +119,13 @@ TEST_F(regular_file_test, ReadsRegularFilesAndRefusesEverythingElseAtOnce) {
     std::string out = "left over";
     vesk_fixed_string reason;
     int ok = -1;
+    int error = -1;
     EXPECT_EQ(1, call_returns_unblocked(path, [&] {
-                ok = vesk_read_regular_file(path.c_str(), c.max_bytes, out, reason);
+                ok = vesk_read_regular_file(path.c_str(), c.max_bytes, out, reason, &error);
               })) << "the read waited for a writer";
     EXPECT_EQ(c.ok, ok);
+    // The system's error is given only where the system failed: here, where nothing was there.
+    EXPECT_EQ(c.expected == "No such file or directory" ? ENOENT : 0, error);
     if (c.ok) {
       EXPECT_EQ(c.expected, out);
     } else {

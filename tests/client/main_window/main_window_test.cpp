@@ -46,6 +46,7 @@
 #include "tests/client/client_test_dirs.h"
 #include "tests/client/main_window/main_window_tests.h"
 #include "tests/client/main_window/window_title_property.h"
+#include "client/settings/wendle_config_host.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/unblocked_call.h"
@@ -480,6 +481,21 @@ TEST_F(main_window_test, DebugLevelComesOnlyFromThePlayer) {
   mw->process_command("//debugfilename /tmp/elsewhere.txt", 0, 1);
   EXPECT_EQ(debug_level, 0);
   EXPECT_EQ(shown().find("Debug logfile changed"), std::string::npos);
+}
+
+// What the settings tell the player before the window is up (a settings file that cannot be
+// read, a settings folder passed over) is shown once it is, before anything else it says.
+TEST_F(main_window_test, WhatTheSettingsSaidBeforeTheWindowIsShownWhenItComesUp) {
+  delete mw;
+  mw = nullptr;
+  wendle_config_get_host()->tell_player("Said before the window.");
+  mw = new_disconnected_main_window();
+  ASSERT_TRUE(run_until_shown("To log in again")) << shown();
+  const std::string text = shown();
+  EXPECT_EQ(count_of(text, "\n\nSaid before the window.\n"), 1) << text;
+  EXPECT_LT(text.find("Said before the window."), text.find("Connecting to server...")) << text;
+  wendle_config_get_host()->tell_player("Said while it is up.");
+  EXPECT_EQ(shown().substr(text.size()), "\n\nSaid while it is up.\n");
 }
 
 // "//debugfilename" opens its file as the log does: a named pipe there is no wait, a link is not

@@ -1,6 +1,7 @@
 #include "client/settings/system_config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,9 +11,14 @@
 
 #include "client/settings/config_directory.h"
 #include "foundation/library_notify.h"
+#include "foundation/string_buffer.h"
 #include "tests/client/client_test_dirs.h"
+#include "tests/client/failing_file_seam.h"
 #include "tests/support/environment_holder.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/ordinary_user.h"
+#include "tests/support/stderr_capture.h"
+#include "tests/support/unblocked_call.h"
 
 namespace {
 
@@ -253,6 +259,84 @@ TEST_F(SystemConfig, EmptySessionNameClearsAndSaves) {
   config->set_session_name(nullptr);
   EXPECT_TRUE(logged("Error in vesk_client_system_config::set_session_name(), null/empty string.",
                      NOTIFY_SANITY));
+}
+
+// Something that is there but is no file the client can read is said to the player with the
+// file and why, and is never replaced in this run, though the settings change and save: a named
+// pipe (never waited on) or a folder in the file's place.
+TEST_F(SystemConfig, AFileThatCannotBeReadIsToldAndNeverReplaced) {
+  for (const unreadable_in_place &c : kUnreadableInPlace) {
+    SCOPED_TRACE(c.kind);
+    SetUp();
+    ASSERT_EQ(0, c.make(cfg().c_str()));
+    stderr_capture said;
+    int loaded = -1;
+    EXPECT_EQ(1, call_returns_unblocked(cfg(), [&] { loaded = config->load_system_config_file("quellmoor.cfg"); }));
+    EXPECT_EQ(0, loaded);
+    EXPECT_EQ(said.text(), "Unable to read settings file '" + cfg() +
+                               "': not a regular file (left as it is: this run's changes to it are "
+                               "not saved)\n");
+    // A save over the pipe would wait on it; it is let go after the tests' wait limit.
+    EXPECT_EQ(1, call_returns_unblocked(cfg(), [&] {
+                config->set_session_name("Ana");
+                config->set_uuid("from-the-server");
+              })) << "a save waited on the file";
+    struct stat st;
+    ASSERT_EQ(0, lstat(cfg().c_str(), &st));
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(logged("Warning in vesk_client_system_config::save_system_config_file() - not saving "
+                       "config file '" + cfg() + "', which could not be read at start",
+                       NOTIFY_FWARN));
+    EXPECT_EQ(count_files(dir), 1);
+    ASSERT_EQ(0, remove(cfg().c_str()));
+    // Nothing there now: the next load leaves no file kept for the tests after this one.
+    EXPECT_EQ(0, config->load_system_config_file("quellmoor.cfg"));
+    EXPECT_EQ(0, config->is_file_kept());
+  }
+}
+
+// What an admin leaves after copying a backup in as root: quellmoor.cfg root's, mode 0600, in the
+// player's own folder. The player's client cannot read it: it says so on standard error, and
+// leaves the file byte for byte, its install id with it, though the player logs in and the
+// server gives an id.
+TEST_F(SystemConfig, ARootOwnedFileInThePlayersFolderIsToldAndLeftByteForByte) {
+  if (geteuid() != 0) GTEST_SKIP() << "a file of root's in another user's folder needs root";
+  scratch_dir player_home;
+  const std::string folder = player_home.file(".Quellmoor");
+  const std::string file = folder + "/quellmoor.cfg";
+  const std::string backup = std::string(kHeader) +
+                             "<system_config_list>\n  <uuid>the-players-own-id</uuid>\n"
+                             "  <curr_config>Bea</curr_config>\n</system_config_list>\n\n";
+  ASSERT_EQ(0, chmod(player_home.path().c_str(), 0755));
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+  write_file(file, backup);
+  ASSERT_EQ(0, chmod(file.c_str(), 0600));
+  for (const std::string &p : {player_home.path(), folder})
+    ASSERT_EQ(0, chown(p.c_str(), kOrdinaryUserId, kOrdinaryUserId)) << p;
+  std::string told;
+  ASSERT_EQ(1, run_as_ordinary_user(
+                   [&] {
+                     vesk_client_forget_config_directory_for_tests();
+                     setenv("HOME", player_home.path().c_str(), 1);
+                     vesk_fixed_string reason;
+                     if (!vesk_client_cd_to_config_directory("Quellmoor", reason))
+                       return std::string("no config directory: ") + reason.data();
+                     stderr_capture said;
+                     const int loaded = config->load_system_config_file("quellmoor.cfg");
+                     config->set_session_name("Ana");
+                     config->set_uuid("from-the-server");
+                     return std::to_string(loaded) + " " + said.text();
+                   },
+                   told));
+  EXPECT_EQ("0 Unable to read settings file '" + file +
+                "': Permission denied (left as it is: this run's changes to it are not saved)\n",
+            told);
+  EXPECT_EQ(backup, read_file(file));
+  struct stat st;
+  ASSERT_EQ(0, stat(file.c_str(), &st));
+  EXPECT_EQ(0u, st.st_uid);
+  EXPECT_EQ(0600, int(st.st_mode & 07777));
+  EXPECT_EQ(1, count_files(folder));
 }
 
 TEST_F(SystemConfig, SaveToUnopenableFileIsLoggedOnly) {

@@ -1,6 +1,7 @@
 #include "client/settings/wendle_config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <map>
@@ -17,6 +18,7 @@
 #include "tests/support/environment_holder.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/unblocked_call.h"
 
 namespace {
 
@@ -142,6 +144,47 @@ TEST_F(Settings, NewCharacterStartsFromThePreviousOneWhichIsSavedFirst) {
   wendle_config_switch_character("Aldric");
   EXPECT_EQ(WendleConfig::GetHintButtonEnable(), 0);
   EXPECT_TRUE(file_exists(character_file("Brenna")));
+}
+
+// A character's file that is there but cannot be read (a named pipe, never waited on; a folder)
+// is said with the file and why, on standard error and to the player; the character starts from
+// the one before, as a new character does, and the file is never written over in this run: not
+// by the autosave, nor when another character logs in.
+TEST_F(Settings, ACharacterFileThatCannotBeReadIsToldAndNeverReplaced) {
+  for (const unreadable_in_place &c : kUnreadableInPlace) {
+    SCOPED_TRACE(c.kind);
+    WendleConfig::reset_for_tests();
+    host.told.clear();
+    wendle_config_switch_character("Ana");
+    WendleConfig::SetHintButtonEnable(0);
+    const std::string bea = character_file("Bea");
+    mkdir((config_directory.path() + "/char_configs").c_str(), 0700);
+    ASSERT_EQ(0, c.make(bea.c_str()));
+    std::string errors;
+    {
+      stderr_capture standard_error;
+      EXPECT_EQ(1, call_returns_unblocked(bea, [] { wendle_config_switch_character("Bea"); }));
+      errors = standard_error.text();
+    }
+    const std::string told = "Unable to read settings file '" + bea +
+                             "': not a regular file (left as it is: this run's changes to it are "
+                             "not saved)";
+    EXPECT_EQ(host.told, std::vector<std::string>{told});
+    EXPECT_EQ(errors, told + "\n");
+    EXPECT_STREQ(WendleConfig::instance().active()->get_name(), "Bea");
+    EXPECT_EQ(WendleConfig::GetHintButtonEnable(), 0);
+    // A save over the pipe would wait on it; it is let go after the tests' wait limit.
+    EXPECT_EQ(1, call_returns_unblocked(bea, [] {
+                EXPECT_EQ(wendle_config_save(), 1);
+                wendle_config_switch_character("Cy");
+              })) << "a save waited on the file";
+    struct stat st;
+    ASSERT_EQ(0, lstat(bea.c_str(), &st));
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(file_exists(character_file("Ana")));
+    EXPECT_EQ(count_files(config_directory.path() + "/char_configs"), 2);
+    ASSERT_EQ(0, remove(bea.c_str()));
+  }
 }
 
 // A save that fails on a full disk (the one the autosave and the quit make, and the system

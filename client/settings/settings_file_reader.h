@@ -1,0 +1,33 @@
+// Reading a settings file (quellmoor.cfg, a character's file) whole at start or at a login. A
+// file that is there but cannot be read (permission, not a regular file, an input/output error)
+// is said to the player, on standard error and in the main display, with the file and the
+// reason; the caller then leaves that file as it is for the rest of the run, since a save would
+// replace what the player has with defaults. A named pipe or a device in the file's place is
+// passed over without being waited on (regular_file.h). A missing file is no failure: the
+// settings start from their defaults, as on a first start.
+//
+// Threads: GUI thread only.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Larger than any settings file the client writes by far; a larger one is not read.
+constexpr size_t kSettingsFileMaxBytes = size_t(16) << 20;
+
+enum settings_file_read {
+  SETTINGS_FILE_UNREADABLE = -1,
+  SETTINGS_FILE_MISSING = 0,
+  SETTINGS_FILE_READ = 1,
+};
+
+// Reads name (relative to the working directory, the configuration directory) into content.
+// SETTINGS_FILE_READ; SETTINGS_FILE_MISSING when nothing has that name; SETTINGS_FILE_UNREADABLE
+// when something is there but cannot be read, already told to the player (shown_path names the
+// file as the player knows it) and its reason in why.
+settings_file_read read_settings_file(const char *name, const std::string &shown_path,
+                                      std::string &content, std::string &why);
+
+// "Unable to read settings file '<path>': <why> (left as it is: this run's changes to it are not
+// saved)" on standard error, and in the main display once the window is up.
+void tell_settings_read_failed(const std::string &path, const std::string &why);
