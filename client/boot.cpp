@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <wx/image.h>
 
@@ -11,6 +12,7 @@
 #include "client/settings/config_directory.h"
 #include "client/settings/system_config.h"
 #include "client/settings/wendle_config.h"
+#include "client/settings/wendle_config_host.h"
 #include "foundation/file_helpers.h"
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
@@ -71,6 +73,8 @@ void wendle_boot() {
   // Settings apply and speak through the main window's host from here on; what they tell the
   // player before the window is up waits for it.
   main_window_install_config_host();
+  const std::string passed_over = vesk_client_config_directory_notice();
+  if (!passed_over.empty()) wendle_config_get_host()->tell_player(passed_over.c_str());
 
   vesk_client_system_config *config = vesk_client_get_system_config();
   if (!config->load_system_config_file(kSystemConfigFileName)) {

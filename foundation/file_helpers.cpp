@@ -4,12 +4,14 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/library_notify.h"
+#include "foundation/private_group.h"
 #include "foundation/random_generator.h"
 #include "foundation/string_buffer.h"
 
@@ -55,8 +57,10 @@ class descriptor {
 };
 
 // vesk_recursive_mkdir, with the errno of the step that failed in *error (ENOTDIR for a name on
-// the way that exists as something other than a directory).
-int make_directories(const char *path, int mode, vesk_string_buffer *reason, int *error) {
+// the way that exists as something other than a directory), and each directory it made added to
+// made (when given), outermost first.
+int make_directories(const char *path, int mode, vesk_string_buffer *reason, int *error,
+                     std::vector<std::string> *made = nullptr) {
   *error = 0;
   vesk_fixed_string built;
   // A path that no longer fits would name some other, shorter directory.
@@ -73,7 +77,9 @@ int make_directories(const char *path, int mode, vesk_string_buffer *reason, int
   for (int i = 1; text[i]; i++) {
     if (text[i] != '/') continue;
     text[i] = 0;
-    if (mkdir(text, mode_t(mode)) != 0) {
+    if (mkdir(text, mode_t(mode)) == 0) {
+      if (made) made->emplace_back(text);
+    } else {
       const int failed = errno;
       struct stat st;
       // An existing name is fine only when it is a directory (links to one included).
@@ -96,11 +102,37 @@ int make_directories(const char *path, int mode, vesk_string_buffer *reason, int
   return 1;
 }
 
+// The directories a check made, removed again (innermost first) when it refuses: a folder that
+// is not taken is not left behind. Only empty ones go; one that holds anything by then stays.
+class made_directories {
+ public:
+  made_directories() = default;
+  made_directories(const made_directories &) = delete;
+  made_directories &operator=(const made_directories &) = delete;
+  ~made_directories() {
+    for (auto name = names.rbegin(); name != names.rend(); ++name) rmdir(name->c_str());
+  }
+  void keep() { names.clear(); }
+
+  std::vector<std::string> names;
+};
+
+// Why the directory st describes may be written by someone other than this user (and root):
+// "writable by others" when everyone may, "writable by a shared group" when its group may and
+// holds anyone but this user; "" when neither.
+std::string others_may_write(const struct stat &st) {
+  if (st.st_mode & S_IWOTH) return "writable by others";
+  if ((st.st_mode & S_IWGRP) && !vesk_group_is_private_to(st.st_gid, geteuid()))
+    return "writable by a shared group";
+  return std::string();
+}
+
 // Why the directory st describes is not ours alone (owned by this user, writable by nobody
 // else), or "" when it is; about names "a link to a folder ..." for one a link led to.
 std::string foreign_directory(const struct stat &st, const char *about) {
   if (st.st_uid != geteuid()) return std::string(about) + "owned by another user";
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) return std::string(about) + "writable by others";
+  const std::string writers = others_may_write(st);
+  if (!writers.empty()) return std::string(about) + writers;
   return std::string();
 }
 
@@ -146,10 +178,14 @@ class directory_walk {
       why = "a folder on the way owned by another user: " + shown;
       return -1;
     }
-    const bool others_write = here.st_mode & (S_IWGRP | S_IWOTH);
-    if (others_write && !((here.st_mode & S_ISVTX) && trusted_owner(st.st_uid))) {
-      why = "a folder on the way writable by others: " + shown;
-      return -1;
+    // In a sticky folder only the name's owner (and the folder's, and root) may rename or remove
+    // it, so whoever else may write there cannot change where the name leads.
+    if (!((here.st_mode & S_ISVTX) && trusted_owner(st.st_uid))) {
+      const std::string writers = others_may_write(here);
+      if (!writers.empty()) {
+        why = "a folder on the way " + writers + ": " + shown;
+        return -1;
+      }
     }
     return next.release();
   }
@@ -317,6 +353,7 @@ int vesk_open_checked_writeable_directory(const char *path, int mode, vesk_strin
     return -1;
   }
   std::string dir = path;
+  made_directories made_here;
   descriptor directory(*path ? -1 : open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (*path) {
     // The directory itself is looked at without the trailing slashes, so that a link is seen as
@@ -335,7 +372,7 @@ int vesk_open_checked_writeable_directory(const char *path, int mode, vesk_strin
     vesk_append_directory_spelling(spelled, bare.c_str());
     vesk_fixed_string failed;
     int error = 0;
-    const int made = make_directories(dir.c_str(), mode, &failed, &error);
+    const int made = make_directories(dir.c_str(), mode, &failed, &error, &made_here.names);
     // The name itself there as something other than a directory is told below with what it is;
     // a failure on the way with the system's reason.
     const bool itself = strcmp(failed.data(), spelled.data()) == 0;
@@ -373,6 +410,7 @@ int vesk_open_checked_writeable_directory(const char *path, int mode, vesk_strin
   }
   close(fd);
   unlinkat(directory.get(), probe_name.data(), 0);
+  made_here.keep();
   return directory.release();
 }
 

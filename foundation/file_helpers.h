@@ -51,23 +51,29 @@ int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason)
 // Makes the directory (parents too) with the mode and proves it usable: it must be ours alone,
 // and a probe file "xx" + 6 random characters + ".qqq" must be creatable in it (created
 // exclusively in the directory that was checked, through a descriptor of it, never through a
-// link, mode 0600, then deleted). Ours alone is a real directory owned by this user without group
-// or other write permission (a fallback under /tmp could otherwise be a directory another user
-// planted), or a symbolic link owned by this user that leads to such a directory, every further
-// link on its way being this user's or root's (another user's link could lead anywhere). Nor may
-// anyone else change the way there: each directory the path (and its links) passes through,
-// from "/" for an absolute path or from the working directory for a relative one, must be this
-// user's or root's and writable by no one else, unless it is sticky and the name taken in it is
-// this user's or root's (as /tmp/<name> is); each link on the way, this user's or root's. The
-// path is walked one name at a time through descriptors, so what is checked is what it leads to.
+// link, mode 0600, then deleted). Ours alone is a real directory owned by this user that no one
+// else may write (a fallback under /tmp could otherwise be a directory another user planted), or
+// a symbolic link owned by this user that leads to such a directory, every further link on its
+// way being this user's or root's (another user's link could lead anywhere). Nor may anyone else
+// change the way there: each directory the path (and its links) passes through, from "/" for an
+// absolute path or from the working directory for a relative one, must be this user's or root's
+// and writable by no one else, unless it is sticky and the name taken in it is this user's or
+// root's (as /tmp/<name> is); each link on the way, this user's or root's. Writable by no one
+// else: no write permission for others, and group write only where the group is this user's
+// alone (private_group.h), as a home of mode 0775 under umask 002 is. The path is walked one name
+// at a time through descriptors, so what is checked is what it leads to. A directory that is
+// refused is not left made: those this call made are removed again (innermost first, and only
+// while empty).
 // 1 when all holds; 0 otherwise with the directory, the failing directory on the way or the
 // probe path appended to reason, and why set to what is wrong: "cannot be made: " or
 // "cannot make <the directory on the way>: " and the system's reason; "not a directory"; "owned
-// by another user"; "writable by others"; "a folder on the way owned by another user: <it>"; "a
-// folder on the way writable by others: <it>"; "a link on the way owned by another user: <it>";
-// "a link owned by another user"; "a link that leads through another user's link"; "a link that
-// cannot be followed: " and the system's reason; "a link to something that is not a directory";
-// "a link to a folder owned by another user"; "a link to a folder writable by others"; "cannot
+// by another user"; "writable by others"; "writable by a shared group" (its group may write and
+// holds someone else); "a folder on the way owned by another user: <it>"; "a folder on the way
+// writable by others: <it>"; "a folder on the way writable by a shared group: <it>"; "a link on
+// the way owned by another user: <it>"; "a link owned by another user"; "a link that leads
+// through another user's link"; "a link that cannot be followed: " and the system's reason; "a
+// link to something that is not a directory"; "a link to a folder owned by another user"; "a
+// link to a folder writable by others"; "a link to a folder writable by a shared group"; "cannot
 // look at it: " and the system's reason; "no room to write: " or "cannot write a file in it: "
 // and the system's reason; "path too long: N characters" for a path longer than the system
 // takes (4095 characters without its trailing slashes), for which nothing is made. A directory

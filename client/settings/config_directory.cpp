@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/file_helpers.h"
 #include "foundation/library_notify.h"
@@ -16,6 +18,8 @@ namespace {
 std::string *config_directory = nullptr;
 // The folder the last set-up accepted, as it was checked, until the client enters it.
 int accepted_directory = -1;
+// The candidates the last set-up passed over before the one it took, each with why.
+std::vector<std::pair<std::string, std::string>> passed_over;
 
 void tell(const vesk_fixed_string &text, int level) {
   app_hook_library_notify(text.data(), level, NOTIFY_MODULE_VESK_CLIENT_CONFIGDIR);
@@ -83,9 +87,14 @@ int vesk_client_set_up_config_directory(const char *base_name) {
   // Whole names, whatever HOME's length: a cut one would name some other folder.
   const std::string base = base_name;
   const std::string candidates[] = {std::string(home) + "/." + base, "." + base, "/tmp/" + base, base};
+  passed_over.clear();
   for (const std::string &candidate : candidates) {
-    const int directory = check_directory(candidate.c_str(), candidate, nullptr);
-    if (directory < 0) continue;
+    std::string why;
+    const int directory = check_directory(candidate.c_str(), candidate, &why);
+    if (directory < 0) {
+      passed_over.emplace_back(candidate, why);
+      continue;
+    }
     forget_accepted_directory();
     accepted_directory = directory;
     if (config_directory)
@@ -146,8 +155,18 @@ const char *vesk_client_get_config_directory() {
   return config_directory ? config_directory->c_str() : nullptr;
 }
 
+std::string vesk_client_config_directory_notice() {
+  if (!config_directory || passed_over.empty()) return std::string();
+  std::string text;
+  for (const auto &folder : passed_over)
+    text += "Settings folder '" + vesk_shown_path(folder.first.c_str()) + "' could not be used (" +
+            folder.second + ").\n";
+  return text + "Settings are kept in '" + *config_directory + "' instead.";
+}
+
 void vesk_client_forget_config_directory_for_tests() {
   forget_accepted_directory();
   delete config_directory;
   config_directory = nullptr;
+  passed_over.clear();
 }

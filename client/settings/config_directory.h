@@ -33,5 +33,9 @@ int vesk_client_check_config_subdirectory(const char *name, std::string &why);
 // The accepted path, or null before a successful set-up: what the player knows the directory
 // by, for messages; the client's own files are named relative to the working directory.
 const char *vesk_client_get_config_directory();
+// What the player is told when the set-up passed over a folder before the one it took: one line
+// per folder passed over, "Settings folder '<path>' could not be used (<why>).", then "Settings
+// are kept in '<path taken>' instead."; "" when the first candidate was taken, or none.
+std::string vesk_client_config_directory_notice();
 // For tests: no directory set up any more, as at start (the working directory stays).
 void vesk_client_forget_config_directory_for_tests();

@@ -17,11 +17,16 @@
 #include "foundation/string_buffer.h"
 #include "tests/support/notify_capture.h"
 #include "tests/support/ordinary_user.h"
+#include "tests/support/user_database_table.h"
 
 namespace {
 
 class file_helpers_test : public ::testing::Test {
  protected:
+  // No group is anyone's alone unless a test says so: a folder its group may write is one other
+  // users may write, whatever groups the machine has.
+  user_database_table groups_;
+
   void SetUp() override {
     notify_capture_clear();
     char templ[] = "/tmp/qm_files_XXXXXX";
@@ -288,6 +293,23 @@ TEST_F(file_helpers_test, SharedOrForeignDirectoriesAreRefused) {
   }
 }
 
+// A folder the check makes and then refuses is not left behind, nor are the folders it made on
+// the way to it; folders that were there before stay.
+TEST_F(file_helpers_test, ARefusedFolderIsNotLeftMade) {
+  ASSERT_EQ(mkdir(path("shared").c_str(), 0700), 0);
+  ASSERT_EQ(chmod(path("shared").c_str(), 0770), 0);
+  ASSERT_EQ(mkdir(path("shared/was_there").c_str(), 0700), 0);
+  vesk_fixed_string why;
+  for (const char *name : {"shared/new", "shared/new/inner/cfg", "shared/was_there/new"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(vesk_create_and_check_writeable_directory(path(name).c_str(), 0700, nullptr, &why), 0);
+    EXPECT_EQ("a folder on the way writable by a shared group: " + path("shared"), why.data());
+    EXPECT_FALSE(vesk_file_exists(path("shared/new").c_str()));
+  }
+  EXPECT_EQ(entries(path("shared")), 1);
+  EXPECT_EQ(entries(path("shared/was_there")), 0);
+}
+
 // Runs the check as an ordinary user: the directory named by owned becomes theirs when the tests
 // run as root. Gives the result and the reason text.
 std::pair<int, std::string> check_as_ordinary_user(const std::string &dir, const std::string &owned) {
@@ -341,6 +363,14 @@ TEST_F(file_helpers_test, EachRefusalSaysWhy) {
   auto link = [&](const std::string &target, const std::string &p, bool mine) {
     return symlink(target.c_str(), p.c_str()) == 0 && (!mine || own(p));
   };
+  // The group of the folder at p holds the player alone, as the player's private group does.
+  auto players_alone = [&](const std::string &p) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) return false;
+    groups_.users = {{"player", ids.player, st.st_gid}};
+    groups_.groups = {{st.st_gid, {}}};
+    return true;
+  };
   const refusal_case cases[] = {
       {"a private folder", false,
        [&](const std::string &c) { return folder(c + "/d", 0700, true) ? c + "/d" : ""; }, ""},
@@ -362,7 +392,12 @@ TEST_F(file_helpers_test, EachRefusalSaysWhy) {
        "writable by others"},
       {"a folder its group may write", false,
        [&](const std::string &c) { return folder(c + "/d", 0770, true) ? c + "/d" : ""; },
-       "writable by others"},
+       "writable by a shared group"},
+      {"a folder its group may write, the group the player's alone", false,
+       [&](const std::string &c) {
+         return folder(c + "/d", 0770, true) && players_alone(c + "/d") ? c + "/d" : "";
+       },
+       ""},
       {"another user's folder", true,
        [&](const std::string &c) { return folder(c + "/d", 0755, false) && others(c + "/d") ? c + "/d" : ""; },
        "owned by another user"},
@@ -443,7 +478,26 @@ TEST_F(file_helpers_test, EachRefusalSaysWhy) {
        [&](const std::string &c) {
          return folder(c + "/w", 0770, true) && folder(c + "/w/d", 0700, true) ? c + "/w/d" : "";
        },
-       "a folder on the way writable by others: %c/w"},
+       "a folder on the way writable by a shared group: %c/w"},
+      {"a folder inside one its group may write, the group the player's alone", false,
+       [&](const std::string &c) {
+         return folder(c + "/w", 0775, true) && folder(c + "/w/d", 0700, true) && players_alone(c + "/w")
+                    ? c + "/w/d"
+                    : "";
+       },
+       ""},
+      {"a folder inside root's one whose group is the player's alone", true,
+       [&](const std::string &c) {
+         return folder(c + "/w", 0775, false) && folder(c + "/w/d", 0700, true) && players_alone(c + "/w")
+                    ? c + "/w/d"
+                    : "";
+       },
+       ""},
+      {"the player's link to a folder its group may write", false,
+       [&](const std::string &c) {
+         return folder(c + "/d", 0770, true) && link("d", c + "/l", true) ? c + "/l" : "";
+       },
+       "a link to a folder writable by a shared group"},
       {"a folder of the player's inside a sticky one every user may write", false,
        [&](const std::string &c) {
          return folder(c + "/s", 01777, true) && folder(c + "/s/d", 0700, true) ? c + "/s/d" : "";
@@ -524,6 +578,8 @@ TEST_F(file_helpers_test, EachRefusalSaysWhy) {
     if (c.needs_other_user && !ids.root) continue;
     const std::string dir = path("c" + std::to_string(n++));
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    groups_.users.clear();
+    groups_.groups.clear();
     const std::string checked = c.make(dir);
     ASSERT_NE("", checked);
     std::string want = c.why;

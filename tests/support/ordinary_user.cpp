@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +63,40 @@ int run_as_ordinary_user(const std::function<std::string()> &call, std::string &
       [] {
         return geteuid() == 0 && (setgid(kOrdinaryUserId) != 0 || setuid(kOrdinaryUserId) != 0) ? 3
                                                                                              : 0;
+      },
+      call, out);
+}
+
+namespace {
+
+// A file with the text, mounted over target for this process's mount namespace alone; the file
+// itself is gone again once mounted. 1 when done.
+int mount_text_over(const std::string &text, const char *target) {
+  char path[] = "/tmp/qm_database_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return 0;
+  const int written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  close(fd);
+  const int mounted = written && chmod(path, 0644) == 0 &&
+                      mount(path, target, nullptr, MS_BIND, nullptr) == 0;
+  unlink(path);
+  return mounted;
+}
+
+}  // namespace
+
+int run_as_ordinary_user_among(const std::string &passwd, const std::string &group,
+                               const std::function<std::string()> &call, std::string &out) {
+  if (geteuid() != 0) {
+    out = "needs root";
+    return 0;
+  }
+  return run_in_child(
+      [&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            !mount_text_over(passwd, "/etc/passwd") || !mount_text_over(group, "/etc/group"))
+          return 6;
+        return setgid(kOrdinaryUserId) != 0 || setuid(kOrdinaryUserId) != 0 ? 3 : 0;
       },
       call, out);
 }

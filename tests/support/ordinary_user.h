@@ -13,6 +13,14 @@ constexpr int kOrdinaryUserId = 65534;
 // normally, with out saying how it ended. The test's own process is left as it was.
 int run_as_ordinary_user(const std::function<std::string()> &call, std::string &out);
 
+// Runs call as run_as_ordinary_user does, in a child that reads the given texts as the
+// machine's user and group databases (/etc/passwd and /etc/group), so that the system's own
+// lookups find the users and groups a test makes: they are mounted over the machine's files in a
+// mount namespace of the child's own, and the machine's files stay as they are. Needs root: 0 and
+// out beginning "needs root" otherwise.
+int run_as_ordinary_user_among(const std::string &passwd, const std::string &group,
+                               const std::function<std::string()> &call, std::string &out);
+
 // The user and group number of the test's user inside run_in_user_namespace: neither root nor
 // the overflow user, whatever the test's user is outside.
 constexpr int kNamespaceUserId = 1000;

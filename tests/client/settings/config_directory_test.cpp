@@ -285,6 +285,64 @@ TEST_F(ConfigDirectory, SettingsGoToTheFolderCheckedWhateverItsNameLeadsToLater)
   system->curr_config[0] = '\0';
 }
 
+// When the client passes over a folder for another, the player is told which and why, as well
+// as the log; a first candidate taken is nothing to tell.
+TEST_F(ConfigDirectory, AFolderPassedOverIsToldWithWhy) {
+  setenv("HOME", home.path().c_str(), 1);
+  vesk_fixed_string reason;
+  ASSERT_EQ(vesk_client_cd_to_config_directory(base.c_str(), reason), 1);
+  EXPECT_EQ(vesk_client_config_directory_notice(), "");
+
+  vesk_client_forget_config_directory_for_tests();
+  ASSERT_EQ(chdir(work.path().c_str()), 0);
+  write_file(home.file("not_a_dir"), "x");
+  setenv("HOME", home.file("not_a_dir").c_str(), 1);
+  write_file(work.file("." + base), "x");
+  ASSERT_EQ(vesk_client_cd_to_config_directory(base.c_str(), reason), 1);
+  EXPECT_EQ(vesk_client_config_directory_notice(),
+            "Settings folder '" + home.file("not_a_dir") + "/." + base +
+                "' could not be used (cannot be made: Not a directory).\n"
+                "Settings folder '." + base + "' could not be used (not a directory).\n"
+                "Settings are kept in '/tmp/" + base + "' instead.");
+}
+
+// A home of mode 0775 whose group is the player's own private group (as umask 002 makes it) is
+// the player's: ~/.Quellmoor is taken. With a group that holds another user too, it is passed
+// over, with why, and the folder made for the check is not left behind. The users and groups are
+// the test's own, read through the system's own lookups (as root, in a mount namespace).
+TEST_F(ConfigDirectory, AHomeItsGroupMayWriteIsThePlayersWhenTheGroupIsTheirsAlone) {
+  const std::string player = std::to_string(kOrdinaryUserId);
+  const std::string passwd = "root:x:0:0:root:/root:/bin/sh\n"
+                             "player:x:" + player + ":4242::" + home.path() + ":/bin/sh\n"
+                             "other:x:" + std::to_string(kOrdinaryUserId - 1) + ":4343::/:/bin/sh\n";
+  const std::string group = "player:x:4242:\nstaff:x:4343:player\n";
+  ASSERT_EQ(chmod(home.path().c_str(), 0775), 0);
+  ASSERT_EQ(chown(work.path().c_str(), kOrdinaryUserId, kOrdinaryUserId), 0);
+  setenv("HOME", home.path().c_str(), 1);
+  auto set_up_as_player = [&](gid_t home_group) {
+    if (chown(home.path().c_str(), kOrdinaryUserId, home_group) != 0) return std::string("chown");
+    std::string told;
+    const int ran = run_as_ordinary_user_among(passwd, group, [&] {
+      vesk_fixed_string reason;
+      const int ok = vesk_client_cd_to_config_directory(base.c_str(), reason);
+      char cwd[PATH_MAX];
+      return std::to_string(ok) + " " + (getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n" +
+             vesk_client_config_directory_notice();
+    }, told);
+    return ran ? told : "not run: " + told;
+  };
+  const std::string own = set_up_as_player(4242);
+  if (own.rfind("not run: needs root", 0) == 0) GTEST_SKIP() << "making users and groups needs root";
+  EXPECT_EQ("1 " + home.file("." + base) + "\n", own);
+  ASSERT_EQ(rmdir(home.file("." + base).c_str()), 0);
+
+  EXPECT_EQ("1 " + work.file("." + base) + "\nSettings folder '" + home.file("." + base) +
+                "' could not be used (a folder on the way writable by a shared group: " +
+                home.path() + ").\nSettings are kept in '" + work.file("." + base) + "' instead.",
+            set_up_as_player(4343));
+  EXPECT_FALSE(file_exists(home.file("." + base)));
+}
+
 TEST_F(ConfigDirectory, SecondSetUpIsReportedAndReplacesThePath) {
   setenv("HOME", home.path().c_str(), 1);
   ASSERT_EQ(vesk_client_set_up_config_directory(base.c_str()), 1);
