@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,8 @@ std::string *config_directory = nullptr;
 int accepted_directory = -1;
 // The candidates the last set-up passed over before the one it took, each with why.
 std::vector<std::pair<std::string, std::string>> passed_over;
+// Runs between the check and the entering (tests only).
+std::function<void()> before_entering;
 
 void tell(const vesk_fixed_string &text, int level) {
   app_hook_library_notify(text.data(), level, NOTIFY_MODULE_VESK_CLIENT_CONFIGDIR);
@@ -116,6 +119,7 @@ int vesk_client_cd_to_config_directory(const char *base_name, vesk_string_buffer
     reason.append("unable to get at system config directory");
     return 0;
   }
+  if (before_entering) before_entering();
   // The folder that was checked is entered, not its name once more: a name on the way (a link,
   // a folder renamed since) could lead somewhere else by now. From here on every file of the
   // client is named relative to it.
@@ -169,4 +173,8 @@ void vesk_client_forget_config_directory_for_tests() {
   delete config_directory;
   config_directory = nullptr;
   passed_over.clear();
+}
+
+void vesk_client_before_entering_config_directory_for_tests(std::function<void()> call) {
+  before_entering = std::move(call);
 }

@@ -8,6 +8,7 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class vesk_string_buffer;
@@ -39,3 +40,6 @@ const char *vesk_client_get_config_directory();
 std::string vesk_client_config_directory_notice();
 // For tests: no directory set up any more, as at start (the working directory stays).
 void vesk_client_forget_config_directory_for_tests();
+// For tests: call runs between the check of the folder and the entering of it (an empty call,
+// nothing).
+void vesk_client_before_entering_config_directory_for_tests(std::function<void()> call);

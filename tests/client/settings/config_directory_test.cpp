@@ -285,6 +285,32 @@ TEST_F(ConfigDirectory, SettingsGoToTheFolderCheckedWhateverItsNameLeadsToLater)
   system->curr_config[0] = '\0';
 }
 
+// The folder entered is the one checked even when its name leads elsewhere between the check
+// and the entering: the checked folder is renamed, and a link to another folder put in its
+// place, just before the client enters it.
+TEST_F(ConfigDirectory, TheFolderSwappedBetweenTheCheckAndTheEnteringIsNotTheOneEntered) {
+  const std::string shared = home.file("shared");
+  const std::string folder = shared + "/alice";
+  const std::string moved = shared + "/moved";
+  scratch_dir theirs;
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(folder.c_str(), home.file("." + base).c_str()), 0);
+  setenv("HOME", home.path().c_str(), 1);
+  int swapped = 0;
+  vesk_client_before_entering_config_directory_for_tests([&] {
+    swapped = rename(folder.c_str(), moved.c_str()) == 0 && symlink(theirs.path().c_str(), folder.c_str()) == 0;
+  });
+  vesk_fixed_string reason;
+  const int entered = vesk_client_cd_to_config_directory(base.c_str(), reason);
+  vesk_client_before_entering_config_directory_for_tests(nullptr);
+  ASSERT_EQ(swapped, 1);
+  ASSERT_EQ(entered, 1) << reason.data();
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(std::string(cwd), moved);
+}
+
 // When the client passes over a folder for another, the player is told which and why, as well
 // as the log; a first candidate taken is nothing to tell.
 TEST_F(ConfigDirectory, AFolderPassedOverIsToldWithWhy) {
