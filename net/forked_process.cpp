@@ -131,7 +131,8 @@ int record_child(pid_t reaped, int status) {
 }  // namespace
 
 // Signals of several children that end together arrive as one SIGCHLD, so every finished child
-// is reaped here, not just one per signal.
+// is reaped here, not just one per signal. A signal may thus find its child already taken by the
+// pass before: no child left (ECHILD) or none finished (0) is then no fault.
 void child_handler(int) {
   int saved_errno = errno;
   int reaped_any = 0;
@@ -141,9 +142,10 @@ void child_handler(int) {
     int wait_errno = errno;
     if (reaped < 1) {
       if (reaped_any) break;
+      const int nothing_to_reap = reaped == 0 || wait_errno == ECHILD;
       if (in_system_call() && wait_errno == ECHILD) {
         logfile_write("\nInfo in child_handler() - ignoring probable system() call child signal.");
-      } else {
+      } else if (!nothing_to_reap) {
         logfile_write("\nError in child_handler(), waitpid call returned ");
         logfile_write_int(reaped);
         write_error_tail(wait_errno, status);

@@ -15,7 +15,8 @@ struct forked_process {
 
 // Starts a child in a free slot: 1 in the parent, 0 in the child, -1 on failure (reported).
 int start_forked_process(const char *name);
-// The SIGCHLD handler; reaps every finished child (signals of children that end together merge).
+// The SIGCHLD handler; reaps every finished child (signals of children that end together merge),
+// and writes nothing for a signal whose child an earlier pass already reaped.
 void child_handler(int signal_number);
 // Reports and frees the finished slots (every pass).
 void server_reap_children();

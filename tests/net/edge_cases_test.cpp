@@ -15,6 +15,7 @@
 #include "net/listening_socket.h"
 #include "net/server_time.h"
 #include "tests/net/net_test_support.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/notify_capture.h"
 #include "tests/support/process_settings_holder.h"
 #include "tests/support/test_deadline.h"
@@ -239,6 +240,36 @@ TEST(ForkedProcess, ChildrenAreReportedByTheReapingStep) {
   EXPECT_EQ(forked_process_count(), 0);
   EXPECT_TRUE(notify_capture_contains("'exits three' failed with return code 3."));
   EXPECT_TRUE(notify_capture_contains("'killed' failed with return code 0, killed by signal 9."));
+}
+
+// Children that end together may be reaped by one pass of the handler, and the signal of the
+// second then finds nothing to reap: with no child left, or only children still running.
+TEST(ForkedProcess, ASignalWhoseChildWasReapedAlreadyIsNoError) {
+  process_settings_holder settings;
+  for (const bool child_still_running : {false, true}) {
+    SCOPED_TRACE(child_still_running ? "a child still running" : "no child left");
+    int running = 0;
+    if (child_still_running) {
+      running = start_forked_process("still running");
+      if (running == 0) {
+        for (;;) pause();
+      }
+      ASSERT_EQ(running, 1);
+    }
+    {
+      log_capture log;
+      child_handler(SIGCHLD);
+      EXPECT_EQ(log.text(), "");
+    }
+    if (!running) continue;
+    for (int index = 0; index < FORKED_PROCESS_SLOTS; index++)
+      if (forked_process *slot = forked_process_slot(index)) kill(slot->process_id, SIGKILL);
+    for (test_deadline limit; forked_process_count() > 0 && !limit.passed();) {
+      server_reap_children();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(forked_process_count(), 0);
+  }
 }
 
 }  // namespace
