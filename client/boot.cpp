@@ -25,6 +25,7 @@
 #include "sound/audio/audio_output.h"
 #include "toolkit/background_theme.h"
 #include "toolkit/button_theme.h"
+#include "toolkit/display_visual.h"
 #include "toolkit/wx_app.h"
 #include "toolkit/wx_string_ascii.h"
 
@@ -57,6 +58,17 @@ void wendle_boot_read_command_line(int argc, char **argv) {
 
 void wendle_boot() {
   vesk_fixed_string work;
+
+  // Before anything is made or opened: on such a display the window would come up black.
+  char visual[256];
+  if (!vesk_display_visual_usable(visual, sizeof visual)) {
+    fprintf(stderr,
+            "Sorry, unable to show the client: %s, and the client draws only on a TrueColor "
+            "visual (such as an X server's at depth 24).\n",
+            visual);
+    fflush(stderr);
+    exit(1);
+  }
 
   if (!vesk_client_cd_to_config_directory(kConfigBaseName, work)) {
     // No log file will be opened: what the search reported goes where the log goes without a
