@@ -36,10 +36,6 @@ wait_for_title "Quellmoor - Player Ana"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 
 shot() { import -window "$window" -depth 8 "ppm:$1"; }
-# The colour of the pixel at X,Y of a screenshot, as RRGGBB.
-pixel() {
-  convert "$1" -crop "1x1+$2+$3" +repage -depth 8 -format '%[hex:u.p{0,0}]' info: | cut -c1-6
-}
 # Whether the screenshot shows the server's last line: pixels of the palette's bright cyan
 # (40ffff), strongly covered, in the rows above the status display, where nothing else is cyan.
 marker_shown() {
@@ -52,8 +48,7 @@ marker_shown() {
 }
 wait_until marker_shown || fail "the server's last line never showed"
 
-client_windows() { xdotool search --onlyvisible --pid "$client_pid" 2>/dev/null | wc -l; }
-[ "$(client_windows)" = 1 ] ||
+shows_no_tooltip ||
   fail "the client shows $(client_windows) windows for a pointer never moved: a tooltip"
 # The command line box, the 48 rows above the status bar and the button row: white outer edges.
 # Its right edge is 102 columns left of the window's; it reaches past the 60 columns left of it.
@@ -68,10 +63,6 @@ window_drawn "$window" || fail "the window shows $(window_colours "$window") col
 
 # Moved by a pixel, still over the enemy bar, the pointer brings its tooltip.
 xdotool mousemove 201 150
-tooltip_shown() {
-  require_client_running "before the tooltip showed"
-  [ "$(client_windows)" = 2 ]
-}
 wait_until tooltip_shown || fail "no tooltip once the pointer moved"
 if grep -E "Gtk-" "$scratch/stderr"; then
   fail "GTK complained"

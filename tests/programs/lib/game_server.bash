@@ -156,6 +156,19 @@ client_window_titled() {
   wait_until window_found "$1" || fail "no client window titled $1"
 }
 
+# How many windows the client shows: its main window and, while one is up, a tooltip.
+client_windows() { xdotool search --onlyvisible --pid "$client_pid" 2>/dev/null | wc -l; }
+# Whether a tooltip shows beside the client's only window (the main window); shows_no_tooltip,
+# whether only that window shows. Either fails the test when the client has exited.
+tooltip_shown() {
+  require_client_running "while the test waited for a tooltip"
+  [ "$(client_windows)" = 2 ]
+}
+shows_no_tooltip() {
+  require_client_running "while the test waited for a tooltip to go"
+  [ "$(client_windows)" = 1 ]
+}
+
 # resize_to WIDTH HEIGHT: gives the main window ($window) that size, as a window manager would,
 # and waits (bounded) until the X server reports it.
 resize_to() {
@@ -217,6 +230,11 @@ wait_for_main_display_shot() {
   local differing
   differing=$(compare -metric AE "$scratch/now.ppm" "$1" null: 2>&1 || true)
   fail "$2: the display differs from $(basename "$1") in $differing pixels"
+}
+
+# pixel SCREENSHOT X Y: the colour of a screenshot's pixel (taken with import, say), as RRGGBB.
+pixel() {
+  convert "$1" -crop "1x1+$2+$3" +repage -depth 8 -format '%[hex:u.p{0,0}]' info: | cut -c1-6
 }
 
 # window_colours WINDOW: how many colours a screenshot of the window shows (0 when none could be
