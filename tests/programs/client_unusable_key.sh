@@ -17,6 +17,10 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
+# Each case's client needs seconds to start and fail its handshake, also under the sanitizers on a
+# busy machine: a client that waits for good (on the named pipe, say) fails its case at this
+# bound, not after the seven cases' waits have added up.
+wait_limit=${QM_WAIT_LIMIT:-40}
 
 : >"$scratch/empty.txt"
 start_game_server "$scratch/empty.txt"

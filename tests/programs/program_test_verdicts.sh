@@ -103,7 +103,7 @@ false
 echo "not reached"' nonzero '^FAIL: own_command_fails\.sh:[0-9]+: false exited with 1$'
 check calls_fail "-uo pipefail" 'fail "the reason"' 1 '^FAIL: the reason$'
 # A client that has exited ends a wait on it at once, with its standard error: the limit is far
-# beyond CTest's, so a wait that ran it out would end this test by CTest's timeout instead.
+# beyond CTest's, so a wait that ran it out would take the test's whole budget.
 check client_gone_ends_the_wait "-uo pipefail" '
 bash -c "echo \"the stand-in says goodbye\" >&2; exit 5" 2>"$scratch/stderr" &
 client_pid=$!
@@ -112,6 +112,26 @@ wait_until client_shows_window || fail "no window within $wait_limit s"' 1 \
   '^FAIL: client exited with 5 before showing its window'
 grep -q "the stand-in says goodbye" "$work/client_gone_ends_the_wait.err" ||
   problem "client_gone_ends_the_wait: the client's standard error is not shown"
+
+# The waits of a test share its budget: one that would outlast it ends with it, its own message
+# after a note that says so.
+check budget_ends_a_wait "-uo pipefail" '
+wait_limit=30
+test_budget=$((SECONDS + 1))
+start=$SECONDS
+wait_until false || fail "the condition never held in $((SECONDS - start)) s"' 1 \
+  '^FAIL: the condition never held in [1-5] s$'
+grep -qx "(the test's waits have taken up its budget of [0-9]* s)" "$work/budget_ends_a_wait.err" ||
+  problem "budget_ends_a_wait: no note of the budget: $(cat "$work/budget_ends_a_wait.err")"
+# A client that does not end on SIGTERM fails the test at the wait limit; the cleanup ends it.
+# (The stand-in ends by itself after ten seconds.)
+check client_ignoring_sigterm "-uo pipefail" '
+bash -c "trap \"\" TERM; touch \"\$0\"; for _ in \$(seq 200); do sleep 0.05; done" "$scratch/ready" &
+client_pid=$!
+wait_until test -e "$scratch/ready"
+wait_limit=1
+terminate_client
+echo "not reached"' 1 '^FAIL: the client still runs 1 s after SIGTERM$'
 
 # The same for the most used wait, on the test server's record: the stand-in client ends before
 # it ever connects.

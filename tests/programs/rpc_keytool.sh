@@ -5,7 +5,11 @@
 set -euo pipefail
 build=$1
 tool=$build/bin/quellmoor-keytool
-limit=${QM_WAIT_LIMIT:-120}
+# How long one run of the tool may take before the test ends it, which fails the test: each run
+# takes a second at the most under the sanitizers on a busy machine (a refusal comes at once; the
+# keys made here have 1024 bits), and only one that waits for good (on a named pipe, say) comes
+# near this bound.
+limit=${QM_WAIT_LIMIT:-20}
 if [ "${2:-}" = --on-small-disks ]; then
   dir=$3
 else
@@ -19,7 +23,7 @@ source "$(dirname "$0")/lib/unreadable_file.bash"
 run() {
   local err status=0
   err=$(mktemp "$dir/stderr.XXXXXX")
-  "$tool" "$@" 2>"$err" || status=$?
+  timeout "$limit" "$tool" "$@" 2>"$err" || status=$?
   if [ "$status" != 0 ] || [ -s "$err" ]; then
     echo "$1: exit $status, standard error: $(cat "$err")" >&2
     exit 1
@@ -362,7 +366,7 @@ fi
 
 # A key or pass file that cannot be read ends the tool with its error at once, whatever is in its
 # place: nothing, a named pipe (no writer ever comes: the tool must not wait for one) or a
-# directory. A tool that waits anyway is ended at the shared wait limit and fails the test.
+# directory. A tool that waits anyway is ended at the limit of a run and fails the test.
 for kind in missing pipe directory; do
   bad="$dir/$kind"
   unreadable_in_place "$kind" "$bad"

@@ -44,12 +44,33 @@ report_failed_command() {
 # above what a client needs to start, log in or quit under the sanitizers on a busy two-core
 # machine (CTest ends a test after 300 s).
 wait_limit=${QM_WAIT_LIMIT:-120}
+# How long all the waits of one test may take together, in seconds from its start. Every wait
+# gives up by then, whatever is left of its own limit: a test of many steps, each waiting its
+# limit for a fault that is back, still fails with the message of the wait it is in, not by
+# CTest's timeout. Far above a whole test's run: the longest takes under 100 s under the
+# sanitizers on a busy machine.
+test_budget=${QM_TEST_BUDGET:-240}
 
-# wait_until COMMAND...: runs COMMAND until it succeeds (0) or wait_limit seconds have passed (1).
-wait_until() {
+# wait_deadline: the value of SECONDS at which a wait that begins now gives up.
+wait_deadline() {
   local deadline=$((SECONDS + wait_limit))
+  [ "$deadline" -le "$test_budget" ] || deadline=$test_budget
+  echo "$deadline"
+}
+# wait_gave_up: says so when a wait that gave up was cut short by the test's budget (its own
+# message follows).
+wait_gave_up() {
+  [ "$SECONDS" -lt "$test_budget" ] ||
+    echo "(the test's waits have taken up its budget of $test_budget s)" >&2
+}
+
+# wait_until COMMAND...: runs COMMAND until it succeeds (0) or wait_limit seconds have passed, or
+# the test's budget (1).
+wait_until() {
+  local deadline
+  deadline=$(wait_deadline)
   until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
+    [ "$SECONDS" -lt "$deadline" ] || { wait_gave_up; return 1; }
     sleep 0.05
   done
 }
@@ -118,6 +139,9 @@ require_client_running() {
   stop_slowing
   fail "client exited with $status ${1:-during a wait}; stdout: $(cat "$scratch/stdout" 2>/dev/null)"
 }
+
+# Whether the client started last has ended (bash has taken its status: it waits in $client_pid).
+client_gone() { ! kill -0 "$client_pid" 2>/dev/null; }
 
 # Whether the client started last is still running (true when there is none: nothing to end a
 # wait then).
@@ -193,9 +217,11 @@ wait_for_window() {
 }
 
 # Sends SIGTERM and gives back the exit code in $exit_code. The client's status is the
-# caller's to judge: it never ends a test under set -e by itself.
+# caller's to judge: it never ends a test under set -e by itself. A client that does not end
+# (bounded, as any wait) fails the test.
 terminate_client() {
   kill -TERM "$client_pid"
+  wait_until client_gone || fail "the client still runs $wait_limit s after SIGTERM"
   exit_code=0
   wait "$client_pid" || exit_code=$?
   client_pid=

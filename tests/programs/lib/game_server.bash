@@ -282,8 +282,7 @@ type_line() {
 
 # Waits (bounded) for the client to end; its exit code lands in $exit_code.
 wait_for_exit() {
-  client_ended() { ! kill -0 "$client_pid" 2>/dev/null; }
-  wait_until client_ended || fail "client still running"
+  wait_until client_gone || fail "client still running"
   set +e
   wait "$client_pid"
   exit_code=$?

@@ -91,7 +91,8 @@ wait_for_sent() {
     esac
   done
   local file="$scratch/record.$name" recorder=${server_pid_of[$name]:-}
-  local deadline=$((SECONDS + wait_limit)) found why
+  local deadline found why
+  deadline=$(wait_deadline)
   while :; do
     found=$(sent_view "$name" "$mark" "$joined" "$unique") || true
     [ "$found" = "$expected" ] && return 0
@@ -108,7 +109,7 @@ wait_for_sent() {
       [ -z "$found" ] || [[ $expected == "$found" || $expected == "$found"$'\n'* ]] ||
         { why="a packet that is not expected came"; break; }
     fi
-    [ "$SECONDS" -lt "$deadline" ] || { why="not all within $wait_limit s"; break; }
+    [ "$SECONDS" -lt "$deadline" ] || { wait_gave_up; why="not all within $wait_limit s"; break; }
     sleep 0.05
   done
   local difference
