@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What a resize of the window costs the client, beside xterm doing the same.
 
-  bench/window_resize.py [--build DIR] [--rounds R] [--against DIR] [--huge]
+  bench/window_resize.py [--build DIR] [--rounds R] [--against DIR] [--huge] [--busy-x]
 
 The client, logged in to the local test game server, and the peer, xterm (the shell's `cat`
 taking what is typed), each get a private Xvfb with a 7680 x 4320 screen and no window manager.
@@ -15,11 +15,18 @@ For each step: the program's CPU time (all its threads, from the resize until it
 the CPU its X server spent meanwhile (each program has a server of its own, so all of it is
 drawing for that program), the wall time until the typed line arrived (the main loop stalls no
 longer than that), and the program's resident memory after it (for the client also the shared
-memory it has mapped). `ratio: X` is xterm's CPU with its server's over the client's with its
+memory it has mapped). For the client also its waits on the X server (the calls in which the X
+library blocked until the server answered; counted by libqm_x_wait_counter.so, loaded with
+LD_PRELOAD) and the time it spent in them: a paint that waits for the server band by band shows
+here as tens of waits a resize. `ratio: X` is xterm's CPU with its server's over the client's with its
 server's, as the other benchmarks count it.
 Aims: the client's resize from 984 x 728 to 3840 x 2160 at most 100 ms of CPU; back at
 984 x 728 (after 3840 x 2160) it holds at most 50 MB more than at start, the background bitmap
 that only grows included.
+
+With --busy-x another client keeps each X server busy meanwhile (it copies the whole screen into
+a pixmap again and again), as a compositor or a browser keeps a player's: every wait on the
+server then lasts until the server has done a share of that work.
 
 With --rounds R each figure is the median of R rounds, each with a new client and a new xterm;
 --against DIR adds another build's client to each round, so before and after come from one
@@ -31,6 +38,7 @@ import os
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -65,6 +73,55 @@ def thread_seconds(pid):
         except (FileNotFoundError, ProcessLookupError):
             continue
     return total / 1e9
+
+
+def keep_x_busy(display):
+    """Keeps the X server of display busy until killed: copies the whole screen into a pixmap,
+    eight copies queued at a time."""
+    import ctypes
+    import ctypes.util
+    x = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    for name in ("XDefaultScreen",):
+        getattr(x, name).argtypes = [ctypes.c_void_p]
+    x.XRootWindow.restype = ctypes.c_ulong
+    x.XRootWindow.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    for name in ("XDisplayWidth", "XDisplayHeight", "XDefaultDepth"):
+        getattr(x, name).argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XCreatePixmap.restype = ctypes.c_ulong
+    x.XCreatePixmap.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint,
+                                ctypes.c_uint]
+    x.XCreateGC.restype = ctypes.c_void_p
+    x.XCreateGC.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_void_p]
+    x.XCopyArea.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_void_p,
+                            ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_int,
+                            ctypes.c_int]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        sys.exit(f"window_resize.py: cannot open {display} to keep it busy")
+    screen = x.XDefaultScreen(dpy)
+    root = x.XRootWindow(dpy, screen)
+    w, h = x.XDisplayWidth(dpy, screen), x.XDisplayHeight(dpy, screen)
+    pixmap = x.XCreatePixmap(dpy, root, w, h, x.XDefaultDepth(dpy, screen))
+    gc = x.XCreateGC(dpy, root, 0, None)
+    while True:
+        for _ in range(8):
+            x.XCopyArea(dpy, root, pixmap, gc, 0, 0, w, h, 0, 0)
+        x.XSync(dpy, 0)
+
+
+def x_waits(path):
+    """(waits, milliseconds waited) so far, from the counter's file; zeros without one."""
+    if not path:
+        return 0, 0.0
+    try:
+        with open(path, "rb") as f:
+            waits, nanoseconds = struct.unpack("=QQ", f.read(16))
+    except (FileNotFoundError, struct.error):
+        return 0, 0.0
+    return waits, nanoseconds / 1e6
 
 
 def memory_mb(pid):
@@ -102,9 +159,10 @@ class Program:
     """What a step needs of the client or the peer: its display, window, process and the file
     where typed lines arrive."""
 
-    def __init__(self, display, window, pid, record, server_pid):
+    def __init__(self, display, window, pid, record, server_pid, waits_file=None):
         self.display, self.window, self.pid, self.record = display, window, pid, record
         self.server_pid = server_pid
+        self.waits_file = waits_file
 
     def has_line(self, text):
         return cs.file_has(self.record, text)
@@ -112,7 +170,7 @@ class Program:
 
 def run_steps(program, sizes, tag):
     """Each resize, a typed line after it; returns [(cpu_ms, wall_ms, rss_mb, shm_mb,
-    server_cpu_ms)] and the memory at start."""
+    server_cpu_ms, x_waits, x_waited_ms)] and the memory at start."""
     xdotool(program.display, "windowfocus", program.window)
     start_memory = memory_mb(program.pid)
     results = []
@@ -120,6 +178,7 @@ def run_steps(program, sizes, tag):
         line = f"{tag}resize{n}"
         cpu0 = thread_seconds(program.pid)
         server0 = thread_seconds(program.server_pid)
+        waits0, waited0 = x_waits(program.waits_file)
         t0 = time.monotonic()
         xdotool(program.display, "windowsize", program.window, str(w), str(h))
         xdotool(program.display, "type", "--delay", "5", line)
@@ -135,8 +194,10 @@ def run_steps(program, sizes, tag):
                 break
             last = now
         server = thread_seconds(program.server_pid) - server0
+        waits, waited = x_waits(program.waits_file)
         rss, shm = memory_mb(program.pid)
-        results.append(((last - cpu0) * 1000, wall * 1000, rss, shm, server * 1000))
+        results.append(((last - cpu0) * 1000, wall * 1000, rss, shm, server * 1000,
+                        waits - waits0, waited - waited0))
     return results, start_memory
 
 
@@ -146,14 +207,23 @@ def client_round(args, procs, work, client, tag, sizes):
     with open(script, "w") as f:
         f.write("text Welcome.\\n\nsend kvp key=login kvalue=Ana\nwait 3000\n")
     s = cs.ClientSession(args, procs, work, script, tag, x_display=display)
+    waits_file = os.path.join(work, "x-waits-" + tag)
+    s.env["LD_PRELOAD"] = args.wait_counter
+    s.env["QM_X_WAITS_FILE"] = waits_file
+    busy = None
     try:
+        if args.busy_x:
+            busy = procs.start([sys.executable, os.path.abspath(__file__), "--keep-busy", display],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         s.start_client(client)
         cs.wait_for(s.authenticated, 60, "authentication")
         window = visible_window(display, s.client.pid, "^Quellmoor - Player Ana$")
-        program = Program(display, window, s.client.pid, s.record, x.pid)
+        program = Program(display, window, s.client.pid, s.record, x.pid, waits_file)
         return run_steps(program, sizes, tag)
     finally:
         s.close()
+        if busy:
+            procs.stop(busy)
         procs.stop(x)
 
 
@@ -180,7 +250,7 @@ def peer_round(procs, work, tag, sizes):
 
 def median_rows(rounds):
     """The median of each figure of each step over the rounds."""
-    return [tuple(statistics.median(r[i][k] for r in rounds) for k in range(5))
+    return [tuple(statistics.median(r[i][k] for r in rounds) for k in range(7))
             for i in range(len(rounds[0]))]
 
 
@@ -194,16 +264,25 @@ def main():
                    help="another build directory whose client also runs each round")
     p.add_argument("--huge", action="store_true",
                    help="also resize to 10000 x 10000 and back")
+    p.add_argument("--busy-x", action="store_true",
+                   help="keep each X server busy with another client meanwhile")
+    p.add_argument("--keep-busy", metavar="DISPLAY", help=argparse.SUPPRESS)
     args = p.parse_args()
+    if args.keep_busy:
+        keep_x_busy(args.keep_busy)
+        return
     if args.rounds < 1:
         sys.exit("window_resize.py: --rounds must be at least 1")
     args.source = source
     args.build = os.path.abspath(args.build)
     client = os.path.join(args.build, "bin", "quellmoor")
     against = os.path.join(os.path.abspath(args.against), "bin", "quellmoor") if args.against else None
+    args.wait_counter = os.path.join(args.build, "bin", "libqm_x_wait_counter.so")
     for program in (client, os.path.join(args.build, "bin", "quellmoor-testserver"), against):
         if program and not os.access(program, os.X_OK):
             sys.exit(f"window_resize.py: {program} is missing; build first (--build DIR)")
+    if not os.path.exists(args.wait_counter):
+        sys.exit(f"window_resize.py: {args.wait_counter} is missing; build first (--build DIR)")
     for program in ("Xvfb", "xterm", "xdotool"):
         if not shutil.which(program):
             sys.exit(f"window_resize.py: {program} is missing (scripts/install-deps.sh)")
@@ -235,20 +314,29 @@ def main():
     other_rows = median_rows(theirs) if theirs else None
     start_rss = statistics.median(s[0] for s in starts)
     of = f", medians of {args.rounds} rounds" if args.rounds > 1 else ""
-    print(f"window resize on a {SCREEN.rsplit('x', 1)[0]} Xvfb, no window manager{of}; "
+    busy = ", X servers kept busy by another client" if args.busy_x else ""
+    print(f"window resize on a {SCREEN.rsplit('x', 1)[0]} Xvfb, no window manager{busy}{of}; "
           f"client at start {start_rss:.0f} MB resident")
     head = f"  {'to size':>11}  {'client CPU':>10}  {'its X':>7}  {'line after':>10}  {'RSS':>7}"
-    head += f"  {'shm mapped':>10}  {'xterm CPU':>9}  {'its X':>7}  {'xterm RSS':>9}  {'ratio':>6}"
+    head += f"  {'shm mapped':>10}  {'X waits':>7}  {'waited':>9}"
+    head += f"  {'xterm CPU':>9}  {'its X':>7}  {'xterm RSS':>9}  {'ratio':>6}"
     if other_rows:
-        head += f"  {'--against CPU':>13}  {'its RSS':>7}"
+        head += f"  {'--against CPU':>13}  {'its RSS':>7}  {'line after':>10}  {'X waits':>7}"
+        head += f"  {'waited':>9}"
     print(head)
     for (w, h), c, x, o in zip(sizes, client_rows, peer_rows, other_rows or [None] * len(sizes)):
         ratio = (x[0] + x[4]) / (c[0] + c[4]) if c[0] + c[4] > 0 else float("nan")
         row = (f"  {w:>5}x{h:<5}  {c[0]:7.0f} ms  {c[4]:4.0f} ms  {c[1]:7.0f} ms  {c[2]:4.0f} MB"
-               f"  {c[3]:7.0f} MB  {x[0]:6.0f} ms  {x[4]:4.0f} ms  {x[2]:6.0f} MB  {ratio:6.3f}")
+               f"  {c[3]:7.0f} MB  {c[5]:7.0f}  {c[6]:6.0f} ms"
+               f"  {x[0]:6.0f} ms  {x[4]:4.0f} ms  {x[2]:6.0f} MB  {ratio:6.3f}")
         if o:
-            row += f"  {o[0]:10.0f} ms  {o[2]:4.0f} MB"
+            row += (f"  {o[0]:10.0f} ms  {o[2]:4.0f} MB  {o[1]:7.0f} ms  {o[5]:7.0f}"
+                    f"  {o[6]:6.0f} ms")
         print(row)
+    print(f"  X waits, all resizes: client {sum(c[5] for c in client_rows):.0f} "
+          f"({sum(c[6] for c in client_rows):.0f} ms)" +
+          (f", --against {sum(o[5] for o in other_rows):.0f} "
+           f"({sum(o[6] for o in other_rows):.0f} ms)" if other_rows else ""))
     first_4k = client_rows[0][0]
     kept = client_rows[1][2] - start_rss
     print(f"  984x728 to 3840x2160: client {first_4k:.0f} ms   (aim <= {AIM_4K_MS} ms: "

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libwxgtk3.2-dev libgtk-3-dev libglu1-mesa-dev libx11-dev libxcb-glx0-dev libcairo2-dev
+  libwxgtk3.2-dev libgtk-3-dev libglu1-mesa-dev libx11-dev libxext-dev libxcb-glx0-dev libcairo2-dev
   libssl-dev openssl
   libprotobuf-dev protobuf-compiler
   portaudio19-dev libvorbisidec-dev libogg-dev

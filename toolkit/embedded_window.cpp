@@ -5,15 +5,11 @@
 #include <wx/evtloop.h>
 #ifdef __WXGTK3__
 #include <gtk/gtk.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
-#endif
 #endif
 
 #include <algorithm>
 
 #include "toolkit/live_window_set.h"
-#include "toolkit/paint_marker.h"
 #include "toolkit/pixel_access.h"
 #include "toolkit/wx_app.h"
 
@@ -295,20 +291,15 @@ int vesk_embedded_window::paint_at_once(const std::vector<vesk_pixel_rect> &chan
     // Straight onto the window, through its own paint handler, rather than asking the platform
     // for a repaint: that would go through the whole window tree on the next frame for a
     // rectangle only this window draws. The context clips to what of the window is visible.
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    cairo_t *context = gdk_cairo_create(window);
-    G_GNUC_END_IGNORE_DEPRECATIONS
+    cairo_t *context = vesk_window_context(window);
+    if (!context) {
+      cairo_region_destroy(direct);
+      return 0;
+    }
     gdk_cairo_region(context, direct);
     cairo_clip(context);
     GTKSendPaintEvents(context);
     cairo_destroy(context);
-#ifdef GDK_WINDOWING_X11
-    // The screen copy's pixels live in memory shared with the X server, which must have read
-    // them before the next pass writes there. An event that comes back after the paint tells
-    // us so, and it arrives by itself before the next pass: without it, that pass would stop
-    // and ask the server.
-    if (GDK_IS_X11_WINDOW(window)) vesk_send_paint_marker(gdk_window_get_toplevel(window));
-#endif
   }
   cairo_region_destroy(direct);
   return 1;
@@ -341,7 +332,7 @@ void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &c
   if (fresh) {
     // The old copy goes first: at a large size the two would not fit side by side cheaply.
     screen.reset();
-    screen = vesk_screen_copy_for_window(this, w, h);
+    screen = std::make_unique<vesk_screen_copy>(w, h);
   }
   rendering = 1;
   const int direct = screen->ok() && render_to_screen(*screen, fresh);

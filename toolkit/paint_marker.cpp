@@ -1,8 +1,8 @@
 #include "toolkit/paint_marker.h"
 
-#include <gtk/gtk.h>
+#include <gdk/gdk.h>
 #ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
 // The interface for extending the X library: how an event type is taken off the wire.
 #include <X11/Xlibint.h>
 #endif
@@ -26,23 +26,32 @@ Bool drop_paint_marker(Display *display, XEvent *event, xEvent *wire) {
 }  // namespace
 #endif
 
-void vesk_send_paint_marker(_GdkWindow *toplevel) {
+int vesk_paint_marker_ready(_XDisplay *display) {
 #ifdef GDK_WINDOWING_X11
-  GdkDisplay *gdk_display = gdk_window_get_display(toplevel);
-  Display *display = GDK_DISPLAY_XDISPLAY(gdk_display);
-  if (!filter.display) {
-    filter.type = gdk_x11_get_xatom_by_name_for_display(gdk_display, "_QUELLMOOR_PAINTED");
-    filter.display = display;
-    filter.core_client_message = XESetWireToEvent(display, ClientMessage, drop_paint_marker);
-  }
-  if (filter.display != display) return;
+  if (filter.display) return filter.display == display;
+  const Atom type = XInternAtom(display, "_QUELLMOOR_PAINTED", False);
+  if (type == None) return 0;
+  filter.type = type;
+  filter.display = display;
+  filter.core_client_message = XESetWireToEvent(display, ClientMessage, drop_paint_marker);
+  return 1;
+#else
+  (void)display;
+  return 0;
+#endif
+}
+
+void vesk_send_paint_marker(_XDisplay *display, unsigned long window) {
+#ifdef GDK_WINDOWING_X11
+  if (filter.display != display || !window) return;
   XClientMessageEvent marker{};
   marker.type = ClientMessage;
-  marker.window = gdk_x11_window_get_xid(toplevel);
+  marker.window = window;
   marker.message_type = filter.type;
   marker.format = 32;
-  XSendEvent(display, marker.window, False, NoEventMask, reinterpret_cast<XEvent *>(&marker));
+  XSendEvent(display, window, False, NoEventMask, reinterpret_cast<XEvent *>(&marker));
 #else
-  (void)toplevel;
+  (void)display;
+  (void)window;
 #endif
 }

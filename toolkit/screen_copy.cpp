@@ -1,12 +1,6 @@
 #include "toolkit/screen_copy.h"
 
 #include <cairo.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <wx/window.h>
-#ifdef __WXGTK3__
-#include <gtk/gtk.h>
-#endif
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -16,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/large_blocks.h"
 #include "toolkit/pixel_access.h"
 
 namespace {
@@ -129,77 +124,43 @@ class rect_joiner {
   int top = 0, bottom = 0, left = 0, right = 0;
 };
 
-// Copies at least this large keep their pixels in memory of their own, not in memory shared
-// with the X server: see vesk_screen_copy_for_window.
+// Copies at least this large are made of whole huge pages: see the constructor.
 constexpr int64_t kLargeCopyBytes = int64_t(4) << 20;
-constexpr uintptr_t kHugePageBytes = uintptr_t(2) << 20;
-// Bytes of the image through which a large copy reaches the X server, a band of rows at a time.
-constexpr int64_t kStripBytes = int64_t(1) << 20;
 
-const cairo_user_data_key_t own_memory_key{};
+const cairo_user_data_key_t large_block_key{};
 
-struct own_memory {
+struct large_block {
   void *data;
   size_t bytes;
 };
 
-void unmap_own_memory(void *record) {
-  auto *memory = static_cast<own_memory *>(record);
-  munmap(memory->data, memory->bytes);
-  delete memory;
+void release_large_block(void *record) {
+  auto *block = static_cast<large_block *>(record);
+  vesk_large_block_release(block->data, block->bytes);
+  delete block;
 }
 
-// A large ARGB32 surface over memory mapped for it alone, which goes back to the system with it.
-// Its pages are fresh (zero: transparent black), and each costs the system a fault when first
-// written; where the system has pages of 2 MB, those take a few hundred faults where small ones
-// take tens of thousands.
-cairo_surface_t *own_memory_image(int w, int h) {
+// An ARGB32 surface over a large block of its own, which goes back to the system with it; its
+// pixels start transparent black.
+cairo_surface_t *large_image(int w, int h) {
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+  if (stride <= 0) return nullptr;
   const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(h);
-  void *data = stride > 0 ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                          : MAP_FAILED;
-  if (data == MAP_FAILED) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(data);
-  const uintptr_t from = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-  const uintptr_t to = (start + bytes) & ~(kHugePageBytes - 1);
-  if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-  auto *memory = new own_memory{data, bytes};
+  void *data = vesk_large_block_allocate(bytes);
+  if (!data) return nullptr;
+  // Fresh mapped pages are zero already; memory from malloc is not.
+  if (!vesk_large_blocks_mapped()) std::memset(data, 0, bytes);
+  auto *block = new large_block{data, bytes};
   cairo_surface_t *surface = cairo_image_surface_create_for_data(
       static_cast<unsigned char *>(data), CAIRO_FORMAT_ARGB32, w, h, stride);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-      cairo_surface_set_user_data(surface, &own_memory_key, memory, unmap_own_memory) !=
+      cairo_surface_set_user_data(surface, &large_block_key, block, release_large_block) !=
           CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
-    unmap_own_memory(memory);
+    release_large_block(block);
     return nullptr;
   }
   return surface;
-}
-
-// The image through which vesk_paint_rows reaches the X server: made like the paint's own
-// target (on X11, in memory the two share, which the library gives out only after clearing it,
-// and takes back into pools as large as the largest image ever asked for), once, and kept.
-struct paint_strip {
-  cairo_surface_t *image = nullptr;
-  cairo_device_t *device = nullptr;
-  int width = 0, rows = 0;
-};
-
-paint_strip &strip_for(cairo_surface_t *target, int width) {
-  static auto *strip = new paint_strip;
-  cairo_device_t *device = cairo_surface_get_device(target);
-  if (strip->image && strip->device == device && strip->width >= width) return *strip;
-  if (strip->image) cairo_surface_destroy(strip->image);
-  strip->width = std::max(width, strip->device == device ? strip->width : 0);
-  strip->rows = static_cast<int>(std::max<int64_t>(1, kStripBytes / (int64_t(strip->width) * 4)));
-  strip->device = device;
-  strip->image = cairo_surface_create_similar_image(target, CAIRO_FORMAT_ARGB32, strip->width, strip->rows);
-  if (cairo_surface_status(strip->image) != CAIRO_STATUS_SUCCESS ||
-      cairo_surface_get_type(strip->image) != CAIRO_SURFACE_TYPE_IMAGE) {
-    cairo_surface_destroy(strip->image);
-    strip->image = nullptr;
-  }
-  return *strip;
 }
 
 }  // namespace
@@ -209,22 +170,10 @@ void vesk_screen_words_opaque(const uint8_t *src, uint32_t *dst, int n) {
   for (int i = 0; i < n; i++) dst[i] |= 0xff000000u;
 }
 
-vesk_screen_copy::vesk_screen_copy(int width, int height, cairo_surface_t *image)
+vesk_screen_copy::vesk_screen_copy(int width, int height)
     : w(std::max(width, 1)), h(std::max(height, 1)) {
-  if (image && (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS ||
-                cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
-                cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32 ||
-                cairo_image_surface_get_width(image) != w ||
-                cairo_image_surface_get_height(image) != h)) {
-    cairo_surface_destroy(image);
-    image = nullptr;
-  }
-  given = image != nullptr;
-  if (!image && static_cast<int64_t>(w) * h * 4 >= kLargeCopyBytes) {
-    surface = own_memory_image(w, h);
-    own = surface != nullptr;
-  }
-  if (!surface) surface = image ? image : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (static_cast<int64_t>(w) * h * 4 >= kLargeCopyBytes) surface = large_image(w, h);
+  if (!surface) surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     surface = nullptr;
@@ -237,39 +186,7 @@ vesk_screen_copy::vesk_screen_copy(int width, int height, cairo_surface_t *image
 }
 
 vesk_screen_copy::~vesk_screen_copy() {
-  if (!surface) return;
-  if (given && data) {
-    // The X server's memory comes from pools eight times the size of the largest image ever
-    // asked for, which keep their pages while any smaller image lies in them. Once the server
-    // is past the last paint from here (the flush waits for that), this image's whole pages
-    // are freed for both sides; memory that is not shared refuses, and is freed with the image.
-    cairo_surface_flush(surface);
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t start = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t from = (start + page - 1) & ~(page - 1);
-    const uintptr_t to = (start + static_cast<uintptr_t>(stride) * static_cast<uintptr_t>(h)) & ~(page - 1);
-    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_REMOVE);
-  }
-  cairo_surface_destroy(surface);
-}
-
-std::unique_ptr<vesk_screen_copy> vesk_screen_copy_for_window(wxWindow *window, int width,
-                                                              int height) {
-  cairo_surface_t *image = nullptr;
-#ifdef __WXGTK3__
-  // On X11 an image made for the window lives in memory the X server shares with us: a paint
-  // then hands the server the copy's own pixels rather than copying them into a buffer first.
-  // That memory comes fresh and cleared, and each of its pages costs the system a fault when
-  // first touched; a large copy lives in memory of its own, which the system can give in large
-  // pages, and reaches the server through a small shared image kept for that.
-  GdkWindow *drawing = window ? window->GTKGetDrawingWindow() : nullptr;
-  if (drawing && static_cast<int64_t>(std::max(width, 1)) * std::max(height, 1) * 4 < kLargeCopyBytes)
-    image = gdk_window_create_similar_image_surface(drawing, CAIRO_FORMAT_ARGB32,
-                                                     std::max(width, 1), std::max(height, 1), 1);
-#else
-  (void)window;
-#endif
-  return std::make_unique<vesk_screen_copy>(width, height, image);
+  if (surface) cairo_surface_destroy(surface);
 }
 
 uint32_t vesk_screen_copy::pixel(int x, int y) const {
@@ -379,47 +296,17 @@ void vesk_screen_copy::end_direct(int covered_whole) {
 
 void vesk_screen_copy::paint(cairo_t *context) const {
   if (!surface || !context) return;
+  if (translucent == 0) {
+    // Over opaque pixels, copying is the same as blending: the rows go to the screen as they are.
+    const size_t stride_bytes = static_cast<size_t>(stride);
+    vesk_paint_rows(context, vesk_pixel_rect{0, 0, w, h}, [&](int x, int y, int n, uint32_t *words) {
+      std::memcpy(words, data + static_cast<size_t>(y) * stride_bytes + static_cast<size_t>(x) * 4,
+                  static_cast<size_t>(n) * 4);
+    });
+    return;
+  }
   cairo_save(context);
-  // Over opaque pixels, copying is the same as blending and lets the screen copy plainly.
-  if (translucent == 0) cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
-  if (!own || !paint_in_bands(context)) {
-    cairo_set_source_surface(context, surface, 0, 0);
-    cairo_paint(context);
-  }
+  cairo_set_source_surface(context, surface, 0, 0);
+  cairo_paint(context);
   cairo_restore(context);
-}
-
-int vesk_screen_copy::paint_in_bands(cairo_t *context) const {
-  double x1, y1, x2, y2;
-  cairo_clip_extents(context, &x1, &y1, &x2, &y2);
-  const int left = std::max(0, static_cast<int>(std::floor(x1)));
-  const int right = std::min(w, static_cast<int>(std::ceil(x2)));
-  const int top = std::max(0, static_cast<int>(std::floor(y1)));
-  const int bottom = std::min(h, static_cast<int>(std::ceil(y2)));
-  if (left >= right || top >= bottom) return 1;
-  const size_t bytes = static_cast<size_t>(right - left) * 4;
-  return vesk_paint_rows(context, left, top, right - left, bottom - top, [&](int y, uint32_t *words) {
-    std::memcpy(words, data + static_cast<size_t>(y) * stride + static_cast<size_t>(left) * 4, bytes);
-  });
-}
-
-int vesk_paint_rows(cairo_t *context, int x, int y, int width, int height,
-                    const std::function<void(int row, uint32_t *words)> &row_words) {
-  if (width <= 0 || height <= 0) return 1;
-  const paint_strip &strip = strip_for(cairo_get_target(context), width);
-  if (!strip.image) return 0;
-  uint8_t *band = cairo_image_surface_get_data(strip.image);
-  const int band_stride = cairo_image_surface_get_stride(strip.image);
-  for (int top = y; top < y + height; top += strip.rows) {
-    const int rows = std::min(strip.rows, y + height - top);
-    // The server has read the last band from the strip once this returns.
-    cairo_surface_flush(strip.image);
-    for (int row = 0; row < rows; row++)
-      row_words(top + row, reinterpret_cast<uint32_t *>(band + static_cast<size_t>(row) * band_stride));
-    cairo_surface_mark_dirty(strip.image);
-    cairo_set_source_surface(context, strip.image, x, top);
-    cairo_rectangle(context, x, top, width, rows);
-    cairo_fill(context);
-  }
-  return 1;
 }

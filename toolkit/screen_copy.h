@@ -7,25 +7,23 @@
 // premultiplied by alpha, rounded), so the screen shows exactly what drawing the backing bitmap
 // would show, transparent pixels included.
 //
+// The pixels lie in memory of the process's own, never shared with the X server: a paint hands
+// the server the part it shows through vesk_row_painter, so the copy may be written again as
+// soon as the paint returns, with no wait for the server.
+//
 // Threads: GUI thread only. Ownership: the embedded window owns one per backing bitmap.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
+
+#include "toolkit/row_painter.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
 class vesk_pixel_access;
-class wxWindow;
-
-// A rectangle of pixels: x, y of the top-left corner, width and height.
-struct vesk_pixel_rect {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool empty() const { return w <= 0 || h <= 0; }
-};
 
 // One RGBA pixel as the screen's premultiplied ARGB word.
 inline uint32_t vesk_screen_pixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
@@ -42,23 +40,12 @@ inline uint32_t vesk_screen_pixel(uint8_t red, uint8_t green, uint8_t blue, uint
 // opaque, red and blue swapped. n pixels, many at a time.
 void vesk_screen_words_opaque(const uint8_t *src, uint32_t *dst, int n);
 
-// Paints the rectangle (x, y, width, height) onto context, within its clip, from rows of
-// screen words (0xAARRGGBB, premultiplied) that row_words(y, words) writes for each row y (width
-// words), a band of rows at a time: through a small image that the X server reads in place
-// (made like the context's target, once, and kept), so that no more than the band ever has to
-// be in memory the two share. 0, painting nothing, when no such image can be made.
-int vesk_paint_rows(cairo_t *context, int x, int y, int width, int height,
-                    const std::function<void(int row, uint32_t *words)> &row_words);
-
 class vesk_screen_copy {
  public:
-  // image: an ARGB32 image surface of this size to keep the pixels in, whose reference the copy
-  // takes (one the display reads in place, say, so that a paint hands it no copy of its own);
-  // null, or one of another form or size, and the copy makes a plain one (a large one in
-  // memory of its own, painted through a shared strip: see vesk_screen_copy_for_window).
-  vesk_screen_copy(int width, int height, cairo_surface_t *image = nullptr);
-  // A given image's memory may belong to a pool that outlives it: its whole pages are handed
-  // back to the system here, so that a copy made for a larger window costs nothing once gone.
+  // A large copy (4 MB and more) is made of whole huge pages where the system offers them: a
+  // window-sized copy is written whole as soon as it is made, and so costs a fault for each 2 MB
+  // rather than for each 4 KB. Its memory goes back to the system with it.
+  vesk_screen_copy(int width, int height);
   ~vesk_screen_copy();
   vesk_screen_copy(const vesk_screen_copy &) = delete;
   vesk_screen_copy &operator=(const vesk_screen_copy &) = delete;
@@ -89,7 +76,8 @@ class vesk_screen_copy {
   uint8_t *begin_direct(int *row_bytes);
   void end_direct(int covered_whole = 0);
   // Paints the surface at the context's origin; the context's clip (the update region) limits
-  // what reaches the screen.
+  // what reaches the screen. An opaque copy goes through vesk_row_painter; one with translucent
+  // pixels is blended by cairo.
   void paint(cairo_t *context) const;
 
   // The pixel word at (x, y) (for checks).
@@ -101,13 +89,7 @@ class vesk_screen_copy {
   int begin_update(const vesk_pixel_access &backing, const vesk_pixel_rect &area, int *x0,
                    int *y0, int *x1, int *y1);
 
-  // Paints a copy in memory of its own through vesk_paint_rows, within the context's clip; 0
-  // when that cannot.
-  int paint_in_bands(cairo_t *context) const;
-
   cairo_surface_t *surface = nullptr;
-  int given = 0;  // the surface came from the caller
-  int own = 0;    // the pixels lie in memory mapped for this copy alone
   uint8_t *data = nullptr;
   int stride = 0;
   // Pixels whose alpha is below 255: while there are none, a paint copies instead of blending.
@@ -115,10 +97,3 @@ class vesk_screen_copy {
   int w = 0;
   int h = 0;
 };
-
-// A copy for a window's pixels at width x height: on X11 in an image the X server reads in place
-// (memory the two share), else a plain one. A large copy (4 MB and more) keeps its pixels in
-// memory of its own, given back to the system when the copy goes, and reaches the screen
-// through a small shared image kept for all such copies.
-std::unique_ptr<vesk_screen_copy> vesk_screen_copy_for_window(wxWindow *window, int width,
-                                                              int height);

@@ -11,6 +11,7 @@
 #include "toolkit/background_theme.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/pixel_access.h"
+#include "toolkit/row_painter.h"
 #include "toolkit/screen_copy.h"
 
 int background_grown_side(int cached, int window) {
@@ -100,11 +101,16 @@ void vesk_background::paint(wxDC &dc, cairo_t *context, const wxRegion *area, in
     shown.Intersect(wxRect(wxPoint(int(x1), int(y1)), wxPoint(int(x2 + 0.5) - 1, int(y2 + 0.5) - 1)));
     cairo_save(context);
     cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
-    for (wxRegionIterator r(shown); r && pixels.ok(); ++r) {
-      const wxRect a = r.GetRect();
-      vesk_paint_rows(context, a.x, a.y, a.width, a.height, [&](int y, uint32_t *words) {
-        vesk_screen_words_opaque(pixels.at(a.x, y), words, a.width);
-      });
+    {
+      // One paint for all the parts shown: the server is waited for once at the most.
+      vesk_row_painter painter(context);
+      for (wxRegionIterator r(shown); r && pixels.ok(); ++r) {
+        const wxRect a = r.GetRect();
+        painter.paint(vesk_pixel_rect{a.x, a.y, a.width, a.height},
+                      [&](int x, int y, int n, uint32_t *words) {
+                        vesk_screen_words_opaque(pixels.at(x, y), words, n);
+                      });
+      }
     }
     cairo_restore(context);
   } else {

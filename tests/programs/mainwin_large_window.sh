@@ -53,6 +53,14 @@ print(sum(int(e, 16) - int(s, 16) for s, e in (line.split()[0].split("-")
           for line in open(sys.argv[1]) if "SYSV" in line)) >> 20)' "/proc/$client_pid/maps"
 }
 
+# holds_at_most MORE SHARED: the client holds at most MORE MB over what it held at the start and
+# maps at most SHARED MB of shared memory (the figures last read: $rss, $shared).
+holds_at_most() {
+  rss=$(resident_mb)
+  shared=$(shared_mb)
+  [ "$rss" -le $((start_rss + $1)) ] && [ "$shared" -le "$2" ]
+}
+
 settled_corner "$scratch/start.ppm"
 start_rss=$(resident_mb)
 
@@ -64,18 +72,17 @@ settled_corner "$scratch/small.ppm"
 cmp -s "$scratch/large.ppm" "$scratch/small.ppm" ||
   fail "the main display's corner at 3840 x 2160 differs from 984 x 728 in" \
     "$(compare -metric AE "$scratch/large.ppm" "$scratch/small.ppm" null: 2>&1 || true) pixels"
-# What a window gives back comes back to the system once its last paint at the size is done.
-rss=$(resident_mb)
-[ "$rss" -le $((start_rss + 50)) ] ||
-  fail "back at 984 x 728 the client holds $rss MB, more than 50 MB over the $start_rss MB before"
-shared=$(shared_mb)
-[ "$shared" -le 64 ] || fail "back at 984 x 728 the client maps $shared MB of shared memory"
+# What a window gives back comes back to the system once its last paint at the size is done,
+# which on a loaded machine may follow the main display's by a while: the figures are waited for.
+wait_on_client "the memory of 3840 x 2160 given back" holds_at_most 50 64 ||
+  fail "back at 984 x 728 the client holds $rss MB (more than 50 MB over the $start_rss MB" \
+    "before) or maps $shared MB of shared memory (more than 64 MB)"
 
 resize_to 10000 10000
 type_line "say beyond the screen"
 wait_for_sent 'say beyond the screen\n'
-rss=$(resident_mb)
-[ "$rss" -le $((start_rss + 150)) ] ||
-  fail "at 10000 x 10000 the client holds $rss MB, more than 150 MB over the $start_rss MB before"
+wait_on_client "the memory of 10000 x 10000 settled" holds_at_most 150 64 ||
+  fail "at 10000 x 10000 the client holds $rss MB (more than 150 MB over the $start_rss MB" \
+    "before) or maps $shared MB of shared memory (more than 64 MB)"
 record_holds "# connection closed" "$scratch/record" 1 && fail "the connection closed: $(cat "$scratch/record")"
 echo ok

@@ -27,7 +27,8 @@ TEST(PaintMarker, IsReadButNeverQueuedWhileOtherClientMessagesAre) {
     return n;
   };
   EXPECT_EQ(queued_client_messages(), 0);
-  for (int i = 0; i < 3; i++) vesk_send_paint_marker(top);
+  ASSERT_TRUE(vesk_paint_marker_ready(display));
+  for (int i = 0; i < 3; i++) vesk_send_paint_marker(display, xid);
   EXPECT_EQ(queued_client_messages(), 0);
 
   XClientMessageEvent other{};
@@ -37,7 +38,7 @@ TEST(PaintMarker, IsReadButNeverQueuedWhileOtherClientMessagesAre) {
   other.format = 32;
   other.data.l[0] = 7;
   XSendEvent(display, xid, False, NoEventMask, reinterpret_cast<XEvent *>(&other));
-  vesk_send_paint_marker(top);
+  vesk_send_paint_marker(display, xid);
   XSendEvent(display, xid, False, NoEventMask, reinterpret_cast<XEvent *>(&other));
   EXPECT_EQ(queued_client_messages(), 2);
   frame->Destroy();

@@ -10,11 +10,14 @@
 #include <wx/image.h>
 #include <wx/utils.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/large_blocks.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/ansi_display.h"
 #include "toolkit/pixel_access.h"
@@ -191,6 +194,27 @@ TEST(ScreenCopy, ALargeCopyTakenWholePaintsItsPixelsWithinTheClip) {
     }
   EXPECT_EQ(wrong, 0);
   cairo_surface_destroy(target);
+}
+
+// A window-sized copy is written whole as soon as it is made: where the system offers huge
+// pages, that costs a page fault for each 2 MB rather than for each 4 KB (a copy of a 4K window
+// takes tens of thousands of the small ones).
+TEST(ScreenCopy, ALargeCopyIsWrittenWholeAtAFewPageFaults) {
+  if (!vesk_large_blocks_mapped()) GTEST_SKIP() << "the system offers no transparent huge pages";
+  constexpr int kW = 3000, kH = 2000;  // 24 MB: 5,860 pages of 4 KB, 12 of 2 MB
+  vesk_bitmap b(kW, kH);
+  std::vector<vesk_pixel_rect> changed;
+  vesk_pixel_access px(b);
+  rusage before{}, after{};
+  getrusage(RUSAGE_THREAD, &before);
+  {
+    vesk_screen_copy copy(kW, kH);
+    ASSERT_TRUE(copy.ok());
+    copy.take_whole(px, changed);
+    EXPECT_EQ(copy.pixel(kW - 1, kH - 1), 0xff000000u);
+  }
+  getrusage(RUSAGE_THREAD, &after);
+  EXPECT_LT(after.ru_minflt - before.ru_minflt, 600) << "page faults taking a 24 MB copy whole";
 }
 
 // Counts the view's render passes, whichever way a pass draws: straight into the screen copy,

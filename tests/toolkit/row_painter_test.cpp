@@ -1,0 +1,172 @@
+// The way painted rows reach the X server, on the real display: whatever the shape of what is
+// painted (a column two pixels wide first among them), no request of the paint is refused; each
+// pixel lands where it belongs, within the clip; and a paint of many bands waits for the server
+// at most once, however many bands it has (the waits counted where the X library blocks).
+#include <gtest/gtest.h>
+#include <cairo.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "tests/toolkit/wx_test_environment.h"
+#include "toolkit/row_painter.h"
+#include "tools/x_wait_counter/x_wait_counter.h"
+
+namespace {
+
+constexpr int kW = 900, kH = 700;
+
+uint32_t pattern_word(int x, int y) {
+  return 0xff000000u | uint32_t((x * 7) & 255) << 16 | uint32_t((y * 3) & 255) << 8 |
+         uint32_t((x + y) & 255);
+}
+
+void pattern(int x, int y, int n, uint32_t *words) {
+  for (int i = 0; i < n; i++) words[i] = pattern_word(x + i, y);
+}
+
+void plain(uint32_t word, int, int, int n, uint32_t *words) {
+  for (int i = 0; i < n; i++) words[i] = word;
+}
+
+struct RowPainterOnScreen : ::testing::Test {
+  void SetUp() override {
+    top = new wxFrame(nullptr, wxID_ANY, "rows", wxPoint(0, 0), wxSize(kW + 60, kH + 60));
+    // Painted only by the test: the platform's own paints leave it as it is.
+    area = new wxWindow(top, wxID_ANY, wxPoint(20, 10), wxSize(kW, kH));
+    area->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    area->Bind(wxEVT_PAINT, [this](wxPaintEvent &) { wxPaintDC dc(area); });
+    new wxWindow(top, wxID_ANY, wxPoint(kW + 30, 0), wxSize(10, 10));
+    top->Show();
+    ASSERT_TRUE(pump_until([&] { return area->IsShownOnScreen(); }));
+    for (int i = 0; i < 10; i++) pump_gui_events();
+  }
+  void TearDown() override {
+    top->Destroy();
+    pump_gui_events();
+  }
+  // Runs a paint on the area's own drawing context, as a window painting its changes at once.
+  void on_area(const std::function<void(cairo_t *)> &paint) {
+    cairo_t *context = vesk_window_context(area->GTKGetDrawingWindow());
+    ASSERT_NE(context, nullptr);
+    paint(context);
+    cairo_destroy(context);
+  }
+  // The pixels of the area on the screen whose word differs from expected(x, y) (0 = same).
+  long differing(const std::function<uint32_t(int, int)> &expected) {
+    Display *display = GDK_WINDOW_XDISPLAY(area->GTKGetDrawingWindow());
+    XSync(display, False);
+    const wxPoint at = area->GetScreenPosition();
+    XImage *image = XGetImage(display, DefaultRootWindow(display), at.x, at.y, kW, kH, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    long wrong = 0;
+    for (int y = 0; y < kH; y++)
+      for (int x = 0; x < kW; x++)
+        wrong += (XGetPixel(image, x, y) & 0xffffff) != (expected(x, y) & 0xffffff);
+    XDestroyImage(image);
+    return wrong;
+  }
+  wxFrame *top = nullptr;
+  wxWindow *area = nullptr;
+};
+
+TEST_F(RowPainterOnScreen, NoShapeOfAreaMakesARequestTheServerRefuses) {
+  GdkDisplay *display = gdk_window_get_display(area->GTKGetDrawingWindow());
+  gdk_x11_display_error_trap_push(display);
+  on_area([](cairo_t *context) {
+    // A column two pixels wide first, then one pixel, then the whole area, each a paint.
+    vesk_paint_rows(context, vesk_pixel_rect{5, 0, 2, kH}, pattern);
+    vesk_paint_rows(context, vesk_pixel_rect{kW - 1, 0, 1, kH}, pattern);
+    vesk_paint_rows(context, vesk_pixel_rect{0, 0, kW, kH}, pattern);
+    vesk_paint_rows(context, vesk_pixel_rect{0, kH - 1, kW, 1}, pattern);
+  });
+  const int error = gdk_x11_display_error_trap_pop(display);
+  EXPECT_EQ(error, 0) << "the X server refused a request of the paint";
+  EXPECT_EQ(differing(pattern_word), 0);
+}
+
+TEST_F(RowPainterOnScreen, ManyBandsWaitForTheServerAtMostOnce) {
+  // The first paint of the process sets up what all paints share, asking the server once.
+  on_area([](cairo_t *context) { vesk_paint_rows(context, vesk_pixel_rect{0, 0, 1, 1}, pattern); });
+  int waits = -1;
+  uint64_t counted = 0;
+  on_area([&](cairo_t *context) {
+    const uint64_t before = x_wait_count();
+    {
+      vesk_row_painter painter(context);
+      // Tall and narrow, wide, and the whole area again and again: far more bands than the
+      // memory shared with the server holds at once.
+      painter.paint(vesk_pixel_rect{0, 0, 2, kH}, pattern);
+      for (int i = 0; i < 4; i++) painter.paint(vesk_pixel_rect{0, 0, kW, kH}, pattern);
+      painter.paint(vesk_pixel_rect{3, 0, 40, kH}, pattern);
+      waits = painter.waits();
+    }
+    counted = x_wait_count() - before;
+  });
+  EXPECT_LE(counted, 1u) << "the paint waited for the X server " << counted << " times";
+  EXPECT_LE(waits, 1);
+  EXPECT_EQ(differing(pattern_word), 0);
+
+  // Given the time, the server catches up by itself, and the connection learns it from what it
+  // reads: paints one after the other, more than the shared memory holds in all, never wait.
+  Display *display = GDK_WINDOW_XDISPLAY(area->GTKGetDrawingWindow());
+  const Window probe_window = gdk_x11_window_get_xid(gtk_widget_get_window(top->GetHandle()));
+  counted = 0;
+  for (int i = 0; i < 6; i++) {
+    on_area([&](cairo_t *context) {
+      const uint64_t before = x_wait_count();
+      vesk_paint_rows(context, vesk_pixel_rect{0, 0, kW, kH}, pattern);
+      counted += x_wait_count() - before;
+    });
+    // An event of the test's own, sent after the paint, comes back once the server is past it;
+    // it is read without waiting.
+    XClientMessageEvent probe{};
+    probe.type = ClientMessage;
+    probe.window = probe_window;
+    probe.message_type = XInternAtom(display, "_ROW_PAINTER_TEST", False);
+    probe.format = 32;
+    XSendEvent(display, probe_window, False, NoEventMask, reinterpret_cast<XEvent *>(&probe));
+    XFlush(display);
+    bool caught_up = false;
+    for (test_deadline limit; !caught_up && !limit.passed();) {
+      XEvent event;
+      caught_up = XCheckTypedWindowEvent(display, probe_window, ClientMessage, &event);
+      if (!caught_up) usleep(2000);
+    }
+    ASSERT_TRUE(caught_up) << "the server sent nothing back after paint " << i;
+  }
+  EXPECT_EQ(counted, 0u) << "paints waited for an X server that had caught up";
+}
+
+TEST_F(RowPainterOnScreen, PaintsOnlyWithinTheClip) {
+  const uint32_t grey = 0xff404040u;
+  on_area([&](cairo_t *context) {
+    vesk_paint_rows(context, vesk_pixel_rect{0, 0, kW, kH},
+                    [&](int x, int y, int n, uint32_t *words) { plain(grey, x, y, n, words); });
+  });
+  const wxRect a(100, 50, 300, 200), b(500, 400, 150, 250);
+  int asked_outside = 0;
+  on_area([&](cairo_t *context) {
+    cairo_rectangle(context, a.x, a.y, a.width, a.height);
+    cairo_rectangle(context, b.x, b.y, b.width, b.height);
+    cairo_clip(context);
+    vesk_paint_rows(context, vesk_pixel_rect{0, 0, kW, kH}, [&](int x, int y, int n, uint32_t *words) {
+      const wxRect row(x, y, n, 1);
+      asked_outside += !a.Contains(row) && !b.Contains(row);
+      pattern(x, y, n, words);
+    });
+  });
+  EXPECT_EQ(asked_outside, 0);
+  EXPECT_EQ(differing([&](int x, int y) {
+              return a.Contains(x, y) || b.Contains(x, y) ? pattern_word(x, y) : grey;
+            }),
+            0);
+}
+
+}  // namespace

@@ -1,0 +1,442 @@
+#include "toolkit/row_painter.h"
+
+#include <cairo.h>
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+#include <gdk/gdkx.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "foundation/library_notify.h"
+#include "toolkit/paint_marker.h"
+
+namespace {
+
+// Bytes of one band: a paint's rows go a band at a time, so that the rows being worked out and
+// the memory they go to stay in the processor's cache.
+constexpr int64_t kBandBytes = int64_t(1) << 20;
+// Bytes of the region shared with the X server: room for several bands in flight at once, so
+// that the server reads one while the next is written.
+constexpr size_t kSharedBytes = size_t(8) << 20;
+// The largest width, height or coordinate the protocol carries for an image (16 bits, signed
+// where a coordinate).
+constexpr int kMaxSide = 32767;
+
+int band_rows(int width) {
+  return static_cast<int>(std::clamp<int64_t>(kBandBytes / (int64_t(std::max(width, 1)) * 4), 1, kMaxSide));
+}
+
+vesk_pixel_rect intersection(const vesk_pixel_rect &a, const vesk_pixel_rect &b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(int64_t(a.x) + a.w, int64_t(b.x) + b.w);
+  const int y1 = std::min(int64_t(a.y) + a.h, int64_t(b.y) + b.h);
+  if (x0 >= x1 || y0 >= y1) return vesk_pixel_rect{};
+  return vesk_pixel_rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+// The band through which a paint onto a surface that is no X11 drawable goes: memory of the
+// process's own, which cairo copies from while it paints, so it is free again at once.
+struct cairo_band {
+  cairo_surface_t *image = nullptr;
+  int width = 0, rows = 0;
+};
+
+cairo_surface_t *band_image(int width, int rows) {
+  static cairo_band band;
+  if (band.image && band.width >= width && band.rows >= rows) return band.image;
+  if (band.image) cairo_surface_destroy(band.image);
+  band.width = std::max(width, band.width);
+  band.rows = std::max(rows, band.rows);
+  band.image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, band.width, band.rows);
+  if (cairo_surface_status(band.image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(band.image);
+    band = cairo_band{};
+  }
+  return band.image;
+}
+
+#ifdef GDK_WINDOWING_X11
+
+// Whether the server has processed the request with this serial, by what the connection last
+// read (serials wrap).
+bool passed(unsigned long serial, unsigned long processed) {
+  return static_cast<long>(processed - serial) >= 0;
+}
+
+// What the painter keeps of the one X display it paints on.
+struct display_state {
+  Display *display = nullptr;
+  // Whether 32-bit pixels in the host's byte order make an image of depth 24 and of depth 32.
+  int image_depth_24 = 0, image_depth_32 = 0;
+  GC gc_24 = nullptr, gc_32 = nullptr;
+
+  // The shared region, when the server took it.
+  int shared = 0;
+  XShmSegmentInfo segment{};
+  Window marker_window = 0;
+  // The parts of the region the server may still read, oldest first, each with the serial of
+  // the request that reads it; between them they cover [spans.front().begin, head) cyclically.
+  struct span {
+    size_t begin, end;
+    unsigned long serial;
+  };
+  std::deque<span> spans;
+  size_t head = 0;
+};
+
+display_state &state() {
+  static auto *s = new display_state;
+  return *s;
+}
+
+// Says once for the life of the process why the painter goes on without shared memory: every
+// paint would say the same again.
+void note_once(const char *why, int number = -1) {
+  static int said = 0;
+  if (said || debug_level <= 0) return;
+  said = 1;
+  char reason[80] = "";
+  if (number >= 0) snprintf(reason, sizeof reason, " (%d)", number);
+  debug_printf("Warning in vesk_row_painter - %s%s; painting through the connection.\n", why, reason);
+}
+
+int pixel_format_is_32_bit(Display *display, int depth) {
+  int count = 0;
+  XPixmapFormatValues *formats = XListPixmapFormats(display, &count);
+  int found = 0;
+  for (int i = 0; i < count; i++)
+    if (formats[i].depth == depth) found = formats[i].bits_per_pixel == 32 && formats[i].scanline_pad == 32;
+  if (formats) XFree(formats);
+  return found;
+}
+
+// Makes the shared region and has the server attach it, confirmed with the server (the one
+// round trip of the painter's life): a server that cannot reach our memory (one on another
+// machine, one whose limits refuse it) refuses the attachment.
+void share_region(display_state &s, GdkDisplay *gdk) {
+  if (!XShmQueryExtension(s.display)) {
+    note_once("the X server offers no shared memory");
+    return;
+  }
+  const int id = shmget(IPC_PRIVATE, kSharedBytes, IPC_CREAT | 0600);
+  if (id < 0) {
+    note_once("no shared memory for painting, errno", errno);
+    return;
+  }
+  void *address = shmat(id, nullptr, 0);
+  if (address == reinterpret_cast<void *>(-1)) {
+    const int reason = errno;
+    shmctl(id, IPC_RMID, nullptr);
+    note_once("no shared memory for painting, errno", reason);
+    return;
+  }
+  s.segment.shmid = id;
+  s.segment.shmaddr = static_cast<char *>(address);
+  s.segment.readOnly = False;
+  gdk_x11_display_error_trap_push(gdk);
+  XShmAttach(s.display, &s.segment);
+  // The server sends the paint's closing event back to a window of ours that nothing else uses.
+  XSetWindowAttributes none{};
+  s.marker_window = XCreateWindow(s.display, DefaultRootWindow(s.display), -1, -1, 1, 1, 0,
+                                  CopyFromParent, InputOnly, CopyFromParent, 0, &none);
+  const int ready = vesk_paint_marker_ready(s.display);
+  const int error = gdk_x11_display_error_trap_pop(gdk);
+  // The server holds the segment now (or never will): it goes with the last detachment.
+  shmctl(id, IPC_RMID, nullptr);
+  if (error || !ready) {
+    shmdt(address);
+    s.segment = XShmSegmentInfo{};
+    note_once("the X server refused shared memory, error", error);
+    return;
+  }
+  s.shared = 1;
+}
+
+display_state *state_for(Display *display, GdkDisplay *gdk) {
+  display_state &s = state();
+  if (s.display == display) return &s;
+  // Another display (a test's): what the old one had goes with its connection.
+  if (s.shared) shmdt(s.segment.shmaddr);
+  s = display_state{};
+  s.display = display;
+  const bool host_lsb = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+  if ((ImageByteOrder(display) == LSBFirst) == host_lsb) {
+    s.image_depth_24 = pixel_format_is_32_bit(display, 24);
+    s.image_depth_32 = pixel_format_is_32_bit(display, 32);
+  }
+  share_region(s, gdk);
+  return &s;
+}
+
+// Drops the parts the server is known to be done with, after taking in what the connection has
+// brought meanwhile (without waiting for more).
+void retire(display_state &s) {
+  if (s.spans.empty()) return;
+  if (!passed(s.spans.front().serial, LastKnownRequestProcessed(s.display)))
+    XEventsQueued(s.display, QueuedAfterReading);
+  const unsigned long processed = LastKnownRequestProcessed(s.display);
+  while (!s.spans.empty() && passed(s.spans.front().serial, processed)) s.spans.pop_front();
+  if (s.spans.empty()) s.head = 0;
+}
+
+// The offset of bytes free in the region, or -1.
+long free_part(const display_state &s, size_t bytes) {
+  if (bytes > kSharedBytes) return -1;
+  if (s.spans.empty()) return 0;
+  const size_t oldest = s.spans.front().begin;
+  if (oldest > s.head) return s.head + bytes <= oldest ? static_cast<long>(s.head) : -1;
+  if (oldest == s.head) return -1;  // the parts in use go all the way round
+  if (s.head + bytes <= kSharedBytes) return static_cast<long>(s.head);
+  return bytes <= oldest ? 0 : -1;
+}
+
+#endif
+
+}  // namespace
+
+#ifdef GDK_WINDOWING_X11
+struct vesk_row_painter::x_target {
+  display_state *s;
+  GdkDisplay *gdk;
+  cairo_surface_t *surface;
+  Drawable drawable;
+  Visual *visual;
+  int depth;
+  GC gc;
+  // User space to the drawable's pixels.
+  int dx, dy;
+  // The clip, in the drawable's pixels.
+  std::vector<vesk_pixel_rect> clips;
+  // Rows that go through the connection.
+  std::vector<uint32_t> band;
+  int shared_puts = 0;
+};
+#else
+struct vesk_row_painter::x_target {};
+#endif
+
+vesk_row_painter::vesk_row_painter(cairo_t *painted) : context(painted) {
+#ifdef GDK_WINDOWING_X11
+  cairo_surface_t *surface = context ? cairo_get_target(context) : nullptr;
+  if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_XLIB) return;
+  Display *display = cairo_xlib_surface_get_display(surface);
+  GdkDisplay *gdk = display ? gdk_x11_lookup_xdisplay(display) : nullptr;
+  Visual *visual = cairo_xlib_surface_get_visual(surface);
+  const int depth = cairo_xlib_surface_get_depth(surface);
+  if (!gdk || !visual || visual->c_class != TrueColor || visual->red_mask != 0xff0000 ||
+      visual->green_mask != 0xff00 || visual->blue_mask != 0xff || (depth != 24 && depth != 32))
+    return;
+  // Pixels go to the drawable as they are: only a context that maps user space onto them one
+  // to one, moved by whole pixels, and clipped by whole pixels.
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(surface, &sx, &sy);
+  cairo_matrix_t m;
+  cairo_get_matrix(context, &m);
+  // Device space is the surface's once its device offset is added (a double buffer's, say).
+  double ox = 0, oy = 0, offset_x = 0, offset_y = 0;
+  cairo_user_to_device(context, &ox, &oy);
+  cairo_surface_get_device_offset(surface, &offset_x, &offset_y);
+  ox += offset_x;
+  oy += offset_y;
+  if (sx != 1 || sy != 1 || m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 ||
+      ox != std::floor(ox) || oy != std::floor(oy) || std::fabs(ox) > kMaxSide || std::fabs(oy) > kMaxSide)
+    return;
+  cairo_rectangle_list_t *list = cairo_copy_clip_rectangle_list(context);
+  if (!list) return;
+  std::vector<vesk_pixel_rect> clips;
+  int whole = list->status == CAIRO_STATUS_SUCCESS;
+  const vesk_pixel_rect drawable_area{0, 0, kMaxSide, kMaxSide};
+  for (int i = 0; whole && i < list->num_rectangles; i++) {
+    const cairo_rectangle_t &r = list->rectangles[i];
+    whole = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+            r.height == std::floor(r.height) && std::fabs(r.x) < INT_MAX / 2 &&
+            std::fabs(r.y) < INT_MAX / 2 && r.width < INT_MAX / 2 && r.height < INT_MAX / 2;
+    const vesk_pixel_rect c = intersection(
+        vesk_pixel_rect{int(r.x + ox), int(r.y + oy), int(r.width), int(r.height)}, drawable_area);
+    if (whole && !c.empty()) clips.push_back(c);
+  }
+  cairo_rectangle_list_destroy(list);
+  if (!whole) return;
+  display_state *s = state_for(display, gdk);
+  if (!(depth == 24 ? s->image_depth_24 : s->image_depth_32)) return;
+  // Whatever cairo still holds for the surface goes to the server before our pixels do.
+  cairo_surface_flush(surface);
+  gdk_x11_display_error_trap_push(gdk);
+  GC &gc = depth == 24 ? s->gc_24 : s->gc_32;
+  const Drawable drawable = cairo_xlib_surface_get_drawable(surface);
+  if (!gc) gc = XCreateGC(display, drawable, 0, nullptr);
+  x.reset(new x_target{s, gdk, surface, drawable, visual, depth, gc, int(ox), int(oy),
+                       std::move(clips), {}, 0});
+#endif
+}
+
+vesk_row_painter::~vesk_row_painter() {
+#ifdef GDK_WINDOWING_X11
+  if (!x) return;
+  // The server sends this back once it is past the paint: reading it, the connection learns
+  // that the region may be written again, before any paint asks.
+  if (x->shared_puts) vesk_send_paint_marker(x->s->display, x->s->marker_window);
+  gdk_x11_display_error_trap_pop_ignored(x->gdk);
+  cairo_surface_mark_dirty(x->surface);
+#endif
+}
+
+int vesk_row_painter::paint(const vesk_pixel_rect &rect, const vesk_row_source &rows) {
+  if (rect.empty()) return 1;
+  if (!x) return paint_through_cairo(rect, rows);
+#ifdef GDK_WINDOWING_X11
+  const vesk_pixel_rect device{rect.x + x->dx, rect.y + x->dy, rect.w, rect.h};
+  int ok = 1;
+  for (const vesk_pixel_rect &clip : x->clips) {
+    const vesk_pixel_rect piece = intersection(device, clip);
+    if (!piece.empty()) ok &= put_piece(piece, x->dx, x->dy, rows);
+  }
+  return ok;
+#else
+  return 1;
+#endif
+}
+
+int vesk_row_painter::put_piece(const vesk_pixel_rect &piece, int dx, int dy,
+                                const vesk_row_source &rows) {
+#ifdef GDK_WINDOWING_X11
+  display_state &s = *x->s;
+  const int w = piece.w;
+  const int most = band_rows(w);
+  for (int top = piece.y; top < piece.y + piece.h;) {
+    const int n = std::min(most, piece.y + piece.h - top);
+    const size_t bytes = size_t(w) * 4 * size_t(n);
+    long offset = -1;
+    if (s.shared) {
+      retire(s);
+      offset = free_part(s, bytes);
+      if (offset < 0 && !waited) {
+        // The whole region is still in use: this paint waits for the server once, and a band
+        // that would need a second wait goes through the connection.
+        waited = 1;
+        XSync(s.display, False);
+        retire(s);
+        offset = free_part(s, bytes);
+      }
+    }
+    uint32_t *words;
+    if (offset >= 0) {
+      words = reinterpret_cast<uint32_t *>(s.segment.shmaddr + offset);
+    } else {
+      if (x->band.size() < size_t(w) * size_t(n)) {
+        x->band.clear();
+        x->band.shrink_to_fit();
+        x->band.resize(size_t(w) * size_t(n));
+      }
+      words = x->band.data();
+    }
+    for (int r = 0; r < n; r++) rows(piece.x - dx, top + r - dy, w, words + size_t(r) * size_t(w));
+    XImage image{};
+    image.width = w;
+    image.height = n;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char *>(words);
+    image.byte_order = ImageByteOrder(s.display);
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = ImageByteOrder(s.display);
+    image.bitmap_pad = 32;
+    image.depth = x->depth;
+    image.bytes_per_line = w * 4;
+    image.bits_per_pixel = 32;
+    image.red_mask = x->visual->red_mask;
+    image.green_mask = x->visual->green_mask;
+    image.blue_mask = x->visual->blue_mask;
+    if (!XInitImage(&image)) return 0;
+    if (offset >= 0) {
+      image.obdata = reinterpret_cast<char *>(&s.segment);
+      const unsigned long serial = NextRequest(s.display);
+      XShmPutImage(s.display, x->drawable, x->gc, &image, 0, 0, piece.x, top, w, n, False);
+      s.spans.push_back(display_state::span{size_t(offset), size_t(offset) + bytes, serial});
+      s.head = size_t(offset) + bytes;
+      x->shared_puts++;
+    } else {
+      XPutImage(s.display, x->drawable, x->gc, &image, 0, 0, piece.x, top, w, n);
+    }
+    top += n;
+  }
+  return 1;
+#else
+  (void)piece, (void)dx, (void)dy, (void)rows;
+  return 1;
+#endif
+}
+
+int vesk_row_painter::paint_through_cairo(const vesk_pixel_rect &rect, const vesk_row_source &rows) {
+  if (!context) return 0;
+  double x1, y1, x2, y2;
+  cairo_clip_extents(context, &x1, &y1, &x2, &y2);
+  const vesk_pixel_rect clip{int(std::floor(x1)), int(std::floor(y1)),
+                             int(std::ceil(x2)) - int(std::floor(x1)),
+                             int(std::ceil(y2)) - int(std::floor(y1))};
+  const vesk_pixel_rect area = intersection(rect, clip);
+  if (area.empty()) return 1;
+  const int most = band_rows(area.w);
+  cairo_surface_t *band = band_image(area.w, std::min(most, area.h));
+  if (!band) return 0;
+  uint8_t *data = cairo_image_surface_get_data(band);
+  const int stride = cairo_image_surface_get_stride(band);
+  cairo_save(context);
+  for (int top = area.y; top < area.y + area.h;) {
+    const int n = std::min(most, area.y + area.h - top);
+    // Cairo has copied the last band by the time its fill returned; this only lets go of it.
+    cairo_surface_flush(band);
+    for (int r = 0; r < n; r++)
+      rows(area.x, top + r, area.w, reinterpret_cast<uint32_t *>(data + size_t(r) * size_t(stride)));
+    cairo_surface_mark_dirty(band);
+    cairo_set_source_surface(context, band, area.x, top);
+    cairo_rectangle(context, area.x, top, area.w, n);
+    cairo_fill(context);
+    top += n;
+  }
+  cairo_restore(context);
+  return 1;
+}
+
+cairo_t *vesk_window_context(GdkWindow *window) {
+  if (!window) return nullptr;
+  // A window without a native one of its own draws on its nearest native ancestor's surface,
+  // where it lies; gdk_cairo_create would hand out a surface of its own over that one.
+  int x = 0, y = 0;
+  GdkWindow *native = window;
+  while (native && !gdk_window_has_native(native)) {
+    int px = 0, py = 0;
+    gdk_window_get_position(native, &px, &py);
+    x += px;
+    y += py;
+    native = gdk_window_get_parent(native);
+  }
+  if (!native) return nullptr;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  cairo_t *context = gdk_cairo_create(native);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  cairo_translate(context, x, y);
+  cairo_region_t *visible = gdk_window_get_clip_region(window);
+  gdk_cairo_region(context, visible);
+  cairo_clip(context);
+  cairo_region_destroy(visible);
+  return context;
+}
+
+int vesk_paint_rows(cairo_t *context, const vesk_pixel_rect &rect, const vesk_row_source &rows) {
+  vesk_row_painter painter(context);
+  return painter.paint(rect, rows);
+}

@@ -1,0 +1,77 @@
+// How a paint hands the screen pixels that the client works out row by row (a window's screen
+// copy, the main window's background): rows of screen words, a band of rows at a time.
+//
+// On X11 each band is written into a part of one region of memory shared with the X server (kept
+// for the whole process) that the server is done with, and put from there onto the paint's
+// drawable; the next band takes the next part. The connection learns how far the server has got
+// from what it reads anyway (every paint ends with an event the server sends back), so a paint
+// waits for the server only when the whole region is still in use, at most once; a band that
+// would need a second wait goes through the connection itself, as it does where the server
+// offers no shared memory. A paint therefore never waits band by band, however the server is
+// loaded.
+//
+// Every request of ours that the server could refuse is checked where it is made: making and
+// attaching the shared region is confirmed with the server once; should it fail, the painter
+// says so once in the log and paints through the connection from then on. The bands' own
+// requests are made so that the server cannot refuse them (sizes and offsets within what the
+// protocol and the region hold), and an error that comes anyway is taken by an error trap rather
+// than ending the client.
+//
+// A context that is no X11 drawable, or that is scaled, or clipped other than by rectangles, is
+// painted through cairo instead, a band at a time from memory of the process's own.
+//
+// Threads: GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _GdkWindow GdkWindow;
+
+// A rectangle of pixels: x, y of the top-left corner, width and height.
+struct vesk_pixel_rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+};
+
+// Writes the screen words (0xAARRGGBB, opaque) of the pixels x .. x + width - 1 of row y into
+// words.
+typedef std::function<void(int x, int y, int width, uint32_t *words)> vesk_row_source;
+
+class vesk_row_painter {
+ public:
+  // One paint onto context: its clip and its translation hold; its operator holds only where
+  // the paint goes through cairo (the rows are opaque, so copying and blending agree).
+  explicit vesk_row_painter(cairo_t *context);
+  // Ends the paint: what it drew on the context's surface is known to cairo again.
+  ~vesk_row_painter();
+  vesk_row_painter(const vesk_row_painter &) = delete;
+  vesk_row_painter &operator=(const vesk_row_painter &) = delete;
+
+  // Paints the rectangle (in the context's user space), within the clip, with the words rows
+  // writes; asks rows only for pixels within the clip. 0 when it could not (no memory).
+  int paint(const vesk_pixel_rect &rect, const vesk_row_source &rows);
+  // How often this paint waited for the X server: 0 or 1.
+  int waits() const { return waited; }
+
+ private:
+  struct x_target;
+  int paint_through_cairo(const vesk_pixel_rect &rect, const vesk_row_source &rows);
+  int put_piece(const vesk_pixel_rect &device, int dx, int dy, const vesk_row_source &rows);
+
+  cairo_t *context;
+  std::unique_ptr<x_target> x;
+  int waited = 0;
+};
+
+// A drawing context for a window's own pixels that draws straight onto the surface of its
+// nearest native window (through which the painter reaches the X drawable): user space is the
+// window's own, clipped to what of the window can be drawn on. Null without a native window.
+// The caller destroys it.
+cairo_t *vesk_window_context(GdkWindow *window);
+
+// Paints one rectangle in a paint of its own (see vesk_row_painter).
+int vesk_paint_rows(cairo_t *context, const vesk_pixel_rect &rect, const vesk_row_source &rows);
