@@ -91,7 +91,7 @@ struct display_state {
   // The parts of the region the server may still read, oldest first, each with the serial of
   // the request that reads it; between them they cover [spans.front().begin, head) cyclically.
   struct span {
-    size_t begin, end;
+    size_t begin;
     unsigned long serial;
   };
   std::deque<span> spans;
@@ -223,7 +223,8 @@ struct vesk_row_painter::x_target {
   std::vector<vesk_pixel_rect> clips;
   // Rows that go through the connection.
   std::vector<uint32_t> band;
-  int shared_puts = 0;
+  // Bytes put from the shared region since the last marker.
+  size_t unmarked = 0;
 };
 #else
 struct vesk_row_painter::x_target {};
@@ -289,7 +290,7 @@ vesk_row_painter::~vesk_row_painter() {
   if (!x) return;
   // The server sends this back once it is past the paint: reading it, the connection learns
   // that the region may be written again, before any paint asks.
-  if (x->shared_puts) vesk_send_paint_marker(x->s->display, x->s->marker_window);
+  if (x->unmarked) vesk_send_paint_marker(x->s->display, x->s->marker_window);
   gdk_x11_display_error_trap_pop_ignored(x->gdk);
   cairo_surface_mark_dirty(x->surface);
 #endif
@@ -365,9 +366,14 @@ int vesk_row_painter::put_piece(const vesk_pixel_rect &piece, int dx, int dy,
       image.obdata = reinterpret_cast<char *>(&s.segment);
       const unsigned long serial = NextRequest(s.display);
       XShmPutImage(s.display, x->drawable, x->gc, &image, 0, 0, piece.x, top, w, n, False);
-      s.spans.push_back(display_state::span{size_t(offset), size_t(offset) + bytes, serial});
+      s.spans.push_back(display_state::span{size_t(offset), serial});
       s.head = size_t(offset) + bytes;
-      x->shared_puts++;
+      // A long paint learns as it goes how far the server has got, from markers along the way.
+      x->unmarked += bytes;
+      if (x->unmarked >= kSharedBytes / 4) {
+        vesk_send_paint_marker(s.display, s.marker_window);
+        x->unmarked = 0;
+      }
     } else {
       XPutImage(s.display, x->drawable, x->gc, &image, 0, 0, piece.x, top, w, n);
     }
