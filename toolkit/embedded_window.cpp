@@ -226,6 +226,7 @@ void vesk_embedded_window::flush_pending() {
   // A window destroyed by an earlier one's render has left the live set.
   for (vesk_embedded_window *w : list)
     if (live_windows().contains(w)) w->flush();
+  vesk_row_painter_tick();
 }
 
 int vesk_embedded_window::shown_on_screen() { return IsShown() && IsShownOnScreen(); }

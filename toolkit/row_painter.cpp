@@ -9,7 +9,9 @@
 #include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <deque>
 
 #include "foundation/library_notify.h"
@@ -29,9 +32,15 @@ namespace {
 // Bytes of one band: a paint's rows go a band at a time, so that the rows being worked out and
 // the memory they go to stay in the processor's cache.
 constexpr int64_t kBandBytes = int64_t(1) << 20;
-// Bytes of the region shared with the X server: room for several bands in flight at once, so
-// that the server reads one while the next is written.
-constexpr size_t kSharedBytes = size_t(8) << 20;
+// Bytes of the region shared with the X server: room for all a paint of the whole screen puts,
+// so that a paint waits for the server once at the most (for what the paints before it put),
+// and at least for several bands in flight at once, so that the server reads one while the
+// next is written. Its pages cost memory only once written.
+constexpr size_t kLeastSharedBytes = size_t(8) << 20;
+constexpr size_t kMostSharedBytes = size_t(512) << 20;
+// How long paints keep to the first kLeastSharedBytes before the rest of the region's pages go
+// back to the system.
+constexpr auto kFarPartKept = std::chrono::seconds(2);
 // The largest width, height or coordinate the protocol carries for an image (16 bits, signed
 // where a coordinate).
 constexpr int kMaxSide = 32767;
@@ -84,9 +93,10 @@ struct display_state {
   int image_depth_24 = 0, image_depth_32 = 0;
   GC gc_24 = nullptr, gc_32 = nullptr;
 
-  // The shared region, when the server took it.
+  // The shared region, when the server took it, and its size.
   int shared = 0;
   XShmSegmentInfo segment{};
+  size_t bytes = 0;
   Window marker_window = 0;
   // The parts of the region the server may still read, oldest first, each with the serial of
   // the request that reads it; between them they cover [spans.front().begin, head) cyclically.
@@ -96,6 +106,12 @@ struct display_state {
   };
   std::deque<span> spans;
   size_t head = 0;
+  // The far end of what paints have written beyond the first kLeastSharedBytes since that part
+  // was last given back, and when they last wrote there.
+  size_t far_end = 0;
+  std::chrono::steady_clock::time_point far_written;
+  // The pages before this have been written since the region was made or last given back.
+  size_t populated = 0;
 };
 
 display_state &state() {
@@ -132,7 +148,11 @@ void share_region(display_state &s, GdkDisplay *gdk) {
     note_once("the X server offers no shared memory");
     return;
   }
-  const int id = shmget(IPC_PRIVATE, kSharedBytes, IPC_CREAT | 0600);
+  const int screen = DefaultScreen(s.display);
+  const size_t whole_screen = size_t(std::max(DisplayWidth(s.display, screen), 1)) *
+                              size_t(std::max(DisplayHeight(s.display, screen), 1)) * 4;
+  const size_t bytes = std::clamp(whole_screen, kLeastSharedBytes, kMostSharedBytes);
+  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) {
     note_once("no shared memory for painting, errno", errno);
     return;
@@ -164,6 +184,7 @@ void share_region(display_state &s, GdkDisplay *gdk) {
     return;
   }
   s.shared = 1;
+  s.bytes = bytes;
 }
 
 display_state *state_for(Display *display, GdkDisplay *gdk) {
@@ -193,14 +214,30 @@ void retire(display_state &s) {
   if (s.spans.empty()) s.head = 0;
 }
 
+// Has the system give the region's pages up to at least end (and some way beyond) in one go:
+// page by page, as the bands first write them, each costs a fault, which on a virtual machine
+// is most of what a paint of a large window costs.
+void populate(display_state &s, size_t end) {
+#ifdef MADV_POPULATE_WRITE
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t from = s.populated / page * page;
+  const size_t to = std::min((std::max(end, s.populated + kBandBytes * 4) + page - 1) / page * page, s.bytes);
+  if (to > from && madvise(s.segment.shmaddr + from, to - from, MADV_POPULATE_WRITE) != 0) return;
+  s.populated = std::max(s.populated, to);
+#else
+  (void)s;
+  (void)end;
+#endif
+}
+
 // The offset of bytes free in the region, or -1.
 long free_part(const display_state &s, size_t bytes) {
-  if (bytes > kSharedBytes) return -1;
+  if (bytes > s.bytes) return -1;
   if (s.spans.empty()) return 0;
   const size_t oldest = s.spans.front().begin;
   if (oldest > s.head) return s.head + bytes <= oldest ? static_cast<long>(s.head) : -1;
   if (oldest == s.head) return -1;  // the parts in use go all the way round
-  if (s.head + bytes <= kSharedBytes) return static_cast<long>(s.head);
+  if (s.head + bytes <= s.bytes) return static_cast<long>(s.head);
   return bytes <= oldest ? 0 : -1;
 }
 
@@ -336,6 +373,7 @@ int vesk_row_painter::put_piece(const vesk_pixel_rect &piece, int dx, int dy,
     }
     uint32_t *words;
     if (offset >= 0) {
+      if (size_t(offset) + bytes > s.populated) populate(s, size_t(offset) + bytes);
       words = reinterpret_cast<uint32_t *>(s.segment.shmaddr + offset);
     } else {
       if (x->band.size() < size_t(w) * size_t(n)) {
@@ -367,10 +405,14 @@ int vesk_row_painter::put_piece(const vesk_pixel_rect &piece, int dx, int dy,
       const unsigned long serial = NextRequest(s.display);
       XShmPutImage(s.display, x->drawable, x->gc, &image, 0, 0, piece.x, top, w, n, False);
       s.spans.push_back(display_state::span{size_t(offset), serial});
+      if (size_t(offset) + bytes > kLeastSharedBytes) {
+        s.far_end = std::max(s.far_end, size_t(offset) + bytes);
+        s.far_written = std::chrono::steady_clock::now();
+      }
       s.head = size_t(offset) + bytes;
       // A long paint learns as it goes how far the server has got, from markers along the way.
       x->unmarked += bytes;
-      if (x->unmarked >= kSharedBytes / 4) {
+      if (x->unmarked >= s.bytes / 4) {
         vesk_send_paint_marker(s.display, s.marker_window);
         x->unmarked = 0;
       }
@@ -415,6 +457,27 @@ int vesk_row_painter::paint_through_cairo(const vesk_pixel_rect &rect, const ves
   }
   cairo_restore(context);
   return 1;
+}
+
+void vesk_row_painter_tick() {
+#ifdef GDK_WINDOWING_X11
+  display_state &s = state();
+  if (!s.shared || s.far_end <= kLeastSharedBytes ||
+      std::chrono::steady_clock::now() - s.far_written < kFarPartKept)
+    return;
+  // Once the server is past all of it (found out without waiting), the part beyond the first
+  // kLeastSharedBytes is given back for both sides: the pages a paint of a large window wrote
+  // would otherwise stay with the process for good. Paints start at the region's beginning
+  // whenever the server is past all, so small ones keep to that first part.
+  retire(s);
+  if (!s.spans.empty()) return;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t from = (kLeastSharedBytes + page - 1) / page * page;
+  const size_t to = (s.far_end + page - 1) / page * page;
+  if (to > from) madvise(s.segment.shmaddr + from, std::min(to, s.bytes) - from, MADV_REMOVE);
+  s.far_end = 0;
+  s.populated = std::min(s.populated, from);
+#endif
 }
 
 cairo_t *vesk_window_context(GdkWindow *window) {

@@ -2,13 +2,14 @@
 // copy, the main window's background): rows of screen words, a band of rows at a time.
 //
 // On X11 each band is written into a part of one region of memory shared with the X server (kept
-// for the whole process) that the server is done with, and put from there onto the paint's
-// drawable; the next band takes the next part. The connection learns how far the server has got
-// from what it reads anyway (every paint ends with an event the server sends back), so a paint
-// waits for the server only when the whole region is still in use, at most once; a band that
-// would need a second wait goes through the connection itself, as it does where the server
-// offers no shared memory. A paint therefore never waits band by band, however the server is
-// loaded.
+// for the whole process, as large as the screen) that the server is done with, and put from
+// there onto the paint's drawable; the next band takes the next part. The connection learns how
+// far the server has got from what it reads anyway (a paint sends events the server sends back
+// as it goes and at its end), so a paint waits for the server only when the part it needs is
+// still in use, and then once: after that wait all of the region is free, which holds all a
+// paint of the whole screen puts. A band that would need a second wait (a paint that puts more
+// than the screen) goes through the connection itself, as it does where the server offers no
+// shared memory. A paint therefore never waits band by band, however the server is loaded.
 //
 // Every request of ours that the server could refuse is checked where it is made: making and
 // attaching the shared region is confirmed with the server once; should it fail, the painter
@@ -66,6 +67,11 @@ class vesk_row_painter {
   std::unique_ptr<x_target> x;
   int waited = 0;
 };
+
+// Called on every tick of the client (from vesk_embedded_window::flush_pending): once paints
+// have kept to a small part of the shared region for a while, the pages the rest of it holds go
+// back to the system. Cheap when there is nothing to give back.
+void vesk_row_painter_tick();
 
 // A drawing context for a window's own pixels that draws straight onto the surface of its
 // nearest native window (through which the painter reaches the X drawable): user space is the

@@ -11,8 +11,10 @@ set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
 
+# Without auto-repeat: a key that the loaded server holds down past the repeat delay, while the
+# client paints a window of millions of pixels, would otherwise be typed again.
 stop_private_display
-start_private_display -screen 0 3840x2160x24
+start_private_display -screen 0 3840x2160x24 -r
 
 new_home 1
 cat > "$scratch/session.txt" <<'SCRIPT'
