@@ -36,11 +36,12 @@ constexpr int64_t kBandBytes = int64_t(1) << 20;
 // so that a paint waits for the server once at the most (for what the paints before it put),
 // and at least for several bands in flight at once, so that the server reads one while the
 // next is written. Its pages cost memory only once written.
-constexpr size_t kLeastSharedBytes = size_t(8) << 20;
+constexpr size_t kLeastSharedBytes = size_t(4) << 20;
 constexpr size_t kMostSharedBytes = size_t(512) << 20;
-// How long paints keep to the first kLeastSharedBytes before the rest of the region's pages go
-// back to the system.
-constexpr auto kFarPartKept = std::chrono::seconds(2);
+// The part of the region whose pages stay with the process for good (most paints are smaller),
+// and how long paints keep to it before the pages of the rest go back to the system.
+constexpr size_t kKeptBytes = size_t(kBandBytes);
+constexpr auto kFarPartKept = std::chrono::milliseconds(500);
 // The largest width, height or coordinate the protocol carries for an image (16 bits, signed
 // where a coordinate).
 constexpr int kMaxSide = 32767;
@@ -106,8 +107,8 @@ struct display_state {
   };
   std::deque<span> spans;
   size_t head = 0;
-  // The far end of what paints have written beyond the first kLeastSharedBytes since that part
-  // was last given back, and when they last wrote there.
+  // The far end of what paints have written beyond the first kKeptBytes since that part was
+  // last given back, and when they last wrote there.
   size_t far_end = 0;
   std::chrono::steady_clock::time_point far_written;
   // The pages before this have been written since the region was made or last given back.
@@ -221,7 +222,7 @@ void populate(display_state &s, size_t end) {
 #ifdef MADV_POPULATE_WRITE
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const size_t from = s.populated / page * page;
-  const size_t to = std::min((std::max(end, s.populated + kBandBytes * 4) + page - 1) / page * page, s.bytes);
+  const size_t to = std::min((std::max(end, s.populated + size_t(kBandBytes)) + page - 1) / page * page, s.bytes);
   if (to > from && madvise(s.segment.shmaddr + from, to - from, MADV_POPULATE_WRITE) != 0) return;
   s.populated = std::max(s.populated, to);
 #else
@@ -405,7 +406,7 @@ int vesk_row_painter::put_piece(const vesk_pixel_rect &piece, int dx, int dy,
       const unsigned long serial = NextRequest(s.display);
       XShmPutImage(s.display, x->drawable, x->gc, &image, 0, 0, piece.x, top, w, n, False);
       s.spans.push_back(display_state::span{size_t(offset), serial});
-      if (size_t(offset) + bytes > kLeastSharedBytes) {
+      if (size_t(offset) + bytes > kKeptBytes) {
         s.far_end = std::max(s.far_end, size_t(offset) + bytes);
         s.far_written = std::chrono::steady_clock::now();
       }
@@ -462,17 +463,17 @@ int vesk_row_painter::paint_through_cairo(const vesk_pixel_rect &rect, const ves
 void vesk_row_painter_tick() {
 #ifdef GDK_WINDOWING_X11
   display_state &s = state();
-  if (!s.shared || s.far_end <= kLeastSharedBytes ||
+  if (!s.shared || s.far_end <= kKeptBytes ||
       std::chrono::steady_clock::now() - s.far_written < kFarPartKept)
     return;
   // Once the server is past all of it (found out without waiting), the part beyond the first
-  // kLeastSharedBytes is given back for both sides: the pages a paint of a large window wrote
+  // kKeptBytes is given back for both sides: the pages a paint of a large window wrote
   // would otherwise stay with the process for good. Paints start at the region's beginning
   // whenever the server is past all, so small ones keep to that first part.
   retire(s);
   if (!s.spans.empty()) return;
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  const size_t from = (kLeastSharedBytes + page - 1) / page * page;
+  const size_t from = (kKeptBytes + page - 1) / page * page;
   const size_t to = (s.far_end + page - 1) / page * page;
   if (to > from) madvise(s.segment.shmaddr + from, std::min(to, s.bytes) - from, MADV_REMOVE);
   s.far_end = 0;

@@ -69,8 +69,8 @@ class vesk_row_painter {
 };
 
 // Called on every tick of the client (from vesk_embedded_window::flush_pending): once paints
-// have kept to a small part of the shared region for a while, the pages the rest of it holds go
-// back to the system. Cheap when there is nothing to give back.
+// have kept to the first megabyte of the shared region for half a second, the pages the rest of
+// it holds go back to the system. Cheap when there is nothing to give back.
 void vesk_row_painter_tick();
 
 // A drawing context for a window's own pixels that draws straight onto the surface of its

@@ -16,6 +16,12 @@ source "$(dirname "$0")/lib/game_server.bash"
 stop_private_display
 start_private_display -screen 0 3840x2160x24 -r
 
+# Under the sanitizers, what the client frees is held in quarantine by design, not given back:
+# the memory it gives back is measured with none.
+if grep -q '^QM_SANITIZE:BOOL=ON$' "$build_dir/CMakeCache.txt"; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-}:quarantine_size_mb=0"
+fi
+
 new_home 1
 cat > "$scratch/session.txt" <<'SCRIPT'
 text Welcome.\n
