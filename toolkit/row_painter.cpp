@@ -38,10 +38,11 @@ constexpr int64_t kBandBytes = int64_t(1) << 20;
 // next is written. Its pages cost memory only once written.
 constexpr size_t kLeastSharedBytes = size_t(4) << 20;
 constexpr size_t kMostSharedBytes = size_t(512) << 20;
-// The part of the region whose pages stay with the process for good (most paints are smaller),
-// and how long paints keep to it before the pages of the rest go back to the system.
+// The part of the region whose pages stay with the process for good (most paints are smaller).
+// Beyond it, the pages that paints of the last quarter to half second did not reach go back
+// to the system.
 constexpr size_t kKeptBytes = size_t(kBandBytes);
-constexpr auto kFarPartKept = std::chrono::milliseconds(500);
+constexpr auto kRecentPaints = std::chrono::milliseconds(250);
 // The largest width, height or coordinate the protocol carries for an image (16 bits, signed
 // where a coordinate).
 constexpr int kMaxSide = 32767;
@@ -107,10 +108,12 @@ struct display_state {
   };
   std::deque<span> spans;
   size_t head = 0;
-  // The far end of what paints have written beyond the first kKeptBytes since that part was
-  // last given back, and when they last wrote there.
+  // The far end of what paints have written since pages were last given back, and of what
+  // they wrote in the current and in the last stretch of kRecentPaints (which began at
+  // recent_start).
   size_t far_end = 0;
-  std::chrono::steady_clock::time_point far_written;
+  size_t recent_end = 0, last_end = 0;
+  std::chrono::steady_clock::time_point recent_start;
   // The pages before this have been written since the region was made or last given back.
   size_t populated = 0;
 };
@@ -406,10 +409,8 @@ int vesk_row_painter::put_piece(const vesk_pixel_rect &piece, int dx, int dy,
       const unsigned long serial = NextRequest(s.display);
       XShmPutImage(s.display, x->drawable, x->gc, &image, 0, 0, piece.x, top, w, n, False);
       s.spans.push_back(display_state::span{size_t(offset), serial});
-      if (size_t(offset) + bytes > kKeptBytes) {
-        s.far_end = std::max(s.far_end, size_t(offset) + bytes);
-        s.far_written = std::chrono::steady_clock::now();
-      }
+      s.far_end = std::max(s.far_end, size_t(offset) + bytes);
+      s.recent_end = std::max(s.recent_end, size_t(offset) + bytes);
       s.head = size_t(offset) + bytes;
       // A long paint learns as it goes how far the server has got, from markers along the way.
       x->unmarked += bytes;
@@ -463,21 +464,26 @@ int vesk_row_painter::paint_through_cairo(const vesk_pixel_rect &rect, const ves
 void vesk_row_painter_tick() {
 #ifdef GDK_WINDOWING_X11
   display_state &s = state();
-  if (!s.shared || s.far_end <= kKeptBytes ||
-      std::chrono::steady_clock::now() - s.far_written < kFarPartKept)
-    return;
-  // Once the server is past all of it (found out without waiting), the part beyond the first
-  // kKeptBytes is given back for both sides: the pages a paint of a large window wrote
-  // would otherwise stay with the process for good. Paints start at the region's beginning
-  // whenever the server is past all, so small ones keep to that first part.
+  if (!s.shared) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - s.recent_start >= kRecentPaints) {
+    s.last_end = s.recent_end;
+    s.recent_end = 0;
+    s.recent_start = now;
+  }
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t needed = (std::max({kKeptBytes, s.recent_end, s.last_end}) + page - 1) / page * page;
+  if (s.far_end <= needed) return;
+  // Once the server is past all of it (found out without waiting), what lies beyond the part
+  // recent paints reached is given back for both sides: the pages a paint of a large window
+  // wrote would otherwise stay with the process for good. Paints start at the region's
+  // beginning whenever the server is past all, so small ones keep to the first part.
   retire(s);
   if (!s.spans.empty()) return;
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  const size_t from = (kKeptBytes + page - 1) / page * page;
-  const size_t to = (s.far_end + page - 1) / page * page;
-  if (to > from) madvise(s.segment.shmaddr + from, std::min(to, s.bytes) - from, MADV_REMOVE);
-  s.far_end = 0;
-  s.populated = std::min(s.populated, from);
+  const size_t to = std::min((s.far_end + page - 1) / page * page, s.bytes);
+  if (to > needed) madvise(s.segment.shmaddr + needed, to - needed, MADV_REMOVE);
+  s.far_end = needed;
+  s.populated = std::min(s.populated, needed);
 #endif
 }
 

@@ -68,9 +68,9 @@ class vesk_row_painter {
   int waited = 0;
 };
 
-// Called on every tick of the client (from vesk_embedded_window::flush_pending): once paints
-// have kept to the first megabyte of the shared region for half a second, the pages the rest of
-// it holds go back to the system. Cheap when there is nothing to give back.
+// Called on every tick of the client (from vesk_embedded_window::flush_pending): the pages of
+// the shared region beyond its first megabyte that no paint of the last quarter to half second
+// reached go back to the system. Cheap when there is nothing to give back.
 void vesk_row_painter_tick();
 
 // A drawing context for a window's own pixels that draws straight onto the surface of its
