@@ -11,10 +11,8 @@ set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
 
-# Without auto-repeat: a key that the loaded server holds down past the repeat delay, while the
-# client paints a window of millions of pixels, would otherwise be typed again.
 stop_private_display
-start_private_display -screen 0 3840x2160x24 -r
+start_private_display -screen 0 3840x2160x24
 
 # Under the sanitizers, what the client frees is held in quarantine by design, not given back:
 # the memory it gives back is measured with none.

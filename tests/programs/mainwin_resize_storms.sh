@@ -64,9 +64,8 @@ next_session
 
 # A large screen and text streaming in meanwhile: every paint is large, and the text keeps
 # coming while the window changes.
-# (Without auto-repeat: a loaded server may hold a typed key down past the repeat delay.)
 stop_private_display
-start_private_display -screen 0 7680x4320x24 -r
+start_private_display -screen 0 7680x4320x24
 new_home 2
 {
   echo 'text Welcome.\n'
@@ -87,7 +86,7 @@ next_session
 
 # Without shared memory the rows go through the connection; the wolf's red line shows.
 stop_private_display
-start_private_display -extension MIT-SHM -r
+start_private_display -extension MIT-SHM
 new_home 3
 cat > "$scratch/plain.txt" <<'SCRIPT'
 text Welcome.\n

@@ -29,7 +29,8 @@ trap game_test_cleanup EXIT
 # Arguments are further options of the X server. The screen is 1280x1024 at 24 bits, or what a test
 # sets in test_screen before it sources this file. The server never resets: without -noreset it
 # resets whenever its last client leaves (a polling xdotool is often that client), and a client
-# starting meanwhile fails to open the display.
+# starting meanwhile fails to open the display. Keys never repeat: on a loaded machine the release
+# xdotool sends may reach the server after the repeat delay, and the key would be typed twice.
 start_private_display() {
   # A fresh file for each server: the background job opens its end only once it runs, so a
   # file shared with an earlier server would still hold that server's number at the first look.
@@ -37,7 +38,7 @@ start_private_display() {
   number_file=$(mktemp "$scratch/display.XXXXXX")
   # The server ends with this script, however the script ends (CTest kills one that times out).
   setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "${test_screen:-1280x1024x24}" \
-    -nolisten tcp -noreset "$@" 3>"$number_file" >/dev/null 2>&1 &
+    -nolisten tcp -noreset -r "$@" 3>"$number_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   # The number comes with its line feed once the server accepts connections.
   display_reported() {
