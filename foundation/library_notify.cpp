@@ -14,9 +14,9 @@
 #include "foundation/logfile.h"
 #include "foundation/string_buffer.h"
 
-int debug_level = 1;
-int library_echo_enabled = 1;
-int library_echo_mask = 0;
+std::atomic<int> debug_level{1};
+std::atomic<int> library_echo_enabled{1};
+std::atomic<int> library_echo_mask{0};
 std::atomic<int> library_notify_busy{0};
 
 namespace {

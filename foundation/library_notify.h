@@ -100,11 +100,12 @@ void set_library_echo_mask(int mask);
 // Deliberately empty: a place to stop a debugger after a reported invalid tag.
 void library_debug_break();
 
+// These three are set on the main-loop thread and read by every thread that writes the log.
 // Verbosity, 1 at start: library messages are written above 0, info messages above 2.
-extern int debug_level;
+extern std::atomic<int> debug_level;
 // 1 at start; 0 silences every library message of the normal path.
-extern int library_echo_enabled;
+extern std::atomic<int> library_echo_enabled;
 // Level bits removed from every message before the echo test; 0 at start.
-extern int library_echo_mask;
+extern std::atomic<int> library_echo_mask;
 // 1 while the sink writes one message; tested and set atomically.
 extern std::atomic<int> library_notify_busy;

@@ -286,7 +286,7 @@ void vesk_mw::run_client_command(int id, const char *text) {
 
 void vesk_mw::show_debug_settings() {
   char text[1024];
-  snprintf(text, sizeof text, "The current debug level is:     %d\n", debug_level);
+  snprintf(text, sizeof text, "The current debug level is:     %d\n", debug_level.load());
   add_main_text(text);
   add_main_text("The current debug filename is:  ");
   const char *name = logfile_name();
@@ -320,7 +320,7 @@ void vesk_mw::debug_level_command(const char *argument) {
   int old_level = debug_level;
   debug_level = decimal_value(argument);
   char text[1024];
-  snprintf(text, sizeof text, "Debug level changed from %d to %d.\n", old_level, debug_level);
+  snprintf(text, sizeof text, "Debug level changed from %d to %d.\n", old_level, debug_level.load());
   add_main_text("\n");
   add_main_text(text);
   add_main_text("\n");

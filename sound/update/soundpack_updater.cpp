@@ -20,8 +20,11 @@
 
 namespace {
 
+std::atomic<int> running_threads{0};
+
 void *updater_thread(void *argument) {
   static_cast<vesk_soundpack_updater *>(argument)->thread_main();
+  running_threads--;
   return nullptr;
 }
 
@@ -98,7 +101,9 @@ int vesk_soundpack_updater::start() {
     return 0;
   }
   running = 1;
+  running_threads++;
   if (!vesk_thread_create("soundpack updater", updater_thread, this)) {
+    running_threads--;
     running = 0;
     if (debug_level > 0)
       debug_printf("Error in vesk_soundpack::start(), unable to create downloader thread.\n");
@@ -106,6 +111,8 @@ int vesk_soundpack_updater::start() {
   }
   return 1;
 }
+
+int vesk_soundpack_updater::threads_running() { return running_threads.load(); }
 
 void vesk_soundpack_updater::set_last_progress_time() {
   last_progress_time = vesk_gettimeofday_seconds();

@@ -59,6 +59,10 @@ class vesk_soundpack_updater {
                  const char *destination, const char *local_manifest, const char *exclude_list,
                  const char *temporary_file);
 
+  // How many updater threads have been started and not yet ended, their objects deleted. Any
+  // thread; tests wait for 0 before they take away what a thread may still use (the log).
+  static int threads_running();
+
   static void message_callback(void *context, const char *text);
   static void progress_callback(void *context, double done, double total);
   static void file_progress_callback(void *context, int received, int expected);

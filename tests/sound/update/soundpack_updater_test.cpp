@@ -117,6 +117,15 @@ bool wait_for(const std::function<bool()> &condition, int ms) {
   return condition();
 }
 
+// 1 when the updater thread said it was stopping and then ended, within the tests' limit: once
+// it has, nothing of the thread uses the log or the debug level any more.
+bool updater_ended(const log_capture &log) {
+  return wait_for([&] {
+    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos &&
+           vesk_soundpack_updater::threads_running() == 0;
+  }, kTestWaitLimitMs);
+}
+
 // The updater thread as the client starts it, on the soundpack directory, for one pass: the next
 // would come an hour later, and the stop request ends that sleep. 1 when the pass ended (well or
 // not) and then the thread, within the tests' limit; log holds what it said.
@@ -137,9 +146,7 @@ int one_thread_pass(const std::string &soundpack, const std::string &server,
            log.text().find("Soundpack update failed?") != std::string::npos;
   }, kTestWaitLimitMs);
   updater->request_stop();  // the thread owns the object from here on
-  bool ended = wait_for([&] {
-    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
-  }, kTestWaitLimitMs);
+  bool ended = updater_ended(log);
   return passed && ended;
 }
 
@@ -217,9 +224,7 @@ TEST(SoundpackUpdater, ThreadMirrorsTheSiteAndARestartFetchesOnlyTheList) {
       kTestWaitLimitMs);
   updater->request_stop();  // the thread owns the object from here on
   EXPECT_TRUE(mirrored);
-  EXPECT_TRUE(wait_for([&] {
-    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
-  }, kTestWaitLimitMs));
+  EXPECT_TRUE(updater_ended(log));
   EXPECT_NE(std::string::npos, log.text().find("3 files to update.\n"));
   EXPECT_NE(std::string::npos, log.text().find("3/3 files successfully updated.\n"));
   EXPECT_NE(std::string::npos, log.text().find("Soundpack update success, sleeping 3600 seconds.\n"));
@@ -306,9 +311,7 @@ TEST(SoundpackUpdater, AHeldLockFileMakesThePassDoNothing) {
   }, kTestWaitLimitMs);
   updater->request_stop();
   EXPECT_TRUE(skipped);
-  EXPECT_TRUE(wait_for([&] {
-    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
-  }, kTestWaitLimitMs));
+  EXPECT_TRUE(updater_ended(log));
   EXPECT_FALSE(file_exists(site.served.file("requests.log")));
   EXPECT_FALSE(file_exists(soundpack + "/a.ogg"));
 }
@@ -343,9 +346,7 @@ TEST(SoundpackUpdater, TheSoundpackStartsOneUpdaterAndItsEndStopsIt) {
   EXPECT_STREQ("127.0.0.1:1", updater->server_name);
 
   delete pack;
-  EXPECT_TRUE(wait_for([&] {
-    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
-  }, kTestWaitLimitMs));
+  EXPECT_TRUE(updater_ended(log));
   EXPECT_FALSE(file_exists(local.file("soundpack")));  // no pass was due yet
 }
 
@@ -366,9 +367,7 @@ TEST(SoundpackUpdater, AWebHostValueThatNamesNoServerStartsNoUpdater) {
   ASSERT_NE(nullptr, pack->get_updater());
   EXPECT_STREQ("127.0.0.1:1", pack->get_updater()->server_name);
   delete pack;
-  EXPECT_TRUE(wait_for([&] {
-    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
-  }, kTestWaitLimitMs));
+  EXPECT_TRUE(updater_ended(log));
 }
 
 TEST(UpdateEngine, RemoteNamesNeverLeaveTheSoundpack) {
@@ -569,9 +568,7 @@ TEST(SoundpackUpdater, TheUpdatersOwnFilesAreNeverFollowedThroughALink) {
   const bool told = wait_for([&] { return log.text().find(refused) != std::string::npos; },
                              kTestWaitLimitMs);
   updater->request_stop();  // the thread owns the object from here on
-  EXPECT_TRUE(wait_for([&] {
-    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
-  }, kTestWaitLimitMs));
+  EXPECT_TRUE(updater_ended(log));
   EXPECT_TRUE(told) << log.text();
   EXPECT_FALSE(file_exists(others.file("lock")));
   EXPECT_FALSE(file_exists(soundpack + "/a.ogg"));
@@ -1019,9 +1016,7 @@ TEST(SoundpackUpdater, AManifestThatCannotBeSavedIsToldOnceAndTriedAgain) {
     return log.text().find("Soundpack update success") != std::string::npos;
   });
   updater->request_stop();  // the thread owns the object from here on
-  EXPECT_TRUE(wait_for([&] {
-    return log.text().find("Soundpack updater destruct requested.\n") != std::string::npos;
-  }, kTestWaitLimitMs));
+  EXPECT_TRUE(updater_ended(log));
   vesk_run_events_and_timers();
   ASSERT_TRUE(failed_twice) << log.text();
   EXPECT_TRUE(saved) << log.text();
