@@ -9,11 +9,14 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh || exit 1
 jobs=$(nproc)
+# Tests spend much of their time waiting (on an X server, a child, a socket): half as many again
+# as there are cores keeps the cores busy, where one test a core left a third of them idle.
+test_jobs=$(( jobs + (jobs + 1) / 2 ))
 status=0
 
 run_ctest() {
   (cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
-      ctest --output-on-failure --timeout 300 -j "$jobs") || status=1
+      ctest --output-on-failure --timeout 300 -j "$test_jobs") || status=1
 }
 
 scripts/build.sh build -DQM_TESTS=ON || exit 1
@@ -30,8 +33,11 @@ asan_dir=${QM_ASAN_BUILD_DIR:-${TMPDIR:-/tmp}/quellmoor-build-asan-$(pwd | sha25
 # enough for the whole command to end within half an hour on two cores (the 27 targets take
 # about a sixth of the sanitizer run); run one longer by hand from its fuzz/ folder
 # (-max_total_time=N).
+# Lightly optimised (-O1), as AddressSanitizer's makers advise for speed: the toolkit's tests took
+# about 60 % of the processor time they take unoptimised.
 CC=clang CXX=clang++ scripts/build.sh "$asan_dir" -DQM_TESTS=ON -DQM_SANITIZE=ON -DQM_FUZZ=ON \
-  -DQM_FUZZ_SECONDS=4 -DCMAKE_BUILD_TYPE=Debug || exit 1
+  -DQM_FUZZ_SECONDS=4 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" || exit 1
 run_ctest "$asan_dir"
 
 # ThreadSanitizer over the sound tests: the audio callback, the music decoder threads and the GUI
@@ -40,6 +46,6 @@ tsan_dir=${QM_TSAN_BUILD_DIR:-${TMPDIR:-/tmp}/quellmoor-build-tsan-$(pwd | sha25
 CC=clang CXX=clang++ cmake -S . -B "$tsan_dir" -G Ninja -DQM_TESTS=ON -DQM_TSAN=ON -DQM_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
 cmake --build "$tsan_dir" -j "$jobs" --target sound_tests || exit 1
-(cd "$tsan_dir" && ctest --output-on-failure --timeout 300 -j "$jobs" -E '^program\.|_NOT_BUILT$') || status=1
+(cd "$tsan_dir" && ctest --output-on-failure --timeout 300 -j "$test_jobs" -E '^program\.|_NOT_BUILT$') || status=1
 
 exit $status
