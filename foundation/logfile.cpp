@@ -83,9 +83,10 @@ std::string shown_log_name(const char *name) {
 // pipe without a reader, a device), which the reason would not make plain.
 void describe_open_failure(const char *name, int error, vesk_string_buffer &why) {
   struct stat st;
-  if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
+  const bool seen = lstat(name, &st) == 0;
+  if (seen && S_ISLNK(st.st_mode)) {
     why.set("a symbolic link");
-  } else if (lstat(name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+  } else if (seen && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     why.set(VESK_NOT_A_REGULAR_FILE);
   } else {
     char text[256];
