@@ -22,6 +22,7 @@ wait 0.25
 text a;;b\e[0m\xff\xfe\x01
 raw weather wendle_rpc.sky_and_time 08 01
 await ready\n
+note all sent; now the close
 close
 SCRIPT
 
@@ -38,7 +39,8 @@ expected=$(cat <<'OUT'
 11 send text_block vesk_client_rpc.text_block 0a0b613b3b621b5b306dfffe01
 12 send weather wendle_rpc.sky_and_time 0801
 13 await text_block vesk_client_rpc.text_block 0a0672656164790a
-14 close
+14 note all sent; now the close
+15 close
 OUT
 )
 actual=$("$server" --print-script "$work/ok.txt")

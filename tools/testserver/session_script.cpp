@@ -96,6 +96,12 @@ int parse_session_script(const std::string &text, std::vector<script_step> &step
       steps.push_back(step);
       continue;
     }
+    if (verb == "note") {
+      step.kind = script_step::NOTE;
+      step.payload = line.size() > verb.size() + 1 ? line.substr(verb.size() + 1) : std::string();
+      steps.push_back(step);
+      continue;
+    }
     std::vector<std::string> words;
     if (!split_words(line, words)) return fail("unterminated quote");
     if (verb == "wait") {

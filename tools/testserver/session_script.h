@@ -13,6 +13,8 @@
 //                                VALUE may be quoted ("a b"), texts take C escapes, lists of
 //                                numbers are comma-separated (exp_permille=1000,250)
 //   raw SERVICE TYPE HEX         a payload of hex bytes with any type name on any service
+//   note TEXT                    writes "# TEXT" into the record when the script gets there, so
+//                                that a test can tell how far the session has come
 //   close                        an orderly close of the connection
 //   drop                         an abrupt close (no TLS close, no queued output)
 #pragma once
@@ -21,12 +23,13 @@
 #include <vector>
 
 struct script_step {
-  enum step_kind { WAIT, SEND, AWAIT, CLOSE, DROP };
+  enum step_kind { WAIT, SEND, AWAIT, NOTE, CLOSE, DROP };
   step_kind kind = WAIT;
   double seconds = 0;
   std::string service;
   std::string type;
-  // SEND: the bytes sent. AWAIT: the bytes of the awaited message, encoded as a SEND's.
+  // SEND: the bytes sent. AWAIT: the bytes of the awaited message, encoded as a SEND's. NOTE:
+  // the text written into the record.
   std::string payload;
   int line = 0;
 };

@@ -233,6 +233,8 @@ class test_connection : public vesk_server_rpc_socket {
       next_step_++;
       if (step.kind == script_step::SEND) {
         send_payload(step.service, step.type, step.payload);
+      } else if (step.kind == script_step::NOTE) {
+        server_->recorder().note(step.payload);
       } else if (step.kind == script_step::CLOSE) {
         server_->recorder().note("script closes the connection");
         close_delayed("script close");
@@ -291,6 +293,15 @@ class test_connection : public vesk_server_rpc_socket {
       server_->recorder().note("corrupted one block");
     }
     return buffer;
+  }
+
+  // The library's own keepalive runs here as in any server; its outcome goes into the record, so
+  // that a test can tell that the session was checked while it ran.
+  void keepalive_result(int failed, int own_rtt, int own_smoothed, int peer_rtt,
+                        int peer_smoothed) override {
+    server_->recorder().note(failed ? std::string("keepalive failed")
+                                    : "keepalive answered in " + std::to_string(own_rtt) + " ms");
+    vesk_server_rpc_socket::keepalive_result(failed, own_rtt, own_smoothed, peer_rtt, peer_smoothed);
   }
 
   void do_delayed_close(const char *reason) override {

@@ -66,6 +66,9 @@ int print_script(const char *path) {
       case script_step::WAIT:
         printf("%d wait %g\n", step.line, step.seconds);
         break;
+      case script_step::NOTE:
+        printf("%d note %s\n", step.line, step.payload.c_str());
+        break;
       case script_step::CLOSE:
         printf("%d close\n", step.line);
         break;
