@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "net/rpc/rpc_socket.h"
 #include "net/server_socket.h"
 #include "net/server_socket_writeable.h"
 #include "net/server_time.h"
@@ -102,9 +103,9 @@ class counting_socket : public vesk_server_socket_writeable {
   const char *get_fail_reason() override { return nullptr; }
   vesk_socket_buffer *get_next_outgoing_frame() override { return nullptr; }
   void read_fd_connected() override {
-    // The game connection's read size.
-    char buffer[32768];
-    long got = read_fd_raw(buffer, sizeof buffer);
+    // The game connection's read of a pass.
+    static char buffer[RPC_SOCKET_PASS_BYTES];
+    long got = read_fd_records(buffer, sizeof buffer);
     if (got > 0) bytes += got;
   }
   long bytes = 0;

@@ -33,6 +33,14 @@ bool pollable(const vesk_server_socket *socket) {
   return socket->net_socket.fd >= 0 && socket->net_socket.fd < FD_SETSIZE;
 }
 
+// Bytes the TLS layer has taken from the descriptor and not handed out yet, decrypted or not, in
+// its own buffer or in the read-ahead buffer below it: the descriptor no longer shows them.
+bool tls_holds_input(SSL *ssl) {
+  if (SSL_has_pending(ssl)) return true;
+  BIO *input = SSL_get_rbio(ssl);
+  return input && BIO_pending(input) > 0;
+}
+
 void delete_under_lock(vesk_server_socket *socket) {
   destruct_lock = 1;
   delete socket;
@@ -225,7 +233,7 @@ void vesk_server_socket::read_sockets() {
     vesk_server_socket *following = socket->next;
     int fd = socket->net_socket.fd;
     if (fd >= 0) {
-      if (socket->ssl && SSL_pending(socket->ssl) != 0) {
+      if (socket->ssl && tls_holds_input(socket->ssl)) {
         socket->read_fd();
       } else if (fd < count && FD_ISSET(fd, &read_set) && !FD_ISSET(fd, &exception_set)) {
         socket->read_fd();
@@ -240,8 +248,10 @@ void vesk_server_socket::process_input_all() {
     vesk_server_socket_writeable *following = next_writeable_socket(socket);
     if (socket->get_state() == WRITEABLE_ATTEMPTING_CONNECTION)
       socket->check_connection();
-    else
+    else {
       socket->process_input();
+      socket->raise_held_failure();
+    }
     socket = following;
   }
 }

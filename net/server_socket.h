@@ -38,7 +38,7 @@ class vesk_server_socket {
   // Text naming the socket in trace lines, and its short type text.
   virtual const char *get_description() = 0;
   virtual const char *get_type_name() = 0;
-  // The descriptor is readable, or the TLS object holds decrypted bytes.
+  // The descriptor is readable, or the TLS object holds bytes it has read.
   virtual void read_fd() = 0;
 
   // Copies the text (cut to 19 characters, with a report); null gives the empty text.

@@ -222,7 +222,9 @@ void vesk_server_socket_writeable::start_ssl_connect() {
     SSL_free(ssl);
     ssl = nullptr;
     start_connection_failed("ssl set fd failed");
+    return;
   }
+  set_up_tls_reads();
 }
 
 void vesk_server_socket_writeable::ssl_try_connect() {
@@ -287,16 +289,16 @@ int vesk_server_socket_writeable::read_fd_raw(char *buffer, int size) {
     int system_code = vesk_network_errno_code();
     if (result == 0 || unexpected_eof) {
       if (kind == SSL_ERROR_ZERO_RETURN) {
-        transport_failed("ssl close on read");
+        fail_read("ssl close on read");
       } else if (kind == SSL_ERROR_SYSCALL) {
-        transport_failed("ssl close on read syscall");
+        fail_read("ssl close on read syscall");
       } else {
         char text[256];
         std::snprintf(text, sizeof text,
                       "Warning - vesk_server_socket_writeable::read_fd_raw() zero read, ssl err %d, vesk err %d.", kind,
                       system_code);
         report_ssl_error(kind, text, NOTIFY_SOFTFAIL);
-        transport_failed("ssl zero read fail");
+        fail_read("ssl zero read fail");
       }
       return 0;
     }
@@ -306,7 +308,7 @@ int vesk_server_socket_writeable::read_fd_raw(char *buffer, int size) {
       if (state == WRITEABLE_SSL_CONNECTING)
         start_connection_failed("unknown read failure, ssl syscall");
       else
-        transport_failed(vesk_network_error_text(system_code));
+        fail_read(vesk_network_error_text(system_code));
       return 0;
     }
     if (kind == SSL_ERROR_NONE || kind == SSL_ERROR_ZERO_RETURN) {
@@ -316,7 +318,7 @@ int vesk_server_socket_writeable::read_fd_raw(char *buffer, int size) {
                       "Warning - vesk_server_socket_writeable::read_fd_raw() fallthrough, ssl err %d, vesk err %d.",
                       kind, system_code);
         report_ssl_error(kind, text, NOTIFY_SOFTFAIL);
-        transport_failed("ssl2 read fail");
+        fail_read("ssl2 read fail");
         return 0;
       }
       result = system_code;
@@ -326,7 +328,7 @@ int vesk_server_socket_writeable::read_fd_raw(char *buffer, int size) {
       if (state == WRITEABLE_SSL_CONNECTING)
         start_connection_failed("unknown read failure, ssl other");
       else
-        transport_failed("");
+        fail_read("");
       return 0;
     }
   } else {
@@ -337,7 +339,7 @@ int vesk_server_socket_writeable::read_fd_raw(char *buffer, int size) {
       return result;
     }
     if (result == 0) {
-      transport_failed("read fail");
+      fail_read("read fail");
       return 0;
     }
   }
@@ -345,8 +347,78 @@ int vesk_server_socket_writeable::read_fd_raw(char *buffer, int size) {
   if (result == VESK_NET_INTERRUPTED || result == VESK_NET_WOULD_BLOCK) return 0;
   char text[256];
   std::snprintf(text, sizeof text, "%s (ret %d)", vesk_network_error_text(result), result);
-  transport_failed(text);
+  fail_read(text);
   return 0;
+}
+
+int vesk_server_socket_writeable::read_fd_records(char *buffer, int size) {
+  if (size <= 0) return 0;
+  if (!ssl) return read_fd_raw(buffer, size);
+  // SSL_read gives one record a call; the records after it are already in the TLS layer's
+  // buffer, or on their way in the one read of the descriptor this pass allows.
+  descriptor_reads_left = 1;
+  int taken = 0;
+  while (taken < size) {
+    holding_failures = taken > 0;
+    int got = read_fd_raw(buffer + taken, size - taken);
+    if (got <= 0) break;
+    taken += got;
+  }
+  holding_failures = 0;
+  descriptor_reads_left = -1;
+  return taken;
+}
+
+void vesk_server_socket_writeable::fail_read(const char *reason) {
+  if (!holding_failures) {
+    transport_failed(reason);
+    return;
+  }
+  if (!has_held_failure) {
+    has_held_failure = true;
+    held_failure = reason;
+  }
+}
+
+void vesk_server_socket_writeable::raise_held_failure() {
+  if (!has_held_failure) return;
+  has_held_failure = false;
+  const std::string reason = held_failure;
+  transport_failed(reason.c_str());
+}
+
+long vesk_server_socket_writeable::tls_read_gate(BIO *bio, int operation, const char *, size_t, int, long,
+                                                 int result, size_t *) {
+  if (operation != BIO_CB_READ) return result;
+  auto *socket = reinterpret_cast<vesk_server_socket_writeable *>(BIO_get_callback_arg(bio));
+  if (socket->descriptor_reads_left == 0) {
+    BIO_clear_retry_flags(bio);
+    BIO_set_retry_read(bio);
+    return -1;
+  }
+  if (socket->descriptor_reads_left > 0) socket->descriptor_reads_left--;
+  socket->descriptor_reads++;
+  return result;
+}
+
+void vesk_server_socket_writeable::set_up_tls_reads() {
+  // The TLS layer asks for a record's header, then for its body: through a buffer that reads
+  // the descriptor for as much as it holds, it finds the records that follow already there.
+  BIO *descriptor = SSL_get_rbio(ssl);
+  BIO *ahead = BIO_new(BIO_f_buffer());
+  if (!ahead || BIO_set_read_buffer_size(ahead, TLS_READ_AHEAD_BYTES) != 1) {
+    // The connection works without it, a record or less a pass.
+    BIO_free(ahead);
+    ahead = nullptr;
+  }
+  BIO_set_callback_ex(descriptor, &tls_read_gate);
+  BIO_set_callback_arg(descriptor, reinterpret_cast<char *>(this));
+  if (!ahead) return;
+  // The TLS object's write side keeps its own reference to the descriptor's BIO; the buffer
+  // above it takes one more, and the TLS object frees both.
+  BIO_up_ref(descriptor);
+  BIO_push(ahead, descriptor);
+  SSL_set0_rbio(ssl, ahead);
 }
 
 int vesk_server_socket_writeable::read_into_queue(vesk_data_queue *queue) {
@@ -523,6 +595,7 @@ void vesk_server_socket_writeable::accept_fd_completed() {
     transport_failed("");
     return;
   }
+  set_up_tls_reads();
   state = WRITEABLE_SSL_ACCEPTING;
 }
 

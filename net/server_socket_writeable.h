@@ -14,9 +14,15 @@
 //   connection; a delayed close before that simply closes.
 // - A socket that is already closing is not closed a second time: a later failure only brings
 //   its close time forward to now.
+// - A TLS socket reads ahead: one read of the descriptor takes up to TLS_READ_AHEAD_BYTES, and
+//   read_fd_records takes every whole record that read brought in the same pass. Reading one
+//   record a pass (as SSL_read alone does) left a server that sends more than about 45 small
+//   packets a second further behind every second, until its keepalive went unanswered and it
+//   dropped the session.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "net/server_socket.h"
 #include "net/socket_buffer.h"
@@ -29,6 +35,9 @@ constexpr int CONNECT_TIMEOUT_SECONDS = 10;
 constexpr int DELAYED_CLOSE_SECONDS = 10;
 // Most bytes read_into_queue takes in one read.
 constexpr int READ_INTO_QUEUE_LIMIT = 65536;
+// Most bytes a TLS socket takes from its descriptor in one read: the records of a few passes of a
+// busy server, not one record at a time.
+constexpr int TLS_READ_AHEAD_BYTES = 65536;
 
 enum vesk_writeable_state {
   WRITEABLE_NOT_CONNECTED = 0,
@@ -89,6 +98,18 @@ class vesk_server_socket_writeable : public vesk_server_socket {
   // One raw read: the bytes read (> 0), or 0 when nothing was read (the transport may then have
   // been failed).
   int read_fd_raw(char *buffer, int size);
+  // The read of one pass: reads the descriptor at most once and takes every whole TLS record that
+  // read brought, after those the TLS layer still held, up to size bytes; without TLS, one raw
+  // read. Returns the bytes taken, or 0 when there were none (the transport may then have been
+  // failed). What is left over (records beyond size, the start of a record still arriving) stays
+  // in the TLS layer; the read pass comes back to a socket whose TLS layer holds bytes. A close
+  // or error met after some bytes were taken is held until the input pass has handed those
+  // bytes on (raise_held_failure): what the peer sent before it is neither lost nor shown after
+  // it.
+  int read_fd_records(char *buffer, int size);
+  // Fails the transport with a failure that read_fd_records held back, if any. The input pass
+  // calls it after process_input.
+  void raise_held_failure();
   // Reads at most the queue's free space (never more than READ_INTO_QUEUE_LIMIT) into the queue.
   int read_into_queue(vesk_data_queue *queue);
   void requeue_outgoing_frame(vesk_socket_buffer *buffer);
@@ -106,6 +127,8 @@ class vesk_server_socket_writeable : public vesk_server_socket {
 
   int read_count = 0;
   int read_bytes = 0;
+  // Reads of the descriptor that the TLS layer has made (one a pass at most while connected).
+  int descriptor_reads = 0;
   int write_count = 0;
   int write_bytes = 0;
 
@@ -114,6 +137,16 @@ class vesk_server_socket_writeable : public vesk_server_socket {
   void ssl_try_connect();
   void connection_established();
   void mark_outqueue_empty();
+  // Puts the read-ahead buffer between the TLS object and its descriptor, and the gate below on
+  // the descriptor.
+  void set_up_tls_reads();
+  // Called before and after every operation on the descriptor's BIO: lets a read through while
+  // the allowance of read_fd_records lasts, and answers a read beyond it "try again" (the TLS
+  // layer then stops at the records it holds).
+  static long tls_read_gate(BIO *bio, int operation, const char *, size_t, int, long, int result, size_t *);
+  // Fails the transport; or, once read_fd_records has taken bytes in this read, keeps the
+  // failure for raise_held_failure (the first one only).
+  void fail_read(const char *reason);
 
   int state = WRITEABLE_NOT_CONNECTED;
   int close_guard = 0;
@@ -121,4 +154,10 @@ class vesk_server_socket_writeable : public vesk_server_socket {
   // The socket was asked to use TLS; it then never connects without a TLS object.
   int ssl_wanted = 0;
   int established = 0;
+  // Reads of the descriptor the TLS layer may still make in this read; -1: no limit.
+  int descriptor_reads_left = -1;
+  // While set, fail_read holds its failure instead of failing the transport.
+  int holding_failures = 0;
+  bool has_held_failure = false;
+  std::string held_failure;
 };

@@ -7,7 +7,7 @@
 namespace {
 constexpr int kModule = NOTIFY_MODULE_VESK_SERVER_RPC_SOCKET;
 // One read buffer for every RPC socket: reads run on the main-loop thread only, one at a time.
-unsigned char read_buffer[RPC_SOCKET_READ_SIZE];
+unsigned char read_buffer[RPC_SOCKET_PASS_BYTES];
 
 const char *or_null(const char *text) { return text ? text : "(null)"; }
 }  // namespace
@@ -209,9 +209,9 @@ void vesk_server_rpc_socket::read_fd_connected() {
   // A channel that takes no more bytes (failed negotiation) gets no read at all: a zero-length
   // TLS read would only look like a closed connection.
   if (free_space == 0) return;
-  unsigned size = unsigned(free_space) < unsigned(RPC_SOCKET_READ_SIZE) ? unsigned(free_space)
-                                                                         : unsigned(RPC_SOCKET_READ_SIZE);
-  int n = read_fd_raw(reinterpret_cast<char *>(read_buffer), int(size));
+  unsigned size = unsigned(free_space) < unsigned(RPC_SOCKET_PASS_BYTES) ? unsigned(free_space)
+                                                                          : unsigned(RPC_SOCKET_PASS_BYTES);
+  int n = read_fd_records(reinterpret_cast<char *>(read_buffer), int(size));
   if (n > 0) channel.rx_store_bytes(read_buffer, n);
 }
 

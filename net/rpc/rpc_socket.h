@@ -25,7 +25,10 @@ typedef void (*vesk_rpc_socket_status_callback)(vesk_server_rpc_socket *socket,
                                                 const char *peer_key_name,
                                                 const char *fail_text);
 
-constexpr int RPC_SOCKET_READ_SIZE = 262144;
+// Most bytes one main-loop pass takes in: all that a busy server sends (10,000 small packets a
+// second are about 25 KB a pass), while a flood still leaves the window time to answer between
+// passes.
+constexpr int RPC_SOCKET_PASS_BYTES = 65536;
 
 class vesk_server_rpc_socket : public vesk_server_socket_writeable {
  public:

@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -259,9 +261,9 @@ vesk_socket_buffer *recording_socket::get_next_outgoing_frame() {
 }
 
 void recording_socket::read_fd_connected() {
-  char buffer[32768];
-  int got = read_fd_raw(buffer, sizeof buffer);
-  if (got > 0) received.append(buffer, static_cast<size_t>(got));
+  std::vector<char> buffer(static_cast<size_t>(read_size));
+  int got = read_fd_records(buffer.data(), read_size);
+  if (got > 0) received.append(buffer.data(), static_cast<size_t>(got));
 }
 
 void recording_socket::do_delayed_close(const char *reason) {
@@ -309,4 +311,26 @@ int open_descriptor_count() {
     if (entry->d_name[0] != '.') count++;
   closedir(dir);
   return count - 1;  // the directory's own descriptor
+}
+
+int wait_until_readable_bytes(int fd, int bytes) {
+  int64_t deadline = now_ms() + kTestWaitLimitMs;
+  for (;;) {
+    int waiting = 0;
+    if (ioctl(fd, FIONREAD, &waiting) != 0) return 0;
+    if (waiting >= bytes) return 1;
+    if (now_ms() > deadline) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+int wait_until_sent_out(int fd) {
+  int64_t deadline = now_ms() + kTestWaitLimitMs;
+  for (;;) {
+    int unsent = 0;
+    if (ioctl(fd, SIOCOUTQ, &unsent) != 0) return 0;
+    if (unsent == 0) return 1;
+    if (now_ms() > deadline) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
 }

@@ -55,7 +55,7 @@ class peer_process {
 // The python3 ssl peer (see tls_peer.py in the test directory). Modes:
 //   close_notify  send "bye\n", then close_notify and close
 //   abrupt        send "bye\n", then close the TCP connection without close_notify
-//   rst           reset the TCP connection right after the handshake
+//   rst           reset the TCP connection right after the handshake (no session tickets first)
 //   sink          read until the end, then print "bytes=N clean=C" (C 1 for close_notify)
 //   stream N      send N bytes of the pattern, then close_notify
 //   hangup        close the TCP connection before the handshake
@@ -89,6 +89,8 @@ class recording_socket : public vesk_server_socket_writeable {
   // Queues bytes for sending in socket buffers.
   void queue_output(const std::string &bytes);
 
+  // Most bytes a pass takes in (the bound given to read_fd_records).
+  int read_size = 32768;
   std::string received;
   std::vector<std::string> failed_reasons;      // start_connection_failed
   std::vector<std::string> transport_reasons;   // do_transport_failed_close
@@ -108,3 +110,7 @@ bool pump_until(const std::function<bool()> &done, int ms = kTestWaitLimitMs);
 void pump_rounds(int rounds);
 // Number of open descriptors of this process.
 int open_descriptor_count();
+// Waits (bounded) until the descriptor has bytes bytes waiting to be read; 1 when it has.
+int wait_until_readable_bytes(int fd, int bytes);
+// Waits (bounded) until every byte written to the TCP socket has reached its peer; 1 when so.
+int wait_until_sent_out(int fd);

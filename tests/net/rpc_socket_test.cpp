@@ -2,6 +2,7 @@
 // the handshake, packets on several services, transactions and the keepalive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -200,6 +201,62 @@ TEST_F(RpcSocket, HandshakeThenPacketsOnSeveralServicesBothWays) {
   EXPECT_EQ("kvp:two", at_server[1]);
   EXPECT_EQ(std::string("text_block:") + std::string(100000, 'z'), at_server[2]);
   EXPECT_EQ("hint:back", at_client[0]);
+}
+
+// A busy server sends each packet in a TLS record of its own (one write a pass of its loop).
+// Returns the texts sent.
+std::vector<std::string> send_one_a_record(test_rpc_socket *server, int count, size_t length) {
+  std::vector<std::string> sent;
+  auth_message m;
+  for (int i = 0; i < count; i++) {
+    std::string text = "line " + std::to_string(i) + " ";
+    text.resize(length, '.');
+    m.set_client_nonce(text);
+    EXPECT_EQ(1, server->ci.tx_send_packet("text_block", &m));
+    server->process_input();
+    int written = server->write_count;
+    server->write_fd();
+    EXPECT_EQ(written + 1, server->write_count) << "packet " << i << " was not written whole";
+    sent.push_back("text_block:" + text);
+  }
+  return sent;
+}
+
+TEST_F(RpcSocket, SmallPacketsOfARecordEachAllArriveInOnePass) {
+  connect_pair();
+  std::vector<std::string> at_client;
+  ASSERT_EQ(1, client->register_packet_handler(new packet_log("text_block", &at_client)));
+  std::vector<std::string> sent = send_one_a_record(server, 200, 40);
+  ASSERT_TRUE(wait_until_sent_out(server->net_socket.fd));
+  int reads = client->descriptor_reads;
+  vesk_server_socket::read_sockets();
+  vesk_server_socket::process_input_all();
+  EXPECT_EQ(sent, at_client);
+  EXPECT_EQ(reads + 1, client->descriptor_reads);
+}
+
+TEST_F(RpcSocket, AFloodComesAtMostABoundAPassAndInOrder) {
+  connect_pair();
+  std::vector<std::string> at_client;
+  ASSERT_EQ(1, client->register_packet_handler(new packet_log("text_block", &at_client)));
+  auth_message m;
+  std::vector<std::string> sent;
+  for (int i = 0; i < 2000; i++) {
+    std::string text = "line " + std::to_string(i) + " ";
+    text.resize(200, '.');
+    m.set_client_nonce(text);
+    ASSERT_EQ(1, server->ci.tx_send_packet("text_block", &m));
+    sent.push_back("text_block:" + text);
+  }
+  int largest = 0;
+  ASSERT_TRUE(pump_until([&] {
+    int before = client->read_bytes;
+    pump_rounds(1);
+    largest = std::max(largest, client->read_bytes - before);
+    return at_client.size() >= sent.size();
+  }));
+  EXPECT_EQ(sent, at_client);
+  EXPECT_LE(largest, RPC_SOCKET_PASS_BYTES);
 }
 
 TEST_F(RpcSocket, TransactionWithAnswerAndWithTimeout) {

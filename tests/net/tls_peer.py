@@ -9,6 +9,9 @@ import sys
 def serve(cert, key, mode, args):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
+    if mode == "rst":
+        # Nothing but the reset follows the handshake: no session tickets ahead of it.
+        context.num_tickets = 0
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
