@@ -6,12 +6,13 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libwxgtk3.2-dev libgtk-3-dev libglu1-mesa-dev libx11-dev libxext-dev libxcb-glx0-dev libcairo2-dev
+  libxcb-shm0-dev libx11-xcb-dev
   libssl-dev openssl
   libprotobuf-dev protobuf-compiler
   portaudio19-dev libvorbisidec-dev libogg-dev
   zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils x11-xserver-utils iproute2
   libxml2-utils python3 locales curl gzip
   clang libclang-rt-14-dev
   fonts-dejavu-core imagemagick xclip

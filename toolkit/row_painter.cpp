@@ -8,9 +8,7 @@
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
 #include <gdk/gdkx.h>
-#include <sys/ipc.h>
 #include <sys/mman.h>
-#include <sys/shm.h>
 #include <unistd.h>
 #endif
 
@@ -22,10 +20,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
-#include <deque>
 
 #include "foundation/library_notify.h"
+#include "toolkit/paint_errors.h"
 #include "toolkit/paint_marker.h"
+#include "toolkit/paint_region.h"
+#include "toolkit/region_parts.h"
 
 namespace {
 
@@ -60,24 +60,32 @@ vesk_pixel_rect intersection(const vesk_pixel_rect &a, const vesk_pixel_rect &b)
 }
 
 // The band through which a paint onto a surface that is no X11 drawable goes: memory of the
-// process's own, which cairo copies from while it paints, so it is free again at once.
+// process's own, which cairo copies from while it paints, so it is free again at once. It is kept
+// for the next paint while it holds no more than two bands' worth; a band of another shape is
+// made anew, so that a narrow tall paint followed by a wide one never makes one as wide as the
+// one and as tall as the other.
+constexpr int64_t kMostKeptCairoBand = 2 * kBandBytes;
+
 struct cairo_band {
   cairo_surface_t *image = nullptr;
   int width = 0, rows = 0;
 };
+cairo_band kept_cairo_band;
 
 cairo_surface_t *band_image(int width, int rows) {
-  static cairo_band band;
-  if (band.image && band.width >= width && band.rows >= rows) return band.image;
+  cairo_band &band = kept_cairo_band;
+  if (band.image && band.width >= width && band.rows >= rows &&
+      int64_t(band.width) * band.rows * 4 <= std::max<int64_t>(kMostKeptCairoBand, int64_t(width) * rows * 4))
+    return band.image;
   if (band.image) cairo_surface_destroy(band.image);
-  band.width = std::max(width, band.width);
-  band.rows = std::max(rows, band.rows);
-  band.image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, band.width, band.rows);
-  if (cairo_surface_status(band.image) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(band.image);
-    band = cairo_band{};
+  band = cairo_band{};
+  cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, rows);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return nullptr;
   }
-  return band.image;
+  band = cairo_band{image, width, rows};
+  return image;
 }
 
 #ifdef GDK_WINDOWING_X11
@@ -91,23 +99,20 @@ bool passed(unsigned long serial, unsigned long processed) {
 // What the painter keeps of the one X display it paints on.
 struct display_state {
   Display *display = nullptr;
+  GdkDisplay *gdk = nullptr;
   // Whether 32-bit pixels in the host's byte order make an image of depth 24 and of depth 32.
   int image_depth_24 = 0, image_depth_32 = 0;
   GC gc_24 = nullptr, gc_32 = nullptr;
 
-  // The shared region, when the server took it, and its size.
+  // The shared region, while the server has one of ours.
   int shared = 0;
-  XShmSegmentInfo segment{};
-  size_t bytes = 0;
+  vesk_paint_region region;
+  // Set once the server has no region of ours or refused one: the connection carries every band
+  // from then on.
+  int without = 0;
   Window marker_window = 0;
-  // The parts of the region the server may still read, oldest first, each with the serial of
-  // the request that reads it; between them they cover [spans.front().begin, head) cyclically.
-  struct span {
-    size_t begin;
-    unsigned long serial;
-  };
-  std::deque<span> spans;
-  size_t head = 0;
+  // The parts of the region the server may still read.
+  vesk_region_parts parts;
   // The far end of what paints have written since pages were last given back, and of what
   // they wrote in the current and in the last stretch of kRecentPaints (which began at
   // recent_start).
@@ -125,13 +130,11 @@ display_state &state() {
 
 // Says once for the life of the process why the painter goes on without shared memory: every
 // paint would say the same again.
-void note_once(const char *why, int number = -1) {
+void note_once(const char *why) {
   static int said = 0;
   if (said || debug_level <= 0) return;
   said = 1;
-  char reason[80] = "";
-  if (number >= 0) snprintf(reason, sizeof reason, " (%d)", number);
-  debug_printf("Warning in vesk_row_painter - %s%s; painting through the connection.\n", why, reason);
+  debug_printf("Warning in vesk_row_painter - %s; painting through the connection.\n", why);
 }
 
 int pixel_format_is_32_bit(Display *display, int depth) {
@@ -144,78 +147,83 @@ int pixel_format_is_32_bit(Display *display, int depth) {
   return found;
 }
 
-// Makes the shared region and has the server attach it, confirmed with the server (the one
-// round trip of the painter's life): a server that cannot reach our memory (one on another
-// machine, one whose limits refuse it) refuses the attachment.
-void share_region(display_state &s, GdkDisplay *gdk) {
-  if (!XShmQueryExtension(s.display)) {
-    note_once("the X server offers no shared memory");
-    return;
+// The region's size for the screen as it is now: room for all a paint of the whole screen puts.
+size_t region_bytes(Display *display) {
+  const int screen = DefaultScreen(display);
+  const size_t whole_screen = size_t(std::max(DisplayWidth(display, screen), 1)) *
+                              size_t(std::max(DisplayHeight(display, screen), 1)) * 4;
+  return std::clamp(whole_screen, kLeastSharedBytes, kMostSharedBytes);
+}
+
+// Lets the region go, with all that was known of its parts.
+void release_region(display_state &s, Display *display) {
+  vesk_release_paint_region(display, &s.region);
+  s.shared = 0;
+  s.parts.reset(0);
+  s.far_end = s.recent_end = s.last_end = s.populated = 0;
+}
+
+// Makes the shared region at the screen's size and has the server attach it, confirmed with
+// the server (a server that cannot reach our memory, or whose limits refuse it, refuses the
+// attachment); said once in the log when there is none.
+void share_region(display_state &s) {
+  if (!s.marker_window) {
+    // The server sends the paint's closing event back to a window of ours that nothing else
+    // uses.
+    gdk_x11_display_error_trap_push(s.gdk);
+    XSetWindowAttributes none{};
+    s.marker_window = XCreateWindow(s.display, DefaultRootWindow(s.display), -1, -1, 1, 1, 0,
+                                    CopyFromParent, InputOnly, CopyFromParent, 0, &none);
+    const int ready = vesk_paint_marker_ready(s.display);
+    if (gdk_x11_display_error_trap_pop(s.gdk) || !ready) {
+      s.without = 1;
+      note_once("the X server does not tell when it is past a paint");
+      return;
+    }
   }
-  const int screen = DefaultScreen(s.display);
-  const size_t whole_screen = size_t(std::max(DisplayWidth(s.display, screen), 1)) *
-                              size_t(std::max(DisplayHeight(s.display, screen), 1)) * 4;
-  const size_t bytes = std::clamp(whole_screen, kLeastSharedBytes, kMostSharedBytes);
-  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (id < 0) {
-    note_once("no shared memory for painting, errno", errno);
-    return;
-  }
-  void *address = shmat(id, nullptr, 0);
-  if (address == reinterpret_cast<void *>(-1)) {
-    const int reason = errno;
-    shmctl(id, IPC_RMID, nullptr);
-    note_once("no shared memory for painting, errno", reason);
-    return;
-  }
-  s.segment.shmid = id;
-  s.segment.shmaddr = static_cast<char *>(address);
-  s.segment.readOnly = False;
-  gdk_x11_display_error_trap_push(gdk);
-  XShmAttach(s.display, &s.segment);
-  // The server sends the paint's closing event back to a window of ours that nothing else uses.
-  XSetWindowAttributes none{};
-  s.marker_window = XCreateWindow(s.display, DefaultRootWindow(s.display), -1, -1, 1, 1, 0,
-                                  CopyFromParent, InputOnly, CopyFromParent, 0, &none);
-  const int ready = vesk_paint_marker_ready(s.display);
-  const int error = gdk_x11_display_error_trap_pop(gdk);
-  // The server holds the segment now (or never will): it goes with the last detachment.
-  shmctl(id, IPC_RMID, nullptr);
-  if (error || !ready) {
-    shmdt(address);
-    s.segment = XShmSegmentInfo{};
-    note_once("the X server refused shared memory, error", error);
+  char why[256] = "";
+  const int depth = s.image_depth_24 ? 24 : 32;
+  if (!vesk_share_paint_region(s.display, s.gdk, region_bytes(s.display), depth, &s.region, why,
+                               sizeof why)) {
+    s.without = 1;
+    note_once(why);
     return;
   }
   s.shared = 1;
-  s.bytes = bytes;
+  s.parts.reset(s.region.bytes);
 }
 
 display_state *state_for(Display *display, GdkDisplay *gdk) {
   display_state &s = state();
-  if (s.display == display) return &s;
-  // Another display (a test's): what the old one had goes with its connection.
-  if (s.shared) shmdt(s.segment.shmaddr);
-  s = display_state{};
-  s.display = display;
-  const bool host_lsb = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-  if ((ImageByteOrder(display) == LSBFirst) == host_lsb) {
-    s.image_depth_24 = pixel_format_is_32_bit(display, 24);
-    s.image_depth_32 = pixel_format_is_32_bit(display, 32);
+  if (s.display != display) {
+    // Another display (a test's): what the old one had goes with its connection.
+    release_region(s, nullptr);
+    s = display_state{};
+    s.display = display;
+    s.gdk = gdk;
+    const bool host_lsb = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    if ((ImageByteOrder(display) == LSBFirst) == host_lsb) {
+      s.image_depth_24 = pixel_format_is_32_bit(display, 24);
+      s.image_depth_32 = pixel_format_is_32_bit(display, 32);
+    }
+    vesk_watch_paint_errors(display);
+    if (!s.image_depth_24 && !s.image_depth_32) s.without = 1;
   }
-  share_region(s, gdk);
+  if (s.without) return &s;
+  // The region follows the screen: one made for a smaller screen (a monitor plugged in since)
+  // would send most bands of a large window through the connection.
+  if (s.shared && s.region.bytes != region_bytes(display)) release_region(s, display);
+  if (!s.shared) share_region(s);
   return &s;
 }
 
 // Drops the parts the server is known to be done with, after taking in what the connection has
 // brought meanwhile (without waiting for more).
 void retire(display_state &s) {
-  if (s.spans.empty()) return;
-  if (!passed(s.spans.front().serial, LastKnownRequestProcessed(s.display)))
+  if (!s.parts.in_use()) return;
+  if (!passed(s.parts.oldest_serial(), LastKnownRequestProcessed(s.display)))
     XEventsQueued(s.display, QueuedAfterReading);
-  const unsigned long processed = LastKnownRequestProcessed(s.display);
-  while (!s.spans.empty() && passed(s.spans.front().serial, processed)) s.spans.pop_front();
-  if (s.spans.empty()) s.head = 0;
+  s.parts.server_past(LastKnownRequestProcessed(s.display));
 }
 
 // Has the system give the region's pages up to at least end (and some way beyond) in one go:
@@ -225,24 +233,13 @@ void populate(display_state &s, size_t end) {
 #ifdef MADV_POPULATE_WRITE
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const size_t from = s.populated / page * page;
-  const size_t to = std::min((std::max(end, s.populated + size_t(kBandBytes)) + page - 1) / page * page, s.bytes);
-  if (to > from && madvise(s.segment.shmaddr + from, to - from, MADV_POPULATE_WRITE) != 0) return;
+  const size_t to = std::min((std::max(end, s.populated + size_t(kBandBytes)) + page - 1) / page * page, s.region.bytes);
+  if (to > from && madvise(s.region.segment.shmaddr + from, to - from, MADV_POPULATE_WRITE) != 0) return;
   s.populated = std::max(s.populated, to);
 #else
   (void)s;
   (void)end;
 #endif
-}
-
-// The offset of bytes free in the region, or -1.
-long free_part(const display_state &s, size_t bytes) {
-  if (bytes > s.bytes) return -1;
-  if (s.spans.empty()) return 0;
-  const size_t oldest = s.spans.front().begin;
-  if (oldest > s.head) return s.head + bytes <= oldest ? static_cast<long>(s.head) : -1;
-  if (oldest == s.head) return -1;  // the parts in use go all the way round
-  if (s.head + bytes <= s.bytes) return static_cast<long>(s.head);
-  return bytes <= oldest ? 0 : -1;
 }
 
 #endif
@@ -255,7 +252,6 @@ struct vesk_row_painter::x_target {
   GdkDisplay *gdk;
   cairo_surface_t *surface;
   Drawable drawable;
-  Visual *visual;
   int depth;
   GC gc;
   // User space to the drawable's pixels.
@@ -266,6 +262,8 @@ struct vesk_row_painter::x_target {
   std::vector<uint32_t> band;
   // Bytes put from the shared region since the last marker.
   size_t unmarked = 0;
+  // Whether the paint has put a band from the shared region.
+  int begun = 0;
 };
 #else
 struct vesk_row_painter::x_target {};
@@ -321,8 +319,8 @@ vesk_row_painter::vesk_row_painter(cairo_t *painted) : context(painted) {
   GC &gc = depth == 24 ? s->gc_24 : s->gc_32;
   const Drawable drawable = cairo_xlib_surface_get_drawable(surface);
   if (!gc) gc = XCreateGC(display, drawable, 0, nullptr);
-  x.reset(new x_target{s, gdk, surface, drawable, visual, depth, gc, int(ox), int(oy),
-                       std::move(clips), {}, 0});
+  x.reset(new x_target{s, gdk, surface, drawable, depth, gc, int(ox), int(oy),
+                       std::move(clips), {}, 0, 0});
 #endif
 }
 
@@ -365,20 +363,22 @@ int vesk_row_painter::put_piece(const vesk_pixel_rect &piece, int dx, int dy,
     long offset = -1;
     if (s.shared) {
       retire(s);
-      offset = free_part(s, bytes);
+      if (!x->begun) s.parts.begin_paint(bytes);
+      x->begun = 1;
+      offset = s.parts.free_part(bytes);
       if (offset < 0 && !waited) {
         // The whole region is still in use: this paint waits for the server once, and a band
         // that would need a second wait goes through the connection.
         waited = 1;
         XSync(s.display, False);
         retire(s);
-        offset = free_part(s, bytes);
+        offset = s.parts.free_part(bytes);
       }
     }
     uint32_t *words;
     if (offset >= 0) {
       if (size_t(offset) + bytes > s.populated) populate(s, size_t(offset) + bytes);
-      words = reinterpret_cast<uint32_t *>(s.segment.shmaddr + offset);
+      words = reinterpret_cast<uint32_t *>(s.region.segment.shmaddr + offset);
     } else {
       if (x->band.size() < size_t(w) * size_t(n)) {
         x->band.clear();
@@ -388,38 +388,27 @@ int vesk_row_painter::put_piece(const vesk_pixel_rect &piece, int dx, int dy,
       words = x->band.data();
     }
     for (int r = 0; r < n; r++) rows(piece.x - dx, top + r - dy, w, words + size_t(r) * size_t(w));
-    XImage image{};
-    image.width = w;
-    image.height = n;
-    image.format = ZPixmap;
-    image.data = reinterpret_cast<char *>(words);
-    image.byte_order = ImageByteOrder(s.display);
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = ImageByteOrder(s.display);
-    image.bitmap_pad = 32;
-    image.depth = x->depth;
-    image.bytes_per_line = w * 4;
-    image.bits_per_pixel = 32;
-    image.red_mask = x->visual->red_mask;
-    image.green_mask = x->visual->green_mask;
-    image.blue_mask = x->visual->blue_mask;
-    if (!XInitImage(&image)) return 0;
+    XImage image;
+    if (!vesk_word_image(s.display, reinterpret_cast<char *>(words), w, n, x->depth, &image)) return 0;
+    const unsigned long first = NextRequest(s.display);
     if (offset >= 0) {
-      image.obdata = reinterpret_cast<char *>(&s.segment);
-      const unsigned long serial = NextRequest(s.display);
+      image.obdata = reinterpret_cast<char *>(&s.region.segment);
       XShmPutImage(s.display, x->drawable, x->gc, &image, 0, 0, piece.x, top, w, n, False);
-      s.spans.push_back(display_state::span{size_t(offset), serial});
+      s.parts.take(size_t(offset), bytes, first);
       s.far_end = std::max(s.far_end, size_t(offset) + bytes);
       s.recent_end = std::max(s.recent_end, size_t(offset) + bytes);
-      s.head = size_t(offset) + bytes;
+    } else {
+      // (The X library cuts a band larger than a request may be into several.)
+      XPutImage(s.display, x->drawable, x->gc, &image, 0, 0, piece.x, top, w, n);
+    }
+    vesk_paint_requests(s.display, first, NextRequest(s.display) - 1);
+    if (offset >= 0) {
       // A long paint learns as it goes how far the server has got, from markers along the way.
       x->unmarked += bytes;
-      if (x->unmarked >= s.bytes / 4) {
+      if (x->unmarked >= s.region.bytes / 4) {
         vesk_send_paint_marker(s.display, s.marker_window);
         x->unmarked = 0;
       }
-    } else {
-      XPutImage(s.display, x->drawable, x->gc, &image, 0, 0, piece.x, top, w, n);
     }
     top += n;
   }
@@ -476,15 +465,19 @@ void vesk_row_painter_tick() {
   if (s.far_end <= needed) return;
   // Once the server is past all of it (found out without waiting), what lies beyond the part
   // recent paints reached is given back for both sides: the pages a paint of a large window
-  // wrote would otherwise stay with the process for good. Paints start at the region's
-  // beginning whenever the server is past all, so small ones keep to the first part.
+  // wrote would otherwise stay with the process for good. Paints start again at the region's
+  // beginning whenever the server is past all there, so small ones keep to the first part.
   retire(s);
-  if (!s.spans.empty()) return;
-  const size_t to = std::min((s.far_end + page - 1) / page * page, s.bytes);
-  if (to > needed) madvise(s.segment.shmaddr + needed, to - needed, MADV_REMOVE);
+  if (s.parts.in_use_end() > needed) return;
+  const size_t to = std::min((s.far_end + page - 1) / page * page, s.region.bytes);
+  if (to > needed) madvise(s.region.segment.shmaddr + needed, to - needed, MADV_REMOVE);
   s.far_end = needed;
   s.populated = std::min(s.populated, needed);
 #endif
+}
+
+size_t vesk_row_painter_cairo_band_bytes() {
+  return size_t(kept_cairo_band.width) * size_t(kept_cairo_band.rows) * 4;
 }
 
 cairo_t *vesk_window_context(GdkWindow *window) {

@@ -2,21 +2,23 @@
 // copy, the main window's background): rows of screen words, a band of rows at a time.
 //
 // On X11 each band is written into a part of one region of memory shared with the X server (kept
-// for the whole process, as large as the screen) that the server is done with, and put from
-// there onto the paint's drawable; the next band takes the next part. The connection learns how
-// far the server has got from what it reads anyway (a paint sends events the server sends back
-// as it goes and at its end), so a paint waits for the server only when the part it needs is
-// still in use, and then once: after that wait all of the region is free, which holds all a
-// paint of the whole screen puts. A band that would need a second wait (a paint that puts more
-// than the screen) goes through the connection itself, as it does where the server offers no
-// shared memory. A paint therefore never waits band by band, however the server is loaded.
+// for the whole process, as large as the screen, and made again when the screen changes size;
+// see paint_region.h for how it is made so that the server reads this client's memory and no
+// other's) that the server is done with, and put from there onto the paint's drawable. The
+// connection learns how far the server has got from what it reads anyway (a paint sends events
+// the server sends back as it goes and at its end), so a paint waits for the server only when
+// the part it needs is still in use, and then once: after that wait all of the region is free,
+// which holds all a paint of the whole screen puts. A band that would need a second wait (a
+// paint that puts more than the screen) goes through the connection itself, as it does where
+// the server offers no shared memory. A paint therefore never waits band by band, however the
+// server is loaded.
 //
 // Every request of ours that the server could refuse is checked where it is made: making and
-// attaching the shared region is confirmed with the server once; should it fail, the painter
-// says so once in the log and paints through the connection from then on. The bands' own
-// requests are made so that the server cannot refuse them (sizes and offsets within what the
-// protocol and the region hold), and an error that comes anyway is taken by an error trap rather
-// than ending the client.
+// attaching the shared region is confirmed with the server; should it fail, the painter says why
+// once in the log and paints through the connection from then on. The bands' own requests are
+// made so that the server cannot refuse them (sizes and offsets within what the protocol and the
+// region hold); an error that comes anyway is taken as the connection reads it, rather than
+// ending the client, and the first is said in the log (paint_errors.h).
 //
 // A context that is no X11 drawable, or that is scaled, or clipped other than by rectangles, is
 // painted through cairo instead, a band at a time from memory of the process's own.
@@ -24,6 +26,7 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,6 +75,9 @@ class vesk_row_painter {
 // the shared region beyond its first megabyte that no paint of the last quarter to half second
 // reached go back to the system. Cheap when there is nothing to give back.
 void vesk_row_painter_tick();
+
+// Bytes of the band kept for paints through cairo (for checks).
+size_t vesk_row_painter_cairo_band_bytes();
 
 // A drawing context for a window's own pixels that draws straight onto the surface of its
 // nearest native window (through which the painter reaches the X drawable): user space is the

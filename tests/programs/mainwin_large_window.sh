@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The real main window made far larger than at start, on a 3840 x 2160 screen without a window
-# manager. At 3840 x 2160 the main display shows its newest lines as at 984 x 728 (its bottom
+# manager; the screen is 1280 x 1024 when the client starts and grows to 3840 x 2160 once it runs
+# (a larger monitor plugged in), and the memory the client shares with the X server for painting
+# follows it (else most of a large window's paint would go through the connection). At 3840 x 2160 the main display shows its newest lines as at 984 x 728 (its bottom
 # left corner holds the same pixels at both sizes: the text stands at the bottom left, its lines
 # too short to wrap). Back at 984 x 728 the client has given back what the large size took: it
 # holds at most 50 MB more than before (the background bitmap, which only grows, included) and
@@ -13,6 +15,10 @@ source "$(dirname "$0")/lib/game_server.bash"
 
 stop_private_display
 start_private_display -screen 0 3840x2160x24
+# The screen takes the smaller size; xrandr says that its output's mode is larger and fails.
+xrandr --fb 1280x1024 >/dev/null 2>&1 || true
+screen_is() { xdpyinfo | grep -q "dimensions: *$1 pixels"; }
+wait_until screen_is 1280x1024 || fail "the screen did not take the size 1280 x 1024"
 
 # Under the sanitizers, what the client frees is held in quarantine by design, not given back:
 # the memory it gives back is measured with none.
@@ -51,13 +57,17 @@ settled_corner() {
   wait_on_client "the main display painted its text" corner_settled "$1" ||
     fail "the main display's corner never settled"
 }
-# The client's resident memory and the System V shared memory it maps, in MB.
+# The client's resident memory, the shared memory it maps (System V segments and its region for
+# painting), and the region's size, in MB.
 resident_mb() { awk '/^VmRSS:/ { print int($2 / 1024) }' "/proc/$client_pid/status"; }
-shared_mb() {
+mapped_mb() {
   python3 -c 'import sys
 print(sum(int(e, 16) - int(s, 16) for s, e in (line.split()[0].split("-")
-          for line in open(sys.argv[1]) if "SYSV" in line)) >> 20)' "/proc/$client_pid/maps"
+          for line in open(sys.argv[1]) if any(n in line for n in sys.argv[2:]))) >> 20)' \
+    "/proc/$client_pid/maps" "$@"
 }
+shared_mb() { mapped_mb SYSV /memfd:quellmoor-paint; }
+region_mb() { mapped_mb /memfd:quellmoor-paint; }
 
 # holds_at_most MORE SHARED: the client holds at most MORE MB over what it held at the start and
 # maps at most SHARED MB of shared memory (the figures last read: $rss, $shared).
@@ -69,9 +79,17 @@ holds_at_most() {
 
 settled_corner "$scratch/start.ppm"
 start_rss=$(resident_mb)
+small_region=$(region_mb)
 
+xrandr --fb 3840x2160 >/dev/null
 resize_to 3840 2160
 settled_corner "$scratch/large.ppm"
+# The screen grew before the window did: the paints at the window's new size found it grown.
+# 3840 x 2160 pixels of 4 bytes: 31 MB.
+large_region=$(region_mb)
+[ "$large_region" -ge 31 ] ||
+  fail "on a screen grown to 3840 x 2160 the client's region for painting is $large_region MB" \
+    "(it was $small_region MB on 1280 x 1024)"
 
 resize_to 984 728
 settled_corner "$scratch/small.ppm"

@@ -1,9 +1,12 @@
 // The way painted rows reach the X server, on the real display: whatever the shape of what is
 // painted (a column two pixels wide first among them), no request of the paint is refused; each
 // pixel lands where it belongs, within the clip; and a paint of many bands waits for the server
-// at most once, however many bands it has (the waits counted where the X library blocks).
+// at most once, however many bands it has (the waits counted where the X library blocks). A band
+// the server refuses anyway (its drawable gone) is said once in the log, in words. A paint through
+// cairo keeps no band larger than a band needs, whatever shapes came before.
 #include <gtest/gtest.h>
 #include <cairo.h>
+#include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/dcclient.h>
@@ -12,8 +15,15 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 
+#include "foundation/library_notify.h"
+#include "foundation/logfile.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/row_painter.h"
 #include "tools/x_wait_counter/x_wait_counter.h"
@@ -167,6 +177,72 @@ TEST_F(RowPainterOnScreen, PaintsOnlyWithinTheClip) {
               return a.Contains(x, y) || b.Contains(x, y) ? pattern_word(x, y) : grey;
             }),
             0);
+}
+
+TEST_F(RowPainterOnScreen, ABandTheServerRefusesIsSaidOnceInWords) {
+  char path[] = "/tmp/qm_row_painter_log_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_EQ(global_logfile.open(path), 1);
+  Display *display = GDK_WINDOW_XDISPLAY(area->GTKGetDrawingWindow());
+  GdkDisplay *gdk = gdk_window_get_display(area->GTKGetDrawingWindow());
+  // A drawable that is gone by the time the paint's bands reach the server.
+  const Pixmap pixmap = XCreatePixmap(display, DefaultRootWindow(display), 64, 64, 24);
+  XVisualInfo wanted{};
+  wanted.depth = 24;
+  wanted.c_class = TrueColor;
+  int count = 0;
+  XVisualInfo *visual = XGetVisualInfo(display, VisualDepthMask | VisualClassMask, &wanted, &count);
+  ASSERT_NE(visual, nullptr);
+  cairo_surface_t *surface = cairo_xlib_surface_create(display, pixmap, visual->visual, 64, 64);
+  XFree(visual);
+  XFreePixmap(display, pixmap);
+  for (int i = 0; i < 3; i++) {
+    cairo_t *context = cairo_create(surface);
+    vesk_paint_rows(context, vesk_pixel_rect{0, 0, 64, 64}, pattern);
+    cairo_destroy(context);
+  }
+  // Whatever cairo does with a surface whose drawable is gone is the toolkit's.
+  gdk_x11_display_error_trap_push(gdk);
+  cairo_surface_destroy(surface);
+  XSync(display, False);
+  gdk_x11_display_error_trap_pop_ignored(gdk);
+  global_logfile.close();
+  std::ifstream in(path);
+  std::stringstream log;
+  log << in.rdbuf();
+  unlink(path);
+  const std::string said = "Warning in vesk_row_painter - the X server refused a band of a paint";
+  const size_t first = log.str().find(said);
+  ASSERT_NE(first, std::string::npos) << log.str();
+  EXPECT_EQ(log.str().find(said, first + 1), std::string::npos) << "said more than once: " << log.str();
+  EXPECT_NE(log.str().find("BadDrawable (invalid Pixmap or Window parameter)", first), std::string::npos)
+      << log.str();
+}
+
+TEST(RowPainterThroughCairo, KeepsNoBandLargerThanABandNeeds) {
+  constexpr int side = 2000;
+  cairo_surface_t *target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
+  cairo_t *context = cairo_create(target);
+  // One column the whole height, then the whole target: a band as wide as the one and as tall as
+  // the other would be the whole target's size.
+  EXPECT_EQ(vesk_paint_rows(context, vesk_pixel_rect{7, 0, 1, side}, pattern), 1);
+  EXPECT_EQ(vesk_paint_rows(context, vesk_pixel_rect{0, 0, side, side}, pattern), 1);
+  EXPECT_LE(vesk_row_painter_cairo_band_bytes(), size_t(2) << 20);
+  cairo_surface_flush(target);
+  const uint8_t *data = cairo_image_surface_get_data(target);
+  const int stride = cairo_image_surface_get_stride(target);
+  long wrong = 0;
+  for (int y = 0; y < side; y++)
+    for (int x = 0; x < side; x++) {
+      uint32_t word;
+      memcpy(&word, data + size_t(y) * stride + size_t(x) * 4, 4);
+      wrong += (word & 0xffffff) != (pattern_word(x, y) & 0xffffff);
+    }
+  EXPECT_EQ(wrong, 0);
+  cairo_destroy(context);
+  cairo_surface_destroy(target);
 }
 
 }  // namespace

@@ -31,13 +31,17 @@ trap game_test_cleanup EXIT
 # resets whenever its last client leaves (a polling xdotool is often that client), and a client
 # starting meanwhile fails to open the display. Keys never repeat: on a loaded machine the release
 # xdotool sends may reach the server after the repeat delay, and the key would be typed twice.
+# A test whose X server runs in namespaces of its own sets private_display_prefix to the command
+# that puts it there (unshare --ipc, say) before it starts one.
+private_display_prefix=()
 start_private_display() {
   # A fresh file for each server: the background job opens its end only once it runs, so a
   # file shared with an earlier server would still hold that server's number at the first look.
   local number_file
   number_file=$(mktemp "$scratch/display.XXXXXX")
   # The server ends with this script, however the script ends (CTest kills one that times out).
-  setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "${test_screen:-1280x1024x24}" \
+  "${private_display_prefix[@]}" setpriv --pdeathsig TERM Xvfb -displayfd 3 \
+    -screen 0 "${test_screen:-1280x1024x24}" \
     -nolisten tcp -noreset -r "$@" 3>"$number_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   # The number comes with its line feed once the server accepts connections.
