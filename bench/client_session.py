@@ -2,8 +2,8 @@
 """Whole-client benchmarks against the local test game server, each beside a peer.
 
   bench/client_session.py [--build DIR] [--lines N] [--idle-seconds S] [--starts K]
-                          [--logins L] [--only start,idle,text,logins]
-                          [--rounds R] [--against DIR]
+                          [--logins L] [--region-seconds S]
+                          [--only start,idle,text,region,logins] [--rounds R] [--against DIR]
 
 The peer is a classic terminal set-up doing the same job: xterm running TinTin++ (/usr/games/tt++),
 connected over plain telnet to a small server in this script that sends the same bytes. Every
@@ -30,7 +30,14 @@ outer size (984 x 728 pixels, the client's start size; xterm 140 x 52 cells of D
 3. Start to authenticated session: wall time from starting the client (each time in a new home
    directory, so every start is a first start) to the version report it sends once its session
    is authenticated; best and median over K starts (default 7). Aim: median at most 400 ms.
-4. Login burst: the server sends L "login" events at once (default 300; the same character each
+4. Memory shared with the X server while text streams: the client, its window at its start size
+   (984 x 728), on X servers whose screens are 1920 x 1080, 3840 x 2160 and 7680 x 4320 (the
+   region it shares with the server for painting is as large as the screen), receives a line of
+   game text every 20 ms for S seconds (default 60). Sampled every 0.1 s: the resident part of
+   that region (its pages in memory), mean and highest, and the region's size. A window that
+   paints a few lines at a time needs a few MB of it. With --against DIR the other build's client
+   is measured the same way on the same screen (its region the largest System V segment it maps).
+5. Login burst: the server sends L "login" events at once (default 300; the same character each
    time, then L alternating between two characters). The client's CPU time from the burst until
    it is quiet again, in total and per login. All logins arrive in one main-loop pass, so the
    total is how long the window stops answering. Aim: a burst of 300 keeps the window frozen for
@@ -690,6 +697,81 @@ def bench_start(args, procs, work):
           f"{AIM_START_MS} ms: {within(median, AIM_START_MS, 0)})")
 
 
+REGION_SCREENS = ["1920x1080x24", "3840x2160x24", "7680x4320x24"]
+REGION_NAME = "/memfd:quellmoor-paint"
+
+
+def region_pages_mb(pid):
+    """(resident MB, size MB) of the region the client shares with its X server for painting:
+    the mapping made from a descriptor, or else the largest System V segment it maps; zeros
+    without one."""
+    mappings = []  # [name, size, resident kB]
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                fields = line.split()
+                if fields and fields[0] == "Rss:" and mappings:
+                    mappings[-1][2] = int(fields[1])
+                elif fields and "-" in fields[0] and not fields[0].endswith(":"):
+                    start, end = fields[0].split("-")
+                    name = fields[5] if len(fields) > 5 else ""
+                    mappings.append([name, int(end, 16) - int(start, 16), 0])
+    except (FileNotFoundError, ProcessLookupError):
+        return 0.0, 0.0
+    ours = [m for m in mappings if m[0].startswith(REGION_NAME)]
+    if not ours:
+        ours = sorted((m for m in mappings if m[0].startswith("/SYSV")), key=lambda m: m[1])[-1:]
+    if not ours:
+        return 0.0, 0.0
+    return ours[0][2] / 1024, ours[0][1] / 2**20
+
+
+def region_run(args, procs, work, client, screen, script, tag):
+    """One client on a screen of its own while the text streams: the samples of its region."""
+    x, display = start_x_server(procs, screen)
+    s = ClientSession(args, procs, work, script, tag, x_display=display)
+    try:
+        s.start_client(client)
+        wait_for(s.authenticated, 60, "authentication")
+        time.sleep(TEXT_DELAY + SETTLE_SECONDS)
+        samples = []
+        end = time.monotonic() + args.region_seconds
+        while time.monotonic() < end:
+            samples.append(region_pages_mb(s.client.pid))
+            time.sleep(0.1)
+        if s.client.poll() is not None:
+            raise RuntimeError("the client ended while the text streamed")
+        return samples
+    finally:
+        s.close()
+        procs.stop(x)
+
+
+def bench_region(args, procs, work):
+    lines, _ = game_lines(int(args.region_seconds / 0.02) + 500)
+    script = os.path.join(work, "region.txt")
+    with open(script, "w") as f:
+        f.write(f"text Welcome.\\n\nsend kvp key=login kvalue=Ana\nwait {TEXT_DELAY}\n")
+        for line in lines:
+            f.write(f"text {line}\\n\nwait 0.02\n")
+        f.write("wait 900\n")
+    print(f"shared with the X server, over {args.region_seconds:g} s of text (a line every 20 ms),"
+          f" window 984x728 (resident part of the painting region, mean and highest, MB):")
+    for screen in REGION_SCREENS:
+        row = f"  screen {screen.rsplit('x', 1)[0]:>9}:"
+        runs = [("client", args.client)]
+        if args.against_client:
+            runs.append(("--against", args.against_client))
+        for label, client in runs:
+            samples = region_run(
+                args, procs, work, client, screen, script, f"region{label[-1]}{screen}")
+            resident = [r for r, _ in samples]
+            size = max(m for _, m in samples)
+            row += (f"  {label} {statistics.mean(resident):6.1f} mean, {max(resident):6.1f} highest"
+                    f" (of {size:.0f})")
+        print(row, flush=True)
+
+
 def bench_logins(args, procs, work):
     for label, names in (("same character", ["Ana"]), ("two characters", ["Ana", "Bo"])):
         script = os.path.join(work, "logins.txt")
@@ -721,8 +803,9 @@ def main():
     p.add_argument("--idle-seconds", type=float, default=60.0)
     p.add_argument("--starts", type=int, default=7)
     p.add_argument("--logins", type=int, default=300)
-    p.add_argument("--only", default="start,idle,text,logins",
-                   help="comma-separated: start,idle,text,logins")
+    p.add_argument("--region-seconds", type=float, default=60.0)
+    p.add_argument("--only", default="start,idle,text,region,logins",
+                   help="comma-separated: start,idle,text,region,logins")
     p.add_argument("--rounds", type=int, default=1,
                    help="times the received text is measured; figures are the medians")
     p.add_argument("--against", metavar="DIR",
@@ -760,6 +843,8 @@ def main():
             bench_idle(args, procs, work)
         if "text" in parts:
             bench_received_text(args, procs, work)
+        if "region" in parts:
+            bench_region(args, procs, work)
         if "logins" in parts:
             bench_logins(args, procs, work)
     finally:

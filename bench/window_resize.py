@@ -125,7 +125,8 @@ def x_waits(path):
 
 
 def memory_mb(pid):
-    """Resident memory and mapped System V shared memory, in MB."""
+    """Resident memory and mapped shared memory (System V segments, and the region the client
+    shares with its X server for painting, where that is made from a descriptor), in MB."""
     rss = 0
     with open(f"/proc/{pid}/status") as f:
         for line in f:
@@ -134,7 +135,7 @@ def memory_mb(pid):
     shared = 0
     with open(f"/proc/{pid}/maps") as f:
         for line in f:
-            if "SYSV" in line:
+            if "SYSV" in line or cs.REGION_NAME in line:
                 start, end = line.split()[0].split("-")
                 shared += int(end, 16) - int(start, 16)
     return rss, shared / 2**20
