@@ -1,9 +1,14 @@
 #include "toolkit/background_theme.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "foundation/library_notify.h"
 #include "foundation/random_generator.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/pixel_access.h"
+#include "toolkit/pixel_fill.h"
 #include "toolkit/theme_codes.h"
 
 namespace {
@@ -72,53 +77,87 @@ void restart_random(uint32_t seed) {
   random.mix(seed);
 }
 
+// Where a draw writes: the pixels of an area of the bitmap, [x0, x1) x [y0, y1).
+struct drawn_area {
+  const vesk_pixel_access &pixels;
+  int x0, y0, x1, y1;
+
+  bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+  // Every pixel of the area, colour and alpha 255.
+  void fill(const vesk_rgb &color) const {
+    vesk_fill_rows(pixels.at(x0, y0), pixels.stride, y1 - y0, x1 - x0,
+                   vesk_pixel_word(color.red, color.green, color.blue, 255));
+  }
+};
+
 // A cell's line: the MAZE_CELL + 1 pixels from (x, y) on in steps of (dx, dy), each -1, 0 or 1,
-// that are inside the bitmap; colour bytes only. These are the pixels the bitmap's line from
+// that are inside the area; colour bytes only. These are the pixels the bitmap's line from
 // (x, y) to (x + MAZE_CELL dx, y + MAZE_CELL dy) sets: along an axis or a diagonal the walk
 // takes every step on both axes it moves on. A whole window's cells make hundreds of thousands
 // of such lines.
-void cell_line(const vesk_pixel_access &pixels, int x, int y, int dx, int dy, const vesk_rgb &color) {
+void cell_line(const drawn_area &area, int x, int y, int dx, int dy, const vesk_rgb &color) {
   for (int i = 0; i <= MAZE_CELL; i++, x += dx, y += dy) {
-    if (static_cast<unsigned>(x) >= static_cast<unsigned>(pixels.width) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(pixels.height))
-      continue;
-    uint8_t *p = pixels.at(x, y);
+    if (!area.holds(x, y)) continue;
+    uint8_t *p = area.pixels.at(x, y);
     p[0] = static_cast<uint8_t>(color.red);
     p[1] = static_cast<uint8_t>(color.green);
     p[2] = static_cast<uint8_t>(color.blue);
   }
 }
 
-void draw_maze(vesk_bitmap &bitmap, const vesk_background_theme &theme, int pattern) {
-  bitmap.Clear(vesk_color_black);
-  vesk_pixel_access pixels(bitmap);
-  if (!pixels.ok()) return;
+// A cell's line stays within MAZE_CELL pixels of the cell's corner on both axes, and a bubble
+// within BUBBLE_REACH of its centre: cells and bubbles farther from the area are passed over
+// (their random numbers are drawn all the same, so the rest come out as in a whole picture).
+constexpr int BUBBLE_REACH = 6;
+
+void draw_maze(const drawn_area &area, const vesk_background_theme &theme, int pattern) {
+  area.fill(vesk_color_black);
   Random &random = pattern_random();
   const int c = MAZE_CELL;
-  for (int y = 0; y < pixels.height; y += c) {
+  for (int y = 0; y < area.pixels.height && y - c < area.y1; y += c) {
+    if (y + c < area.y0) continue;
     restart_random(static_cast<uint32_t>(y));
-    for (int x = 0; x < pixels.width; x += c) {
+    for (int x = 0; x < area.pixels.width && x - c < area.x1; x += c) {
       const uint32_t r = random.next_uint32();
+      if (x + c < area.x0) continue;
       if (pattern == VESK_PATTERN_MAZE3) {
         const vesk_rgb &color = (r & 2) ? theme.middle : theme.bright;
         if (r & 1)
-          cell_line(pixels, x, y, 1, 1, color);
+          cell_line(area, x, y, 1, 1, color);
         else
-          cell_line(pixels, x + c, y, -1, 1, color);
+          cell_line(area, x + c, y, -1, 1, color);
         continue;
       }
       const vesk_rgb &color =
           (pattern == VESK_PATTERN_MAZE2 && ((r >> 2) & 7) == 0) ? theme.bright : theme.middle;
       static const int steps[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-      cell_line(pixels, x, y, steps[r & 3][0], steps[r & 3][1], color);
+      cell_line(area, x, y, steps[r & 3][0], steps[r & 3][1], color);
     }
   }
 }
 
-void draw_bubbles(vesk_bitmap &bitmap, const vesk_background_theme &theme) {
-  bitmap.Clear(vesk_color_black);
+// The disc vesk_bitmap::DrawFilledCircle draws about an integer centre, within the area.
+void disc(const drawn_area &area, int x, int y, const vesk_rgb &color, float radius) {
+  const int64_t reach = radius < 0 ? 1 : static_cast<int64_t>(std::floor(radius)) + 1;
+  const int64_t square = radius < 0 ? 0 : static_cast<int64_t>(std::floor(radius * (radius + 0.5f)));
+  const uint32_t word = vesk_pixel_word(color.red, color.green, color.blue, 255);
+  for (int64_t h = -reach; h <= reach; h++) {
+    const int64_t row = y + h;
+    const int64_t q = square - h * h;
+    if (row < area.y0 || row >= area.y1 || q < 0) continue;
+    const int64_t half = static_cast<int64_t>(std::sqrt(static_cast<double>(q)));
+    const int64_t left = std::max<int64_t>(x - half, area.x0);
+    const int64_t right = std::min<int64_t>(x + half, area.x1 - 1);
+    if (left > right) continue;
+    uint32_t *p = reinterpret_cast<uint32_t *>(area.pixels.at(int(left), int(row)));
+    std::fill(p, p + (right - left + 1), word);
+  }
+}
+
+void draw_bubbles(const drawn_area &area, const vesk_background_theme &theme) {
+  area.fill(vesk_color_black);
   Random &random = pattern_random();
-  const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
+  const int w = area.pixels.width, h = area.pixels.height;
   const int end_x = ((w + BUBBLE_CELL - 1) / BUBBLE_CELL) * BUBBLE_CELL;
   const vesk_rgb *colors[4] = {&theme.dark, &theme.dark, &theme.middle, &theme.bright};
   for (uint32_t pass = 0; pass < 4; pass++) {
@@ -126,14 +165,16 @@ void draw_bubbles(vesk_bitmap &bitmap, const vesk_background_theme &theme) {
     for (int y = 0; y < h; y += BUBBLE_CELL) {
       restart_random(row_seed);
       row_seed += BUBBLE_ROW_SEED_STEP + BUBBLE_ROW_SEED_PASS_STEP * pass;
-      for (int x = -BUBBLE_CELL; x != end_x; x += BUBBLE_CELL) {
+      if (y + BUBBLE_CELL + BUBBLE_REACH < area.y0 || y - BUBBLE_REACH >= area.y1) continue;
+      for (int x = -BUBBLE_CELL; x != end_x && x - BUBBLE_REACH < area.x1; x += BUBBLE_CELL) {
         const uint32_t r1 = random.next_uint32();
         const uint32_t r2 = random.next_uint32();
         const uint32_t r3 = random.next_uint32();
         const int cx = x + static_cast<int>(r1 & 15), cy = y + static_cast<int>(r2 & 15);
+        if (cx + BUBBLE_REACH < area.x0) continue;
         const int radius = static_cast<int>((r3 >> 2) & 3) + 2;
-        bitmap.DrawFilledCircle(cx, cy, *colors[pass], static_cast<float>(radius));
-        bitmap.DrawFilledCircle(cx, cy, vesk_color_black, static_cast<float>(radius - 1));
+        disc(area, cx, cy, *colors[pass], static_cast<float>(radius));
+        disc(area, cx, cy, vesk_color_black, static_cast<float>(radius - 1));
       }
     }
   }
@@ -149,21 +190,31 @@ void vesk_background_theme::init(const char *theme_name, int theme_code) {
 }
 
 void vesk_background_theme::draw(vesk_bitmap &bitmap) const {
+  draw(bitmap, 0, 0, bitmap.GetWidth(), bitmap.GetHeight());
+}
+
+void vesk_background_theme::draw(vesk_bitmap &bitmap, int x, int y, int width, int height) const {
+  vesk_pixel_access pixels(bitmap);
+  if (!pixels.ok()) return;
+  const int x1 = static_cast<int>(std::min<int64_t>(int64_t(x) + width, pixels.width));
+  const int y1 = static_cast<int>(std::min<int64_t>(int64_t(y) + height, pixels.height));
+  const drawn_area area{pixels, std::max(x, 0), std::max(y, 0), x1, y1};
+  if (area.x0 >= area.x1 || area.y0 >= area.y1) return;
   const vesk_background_theme &theme = get_background_theme();
   switch (theme.pattern) {
     case VESK_PATTERN_SOLID:
-      bitmap.Clear(theme.dark);
+      area.fill(theme.dark);
       break;
     case VESK_PATTERN_MAZE1:
     case VESK_PATTERN_MAZE2:
     case VESK_PATTERN_MAZE3:
-      draw_maze(bitmap, theme, theme.pattern);
+      draw_maze(area, theme, theme.pattern);
       break;
     case VESK_PATTERN_BUBBLES:
-      draw_bubbles(bitmap, theme);
+      draw_bubbles(area, theme);
       break;
     default:
-      bitmap.Clear(vesk_color_black);
+      area.fill(vesk_color_black);
       break;
   }
 }

@@ -34,6 +34,11 @@ struct vesk_background_theme {
   // Paints the whole bitmap with the current theme's pattern (any unknown pattern paints black).
   // The picture depends only on the pattern, the colours and the bitmap's size.
   void draw(vesk_bitmap &bitmap) const;
+  // Paints the pixels of the area (x, y, width, height; clipped to the bitmap) as the whole
+  // picture has them, and no others: a picture drawn an area at a time, in any order, is the
+  // whole picture. Costs about what the area's pixels cost, and at most a row of cells' random
+  // numbers for each row of cells it crosses.
+  void draw(vesk_bitmap &bitmap, int x, int y, int width, int height) const;
 };
 
 // The current background theme (themes created on first use).

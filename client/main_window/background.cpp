@@ -4,7 +4,11 @@
 #include <wx/dc.h>
 #include <wx/region.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include "foundation/library_notify.h"
 #include "panels/builtin_images.h"
@@ -58,6 +62,32 @@ std::string fitted_link_text(const std::string &text, int room,
   return text.substr(0, fits) + ellipsis;
 }
 
+namespace {
+
+// The picture is drawn into the bitmap a tile at a time, where a paint first shows it.
+constexpr int kTileWidth = 256;
+constexpr int kTileHeight = 64;
+
+// A page of the bitmap's memory is written only when a tile on it is drawn: in pages of the
+// system's small size, so that the strips beside the panels (all that shows of a large window's
+// background) take memory for about what they show, not for whole 2 MB pages across all rows.
+void keep_small_pages(vesk_bitmap &bitmap) {
+#ifdef MADV_NOHUGEPAGE
+  vesk_pixel_access pixels(bitmap);
+  if (!pixels.ok()) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(pixels.base);
+  const uintptr_t end = start + uintptr_t(pixels.stride) * uintptr_t(pixels.height);
+  const uintptr_t from = (start + page - 1) & ~(page - 1);
+  const uintptr_t to = end & ~(page - 1);
+  if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_NOHUGEPAGE);
+#else
+  (void)bitmap;
+#endif
+}
+
+}  // namespace
+
 vesk_background::vesk_background() = default;
 vesk_background::~vesk_background() = default;
 
@@ -74,13 +104,48 @@ int vesk_background::redraw(int width, int height, int style, int theme) {
     bitmap.reset();
     bitmap = std::make_unique<vesk_bitmap>(background_grown_side(bw, width),
                                            background_grown_side(bh, height), vesk_bitmap_unfilled);
+    keep_small_pages(*bitmap);
   } else if (same_look) {
     return 0;
   }
-  get_background_theme().draw(*bitmap);
+  // The theme is drawn over the bitmap as paints show it: most of it lies under the panels, and
+  // the first paint at a large size would otherwise wait for all of a bitmap larger than the
+  // window to be written.
+  tile_columns = (bitmap->GetWidth() + kTileWidth - 1) / kTileWidth;
+  tile_rows = (bitmap->GetHeight() + kTileHeight - 1) / kTileHeight;
+  drawn_tiles.assign(size_t(tile_columns) * size_t(tile_rows), 0);
   last_style = style;
   last_theme = theme;
   return 1;
+}
+
+void vesk_background::draw_tiles(int x, int y, int width, int height) {
+  if (!bitmap || width <= 0 || height <= 0) return;
+  const int first_column = std::max(x, 0) / kTileWidth;
+  const int last_column = std::min((int64_t(x) + width - 1) / kTileWidth, int64_t(tile_columns) - 1);
+  const int first_row = std::max(y, 0) / kTileHeight;
+  const int last_row = std::min((int64_t(y) + height - 1) / kTileHeight, int64_t(tile_rows) - 1);
+  for (int row = first_row; row <= last_row; row++) {
+    uint8_t *drawn = drawn_tiles.data() + size_t(row) * size_t(tile_columns);
+    // Tiles side by side that are not drawn yet are drawn as one area: the pattern's random
+    // numbers are worked out once for the row.
+    for (int column = first_column; column <= last_column;) {
+      if (drawn[column]) {
+        column++;
+        continue;
+      }
+      int end = column;
+      while (end <= last_column && !drawn[end]) drawn[end++] = 1;
+      get_background_theme().draw(*bitmap, column * kTileWidth, row * kTileHeight,
+                                  (end - column) * kTileWidth, kTileHeight);
+      column = end;
+    }
+  }
+}
+
+vesk_bitmap *vesk_background::get_bitmap() {
+  if (bitmap) draw_tiles(0, 0, bitmap->GetWidth(), bitmap->GetHeight());
+  return bitmap.get();
 }
 
 void vesk_background::paint(wxDC &dc, cairo_t *context, const wxRegion *area, int width,
@@ -93,12 +158,16 @@ void vesk_background::paint(wxDC &dc, cairo_t *context, const wxRegion *area, in
   if (context) {
     // Drawn by the toolkit, the whole bitmap would be converted for the screen at its own size
     // (and that kept) on the first paint after each change.
-    vesk_pixel_access pixels(*bitmap);
-    wxRegion shown(wxRect(0, 0, std::min(width, pixels.width), std::min(height, pixels.height)));
+    wxRegion shown(wxRect(0, 0, std::min(width, bitmap->GetWidth()), std::min(height, bitmap->GetHeight())));
     if (area) shown.Intersect(*area);
     double x1, y1, x2, y2;
     cairo_clip_extents(context, &x1, &y1, &x2, &y2);
     shown.Intersect(wxRect(wxPoint(int(x1), int(y1)), wxPoint(int(x2 + 0.5) - 1, int(y2 + 0.5) - 1)));
+    for (wxRegionIterator r(shown); r; ++r) {
+      const wxRect a = r.GetRect();
+      draw_tiles(a.x, a.y, a.width, a.height);
+    }
+    vesk_pixel_access pixels(*bitmap);
     cairo_save(context);
     cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
     {
@@ -114,7 +183,7 @@ void vesk_background::paint(wxDC &dc, cairo_t *context, const wxRegion *area, in
     }
     cairo_restore(context);
   } else {
-    dc.DrawBitmap(*bitmap, 0, 0, false);
+    dc.DrawBitmap(*get_bitmap(), 0, 0, false);
   }
   if (!link_font)
     link_font = std::make_unique<wxFont>(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL,

@@ -5,16 +5,19 @@
 //
 // A paint converts for the screen only the part of the bitmap it shows, where no panel covers
 // it, a few rows at a time: nothing of the bitmap's or the window's size is made for the
-// screen.
+// screen. The theme is drawn into the bitmap the same way, where paints first show it, in
+// tiles: what lies under the panels is never written, nor does it take memory.
 //
 // Threads: GUI thread only.
 #pragma once
 
 #include <wx/font.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class wxDC;
 class wxRegion;
@@ -45,8 +48,8 @@ class vesk_background {
   ~vesk_background();
 
   // Brings the cached bitmap up to the window size, style and theme: grows it when the window
-  // outgrew it, redraws the theme only when the bitmap is new or style or theme changed.
-  // Returns 1 when it drew.
+  // outgrew it, redraws the theme only when the bitmap is new or style or theme changed (where
+  // paints show it, as they come). Returns 1 when the picture is to be drawn anew.
   int redraw(int width, int height, int style, int theme);
   // Draws the cached bitmap (without a mask), the logo and the link text; remembers the link
   // rectangle. With context, the paint's own drawing context (which dc draws on too), the
@@ -57,11 +60,18 @@ class vesk_background {
   // 1 when (x, y) lies strictly inside the link rectangle of the last paint.
   int link_hit(int x, int y) const;
 
-  vesk_bitmap *get_bitmap() { return bitmap.get(); }
+  // The bitmap with all of its picture drawn.
+  vesk_bitmap *get_bitmap();
   const logo_placement &get_placement() const { return placement; }
 
  private:
+  // Draws the picture into the tiles of the bitmap within the area that are not drawn yet.
+  void draw_tiles(int x, int y, int width, int height);
+
   std::unique_ptr<vesk_bitmap> bitmap;
+  // One flag for each tile of the bitmap, row by row: 1 once the picture is drawn there.
+  std::vector<uint8_t> drawn_tiles;
+  int tile_columns = 0, tile_rows = 0;
   int last_style = -1;
   int last_theme = -1;
   logo_placement placement;

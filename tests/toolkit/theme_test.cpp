@@ -1,5 +1,5 @@
 // Background and button themes: their colours, which one is current, what is broadcast, and the
-// background patterns.
+// background patterns, drawn whole or an area at a time.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
@@ -286,6 +286,37 @@ TEST_F(Themes, SolidAndBlackFills) {
   EXPECT_EQ(spare.bright, vesk_rgb());
   spare.free_name();
   EXPECT_TRUE(spare.name.empty());
+}
+
+TEST_F(Themes, APatternDrawnAnAreaAtATimeIsTheWholePicture) {
+  set_background_theme_color(VESK_THEME_GREEN);
+  const int width = 301, height = 233;
+  for (int pattern : {VESK_PATTERN_NONE, VESK_PATTERN_SOLID, VESK_PATTERN_MAZE1, VESK_PATTERN_MAZE2,
+                      VESK_PATTERN_MAZE3, VESK_PATTERN_BUBBLES}) {
+    set_background_style(pattern);
+    vesk_bitmap whole(width, height);
+    get_background_theme().draw(whole);
+    // Areas of awkward sizes, lying across cells and bubbles, drawn from the bottom right up
+    // (some reaching past the bitmap), over a bitmap that held something else.
+    vesk_bitmap pieces(width, height);
+    pieces.Clear(vesk_color_red);
+    for (int y = height / 37 * 37; y >= 0; y -= 37)
+      for (int x = width / 53 * 53; x >= 0; x -= 53) get_background_theme().draw(pieces, x, y, 53, 37);
+    EXPECT_EQ(pixels_of(pieces), pixels_of(whole)) << pattern;
+    // An area draws nothing outside itself.
+    vesk_bitmap one(width, height);
+    one.Clear(vesk_color_red);
+    get_background_theme().draw(one, 100, 50, 60, 40);
+    const std::vector<long> drawn = pixels_of(one), expected = pixels_of(whole);
+    long wrong = 0;
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        const size_t i = size_t(y) * width + x;
+        const bool inside = x >= 100 && x < 160 && y >= 50 && y < 90;
+        wrong += drawn[i] != (inside ? expected[i] : rgb(vesk_color_red));
+      }
+    EXPECT_EQ(wrong, 0) << pattern;
+  }
 }
 
 }  // namespace

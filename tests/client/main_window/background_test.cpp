@@ -1,9 +1,19 @@
-// The main window's background bitmap and logo link.
+// The main window's background bitmap and logo link, and what a paint shows of the background.
 #include <gtest/gtest.h>
+#include <cairo.h>
+#include <wx/dcmemory.h>
+#include <wx/region.h>
 
 #include "client/main_window/background.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+
+#include "toolkit/background_theme.h"
+#include "toolkit/bitmap.h"
+#include "toolkit/pixel_access.h"
+#include "toolkit/theme_codes.h"
 
 namespace {
 
@@ -68,6 +78,56 @@ TEST(Background, ALinkTextTooWideForItsRoomIsShortened) {
   const logo_placement p = compute_logo_placement(0, 800, 600, 172, 43, 21 * 7 + 21, 14);
   EXPECT_EQ(p.logo_x, 800 - 172);
   EXPECT_EQ(p.link_width, 172);
+}
+
+TEST(Background, APaintShowsTheWholePictureWhereverItPaints) {
+  const int saved_theme = get_background_theme().code, saved_pattern = get_background_theme().pattern;
+  set_background_theme_color(VESK_THEME_YELLOW);
+  const int w = 600, h = 400;
+  for (int pattern : {VESK_PATTERN_MAZE2, VESK_PATTERN_BUBBLES}) {
+    set_background_style(pattern);
+    vesk_background background;
+    ASSERT_EQ(background.redraw(w, h, pattern, VESK_THEME_YELLOW), 1);
+    // The picture as a whole bitmap of the cached size.
+    vesk_bitmap whole(background_grown_side(-1, w), background_grown_side(-1, h));
+    get_background_theme().draw(whole);
+    vesk_pixel_access expected(whole);
+    ASSERT_TRUE(expected.ok());
+
+    cairo_surface_t *target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t *context = cairo_create(target);
+    cairo_set_source_rgb(context, 1, 0, 0);
+    cairo_paint(context);
+    wxBitmap logo_target(w, h, 24);
+    wxMemoryDC dc(logo_target);
+    // Two parts first, then all of it: each paint shows the picture where it paints and nothing
+    // elsewhere.
+    wxRegion parts(wxRect(0, 0, 170, h));
+    parts.Union(wxRect(430, 290, 170, 110));
+    const wxRegion *areas[] = {&parts, nullptr};
+    for (const wxRegion *area : areas) {
+      background.paint(dc, context, area, w, h, 0, "");
+      cairo_surface_flush(target);
+      const uint8_t *data = cairo_image_surface_get_data(target);
+      const int stride = cairo_image_surface_get_stride(target);
+      long wrong = 0;
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+          uint32_t word;
+          memcpy(&word, data + size_t(y) * stride + size_t(x) * 4, 4);
+          const uint8_t *p = expected.at(x, y);
+          const uint32_t picture = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+          const bool painted = !area || area->Contains(x, y) == wxInRegion;
+          wrong += (word & 0xffffff) != (painted ? picture : 0xff0000u);
+        }
+      EXPECT_EQ(wrong, 0) << "pattern " << pattern << (area ? ", two parts" : ", all");
+    }
+    dc.SelectObject(wxNullBitmap);
+    cairo_destroy(context);
+    cairo_surface_destroy(target);
+  }
+  set_background_theme_color(saved_theme);
+  set_background_style(saved_pattern);
 }
 
 }  // namespace
