@@ -7,6 +7,7 @@
 #ifdef GDK_WINDOWING_X11
 #include "foundation/library_notify.h"
 #include "toolkit/paint_region.h"
+#include "toolkit/region_parts.h"
 
 #include <X11/Xlib.h>
 // The interface for extending the X library: how errors are seen as they are read. (It defines
@@ -18,19 +19,16 @@
 #ifdef GDK_WINDOWING_X11
 namespace {
 
-// Whether the server has processed the request with this serial, by what the connection last
-// read (serials wrap).
-bool passed(unsigned long serial, unsigned long processed) {
-  return static_cast<long>(processed - serial) >= 0;
-}
-
+// A paint's own requests: the serials first to last, both included.
 struct serials {
   unsigned long first, last;
 };
 
 struct error_watch {
   Display *display = nullptr;
+  // Oldest first; those the server is known to be past are dropped as new ones come.
   std::deque<serials> requests;
+  // Whether an error was said in the log.
   int said = 0;
 };
 error_watch watch;
@@ -67,7 +65,7 @@ int take_paint_error(Display *display, xError *error, XExtCodes *, int *result) 
   const unsigned long sent = NextRequest(display) - 1;
   const unsigned long serial = sent - ((sent - error->sequenceNumber) & 0xffff);
   for (const serials &r : watch.requests) {
-    if (passed(r.first, serial) && passed(serial, r.last)) {
+    if (vesk_request_done(r.first, serial) && vesk_request_done(serial, r.last)) {
       say_once(display, error);
       *result = 0;
       return 1;
@@ -95,10 +93,10 @@ int vesk_watch_paint_errors(_XDisplay *display) {
 
 void vesk_paint_requests(_XDisplay *display, unsigned long first, unsigned long last) {
 #ifdef GDK_WINDOWING_X11
-  if (display != watch.display || !passed(first, last)) return;
+  if (display != watch.display || !vesk_request_done(first, last)) return;
   const unsigned long processed = LastKnownRequestProcessed(display);
   while (!watch.requests.empty() &&
-         (passed(watch.requests.front().last, processed) || watch.requests.size() >= kMostRanges))
+         (vesk_request_done(watch.requests.front().last, processed) || watch.requests.size() >= kMostRanges))
     watch.requests.pop_front();
   if (!watch.requests.empty() && watch.requests.back().last + 1 == first)
     watch.requests.back().last = last;

@@ -1,15 +1,5 @@
 #include "toolkit/region_parts.h"
 
-namespace {
-
-// Whether the request with this serial has been processed, by what the connection last read
-// (serials wrap).
-bool done(unsigned long serial, unsigned long processed) {
-  return static_cast<long>(processed - serial) >= 0;
-}
-
-}  // namespace
-
 void vesk_region_parts::reset(size_t bytes) {
   size = bytes;
   parts.clear();
@@ -22,7 +12,7 @@ size_t vesk_region_parts::in_use_end() const {
 }
 
 void vesk_region_parts::server_past(unsigned long processed) {
-  while (!parts.empty() && done(parts.front().serial, processed)) parts.pop_front();
+  while (!parts.empty() && vesk_request_done(parts.front().serial, processed)) parts.pop_front();
   if (parts.empty()) head = 0;
 }
 

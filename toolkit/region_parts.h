@@ -15,6 +15,12 @@
 #include <cstddef>
 #include <deque>
 
+// Whether the request with this serial has been processed, by the serial of the last request the
+// connection has seen processed (serials wrap).
+inline bool vesk_request_done(unsigned long serial, unsigned long processed) {
+  return static_cast<long>(processed - serial) >= 0;
+}
+
 class vesk_region_parts {
  public:
   // A region of no bytes, or of bytes, all free.

@@ -90,12 +90,6 @@ cairo_surface_t *band_image(int width, int rows) {
 
 #ifdef GDK_WINDOWING_X11
 
-// Whether the server has processed the request with this serial, by what the connection last
-// read (serials wrap).
-bool passed(unsigned long serial, unsigned long processed) {
-  return static_cast<long>(processed - serial) >= 0;
-}
-
 // What the painter keeps of the one X display it paints on.
 struct display_state {
   Display *display = nullptr;
@@ -221,7 +215,7 @@ display_state *state_for(Display *display, GdkDisplay *gdk) {
 // brought meanwhile (without waiting for more).
 void retire(display_state &s) {
   if (!s.parts.in_use()) return;
-  if (!passed(s.parts.oldest_serial(), LastKnownRequestProcessed(s.display)))
+  if (!vesk_request_done(s.parts.oldest_serial(), LastKnownRequestProcessed(s.display)))
     XEventsQueued(s.display, QueuedAfterReading);
   s.parts.server_past(LastKnownRequestProcessed(s.display));
 }
