@@ -18,7 +18,7 @@ packages=(
   fonts-dejavu-core imagemagick xclip
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils vorbis-tools sox
   xterm tintin++
-  i3-wm openbox
+  i3-wm openbox fluxbox icewm xfwm4 dbus-daemon
 )
 
 missing=()

@@ -1,16 +1,20 @@
 # A window manager for the program tests that run the client under one (sourced after
-# game_server.bash): i3 (tiling) or openbox (stacking), on the test's own X server and with a
-# configuration of the test's own; nothing of the user's is read, and everything either could
-# look for lives in the scratch directory. It ends with the test (game_server.bash's cleanup).
+# game_server.bash): i3 (tiling), or openbox, fluxbox, icewm or xfwm4 (stacking), on the test's
+# own X server and with a configuration of the test's own; nothing of the user's is read, and
+# everything any of them could look for lives in the scratch directory. Each keeps its own
+# default ways of placing and focusing windows: those are what the tests try the client
+# against. It ends with the test (game_server.bash's cleanup).
 
 wm_pid=
 wm_name=
+bus_pid=
 
-# start_window_manager NAME: starts i3 or openbox and waits until it has taken the display.
+# start_window_manager NAME: starts i3, openbox, fluxbox, icewm or xfwm4 and waits until it has
+# taken the display.
 start_window_manager() {
   wm_name=$1
   export XDG_CONFIG_HOME="$scratch/config" XDG_CONFIG_DIRS="$scratch/config"
-  mkdir -p "$XDG_CONFIG_HOME"
+  mkdir -p "$XDG_CONFIG_HOME" "$scratch/wm_home"
   case $wm_name in
     i3)
       cat >"$scratch/i3.config" <<CONFIG
@@ -36,6 +40,41 @@ CONFIG
       setpriv --pdeathsig TERM openbox --sm-disable --config-file "$scratch/openbox.xml" \
         >"$scratch/wm.log" 2>&1 &
       ;;
+    fluxbox)
+      # No tool bar, and no key bindings of its own that could take a key a test types.
+      : >"$scratch/fluxbox.keys"
+      : >"$scratch/fluxbox.apps"
+      cat >"$scratch/fluxbox.init" <<CONFIG
+session.screen0.toolbar.visible: false
+session.screen0.workspaces: 1
+session.keyFile: $scratch/fluxbox.keys
+session.appsFile: $scratch/fluxbox.apps
+session.styleOverlay: $scratch/fluxbox.overlay
+CONFIG
+      : >"$scratch/fluxbox.overlay"
+      HOME="$scratch/wm_home" setpriv --pdeathsig TERM fluxbox -rc "$scratch/fluxbox.init" \
+        >"$scratch/wm.log" 2>&1 &
+      ;;
+    icewm)
+      mkdir -p "$scratch/icewm"
+      cat >"$scratch/icewm/preferences" <<'CONFIG'
+ShowTaskBar=0
+FocusMode=1
+CONFIG
+      HOME="$scratch/wm_home" ICEWM_PRIVCFG="$scratch/icewm" setpriv --pdeathsig TERM \
+        icewm --config="$scratch/icewm/preferences" >"$scratch/wm.log" 2>&1 &
+      ;;
+    xfwm4)
+      # It reads its settings from xfconf, over a session bus: a bus of the test's own, which
+      # starts xfconf for it (its settings land under XDG_CONFIG_HOME).
+      setpriv --pdeathsig TERM dbus-daemon --session --nofork --nopidfile \
+        --address="unix:path=$scratch/bus" >"$scratch/bus.log" 2>&1 &
+      bus_pid=$!
+      wait_until bus_listening || fail "the test's session bus never listened"
+      HOME="$scratch/wm_home" DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/bus" \
+        setpriv --pdeathsig TERM xfwm4 --compositor=off --sm-client-disable \
+        >"$scratch/wm.log" 2>&1 &
+      ;;
     *) fail "no window manager named '$wm_name' for the tests" ;;
   esac
   wm_pid=$!
@@ -47,9 +86,16 @@ window_manager_running() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
+bus_listening() {
+  kill -0 "$bus_pid" 2>/dev/null || fail "the test's session bus ended: $(cat "$scratch/bus.log")"
+  [ -S "$scratch/bus" ]
+}
+
 stop_window_manager() {
   stop_background "$wm_pid"
   wm_pid=
+  stop_background "$bus_pid"
+  bus_pid=
 }
 
 # least_size WINDOW: the least size the window hints to window managers (WM_NORMAL_HINTS), as
