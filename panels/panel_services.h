@@ -9,10 +9,11 @@
 
 class wxWindow;
 
-// Placement of a popup window, remembered per character by the window's name.
+// Placement of a popup window, remembered per character by the window's name: where and how
+// large the player last saw it (see vesk_frame_placement).
 struct vesk_popup_geometry {
-  int x = 48, y = 48;          // frame position
-  int width = 0, height = 0;   // frame size; 0 until the player's first placement is saved
+  int x = 48, y = 48;          // outer position: the window manager's frame's top-left corner
+  int width = 0, height = 0;   // size of the inside; 0 while no placement is stored
   int columns = 80, rows = 24; // character cells the server asked for
 };
 

@@ -67,9 +67,19 @@ vesk_frame::vesk_frame(wxWindow *parent, wxWindowID id, const wxString &title,
     : wxFrame(parent, id, title, position, size, style) {
   SetName(wxString("vesk frame ") + title);
   if (const wxIconBundle *icons = vesk_wx_get_app_icons()) SetIcons(*icons);
+#ifdef __WXGTK3__
+  g_signal_connect(GetHandle(), "map-event", G_CALLBACK(&vesk_frame::frame_mapped), this);
+  g_signal_connect(GetHandle(), "hide", G_CALLBACK(&vesk_frame::frame_hidden), this);
+#endif
 }
 
 vesk_frame::~vesk_frame() {
+#ifdef __WXGTK3__
+  g_signal_handlers_disconnect_by_func(
+      GetHandle(), reinterpret_cast<gpointer>(&vesk_frame::frame_mapped), this);
+  g_signal_handlers_disconnect_by_func(
+      GetHandle(), reinterpret_cast<gpointer>(&vesk_frame::frame_hidden), this);
+#endif
   // wxWidgets' own teardown finds the bar where it packed it.
   if (GetMenuBar()) release_menu_bar();
 }
@@ -204,6 +214,82 @@ void vesk_frame::hint_least_size() {
 #ifdef GDK_WINDOWING_X11
   if (GDK_IS_X11_WINDOW(window)) hint_request = NextRequest(GDK_WINDOW_XDISPLAY(window)) - 1;
 #endif
+#endif
+}
+
+#ifdef __WXGTK3__
+int vesk_frame::frame_mapped(GtkWidget *, void *, vesk_frame *frame) {
+  frame->mapped = 1;
+  return FALSE;
+}
+
+void vesk_frame::frame_hidden(GtkWidget *, vesk_frame *frame) { frame->mapped = 0; }
+#endif
+
+// The outer position is read from X itself: the window's place on the root window less the
+// frame extents the manager gives (_NET_FRAME_EXTENTS), or, from a manager that gives none, the
+// place of the manager's frame window. wxWidgets' own idea of it is pieced together from events
+// and its guesses of the decorations, which it does not know before the first map; it is
+// neither read nor used to place the frame.
+int vesk_frame::get_placement(vesk_frame_placement &out) const {
+  // An iconized frame has no inside to measure.
+  if (!IsShown() || IsIconized()) return 0;
+  const wxSize inside = GetClientSize();
+#ifdef __WXGTK3__
+  GdkWindow *window = gtk_widget_get_window(GetHandle());
+  if (!mapped || !window) return 0;
+  GdkRectangle outer{};
+  gdk_window_get_frame_extents(window, &outer);
+  out = {outer.x, outer.y, inside.x, inside.y};
+#else
+  const wxPoint position = GetPosition();
+  out = {position.x, position.y, inside.x, inside.y};
+#endif
+  return 1;
+}
+
+// Every window manager tried (openbox, fluxbox, icewm, xfwm4, i3) puts a frame's outer corner
+// where the window asked to be mapped: GTK asks for the position it is given before the show,
+// with the gravity of the top-left corner, as a position the user chose. Once mapped, a move
+// is read by some as the frame's corner and by others (i3) as the inside's, so the position is
+// asked for before every show. GTK asks for it at the map only when it differs from the last
+// position it asked for itself, whatever the manager did since (the player's moves, and the
+// manager's placing of the window hidden at its last place): the window is moved to it as well.
+void vesk_frame::show_at(int x, int y) {
+#ifdef __WXGTK3__
+  GtkWindow *window = GTK_WINDOW(GetHandle());
+  if (IsShown()) {
+    gtk_window_move(window, x, y);
+    return;
+  }
+  // An output-only frame that the manager gives the keyboard as it maps it (fluxbox and icewm
+  // do with every new window, whatever it says of its time of use) takes the keyboard from the
+  // window the player is typing into: so it says it takes no keyboard at all until clicked.
+  gtk_window_set_focus_on_map(window, FALSE);
+  gtk_window_set_accept_focus(window, FALSE);
+  refusing_keyboard = 1;
+  if (GdkWindow *native = gtk_widget_get_window(GetHandle())) gdk_window_move(native, x, y);
+  gtk_window_move(window, x, y);
+  Show(true);
+#else
+  Move(x, y);
+  Show(true);
+#endif
+}
+
+void vesk_frame::take_keyboard(long timestamp) {
+  if (!refusing_keyboard) return;
+  refusing_keyboard = 0;
+#ifdef __WXGTK3__
+  GtkWindow *window = GTK_WINDOW(GetHandle());
+  gtk_window_set_accept_focus(window, TRUE);
+  gtk_window_set_focus_on_map(window, TRUE);
+  // The manager saw no keyboard to give when the click came: it is asked for now, with the
+  // click's time, which every manager honours as the player's own request.
+  if (GdkWindow *native = gtk_widget_get_window(GetHandle()))
+    gdk_window_focus(native, static_cast<guint32>(timestamp));
+#else
+  (void)timestamp;
 #endif
 }
 

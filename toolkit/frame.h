@@ -7,6 +7,18 @@
 class wxDC;
 class wxRegion;
 
+// Where a frame shows on the screen: (x, y) is the top-left corner of the frame that the window
+// manager draws around it (its outer position), width x height the size of its inside (the
+// client area). Both are what X gives back for a mapped frame under any manager and with any
+// decorations, and what a frame given them (SetClientSize, show_at) shows at again, so a
+// placement read, stored and given back neither wanders nor grows or shrinks.
+struct vesk_frame_placement {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
 class vesk_frame : public wxFrame {
  public:
   // The window name becomes "vesk frame " followed by the title; the frame takes the
@@ -28,6 +40,19 @@ class vesk_frame : public wxFrame {
   // region is not known exactly (rest is then left empty).
   int paint_region_outside_panels(wxRegion &rest) const;
 
+  // 1 with where the frame shows, while it is shown and the window manager has mapped it; 0,
+  // out untouched, while it is hidden or iconized, or its map is still on its way.
+  int get_placement(vesk_frame_placement &out) const;
+  // Shows the hidden frame with its outer top-left corner at (x, y), at the size its inside was
+  // given, and leaves the keyboard with the window that has it: whatever a window manager does
+  // with new windows, it does not give this one the keyboard as it maps it. The frame takes
+  // the keyboard again once the player clicks into it (take_keyboard). A frame already shown
+  // is moved, as the manager reads the move of a mapped window.
+  void show_at(int x, int y);
+  // The player clicked into the frame (at the X server's time stamp, in ms): it takes the
+  // keyboard as any window does that is clicked. Nothing when it never refused it.
+  void take_keyboard(long timestamp);
+
  protected:
   // The frame lays its menu bar out at any size it is given: see the source.
   void AttachMenuBar(wxMenuBar *bar) override;
@@ -42,6 +67,8 @@ class vesk_frame : public wxFrame {
 #ifdef __WXGTK3__
   static void frame_allocated(GtkWidget *widget, void *allocation, vesk_frame *frame);
   static int frame_configured(GtkWidget *widget, void *event, vesk_frame *frame);
+  static int frame_mapped(GtkWidget *widget, void *event, vesk_frame *frame);
+  static void frame_hidden(GtkWidget *widget, vesk_frame *frame);
 #endif
   // Rewrites the hint when something else has written the frame's size hints.
   struct hints_watch;
@@ -55,6 +82,11 @@ class vesk_frame : public wxFrame {
   // notices other writes of the hints is installed.
   unsigned long hint_request = 0;
   int watching_hints = 0;
+  // 1 from the frame's map until it is hidden (not iconized): the window manager has framed
+  // and placed it.
+  int mapped = 0;
+  // 1 while the frame refuses the keyboard (shown by show_at, not yet clicked).
+  int refusing_keyboard = 0;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -1,7 +1,9 @@
 #include "client/main_window/popup_manager.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "client/main_window/client_text_windows.h"
 #include "client/main_window/main_window.h"
@@ -13,6 +15,15 @@
 #include "toolkit/wx_string_ascii.h"
 
 namespace {
+
+// The cascade on which popups with no stored placement open: (48, 48), then each place this
+// much further right and down, so that each one's title bar and left edge show beside the next.
+constexpr int kCascadeStart = 48;
+constexpr int kCascadeStep = 40;
+
+wxPoint cascade_place(int k) {
+  return wxPoint(kCascadeStart + k * kCascadeStep, kCascadeStart + k * kCascadeStep);
+}
 
 template <typename Operation>
 void for_each_button(vesk_popup_button *first, vesk_popup_button *second, Operation operation) {
@@ -68,25 +79,28 @@ void vesk_popup_button::toggle_state() {
   open += name;
   services.process_command(open.c_str(), 0);
   window->send_command();
-  window->Show(true);
-  int x = 0, y = 0, w = 0, h = 0, dw = 0, dh = 0;
-  window->GetPosition(&x, &y);
-  window->GetSize(&w, &h);
+  // Where the player last saw it, or its place on the cascade; asked of the window manager as
+  // it maps the window, which then shows nowhere else first.
+  const vesk_popup_geometry stored = services.get_popup_window_geometry(name.c_str());
+  int x = stored.width ? stored.x : window->home.x;
+  int y = stored.width ? stored.y : window->home.y;
+  int dw = 0, dh = 0;
+  const int w = window->GetSize().GetWidth();
   get_display_size(main_window, &dw, &dh);
   if (debug_level > 1) debug_printf("vesk_popup_button::toggle_state(), position %d, %d.\n", x, y);
   if (!(-(w / 2) < x && x < dw - (w / 2))) {
     if (debug_level > 1)
       debug_printf("Warning in vesk_popup_button::toggle_state(), X value %d too near display "
                    "edge %d, resetting.\n", x, dw);
-    x = 48;
+    x = window->home.x;
   }
   if (!(0 <= y && y < dh - 20)) {
     if (debug_level > 1)
       debug_printf("Warning in vesk_popup_button::toggle_state(), Y value %d too near display "
                    "edge %d, resetting.\n", y, dh);
-    y = 48;
+    y = window->home.y;
   }
-  window->Move(x, y);
+  window->show_at(x, y);
   services.transfer_focus_main(this);
 }
 
@@ -96,7 +110,21 @@ void vesk_popup_button::close_window() {
   panel_services().process_command(close.c_str(), 0);
   panel_services().set_popup_menu_check(name.c_str(), 0);
   set_state(0);
-  if (window) window->Hide();
+  if (!window) return;
+  store_placement();
+  window->Hide();
+}
+
+void vesk_popup_button::store_placement() {
+  vesk_frame_placement shown;
+  if (!window || !window->get_placement(shown)) return;
+  vesk_panel_services &services = panel_services();
+  vesk_popup_geometry g = services.get_popup_window_geometry(name.c_str());
+  g.x = shown.x;
+  g.y = shown.y;
+  g.width = shown.width;
+  g.height = shown.height;
+  services.set_popup_window_geometry(name.c_str(), g);
 }
 
 void vesk_popup_button::unlink_window(vesk_popup_window *target) {
@@ -128,6 +156,9 @@ vesk_popup_window::vesk_popup_window(wxWindow *parent, wxWindowID id, const char
       display(new wendle_ansi_window(this, id, GetTitle())) {
   SetName("popup window " + GetTitle());
   display->SetName("popup window " + GetTitle() + " display");
+  display->Bind(wxEVT_LEFT_DOWN, &vesk_popup_window::on_display_click, this);
+  display->Bind(wxEVT_MIDDLE_DOWN, &vesk_popup_window::on_display_click, this);
+  display->Bind(wxEVT_RIGHT_DOWN, &vesk_popup_window::on_display_click, this);
 }
 
 vesk_popup_window::~vesk_popup_window() {
@@ -144,23 +175,19 @@ void vesk_popup_window::set_size_from_chars(int columns, int rows) {
   int cw = 0, lh = 0;
   display->get_char_size(&cw, &lh);
   set_size_within_display(int64_t{std::max(columns, 1)} * cw,
-                          int64_t{std::max(rows, 1)} * lh + lh / 2, true);
+                          int64_t{std::max(rows, 1)} * lh + lh / 2);
 }
 
-void vesk_popup_window::set_size_within_display(int64_t width, int64_t height,
-                                                bool client_area) {
+void vesk_popup_window::set_size_within_display(int64_t width, int64_t height) {
   int dw = 0, dh = 0;
   get_display_size(GetParent() ? GetParent() : this, &dw, &dh);
   // The frame's decorations count against the display too.
-  const wxSize decoration = client_area ? GetSize() - GetClientSize() : wxSize(0, 0);
+  const wxSize decoration = GetSize() - GetClientSize();
   const int w = static_cast<int>(
       std::clamp<int64_t>(width, 1, std::max(dw - std::max(decoration.x, 0), 1)));
   const int h = static_cast<int>(
       std::clamp<int64_t>(height, 1, std::max(dh - std::max(decoration.y, 0), 1)));
-  if (client_area)
-    SetClientSize(w, h);
-  else
-    SetSize(w, h);
+  SetClientSize(w, h);
 }
 
 void vesk_popup_window::set_display_font(vesk_font *font) { display->set_font(font); }
@@ -186,6 +213,11 @@ void vesk_popup_window::on_close(wxCloseEvent &) {
   if (debug_level > 1)
     debug_printf("Error in vesk_popup_window::close_handler(), no controller?\n");
   Hide();
+}
+
+void vesk_popup_window::on_display_click(wxMouseEvent &event) {
+  take_keyboard(event.GetTimestamp());
+  event.Skip();
 }
 
 void vesk_popup_window::on_iconize(wxIconizeEvent &event) {
@@ -246,12 +278,14 @@ void vesk_popup_manager::create_window(const wendle_rpc::popup_window &message) 
   vesk_popup_geometry geometry = services.get_popup_window_geometry(plan.name.c_str());
   geometry.columns = plan.columns;
   geometry.rows = plan.rows;
+  // A stored placement holds the size of the inside; its position is asked for as the window
+  // opens (toggle_state).
   if (geometry.width)
-    window->set_size_within_display(geometry.width, geometry.height, false);
+    window->set_size_within_display(geometry.width, geometry.height);
   else
     window->set_size_from_chars(plan.columns, plan.rows);
+  window->home = free_home();
   if (!plan.command.empty()) window->set_command(plan.command.c_str());
-  window->Move(geometry.x, geometry.y);
   services.set_popup_window_geometry(plan.name.c_str(), geometry);
   if (plan.noscroll) window->display->show_scrollbar(0);
   if (plan.nowrap) window->display->set_word_wrap(0);
@@ -285,27 +319,49 @@ void vesk_popup_manager::toggle_nth_window(int n) {
 }
 
 void vesk_popup_manager::save_window_positions() {
-  vesk_panel_services &services = panel_services();
-  for_each_button(shown_buttons, menu_buttons, [&](vesk_popup_button *b) {
-    if (!b->window) return;
-    vesk_popup_geometry g = services.get_popup_window_geometry(b->name.c_str());
-    b->window->GetPosition(&g.x, &g.y);
-    b->window->GetSize(&g.width, &g.height);
-    services.set_popup_window_geometry(b->name.c_str(), g);
-  });
+  for_each_button(shown_buttons, menu_buttons,
+                  [](vesk_popup_button *b) { b->store_placement(); });
 }
 
 void vesk_popup_manager::reset_window_positions() {
   vesk_panel_services &services = panel_services();
+  // Every window goes back to the cascade, each to a place of its own.
+  int k = 0;
   for_each_button(shown_buttons, menu_buttons, [&](vesk_popup_button *b) {
     vesk_popup_geometry g = services.get_popup_window_geometry(b->name.c_str());
     if (b->window) {
-      b->window->Move(48, 48);
+      b->window->home = cascade_place(k++);
       b->window->set_size_from_chars(g.columns, g.rows);
+      if (b->window->IsShown()) b->window->show_at(b->window->home.x, b->window->home.y);
     }
     g.x = g.y = g.width = g.height = 0;
     services.set_popup_window_geometry(b->name.c_str(), g);
   });
+}
+
+wxPoint vesk_popup_manager::free_home() const {
+  int dw = 0, dh = 0;
+  get_display_size(parent, &dw, &dh);
+  // The places of the cascade that lie in the top-left half of the display.
+  const int places =
+      std::max(1, (std::min(dw, dh) / 2 - kCascadeStart) / kCascadeStep + 1);
+  vesk_panel_services &services = panel_services();
+  std::vector<wxPoint> taken;
+  for (vesk_popup_button *list : {shown_buttons, menu_buttons})
+    for (vesk_popup_button *b = list; b; b = b->next) {
+      if (!b->window) continue;
+      const vesk_popup_geometry g = services.get_popup_window_geometry(b->name.c_str());
+      taken.push_back(g.width ? wxPoint(g.x, g.y) : b->window->home);
+    }
+  for (int k = 0; k < places; k++) {
+    const wxPoint place = cascade_place(k);
+    const bool near_another = std::any_of(taken.begin(), taken.end(), [&](const wxPoint &p) {
+      return std::abs(p.x - place.x) < kCascadeStep && std::abs(p.y - place.y) < kCascadeStep;
+    });
+    if (!near_another) return place;
+  }
+  // Every place is near another: the cascade starts again, one place further per window.
+  return cascade_place(static_cast<int>(taken.size()) % places);
 }
 
 void vesk_popup_manager::start_flashing() {

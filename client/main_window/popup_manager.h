@@ -2,7 +2,12 @@
 // floating frame with one ANSI display, a toggle button in the main window's row of popup
 // buttons (none for "menuonly" windows) and a checkable item in the "&Popups" menu. Opening
 // or closing one tells the server ("wendlewindow open NAME" / "wendlewindow close NAME"); on
-// opening the window's own command fills it. Placements are remembered per character by name.
+// opening the window's own command fills it. Placements are remembered per character by name:
+// the outer position and the inside size of the window as the player last saw it (see
+// vesk_frame_placement), read when it closes and when placements are saved, and given back when
+// it opens. A window with no placement stored opens at a place of its own on a cascade from the
+// display's top-left corner, clear of every other popup's place. A popup never takes the
+// keyboard from the command line as it opens; it takes it when the player clicks into it.
 // The name keeps the server's bytes wherever it names the window (the server's commands, the
 // lookups for its text, the placements, the menu); the button draws it, and the window manager
 // shows the title, as the client's ASCII.
@@ -36,6 +41,9 @@ class vesk_popup_button : public newbie_flashable_button {
   // Opens a closed window or closes an open one, telling the server either way.
   void toggle_state();
   void close_window();
+  // Stores where the window shows under its name, while it shows; nothing while it is hidden
+  // (what it last showed at was stored as it closed).
+  void store_placement();
   void unlink_window(vesk_popup_window *target);
   // The window's display font (not owned; null follows the main font).
   void set_display_font(vesk_font *font);
@@ -61,10 +69,10 @@ class vesk_popup_window : public vesk_frame {
   // Client area of columns x rows cells of the display's font plus half a line, the window
   // kept within the display (see set_size_within_display).
   void set_size_from_chars(int columns, int rows);
-  // The frame's size (or its client area's), each side between 1 and what the display the
-  // main window is on can show: a server may ask for more cells than any screen holds, and
-  // each pixel of the window costs backing memory.
-  void set_size_within_display(int64_t width, int64_t height, bool client_area);
+  // The client area's size, each side between 1 and what the display the main window is on can
+  // show beside the frame's decorations: a server may ask for more cells than any screen holds,
+  // a settings file for any size, and each pixel of the window costs backing memory.
+  void set_size_within_display(int64_t width, int64_t height);
   // The display's own font (not owned; null follows the main font). The window keeps its size.
   void set_display_font(vesk_font *font);
   bool Show(bool show = true) override;
@@ -73,10 +81,13 @@ class vesk_popup_window : public vesk_frame {
   wendle_ansi_window *display;
   vesk_popup_button *controller = nullptr;
   std::string command;
+  // Where the window opens while no placement is stored for it: its place on the cascade.
+  wxPoint home{48, 48};
 
  private:
   void on_close(wxCloseEvent &event);
   void on_iconize(wxIconizeEvent &event);
+  void on_display_click(wxMouseEvent &event);
 
   wxDECLARE_EVENT_TABLE();
 };
@@ -100,6 +111,9 @@ class vesk_popup_manager : public vesk_transparent_window {
   void destroy_all_windows();
 
  private:
+  // The first place on the cascade that no other popup opens near.
+  wxPoint free_home() const;
+
   vesk_popup_button *shown_buttons = nullptr;
   vesk_popup_button *menu_buttons = nullptr;
 };

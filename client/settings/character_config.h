@@ -49,7 +49,9 @@ constexpr int kAutomapSizeDefault = 9;
 // Bounds a size for a setter: values out of range are moved to the nearest bound.
 int clamp_setting(int value, int lowest, int highest);
 
-// Saved placement of one popup window. columns and rows live only in memory.
+// Saved placement of one popup window: x and y the outer position (the top-left corner of the
+// window manager's frame around it), width and height the size of its inside, 0 while none was
+// stored. columns and rows live only in memory.
 struct popup_window_geometry {
   char name[kPopupNameSize];
   int x;

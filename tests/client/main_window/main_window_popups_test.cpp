@@ -1,8 +1,9 @@
 // Popup windows inside the real main window: the text the server diverts into one stays on
 // screen through resizing, repainting and the next diversion; names are shown as written in
 // the "&Popups" menu; the button draws a name, and the window manager shows a title, as the
-// client reads them; the display font can be set on every popup; and however many character
-// cells the server asks for, a window stays within the display.
+// client reads them; the display font can be set on every popup; however many character
+// cells the server asks for, a window stays within the display; and a window opens where it
+// was last seen, or on its place of the cascade.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -302,6 +303,61 @@ TEST_F(main_window_popups, WindowsStayWithinTheDisplay) {
   ASSERT_NE(window, nullptr);
   EXPECT_LE(window->GetSize().x, dw);
   EXPECT_LE(window->GetSize().y, dh);
+}
+
+// Waits (bounded) until the window shows at the placement; false when it never does.
+bool shows_at(vesk_popup_window *window, const vesk_frame_placement &expected,
+              vesk_frame_placement &shown) {
+  auto at = [&] {
+    return window->get_placement(shown) && shown.x == expected.x && shown.y == expected.y &&
+           shown.width == expected.width && shown.height == expected.height;
+  };
+  for (test_deadline limit; !at() && !limit.passed();) pump_events();
+  return at();
+}
+
+std::string placement_text(const vesk_frame_placement &p) {
+  return std::to_string(p.x) + "," + std::to_string(p.y) + " " + std::to_string(p.width) + "x" +
+         std::to_string(p.height);
+}
+
+// A popup opens where it was last seen: its outer corner and the size of its inside, read as it
+// closes and given back as it opens. Put back on the cascade while closed, it opens there, also
+// when that is where it first opened and it was moved since (GTK asks for a position only when
+// it is not the last one GTK asked for). Without a window manager the window is moved as one
+// would move it.
+TEST_F(main_window_popups, OpensWhereLastSeen) {
+  int cw = 0, lh = 0;
+  vesk_popup_window *window = create("placed", 10, 4);
+  ASSERT_NE(window, nullptr);
+  window->display->get_char_size(&cw, &lh);
+  const vesk_frame_placement first{window->home.x, window->home.y, 10 * cw, 4 * lh + lh / 2};
+  vesk_frame_placement shown;
+  window->controller->toggle_state();
+  ASSERT_TRUE(shows_at(window, first, shown)) << placement_text(shown);
+
+  // Moved and resized, as a window manager would, and closed.
+  const vesk_frame_placement moved{300, 200, 200, 100};
+  auto move_and_close = [&] {
+    window->Move(moved.x, moved.y);
+    window->SetClientSize(moved.width, moved.height);
+    EXPECT_TRUE(shows_at(window, moved, shown)) << placement_text(shown);
+    window->controller->toggle_state();
+    EXPECT_FALSE(window->IsShown());
+    popup_window_geometry stored;
+    WendleConfig::GetPopupWindowGeometry(&stored, "placed");
+    EXPECT_EQ(placement_text({stored.x, stored.y, stored.width, stored.height}),
+              placement_text(moved));
+  };
+  move_and_close();
+  mw->popup_manager->reset_window_positions();
+  window->controller->toggle_state();
+  EXPECT_TRUE(shows_at(window, first, shown)) << placement_text(shown);
+
+  move_and_close();
+  window->controller->toggle_state();
+  EXPECT_TRUE(shows_at(window, moved, shown)) << placement_text(shown);
+  window->controller->toggle_state();
 }
 
 }  // namespace
