@@ -13,6 +13,7 @@
 #include "foundation/library_notify.h"
 #include "foundation/private_group.h"
 #include "foundation/random_generator.h"
+#include "foundation/regular_file.h"
 #include "foundation/string_buffer.h"
 
 namespace {
@@ -136,9 +137,6 @@ std::string foreign_directory(const struct stat &st, const char *about) {
   return std::string();
 }
 
-// Names that only this user and root may change.
-bool trusted_owner(uid_t owner) { return owner == geteuid() || owner == 0; }
-
 // A path as a walk has reached it: the names as walked, from "/" or from the folder the walk
 // started in ("" until a name is added there).
 std::string joined(const std::string &where, const std::string &name) {
@@ -174,13 +172,13 @@ class directory_walk {
       return -1;
     }
     const std::string shown = where_.empty() ? "." : where_;
-    if (!trusted_owner(here.st_uid)) {
+    if (!vesk_owner_is_trusted(here.st_uid)) {
       why = "a folder on the way owned by another user: " + shown;
       return -1;
     }
     // In a sticky folder only the name's owner (and the folder's, and root) may rename or remove
     // it, so whoever else may write there cannot change where the name leads.
-    if (!((here.st_mode & S_ISVTX) && trusted_owner(st.st_uid))) {
+    if (!((here.st_mode & S_ISVTX) && vesk_owner_is_trusted(st.st_uid))) {
       const std::string writers = others_may_write(here);
       if (!writers.empty()) {
         why = "a folder on the way " + writers + ": " + shown;
@@ -208,7 +206,7 @@ class directory_walk {
       descriptor next(look_at(name, st, why));
       if (next.get() < 0) return false;
       if (S_ISLNK(st.st_mode)) {
-        if (!trusted_owner(st.st_uid)) {
+        if (!vesk_owner_is_trusted(st.st_uid)) {
           why = as_link ? "a link that leads through another user's link"
                         : "a link on the way owned by another user: " + joined(where_, name);
           return false;
@@ -270,7 +268,8 @@ class directory_walk {
 };
 
 // The directory at path (no trailing '/') must be ours alone: a real directory owned by this
-// user that nobody else may write, or a link of this user's that leads to such a directory; and
+// user that nobody else may write, or a link of this user's or root's that leads to such a
+// directory; and
 // no one else may change the way to it (directory_walk). The descriptor (O_PATH) of the
 // directory, or -1 with why.
 int open_private_directory(const std::string &path, std::string &why) {
@@ -286,7 +285,8 @@ int open_private_directory(const std::string &path, std::string &why) {
     return -1;
   }
   if (S_ISLNK(st.st_mode)) {
-    if (st.st_uid != geteuid()) {
+    // A link root made (an administrator setting homes up) is as trusted as root itself.
+    if (!vesk_owner_is_trusted(st.st_uid)) {
       why = "a link owned by another user";
       return -1;
     }
@@ -428,13 +428,11 @@ std::string vesk_shown_beginning(const char *text, size_t longest) {
 
 int vesk_lock_file(const char *path) {
   if (!path) return -1;
-  const int fd =
-      open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  std::string why;
+  const int fd = vesk_open_regular_file(path, vesk_link_rule::refuse, O_RDWR | O_CREAT, 0600, why);
   if (fd < 0) return -1;
-  struct stat st;
-  int refused = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
-  if (!refused && lockf(fd, F_TLOCK, 0) != 0) refused = errno;
-  if (refused) {
+  if (lockf(fd, F_TLOCK, 0) != 0) {
+    const int refused = errno;
     close(fd);
     errno = refused;
     return -1;

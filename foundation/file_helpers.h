@@ -53,8 +53,8 @@ int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason)
 // exclusively in the directory that was checked, through a descriptor of it, never through a
 // link, mode 0600, then deleted). Ours alone is a real directory owned by this user that no one
 // else may write (a fallback under /tmp could otherwise be a directory another user planted), or
-// a symbolic link owned by this user that leads to such a directory, every further link on its
-// way being this user's or root's (another user's link could lead anywhere). Nor may anyone else
+// a symbolic link owned by this user or root that leads to such a directory, every further link
+// on its way being this user's or root's (another user's link could lead anywhere). Nor may anyone else
 // change the way there: each directory the path (and its links) passes through, from "/" for an
 // absolute path or from the working directory for a relative one, must be this user's or root's
 // and writable by no one else, unless it is sticky and the name taken in it is this user's or

@@ -3,7 +3,6 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,22 +77,6 @@ std::string shown_log_name(const char *name) {
   return vesk_shown_path(shown.c_str(), vesk_signal_safe_logfile::SHOWN_NAME_SIZE - 1);
 }
 
-// Why an open of the log's name failed with error: the system's reason, unless the name is a
-// symbolic link (never followed) or something other than a regular file or a directory (a named
-// pipe without a reader, a device), which the reason would not make plain.
-void describe_open_failure(const char *name, int error, vesk_string_buffer &why) {
-  struct stat st;
-  const bool seen = lstat(name, &st) == 0;
-  if (seen && S_ISLNK(st.st_mode)) {
-    why.set("a symbolic link");
-  } else if (seen && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    why.set(VESK_NOT_A_REGULAR_FILE);
-  } else {
-    char text[256];
-    why.set(strerror_r(error, text, sizeof text));
-  }
-}
-
 void put_digits(char *out, int value, int width) {
   for (int i = width - 1; i >= 0; i--) {
     out[i] = static_cast<char>('0' + value % 10);
@@ -117,20 +100,14 @@ int vesk_signal_safe_logfile::open(const char *name, vesk_string_buffer *why) {
   }
   close();
   // A link at the name could send the log into another user's file, or make one wherever it
-  // points; a named pipe would hold the open until a reader came. Writes to a regular file do
-  // not heed O_NONBLOCK, so the descriptor keeps it.
-  const int fd =
-      ::open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+  // points; a named pipe would hold the open until a reader came.
+  std::string reason;
+  const int fd = vesk_open_regular_file(name, vesk_link_rule::refuse, O_WRONLY | O_CREAT | O_APPEND,
+                                        0644, reason);
   if (fd < 0) {
     const int error = errno;
-    if (why) describe_open_failure(name, error, *why);
+    if (why) why->set(reason.c_str());
     errno = error;
-    return 0;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    if (why) why->set(VESK_NOT_A_REGULAR_FILE);
     return 0;
   }
   descriptor_ = fd;
@@ -259,8 +236,13 @@ int vesk_logfile::close() {
 
 int vesk_logfile::open_named(const char *name) {
   vesk_fixed_string why;
-  if (file_.open(name, &why)) return 1;
-  tell_on_stderr("open", shown_log_name(name).c_str(), why.data());
+  if (file_.open(name, &why)) {
+    open_failure_.clear();
+    return 1;
+  }
+  const std::string shown = shown_log_name(name);
+  tell_on_stderr("open", shown.c_str(), why.data());
+  open_failure_ = "Unable to open log file '" + shown + "': " + why.data();
   return 0;
 }
 
@@ -369,6 +351,7 @@ void close_logfile() {
 
 int logfile_is_open() { return global_logfile.is_open(); }
 const char *logfile_name() { return global_logfile.name(); }
+const char *logfile_open_failure() { return global_logfile.open_failure().c_str(); }
 
 void vesk_backtrace_prepare() {
   void *frame[1];

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "foundation/string_buffer.h"
 
@@ -24,11 +25,12 @@ class vesk_signal_safe_logfile {
   // can name it.
   static constexpr size_t SHOWN_NAME_SIZE = 4200;
 
-  // Closes an open descriptor, then opens name for appending (created with mode 0644). The name
-  // is never followed when it is a symbolic link (a dangling one makes nothing at its target),
-  // the open never waits (a named pipe without a reader, a device), and only a regular file is
-  // kept. 1 opened; 0 failed, with why (when given) set to the system's reason, "a symbolic
-  // link" or VESK_NOT_A_REGULAR_FILE. A null name is reported (sanity, module 109).
+  // Closes an open descriptor, then opens name for appending (created with mode 0644), as
+  // foundation/regular_file.h opens a file: a symbolic link at the name is never followed (a
+  // dangling one makes nothing at its target), the open never waits (a named pipe without a
+  // reader, a device), and only a regular file is kept. 1 opened; 0 failed, with why (when
+  // given) set to the system's reason, VESK_A_SYMBOLIC_LINK or VESK_NOT_A_REGULAR_FILE. A null
+  // name is reported (sanity, module 109).
   int open(const char *name, vesk_string_buffer *why = nullptr);
   // Closes an open descriptor and writes to a duplicate of standard output. 1 or 0.
   int open_stdout();
@@ -78,6 +80,9 @@ class vesk_logfile {
 
   // The current name, or null for standard output or closed.
   const char *name() const;
+  // What the last failed open of a named file said on standard error ("Unable to open log file
+  // '<file>': <why>"); empty once a named file opened.
+  const std::string &open_failure() const { return open_failure_; }
   const char *auto_open_name() const;
   void set_auto_open_name(const char *text);
   int is_open() const { return file_.is_open(); }
@@ -92,6 +97,7 @@ class vesk_logfile {
   vesk_signal_safe_logfile file_;
   vesk_fixed_string name_;
   vesk_fixed_string auto_open_name_;
+  std::string open_failure_;
 };
 
 extern vesk_logfile global_logfile;
@@ -111,6 +117,8 @@ int open_logfile(const char *name);
 void close_logfile();
 int logfile_is_open();
 const char *logfile_name();
+// global_logfile's open_failure: "" when the last open of a named log file succeeded.
+const char *logfile_open_failure();
 
 // The 14-digit local time stamp of the given time into out (at least 15 bytes), C locale.
 void vesk_format_log_time_stamp(char *out, int64_t seconds_since_epoch);

@@ -1,6 +1,8 @@
 #include "foundation/whole_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "foundation/random_generator.h"
 #include "foundation/regular_file.h"
@@ -16,6 +21,9 @@
 namespace {
 bool named_temporaries = false;
 std::atomic<int> forced_write_error{0};
+// The one name whose writes fail, when the failure is for one file alone.
+std::mutex forced_name_lock;
+std::string forced_name;
 
 // "." + 8 characters + ".new": short enough beside any name the folder takes.
 constexpr int kTemporaryChars = 8;
@@ -38,6 +46,51 @@ std::string temporary_candidate() {
   vesk_fixed_string chars;
   random_base32_chars(chars, kTemporaryChars);
   return std::string(".") + chars.data() + ".new";
+}
+
+// Whether name has the form temporary_candidate gives.
+bool is_temporary_name(const char *name) {
+  if (name[0] != '.') return false;
+  for (int i = 1; i <= kTemporaryChars; i++) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'v'))) return false;
+  }
+  return strcmp(name + 1 + kTemporaryChars, ".new") == 0;
+}
+
+// Every writer holds this lock on its temporary file for as long as it lives; a temporary that
+// nobody holds was left by a writer that is gone.
+bool hold(int descriptor) { return flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
+
+// The folders whose leftovers this process has cleared, by device and inode.
+std::mutex cleared_lock;
+std::set<std::pair<dev_t, ino_t>> cleared_folders;
+
+// Removes the temporaries of this user in the folder that no writer holds. A candidate is taken
+// from the folder only while this call holds its lock, and only when the name still leads to the
+// file that was locked.
+void remove_leftovers(int folder) {
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR *entries = fdopendir(listing);
+  if (!entries) {
+    close(listing);
+    return;
+  }
+  while (const dirent *entry = readdir(entries)) {
+    if (!is_temporary_name(entry->d_name)) continue;
+    std::string why;
+    int left = vesk_open_regular_file_at(folder, entry->d_name, O_RDONLY, 0, why);
+    if (left < 0) left = vesk_open_regular_file_at(folder, entry->d_name, O_WRONLY, 0, why);
+    if (left < 0) continue;
+    struct stat held, named;
+    if (fstat(left, &held) == 0 && held.st_uid == geteuid() && hold(left) &&
+        fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      unlinkat(folder, entry->d_name, 0);
+    close(left);
+  }
+  closedir(entries);
 }
 
 void sync_folder(int folder) {
@@ -63,7 +116,18 @@ bool same_bytes(int a, int b, off_t size) {
 
 void vesk_whole_file::use_named_temporaries(bool named) { named_temporaries = named; }
 
-void vesk_whole_file::fail_writes_with(int error_number) { forced_write_error = error_number; }
+void vesk_whole_file::fail_writes_with(int error_number, const char *only_named) {
+  std::lock_guard<std::mutex> guard(forced_name_lock);
+  forced_name = only_named ? only_named : "";
+  forced_write_error = error_number;
+}
+
+int vesk_whole_file::forced_error() const {
+  const int forced = forced_write_error;
+  if (!forced) return 0;
+  std::lock_guard<std::mutex> guard(forced_name_lock);
+  return forced_name.empty() || forced_name == name_ ? forced : 0;
+}
 
 vesk_whole_file::~vesk_whole_file() { discard(); }
 
@@ -80,13 +144,14 @@ void vesk_whole_file::discard() {
   if (file_ && !write_error_) write_error_ = kDropped;
   close_stream();
   buffer_.reset();
-  if (descriptor_ >= 0) {
-    close(descriptor_);
-    descriptor_ = -1;
-  }
+  // The temporary goes while its lock is still held: nobody else takes it for a leftover.
   if (!temporary_.empty()) {
     unlinkat(folder_, temporary_.c_str(), 0);
     temporary_.clear();
+  }
+  if (descriptor_ >= 0) {
+    close(descriptor_);
+    descriptor_ = -1;
   }
   if (folder_ >= 0) {
     close(folder_);
@@ -120,7 +185,7 @@ ssize_t vesk_whole_file::write_through(void *self, const char *data, size_t size
 
 // A failed write gives 0, never a negative count: stdio takes any count but 0 for bytes written.
 ssize_t vesk_whole_file::write_out(const char *data, size_t size) {
-  if (!write_error_) write_error_ = forced_write_error;
+  if (!write_error_) write_error_ = forced_error();
   if (write_error_) {
     errno = write_error_;
     return 0;
@@ -139,24 +204,43 @@ ssize_t vesk_whole_file::write_out(const char *data, size_t size) {
   return ssize_t(size);
 }
 
-// The new file without a name, or under a temporary one: 0, or the error number.
+// The new file without a name, or under a temporary one, held (see hold): 0, or the error number.
 int vesk_whole_file::make_temporary(int mode) {
   if (!named_temporaries) {
     descriptor_ = openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode_t(mode));
-    if (descriptor_ >= 0) return 0;
+    if (descriptor_ >= 0) {
+      hold(descriptor_);
+      return 0;
+    }
     if (!lacks_unnamed_files(errno)) return errno;
   }
   for (int attempt = 0; attempt < kTemporaryAttempts; attempt++) {
     const std::string candidate = temporary_candidate();
     descriptor_ = openat(folder_, candidate.c_str(),
                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
-    if (descriptor_ >= 0) {
+    if (descriptor_ >= 0 && hold(descriptor_)) {
       temporary_ = candidate;
       return 0;
+    }
+    if (descriptor_ >= 0) {
+      // Taken for a leftover between its making and its lock: the one who holds it removes it.
+      close(descriptor_);
+      descriptor_ = -1;
+      continue;
     }
     if (errno != EEXIST) return errno;
   }
   return EEXIST;
+}
+
+void vesk_whole_file::clear_leftovers() {
+  struct stat st;
+  if (fstat(folder_, &st) != 0) return;
+  {
+    std::lock_guard<std::mutex> guard(cleared_lock);
+    if (!cleared_folders.insert({st.st_dev, st.st_ino}).second) return;
+  }
+  remove_leftovers(folder_);
 }
 
 int vesk_whole_file::open(const char *path, int mode, vesk_whole_file_rule rule,
@@ -165,24 +249,37 @@ int vesk_whole_file::open(const char *path, int mode, vesk_whole_file_rule rule,
   rule_ = rule;
   write_error_ = 0;
   written_ = 0;
+  other_links_ = 0;
+  other_links_broken_ = 0;
   reason_.clear();
   path_ = path ? path : "";
-  const size_t slash = path_.rfind('/');
-  name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-  if (name_.empty()) return fail("unable to make ", "", path_.empty() ? ENOENT : EISDIR, error);
-  const std::string folder =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
-  folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder_ < 0) return fail("unable to make ", "", errno, error);
+  const bool replace = rule == vesk_whole_file_rule::replace;
+  vesk_file_place place;
+  std::string why;
+  int system_error = 0;
+  if (!place.find(path_.c_str(), replace ? vesk_link_rule::follow_trusted : vesk_link_rule::refuse,
+                  why, &system_error)) {
+    if (system_error) return fail("unable to make ", "", system_error, error);
+    discard();
+    reason_ = why;
+    error = "unable to replace " + path_ + ": " + reason_;
+    errno = ELOOP;
+    return 0;
+  }
+  folder_ = place.release_folder();
+  name_ = place.name();
   // Told at once rather than after the contents: the putting in place refuses it all the same.
   struct stat st;
   if (fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (rule == vesk_whole_file_rule::make_new) return fail("", "", EEXIST, error);
     if (S_ISDIR(st.st_mode)) return fail("unable to replace ", "", EISDIR, error);
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return refuse_kind(error);
+    // A link here has taken the name since it was looked at.
+    if (replace && !S_ISREG(st.st_mode)) return refuse_kind(error);
+    if (replace) other_links_ = int(st.st_nlink) - 1;
   } else if (errno != ENOENT) {
     return fail("unable to make ", "", errno, error);
   }
+  clear_leftovers();
 
   const bool exact = rule == vesk_whole_file_rule::make_new;
   // With an exact mode others get no access before fchmod sets the mode asked for.
@@ -207,11 +304,11 @@ int vesk_whole_file::open(const char *path, int mode, vesk_whole_file_rule rule,
 }
 
 bool vesk_whole_file::target_holds_the_same_bytes() {
-  const int target =
-      openat(folder_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  std::string why;
+  const int target = vesk_open_regular_file_at(folder_, name_.c_str(), O_RDONLY, 0, why);
   if (target < 0) return false;
   struct stat st;
-  const bool same = fstat(target, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == written_ &&
+  const bool same = fstat(target, &st) == 0 && st.st_size == written_ &&
                     same_bytes(target, descriptor_, written_);
   close(target);
   return same;
@@ -238,6 +335,7 @@ int vesk_whole_file::commit(std::string &error) {
   const int placed = put_in_place();
   if (placed != 0) return fail("unable to put ", " in place", placed, error);
   sync_folder(folder_);
+  other_links_broken_ = other_links_ > 0;
   discard();
   return 1;
 }
@@ -265,33 +363,27 @@ int vesk_whole_file::give_temporary_name() {
   return EEXIST;
 }
 
-// Gives the file its name: never over one that is there (make_new), or over the file or link
-// that is there (replace). 0, or the error number.
+// Gives the file its name: never over one that is there (make_new), or over what is there
+// (replace, renew). The file stays open, and held, until it has its name: a temporary is never
+// taken for a leftover on its way. 0, or the error number.
 int vesk_whole_file::put_in_place() {
-  const bool replace = rule_ == vesk_whole_file_rule::replace;
+  const bool replace = rule_ != vesk_whole_file_rule::make_new;
   if (temporary_.empty()) {
     if (!replace) return link_as(name_.c_str());
     // A link never replaces; a rename does, from a name of the file's own.
     if (const int named = give_temporary_name()) return named;
   }
-  if (close(descriptor_) != 0) {
-    descriptor_ = -1;
-    return errno;
-  }
-  descriptor_ = -1;
+  int placed = 0;
   if (replace) {
-    if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) return errno;
-    temporary_.clear();
-    return 0;
+    if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) placed = errno;
+  } else if (renameat2(folder_, temporary_.c_str(), folder_, name_.c_str(), RENAME_NOREPLACE) != 0) {
+    placed = errno;
+    // A file system without renaming that refuses to replace: a second name, then the first
+    // gone.
+    if (placed == EINVAL || placed == ENOSYS)
+      placed = linkat(folder_, temporary_.c_str(), folder_, name_.c_str(), 0) == 0 ? 0 : errno;
+    if (placed == 0) unlinkat(folder_, temporary_.c_str(), 0);
   }
-  if (renameat2(folder_, temporary_.c_str(), folder_, name_.c_str(), RENAME_NOREPLACE) == 0) {
-    temporary_.clear();
-    return 0;
-  }
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without renaming that refuses to replace: a second name, then the first gone.
-  if (linkat(folder_, temporary_.c_str(), folder_, name_.c_str(), 0) != 0) return errno;
-  unlinkat(folder_, temporary_.c_str(), 0);
-  temporary_.clear();
-  return 0;
+  if (placed == 0) temporary_.clear();
+  return placed;
 }

@@ -12,7 +12,9 @@ settings_file_read read_settings_file(const char *name, const std::string &shown
   vesk_fixed_string reason;
   int error = 0;
   why.clear();
-  if (vesk_read_regular_file(name, kSettingsFileMaxBytes, content, reason, &error))
+  // Read where a save writes it: through a link of the player's own, never another user's.
+  if (vesk_read_regular_file(name, kSettingsFileMaxBytes, content, reason, &error,
+                             vesk_link_rule::follow_trusted))
     return SETTINGS_FILE_READ;
   if (error == ENOENT) return SETTINGS_FILE_MISSING;
   why = reason.data();

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "foundation/file_helpers.h"
-#include "foundation/fresh_file.h"
 #include "foundation/library_notify.h"
 #include "net/dns_cache.h"
 #include "sound/http/http_message_engine.h"
@@ -37,9 +36,7 @@ int64_t monotonic_ms() {
 
 vesk_http_downloader::vesk_http_downloader() { memset(&address, 0, sizeof address); }
 
-vesk_http_downloader::~vesk_http_downloader() {
-  if (output_file) fclose(output_file);
-}
+vesk_http_downloader::~vesk_http_downloader() = default;
 
 int vesk_http_downloader::set_connection(const char *host, int port_number, int tls) {
   if (!host) {
@@ -84,19 +81,18 @@ int vesk_http_downloader::download(const char *host, const char *path) {
   return transfer(host, path);
 }
 
-void vesk_http_downloader::close_output(int remove) {
-  if (output_file) {
-    fclose(output_file);
-    output_file = nullptr;
-  }
-  if (remove && output_created) vesk_unlink(destination_file.data());
-  output_created = 0;
+void vesk_http_downloader::close_output(int keep) {
+  std::string error;
+  if (keep && output.file())
+    output.commit(error);
+  else
+    output.drop();
 }
 
 int vesk_http_downloader::fail(const char *text, int level) {
   if (text) notify_download(text, level);
   socket.close();
-  close_output(1);
+  close_output(0);
   return 0;
 }
 
@@ -116,7 +112,7 @@ int vesk_http_downloader::transfer(const char *host, const char *path) {
     return 0;
   }
   message_done = 0;
-  output_created = 0;
+  output.drop();
   received_bytes = 0;
   expected_bytes = -1;
   if (use_tls)
@@ -213,7 +209,7 @@ int vesk_http_downloader::receive_response(vesk_http_data_processor_oline &engin
           "Keeping file.",
           NOTIFY_SOFTFAIL);
       socket.close();
-      close_output(0);
+      close_output(1);
       return 0;
     }
     return fail(
@@ -235,7 +231,7 @@ int vesk_http_downloader::receive_response(vesk_http_data_processor_oline &engin
           "complete.",
           NOTIFY_SOFTFAIL);
   }
-  close_output(0);
+  close_output(1);
   return 1;
 }
 
@@ -274,10 +270,9 @@ int vesk_http_downloader::callback_message_received(vesk_http_data_processor_oli
       notify_download(text.data(), NOTIFY_SOFTFAIL);
       return 0;
     }
-    if (self->output_file) fclose(self->output_file);
-    self->output_file = vesk_open_fresh_file(self->destination_file.data());
-    self->output_created = self->output_file != nullptr;
-    if (!self->output_file) {
+    std::string error;
+    if (!self->output.open(self->destination_file.data(), VESK_ORDINARY_FILE_MODE,
+                           vesk_whole_file_rule::renew, error)) {
       vesk_fixed_string text(
           "Warning in vesk_http_downloader::callback_message_received(), unable to open output "
           "file '");
@@ -302,11 +297,9 @@ int vesk_http_downloader::callback_message_complete(vesk_http_data_processor_oli
                                                     void *context, int) {
   auto *self = static_cast<vesk_http_downloader *>(context);
   if (self->message_done) return 0;
-  if (self->output_file) {
-    int failed = fflush(self->output_file) != 0 || ferror(self->output_file);
-    fclose(self->output_file);
-    self->output_file = nullptr;
-    if (failed) {
+  if (self->output.file()) {
+    std::string error;
+    if (!self->output.commit(error)) {
       notify_download(
           "Warning in vesk_http_downloader::callback_content_data_received(), unable to write all "
           "data to disk.  Bailing.",
@@ -335,13 +328,13 @@ int vesk_http_downloader::callback_content_data_received(vesk_http_data_processo
   int result;
   if (self->data_callback) {
     result = self->data_callback(self->callback_context, data, length);
-  } else if (!self->output_file) {
+  } else if (!self->output.file()) {
     notify_download(
         "Warning in vesk_http_downloader::callback_content_data_received(), attempt to download "
         "data via callback, only no callback set.",
         NOTIFY_SOFTFAIL);
     return 0;
-  } else if (fwrite(data, 1, length, self->output_file) != static_cast<size_t>(length)) {
+  } else if (fwrite(data, 1, length, self->output.file()) != static_cast<size_t>(length)) {
     notify_download(
         "Warning in vesk_http_downloader::callback_content_data_received(), unable to write all "
         "data to disk.  Bailing.",

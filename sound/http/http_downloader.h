@@ -5,10 +5,11 @@
 //
 // A download succeeds only with a whole body: a 200 response whose body reached its
 // Content-Length, ended with its zero-size chunk, or (without either) ended with the
-// connection. Every other end fails; in file mode the output file is then removed, and it is
-// never created or emptied unless the status is 200. The output file is made anew at its name
-// (foundation/fresh_file.h): a file or a link there is removed, never written through. The output
-// file is closed, and the socket too, before download returns.
+// connection. Every other end fails. In file mode the body is written as a whole work file
+// (foundation/whole_file.h, rule renew): it takes the output file's name only once it is whole
+// and on the disk, replacing whatever is there (a file, a link, never written through); a
+// failed download leaves nothing of its body, and an earlier file at the name as it was. The
+// output file is closed, and the socket too, before download returns.
 //
 // One downloader serves one transfer on its caller's thread: construct, set the callbacks,
 // set_connection, download, destroy. Diagnostics go to app_hook_library_notify with module
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "foundation/string_buffer.h"
+#include "foundation/whole_file.h"
 #include "net/tcp_socket.h"
 
 class vesk_http_data_processor_oline;
@@ -69,7 +71,8 @@ class vesk_http_downloader {
   std::string host_name;
   struct sockaddr_in address {};
   vesk_fixed_string destination_file;
-  FILE *output_file = nullptr;
+  // The body in file mode, from a 200 response on.
+  vesk_whole_file output;
   int expected_bytes = -1;
   int received_bytes = 0;
   vesk_tcp_socket socket;
@@ -81,8 +84,6 @@ class vesk_http_downloader {
   int address_resolved = 0;
   // 1 once the engine reported the whole response.
   int message_done = 0;
-  // 1 once a 200 response created (or emptied) the output file: only then may a failure remove it.
-  int output_created = 0;
   int wait_ms = HTTP_DOWNLOAD_WAIT_MS;
   int stall_limit_ms = HTTP_DOWNLOAD_STALL_LIMIT_MS;
   // When set, every body slice is also fed to it (the caller's check of the content).
@@ -95,8 +96,8 @@ class vesk_http_downloader {
   int transfer(const char *host, const char *path);
   int send_request(vesk_http_data_processor_oline &engine);
   int receive_response(vesk_http_data_processor_oline &engine);
-  // Closes the output file; with remove set also deletes it (file mode only).
-  void close_output(int remove);
-  // Ends a failed transfer: socket and output closed, the output file removed. Returns 0.
+  // Ends the output file: kept, it is put in place as far as it came; otherwise dropped.
+  void close_output(int keep);
+  // Ends a failed transfer: socket closed, the output dropped. Returns 0.
   int fail(const char *text, int level);
 };

@@ -1,9 +1,5 @@
 #include "sound/update/file_manifest.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +7,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/library_notify.h"
 #include "foundation/number_parse.h"
+#include "foundation/regular_file.h"
 #include "foundation/string_buffer.h"
 #include "foundation/tag_file.h"
 #include "foundation/text_copy.h"
@@ -46,18 +43,6 @@ int syntax_error(const char *label, const char *what, const char *line) {
 }
 
 int is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// The manifest is the updater's own file: read at its name, never through a link put there, and
-// never waiting on a named pipe or a device in its place.
-FILE *open_own_file(const char *path) {
-  const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return nullptr;
-  struct stat st;
-  FILE *file = fstat(descriptor, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(descriptor, "rb")
-                                                                  : nullptr;
-  if (!file) close(descriptor);
-  return file;
-}
 
 }  // namespace
 
@@ -134,7 +119,9 @@ void mzu_file_manifest::append(mzu_file_manifest_entry *entry, mzu_file_manifest
 }
 
 int mzu_file_manifest::load_file(const char *path) {
-  FILE *file = open_own_file(path);
+  // Read where it is saved (foundation/whole_file.h): never through another user's link, never
+  // waiting on a named pipe or a device in its place.
+  FILE *file = vesk_fopen_regular_file(path, vesk_link_rule::follow_trusted);
   if (!file) return -1;
   mzu_file_manifest_entry **tail = &entries;
   while (*tail) tail = &(*tail)->next;

@@ -15,9 +15,11 @@
 //
 // Files in the soundpack directory: "download.lck" (the lock that keeps two processes from
 // updating one tree at once), "update_manifest.lst", "update_exclude.lst" (the user's) and
-// "tmp/update.tmp". The updater's own three are never followed through a link: the lock file is
-// refused (with its reason in the log, and no pass is made), the manifest and the download are
-// made anew at their names.
+// "tmp/update.tmp". A link at the lock file is never followed: it is refused (with its reason in
+// the log, and no pass is made). The manifest and the user's list are read, and the manifest
+// saved, where a link of the player's own leads, another user's link refused
+// (foundation/whole_file.h, rule replace); the download is made anew at its name, whatever is
+// there (rule renew).
 #pragma once
 
 #include <atomic>

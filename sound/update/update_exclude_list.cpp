@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/regular_file.h"
 #include "foundation/tag_file.h"
 #include "foundation/text_copy.h"
 #include "sound/update/file_manifest.h"
@@ -18,7 +19,8 @@ update_exclude_list::~update_exclude_list() {
 }
 
 int update_exclude_list::load_file(const char *path) {
-  FILE *file = vesk_fopen(path, "rb");
+  // The player's own file: never read through another user's link, never waited on.
+  FILE *file = vesk_fopen_regular_file(path, vesk_link_rule::follow_trusted);
   if (!file) return -1;
   node **tail = &head;
   while (*tail) tail = &(*tail)->next;
@@ -32,7 +34,7 @@ int update_exclude_list::load_file(const char *path) {
     tail = &(*tail)->next;
     count++;
   }
-  vesk_fclose(file);
+  fclose(file);
   return count;
 }
 

@@ -9,8 +9,8 @@
 
 #include "foundation/clock.h"
 #include "foundation/file_helpers.h"
-#include "foundation/fresh_file.h"
 #include "foundation/text_copy.h"
+#include "foundation/whole_file.h"
 #include "sound/http/sha256_stream.h"
 #include "sound/update/remote_manifest_fetch.h"
 #include "sound/update/web_host.h"
@@ -126,10 +126,12 @@ int vesk_updater::set_temporary_file(const char *path) {
 int vesk_updater::check_temporary_file() {
   if (!temporary_file_path) return 0;
   if (!vesk_recursive_mkdir(temporary_file_path, DIRECTORY_MODE, nullptr)) return 0;
-  FILE *file = vesk_open_fresh_file(temporary_file_path);
-  if (!file) return 0;
-  fclose(file);
-  return 1;
+  // Made anew as a download makes it, empty: what is at the name is replaced, never followed.
+  vesk_whole_file file;
+  std::string error;
+  return file.open(temporary_file_path, VESK_ORDINARY_FILE_MODE, vesk_whole_file_rule::renew,
+                   error) &&
+         file.commit(error);
 }
 
 int vesk_updater::load_manifest(const char *path) {

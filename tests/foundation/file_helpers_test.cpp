@@ -430,6 +430,12 @@ TEST_F(file_helpers_test, EachRefusalSaysWhy) {
                     : "";
        },
        "a link owned by another user"},
+      // As an administrator sets homes up: root is trusted as it is on the way.
+      {"root's link to the player's private folder", true,
+       [&](const std::string &c) {
+         return folder(c + "/d", 0700, true) && link(c + "/d", c + "/l", false) ? c + "/l" : "";
+       },
+       ""},
       {"the player's link through another user's link", true,
        [&](const std::string &c) {
          return folder(c + "/d", 0700, true) && link("d", c + "/m", false) && others(c + "/m") &&

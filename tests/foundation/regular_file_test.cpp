@@ -1,7 +1,9 @@
-// Reading a file that has to be a regular file: what it reads, and everything it refuses without
-// waiting (a named pipe, a device, a socket, a directory in the file's place).
+// Reading a file that has to be a regular file: what it reads, everything it refuses without
+// waiting (a named pipe, a device, a socket, a directory in the file's place), and the links it
+// follows by each rule.
 #include "foundation/regular_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "foundation/string_buffer.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/unblocked_call.h"
 
 namespace {
@@ -133,6 +136,88 @@ TEST_F(regular_file_test, ReadsRegularFilesAndRefusesEverythingElseAtOnce) {
       EXPECT_EQ("", out);
     }
   }
+}
+
+// A link at the name is taken by the rule the caller names: never followed, followed only when
+// it is the player's (or root's) own and leads to a regular file of the player's, or followed as
+// the system follows it. A refused link is a refusal, not a failure of the system: a dangling
+// one is not "nothing there" to a reader that follows only trusted links. Cases of another
+// user's links and files need root, who gives them away.
+TEST_F(regular_file_test, ALinkIsTakenByItsRule) {
+  const bool root = geteuid() == 0;
+  const uid_t other = uid_t(kOrdinaryUserId - 1);
+  const std::string in = root_ + "/in", out = root_ + "/out";
+  ASSERT_EQ(0, mkdir(in.c_str(), 0700));
+  ASSERT_EQ(0, mkdir(out.c_str(), 0700));
+  write_file(out + "/file", "linked\n");
+  write_file(out + "/others", "another user's\n");
+  ASSERT_EQ(0, mkfifo((out + "/pipe").c_str(), 0600));
+  ASSERT_EQ(0, symlink(out.c_str(), (in + "/to_folder").c_str()));
+  ASSERT_EQ(0, symlink("../out/file", (in + "/relative").c_str()));
+  ASSERT_EQ(0, symlink((out + "/gone").c_str(), (in + "/dangling").c_str()));
+  ASSERT_EQ(0, symlink((out + "/pipe").c_str(), (in + "/to_pipe").c_str()));
+  ASSERT_EQ(0, symlink((out + "/file").c_str(), (in + "/others_link").c_str()));
+  ASSERT_EQ(0, symlink((out + "/others").c_str(), (in + "/to_others").c_str()));
+  if (root) {
+    ASSERT_EQ(0, lchown((in + "/others_link").c_str(), other, other));
+    ASSERT_EQ(0, chown((out + "/others").c_str(), other, other));
+  }
+  const std::string cannot = "a link that cannot be followed: No such file or directory";
+  const std::string not_regular = "a link to something that is not a regular file";
+  struct link_case {
+    const char *name;
+    vesk_link_rule rule;
+    bool needs_other_user;
+    int ok;
+    std::string expected;  // what is read, or the reason
+    int error;             // the system's error given
+  } cases[] = {
+      {"relative", vesk_link_rule::refuse, false, 0, VESK_A_SYMBOLIC_LINK, 0},
+      {"dangling", vesk_link_rule::refuse, false, 0, VESK_A_SYMBOLIC_LINK, 0},
+      {"relative", vesk_link_rule::follow_trusted, false, 1, "linked\n", 0},
+      {"dangling", vesk_link_rule::follow_trusted, false, 0, cannot, 0},
+      {"to_pipe", vesk_link_rule::follow_trusted, false, 0, not_regular, 0},
+      {"to_folder", vesk_link_rule::follow_trusted, false, 0, not_regular, 0},
+      {"others_link", vesk_link_rule::follow_trusted, true, 0, "a link owned by another user", 0},
+      {"to_others", vesk_link_rule::follow_trusted, true, 0,
+       "a link to a file owned by another user", 0},
+      {"relative", vesk_link_rule::follow_any, false, 1, "linked\n", 0},
+      {"others_link", vesk_link_rule::follow_any, false, 1, "linked\n", 0},
+      {"dangling", vesk_link_rule::follow_any, false, 0, "No such file or directory", ENOENT},
+      {"to_pipe", vesk_link_rule::follow_any, false, 0, VESK_NOT_A_REGULAR_FILE, 0},
+  };
+  // From another working directory: a relative link leads on from its own folder.
+  char here[4096];
+  ASSERT_NE(nullptr, getcwd(here, sizeof here));
+  ASSERT_EQ(0, chdir(out.c_str()));
+  for (const link_case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " rule " + std::to_string(int(c.rule)));
+    if (c.needs_other_user && !root) continue;
+    const std::string path = in + "/" + c.name;
+    std::string got = "left over";
+    vesk_fixed_string reason;
+    int ok = -1, error = -1;
+    EXPECT_EQ(1, call_returns_unblocked(out + "/pipe", [&] {
+                ok = vesk_read_regular_file(path.c_str(), 1 << 20, got, reason, &error, c.rule);
+              }));
+    EXPECT_EQ(c.ok, ok);
+    EXPECT_EQ(c.error, error);
+    EXPECT_EQ(c.ok ? c.expected : "", got);
+    if (!c.ok) {
+      EXPECT_EQ(c.expected, reason.data());
+    }
+  }
+  // The place a trusted link leads to is the file itself, in its own folder.
+  vesk_file_place place;
+  std::string why;
+  ASSERT_EQ(1, place.find((in + "/relative").c_str(), vesk_link_rule::follow_trusted, why)) << why;
+  EXPECT_EQ(1, place.through_link());
+  EXPECT_EQ("file", place.name());
+  struct stat found, file;
+  ASSERT_EQ(0, fstatat(place.folder(), place.name().c_str(), &found, AT_SYMLINK_NOFOLLOW));
+  ASSERT_EQ(0, lstat((out + "/file").c_str(), &file));
+  EXPECT_EQ(file.st_ino, found.st_ino);
+  ASSERT_EQ(0, chdir(here));
 }
 
 TEST_F(regular_file_test, NullPathIsRefused) {

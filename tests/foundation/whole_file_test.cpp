@@ -1,22 +1,28 @@
-// Whole files: written whole or not at all, only where asked, never through a link; a new file
-// never over a name that is taken, a replacing one only over a file or a link, with the old file
-// as it was until the new one is whole; a failure names the file and the reason and leaves
-// nothing behind. Each case runs both ways a file is started: without a name, and (file systems
+// Whole files: written whole or not at all, only where asked, never through a link that is not the
+// player's own; a new file never over a name that is taken, a replacing one only over a file (or
+// the file a link of the player's leads to), with the old file as it was until the new one is
+// whole; a failure names the file and the reason and leaves nothing behind. Each case runs both ways a file is started: without a name, and (file systems
 // without such files) under a short temporary name.
 #include "foundation/whole_file.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -266,23 +272,213 @@ TEST_P(WholeFile, AReplacingFileTakesTheOldOnesPlaceOnlyOnceWhole) {
   EXPECT_EQ((std::set<std::string>{"fresh", "settings"}), names_in(root_));
 }
 
-// A link at the name is replaced by the file, never written through; a link that leads nowhere
-// makes nothing where it leads.
-TEST_P(WholeFile, AReplacingFileReplacesALinkNeverWritingThroughIt) {
+// A link at the name that the player (or root) owns, leading to a regular file of the player's,
+// is followed: the file it leads to is replaced whole in its own folder and the link stays as it
+// is, also through a chain of such links and a relative one. Any other link is refused with its
+// reason, nothing written through it and the link left as it is. As root the other user's files
+// and links are given away; otherwise those cases are left out.
+TEST_P(WholeFile, AReplacingFileFollowsOnlyTheLinksOfThePlayersOwn) {
+  const bool root = geteuid() == 0;
+  const uid_t other = uid_t(kOrdinaryUserId - 1);
+  ASSERT_EQ(0, mkdir(path("dotfiles").c_str(), 0700));
+  ASSERT_EQ(0, mkdir(path("settings").c_str(), 0700));
+  struct link_case {
+    const char *name;
+    bool needs_other_user;
+    std::function<bool()> make;  // makes path("settings/" + name)
+    const char *refusal;         // "" when followed to path("dotfiles/" + name)
+  };
+  auto at = [&](const std::string &name) { return path("settings/" + name); };
+  auto target = [&](const std::string &name) { return path("dotfiles/" + name); };
+  auto linked = [&](const std::string &name, const std::string &to) {
+    return symlink(to.c_str(), at(name).c_str()) == 0;
+  };
+  auto kept_file = [&](const std::string &name) {
+    put_file(target(name), "kept\n");
+    return true;
+  };
+  auto give_away = [&](const std::string &p) { return lchown(p.c_str(), other, other) == 0; };
+  const link_case cases[] = {
+      {"own", false, [&] { return kept_file("own") && linked("own", target("own")); }, ""},
+      {"relative", false,
+       [&] { return kept_file("relative") && linked("relative", "../dotfiles/relative"); }, ""},
+      {"chain", false,
+       [&] {
+         return kept_file("chain") && linked("chain.2", target("chain")) &&
+                linked("chain", at("chain.2"));
+       },
+       ""},
+      {"dangling", false, [&] { return linked("dangling", target("gone")); },
+       "a link that cannot be followed: No such file or directory"},
+      {"to_a_folder", false, [&] { return linked("to_a_folder", path("dotfiles")); },
+       "a link to something that is not a regular file"},
+      {"to_a_pipe", false,
+       [&] {
+         return mkfifo(target("pipe").c_str(), 0600) == 0 && linked("to_a_pipe", target("pipe"));
+       },
+       "a link to something that is not a regular file"},
+      {"looping", false,
+       [&] { return linked("looping", at("looping.2")) && linked("looping.2", at("looping")); },
+       "a link that cannot be followed: Too many levels of symbolic links"},
+      {"others_link", true,
+       [&] {
+         return kept_file("others_link") && linked("others_link", target("others_link")) &&
+                give_away(at("others_link"));
+       },
+       "a link owned by another user"},
+      {"to_others_file", true,
+       [&] {
+         return kept_file("to_others_file") && give_away(target("to_others_file")) &&
+                linked("to_others_file", target("to_others_file"));
+       },
+       "a link to a file owned by another user"},
+      {"through_others_link", true,
+       [&] {
+         return kept_file("through") && linked("through.2", target("through")) &&
+                give_away(at("through.2")) && linked("through_others_link", at("through.2"));
+       },
+       "a link that leads through another user's link"},
+  };
+  for (const link_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_other_user && !root) continue;
+    ASSERT_TRUE(c.make());
+    char before[4096] = "";
+    ASSERT_GT(readlink(at(c.name).c_str(), before, sizeof before - 1), 0);
+    const std::set<std::string> dotfiles = names_in(path("dotfiles"));
+    std::string error, reason;
+    const int written = write_replacing(at(c.name), "changed\n", error, &reason);
+    char after[4096] = "";
+    ASSERT_GT(readlink(at(c.name).c_str(), after, sizeof after - 1), 0);
+    EXPECT_STREQ(before, after);
+    EXPECT_EQ(dotfiles, names_in(path("dotfiles")));
+    if (!*c.refusal) {
+      EXPECT_EQ(1, written) << error;
+      EXPECT_EQ("changed\n", contents_of(target(c.name)));
+      continue;
+    }
+    EXPECT_EQ(0, written);
+    EXPECT_EQ("unable to replace " + at(c.name) + ": " + c.refusal, error);
+    EXPECT_EQ(c.refusal, reason);
+  }
+  EXPECT_EQ("kept\n", contents_of(target("others_link")));
+  EXPECT_EQ("kept\n", contents_of(target("to_others_file")));
+  EXPECT_EQ("kept\n", contents_of(target("through")));
+  EXPECT_EQ(-1, mode_of(target("gone")));
+}
+
+// A file with other hard links is replaced whole all the same, and says so: writing into the
+// shared file in place could leave every name of it half-written. The other name keeps the old
+// contents; the next save, of a file with no other name, says nothing.
+TEST_P(WholeFile, AReplacedFileWithOtherHardLinksSaysTheyKeepTheOldContents) {
+  put_file(path("settings"), "old\n");
+  ASSERT_EQ(0, link(path("settings").c_str(), path("dotfiles_copy").c_str()));
+  vesk_whole_file file;
+  std::string error;
+  ASSERT_EQ(1, file.open(path("settings").c_str(), VESK_ORDINARY_FILE_MODE,
+                         vesk_whole_file_rule::replace, error))
+      << error;
+  fputs("new\n", file.file());
+  ASSERT_EQ(1, file.commit(error)) << error;
+  EXPECT_EQ(1, file.other_links_broken());
+  EXPECT_EQ("new\n", contents_of(path("settings")));
+  EXPECT_EQ("old\n", contents_of(path("dotfiles_copy")));
+  ASSERT_EQ(1, file.open(path("settings").c_str(), VESK_ORDINARY_FILE_MODE,
+                         vesk_whole_file_rule::replace, error));
+  fputs("newer\n", file.file());
+  ASSERT_EQ(1, file.commit(error)) << error;
+  EXPECT_EQ(0, file.other_links_broken());
+}
+
+// A work file made anew (renew): whatever is at the name, anyone's link, a named pipe, an earlier
+// file, is replaced by the new file once it is whole, never followed, written through or waited
+// on; a directory there, or a missing folder, is refused.
+TEST_P(WholeFile, ARenewedFileReplacesWhateverIsThereButAFolder) {
   put_file(path("other"), "the other user's file\n");
+  put_file(path("old"), "an earlier download\n");
   ASSERT_EQ(0, symlink(path("other").c_str(), path("link").c_str()));
   ASSERT_EQ(0, symlink(path("nowhere").c_str(), path("dangling").c_str()));
-  for (const char *name : {"link", "dangling"}) {
+  ASSERT_EQ(0, mkfifo(path("pipe").c_str(), 0600));
+  for (const char *name : {"old", "link", "dangling", "pipe", "new"}) {
     SCOPED_TRACE(name);
+    int written = 0;
     std::string error;
-    ASSERT_EQ(1, write_replacing(path(name), "mine\n", error)) << error;
+    EXPECT_EQ(1, call_returns_unblocked(path("pipe"), [&] {
+                vesk_whole_file file;
+                written = file.open(path(name).c_str(), VESK_ORDINARY_FILE_MODE,
+                                    vesk_whole_file_rule::renew, error) &&
+                          fputs("downloaded", file.file()) >= 0 && file.commit(error);
+              }));
+    EXPECT_EQ(1, written) << error;
     struct stat st;
     ASSERT_EQ(0, lstat(path(name).c_str(), &st));
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ("mine\n", contents_of(path(name)));
+    EXPECT_EQ("downloaded", contents_of(path(name)));
   }
   EXPECT_EQ("the other user's file\n", contents_of(path("other")));
-  EXPECT_EQ((std::set<std::string>{"dangling", "link", "other"}), names_in(root_));
+  EXPECT_EQ(-1, mode_of(path("nowhere")));
+  ASSERT_EQ(0, mkdir(path("folder").c_str(), 0755));
+  for (const char *name : {"folder", "missing/file"}) {
+    SCOPED_TRACE(name);
+    vesk_whole_file file;
+    std::string error;
+    EXPECT_EQ(0, file.open(path(name).c_str(), VESK_ORDINARY_FILE_MODE, vesk_whole_file_rule::renew,
+                           error));
+    EXPECT_EQ(strcmp(name, "folder") ? "unable to make " + path(name) + ": No such file or directory"
+                                     : "unable to replace " + path(name) + ": Is a directory",
+              error);
+  }
+  EXPECT_EQ((std::set<std::string>{"dangling", "folder", "link", "new", "old", "other", "pipe"}),
+            names_in(root_));
+}
+
+// A writer killed with its file under a temporary name leaves it there; the next file written in
+// that folder clears it, and every other leftover of the player's that no writer holds, but
+// never one a writer still holds, another user's, or a name of another form.
+TEST_P(WholeFile, TemporariesLeftByAKilledWriterAreClearedBeforeTheNextSave) {
+  vesk_whole_file::use_named_temporaries(true);
+  put_file(path("settings"), "old\n");
+  const pid_t writer = fork();
+  ASSERT_NE(-1, writer);
+  if (writer == 0) {
+    vesk_whole_file file;
+    std::string error;
+    if (!file.open(path("settings").c_str(), VESK_ORDINARY_FILE_MODE, vesk_whole_file_rule::replace,
+                   error))
+      _exit(1);
+    fputs("half", file.file());
+    fflush(file.file());
+    raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(writer, waitpid(writer, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::set<std::string> left = names_in(root_);
+  left.erase("settings");
+  ASSERT_EQ(1u, left.size());
+  const std::string killed = *left.begin();
+  ASSERT_EQ(13u, killed.size());
+  EXPECT_EQ("half", contents_of(path(killed)));
+  // Others of the form: one still held by a writer, another user's; and names of other forms.
+  put_file(path(".0123456v.new"), "held");
+  const int held = ::open(path(".0123456v.new").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, flock(held, LOCK_EX));
+  put_file(path(".abcdefgh.new"), "another user's");
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(0, chown(path(".abcdefgh.new").c_str(), kOrdinaryUserId, kOrdinaryUserId));
+  }
+  for (const char *name : {".abcdefgw.new", ".abcdefg.new", "abcdefghi.new", ".abcdefgh.old"})
+    put_file(path(name), "not a temporary");
+  std::string error;
+  EXPECT_EQ(1, write_replacing(path("settings"), "new\n", error)) << error;
+  close(held);
+  EXPECT_EQ("new\n", contents_of(path("settings")));
+  std::set<std::string> expected = {"settings", ".0123456v.new", ".abcdefgw.new", ".abcdefg.new",
+                                    "abcdefghi.new", ".abcdefgh.old"};
+  if (root) expected.insert(".abcdefgh.new");
+  EXPECT_EQ(expected, names_in(root_));
 }
 
 // A directory, a named pipe or a socket at the name is refused with its reason, without waiting

@@ -168,9 +168,10 @@ TEST_F(ConfigDirectory, AVeryLongHomeKeepsItsVerdict) {
 }
 
 // The player's own link to a private folder of theirs (on another disk, say) is taken as the
-// configuration directory, and the client works inside the folder it leads to; a link that
-// another user made in its place is passed over, with the reason. Run as an ordinary user (the
-// player), whose folders root makes when the tests run as root.
+// configuration directory, and the client works inside the folder it leads to; so is the same
+// link made by root, as an administrator sets homes up. A link that another user made in its
+// place is passed over, with the reason. Run as an ordinary user (the player), whose folders root
+// makes when the tests run as root.
 TEST_F(ConfigDirectory, ThePlayersOwnLinkToAPrivateFolderIsTaken) {
   const bool root = geteuid() == 0;
   const uid_t player = root ? uid_t(kOrdinaryUserId) : geteuid();
@@ -205,9 +206,15 @@ TEST_F(ConfigDirectory, ThePlayersOwnLinkToAPrivateFolderIsTaken) {
                 "'\n",
             set_up_as_player());
   if (root) {
-    // The same link, made by another user (root here), is refused; the player's folder in the
-    // start folder is taken instead.
+    // The same link made by root is as trusted as root.
     ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);
+    EXPECT_EQ("1 " + target + "\nChecking config directory: " + link +
+                  "\nvesk_client_set_up_config_directory() - got final config directory '" + link +
+                  "'\n",
+              set_up_as_player());
+    // Made by another user, it is refused; the player's folder in the start folder is taken
+    // instead.
+    ASSERT_EQ(lchown(link.c_str(), kOrdinaryUserId - 1, kOrdinaryUserId - 1), 0);
     ASSERT_EQ(chown(work.path().c_str(), player, player), 0);
     const std::string told = set_up_as_player();
     EXPECT_EQ(0u, told.find("1 " + work.file("." + base) + "\nChecking config directory: " + link +

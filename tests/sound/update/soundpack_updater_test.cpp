@@ -26,6 +26,7 @@
 #include "tests/support/environment_holder.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/test_deadline.h"
 
 namespace {
@@ -509,51 +510,67 @@ TEST(SoundpackUpdater, TheWebHostCannotReplaceTheUpdatersOwnFiles) {
   EXPECT_EQ(std::string::npos, requests.find("/download.lck")) << requests;
 }
 
-// The updater's own files are never followed through a link. A link at the download file or at
-// the manifest is replaced, never written through or read through (a manifest read through one
-// would pass over the files it lists), and its target stays as it was; a link at the lock file
-// stops the pass with its reason, before anything is fetched.
-TEST(SoundpackUpdater, TheUpdatersOwnFilesAreNeverFollowedThroughALink) {
+// The download file is the updater's own work file: a link at its name is replaced, never
+// written through, and its target stays as it was. The manifest is read and saved where a link
+// of the player's own leads (a manifest kept elsewhere), the link kept; another user's file is
+// neither read through a link nor written (a manifest read through one would pass over the files
+// it lists): the pass says why it could not save the list. A link at the lock file stops the pass
+// with its reason, before anything is fetched.
+TEST(SoundpackUpdater, TheUpdatersOwnFilesAreFollowedOnlyThroughThePlayersLinks) {
   auto files = three_files();
   soundpack_site site(files);
   loopback_peer web;
   ASSERT_EQ(1, web.start_static(site.served.path()));
   sound_scratch_dir local, others;
   const std::string soundpack = local.file("soundpack");
+  const std::string manifest = soundpack + "/update_manifest.lst";
   run_command("mkdir -p '" + soundpack + "/tmp'");
-  // Another user's files: one the download links to, and a list of every file as installed,
-  // beside local files of the listed sizes.
+  // The player's manifest kept elsewhere lists one file as installed, beside the local file.
+  const std::string listed = sha256sum_of(site.path(files[0].name)) + " " +
+                             std::to_string(files[0].bytes.size()) + " " + files[0].name + "\n";
+  write_bytes(others.file("kept_manifest"), listed);
+  write_bytes(soundpack + "/" + files[0].name, files[0].bytes);
   const std::string their_file = "the other user's file\n";
   write_bytes(others.file("file"), their_file);
-  std::string listing;
-  for (const auto &f : files) {
-    listing += sha256sum_of(site.path(f.name)) + " " + std::to_string(f.bytes.size()) + " " +
-               f.name + "\n";
-    run_command("mkdir -p \"$(dirname '" + soundpack + "/" + f.name + "')\"");
-    write_bytes(soundpack + "/" + f.name, std::string(f.bytes.size(), 'x'));
-  }
-  write_bytes(others.file("listing"), listing);
   ASSERT_EQ(0, symlink(others.file("file").c_str(), (soundpack + "/tmp/update.tmp").c_str()));
-  ASSERT_EQ(0, symlink(others.file("listing").c_str(),
-                       (soundpack + "/update_manifest.lst").c_str()));
-  log_capture log;
-  debug_level_holder level(3);
-
-  ASSERT_EQ(1, one_thread_pass(soundpack, web.authority(), log));
-  EXPECT_NE(std::string::npos, log.text().find("3/3 files successfully updated.\n")) << log.text();
+  ASSERT_EQ(0, symlink(others.file("kept_manifest").c_str(), manifest.c_str()));
+  {
+    log_capture log;
+    debug_level_holder level(3);
+    ASSERT_EQ(1, one_thread_pass(soundpack, web.authority(), log));
+    EXPECT_NE(std::string::npos, log.text().find("2/2 files successfully updated.\n")) << log.text();
+  }
   EXPECT_EQ(their_file, read_bytes(others.file("file")));
-  EXPECT_EQ(listing, read_bytes(others.file("listing")));
   for (const auto &f : files) {
     struct stat st = {};
     ASSERT_EQ(0, lstat((soundpack + "/" + f.name).c_str(), &st)) << f.name;
     EXPECT_TRUE(S_ISREG(st.st_mode)) << f.name;
     EXPECT_TRUE(f.bytes == read_bytes(soundpack + "/" + f.name)) << f.name << " is not the site's";
   }
-  struct stat st = {};
-  ASSERT_EQ(0, lstat((soundpack + "/update_manifest.lst").c_str(), &st));
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_NE(std::string::npos, read_bytes(soundpack + "/update_manifest.lst").find(" a.ogg\n"));
+  char link_text[4096] = "";
+  ASSERT_GT(readlink(manifest.c_str(), link_text, sizeof link_text - 1), 0);
+  EXPECT_EQ(others.file("kept_manifest"), link_text);
+  for (const auto &f : files)
+    EXPECT_NE(std::string::npos, read_bytes(others.file("kept_manifest")).find(" " + f.name + "\n"))
+        << f.name;
 
+  // Another user's manifest (its owner is given away, as only root can).
+  if (geteuid() == 0) {
+    const std::string theirs = read_bytes(others.file("kept_manifest"));
+    ASSERT_EQ(0, chown(others.file("kept_manifest").c_str(), kOrdinaryUserId, kOrdinaryUserId));
+    log_capture log;
+    debug_level_holder level(3);
+    ASSERT_EQ(1, one_thread_pass(soundpack, web.authority(), log));
+    EXPECT_NE(std::string::npos,
+              log.text().find("Error - unable to save manifest file.  Bailing out.  File '" +
+                              manifest + "': a link to a file owned by another user.\n"))
+        << log.text();
+    EXPECT_EQ(theirs, read_bytes(others.file("kept_manifest")));
+    ASSERT_GT(readlink(manifest.c_str(), link_text, sizeof link_text - 1), 0);
+  }
+
+  log_capture log;
+  debug_level_holder level(3);
   const std::string lock = soundpack + "/download.lck";
   run_command("rm -r '" + soundpack + "'; mkdir -p '" + soundpack + "'");
   ASSERT_EQ(0, symlink(others.file("lock").c_str(), lock.c_str()));
@@ -951,7 +968,7 @@ TEST(UpdateEngine, AManifestThatCannotBeSavedFailsThePassAndKeepsTheOldOne) {
   ASSERT_NE(std::string::npos, before.find(" a.ogg\n"));
   {
     pass p(full.path());
-    vesk_whole_file::fail_writes_with(ENOSPC);
+    vesk_whole_file::fail_writes_with(ENOSPC, "update_manifest.lst");
     const int result = p.run(web_three.authority());
     vesk_whole_file::fail_writes_with(0);
     EXPECT_EQ(UPDATER_MANIFEST_NOT_SAVED, result);
