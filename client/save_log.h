@@ -19,11 +19,18 @@ class save_log_source {
   virtual void write_text_log(FILE *file) = 0;
 };
 
+// What the confirmation adds when the file saved over had other hard links: replaced whole, the
+// file at the chosen name is a new one, and the other names keep what they held.
+constexpr const char *kOtherLinksKeepTheEarlierFile =
+    "Its other hard links keep the earlier file.\n\n";
+
 // Writes the export the filter index selects (bytes as they are) as the file path, whole: under
 // no name (or a temporary one) in its folder, every write checked, flushed to the disk, then
 // renamed over what is at path (foundation/whole_file.h, rule replace), so an earlier file stays
-// as it was until the new one is whole, and a link at path is replaced, never written through. A
-// directory, named pipe, device or socket at path is refused without being opened. Returns the
-// text for the main display: the confirmation naming the path, or "Error - unable to open file"
-// (or "write file") with the path and the reason, and "Logfile was not saved!".
+// as it was until the new one is whole. A link of the player's own at path is followed and the
+// file it leads to replaced; another user's link, a directory, named pipe, device or socket at
+// path is refused without being opened, and so is one of the client's own files (own_files.h).
+// path is the bytes the player chose, used as they are. Returns the text for the main display:
+// the confirmation naming the path, or "Error - unable to open file" (or "write file") with the
+// path and the reason, and "Logfile was not saved!".
 std::string save_log_to_file(save_log_source &source, const char *path, int filter_index);

@@ -107,13 +107,17 @@ vesk_xml_reader::block_result vesk_xml_reader::read_block_checked(char *dest, in
   if (c == -1) {
     xml_notify("Warning in vesk_xml_reader::read_block(), file corruption - got EOF before trailing bracket.",
                NOTIFY_PERR);
+    note_damage(VESK_XML_CUT_SHORT);
     return BLOCK_FAILED;
   }
   if (tag_mode && c == '<')
     xml_notify("Warning in vesk_xml_reader::read_block(), got second open bracket?", NOTIFY_PERR);
   if (!tag_mode && c == '>')
     xml_notify("Warning in vesk_xml_reader::read_block(), got second closing bracket?", NOTIFY_PERR);
-  if (outside) return BLOCK_REFUSED;
+  if (outside) {
+    note_damage(VESK_XML_NOT_TEXT);
+    return BLOCK_REFUSED;
+  }
   compact_string(dest);
   return BLOCK_OK;
 }
@@ -197,6 +201,7 @@ void vesk_xml_reader::pop_stack_entry(const char *text) {
                NOTIFY_PERR);
   if (tag_stack_.empty()) {
     // A stray closing tag in a damaged file: nothing is open, so there is nothing to pop.
+    note_damage(VESK_XML_TAGS_MISMATCHED);
     xml_notify(std::string("Warning in vesk_xml_reader::pop_stack_entry() - closing tag '") + name +
                    "' found with no tag open.",
                NOTIFY_PERR);
@@ -204,10 +209,12 @@ void vesk_xml_reader::pop_stack_entry(const char *text) {
   }
   const std::string popped = std::move(tag_stack_.back());
   tag_stack_.pop_back();
-  if (popped != name)
+  if (popped != name) {
+    note_damage(VESK_XML_TAGS_MISMATCHED);
     xml_notify(std::string("Warning in vesk_xml_reader::pop_stack_entry() - popped tag '") + name +
                    "' did not match expected tag '" + popped + "'.",
                NOTIFY_PERR);
+  }
 }
 
 int vesk_xml_reader::read_tag(char *dest, int size) {
@@ -222,7 +229,11 @@ int vesk_xml_reader::read_tag(char *dest, int size) {
   int c;
   while ((c = get_char()) != -1 && c != '<') {
   }
-  if (c == -1) return 0;
+  if (c == -1) {
+    // The input ends inside an element that was never closed.
+    if (!tag_stack_.empty()) note_damage(VESK_XML_CUT_SHORT);
+    return 0;
+  }
   if (!read_block(dest, size, 1)) return 0;
   if (dest[0] == '/') {
     pop_stack_entry(dest);
@@ -289,6 +300,7 @@ void vesk_xml_reader::skip_data() {
   for (;;) {
     if (!skip_chunk()) {
       xml_notify("Warning in vesk_xml_reader::skip_data() - unable to read chunk?", NOTIFY_PERR);
+      note_damage(VESK_XML_CUT_SHORT);
       return;
     }
     if (!read_block(&block[0], SKIP_BLOCK_SIZE, 1)) {

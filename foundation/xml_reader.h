@@ -19,6 +19,11 @@
 #include <string>
 #include <vector>
 
+// How damage() names what a reader met.
+constexpr const char *VESK_XML_CUT_SHORT = "it is cut short";
+constexpr const char *VESK_XML_NOT_TEXT = "it holds bytes that are not text";
+constexpr const char *VESK_XML_TAGS_MISMATCHED = "its tags do not match";
+
 class vesk_xml_reader {
  public:
   // Longest tag text kept on the tag stack; longer tags are cut.
@@ -59,6 +64,11 @@ class vesk_xml_reader {
 
   // Depth of the tag stack (opening tags read and not yet closed).
   int stack_depth() const { return int(tag_stack_.size()); }
+  // The first damage met so far, as a file's reader tells it, or "" while there was none:
+  // VESK_XML_CUT_SHORT (the input ended inside a tag, a text or an open element),
+  // VESK_XML_NOT_TEXT (a tag or a text holding characters outside 32 to 126, such as NUL bytes)
+  // or VESK_XML_TAGS_MISMATCHED (a closing tag that closes nothing open, or another element).
+  const std::string &damage() const { return damage_; }
 
  protected:
   // Outcome of read_block: refused means the block ended at a bracket but held characters
@@ -77,12 +87,17 @@ class vesk_xml_reader {
   // Pops the top of the tag stack for a closing tag text ("/name"), warning when it does not
   // match; a closing tag with nothing open is warned about and ignored.
   void pop_stack_entry(const char *text);
+  // Keeps what as the damage met, unless some was met before.
+  void note_damage(const char *what) {
+    if (damage_.empty()) damage_ = what;
+  }
 
  private:
   // Reads and pops the closing tag of a leaf whose text was just read.
   void finish_leaf(int size);
 
   std::vector<std::string> tag_stack_;  // newest last
+  std::string damage_;
 };
 
 // Reads from an open file (fgetc). The file is positioned after the header line; the reader

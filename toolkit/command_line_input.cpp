@@ -315,7 +315,9 @@ void vesk_command_line_input::return_from_walk() {
 void vesk_command_line_input::enter_pressed() {
   std::vector<char> line(ENTER_BUFFER_BYTES);
   int cut = 0;
-  const int length = wxstring_to_ascii_buffer(GetValue(), line.data(), ENTER_BUFFER_BYTES, &cut);
+  const wxString value = GetValue();
+  const int length = wxstring_to_ascii_buffer(value, line.data(), ENTER_BUFFER_BYTES, &cut);
+  entered_text_ = hidden ? wxString() : value;
   // An entry walked to is entered in place of the kept text being edited, which comes back
   // afterwards; the walk ends here, in the history selected meanwhile if one was.
   wxString kept_in_walk;
@@ -337,6 +339,7 @@ void vesk_command_line_input::enter_pressed() {
   entering = 1;
   entered_replaced = 0;
   handle_command_entered(line.data());
+  entered_text_.clear();
   if (!kept_in_walk.empty()) put_back(kept_in_walk);
   entering = 0;
   kept.entered = 0;

@@ -90,6 +90,10 @@ class vesk_command_line_input : public wxTextCtrl {
   void put_back(const wxString &text);
   // While handle_command_entered runs: 1 when the entered text held put-back text.
   int entered_put_back() const { return kept.entered; }
+  // While handle_command_entered runs: the entered text as the player typed it, before it was
+  // read into plain ASCII (empty for hidden text). A path the player typed is taken from here,
+  // as its bytes.
+  const wxString &entered_text() const { return entered_text_; }
   void set_text_colors(const vesk_rgb &text, const vesk_rgb &background);
   void set_text_color(const vesk_rgb &text);
   void set_background_color(const vesk_rgb &background);
@@ -178,6 +182,7 @@ class vesk_command_line_input : public wxTextCtrl {
   // While handle_command_entered runs; and whether text was put back in the entered text's place.
   int entering = 0;
   int entered_replaced = 0;
+  wxString entered_text_;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -27,6 +27,16 @@ int wxstring_to_ascii_buffer(const wxString &text, char *out, int size, int *cut
   return utf8_to_ascii_buffer(bytes.data(), out, size, cut);
 }
 
+std::string wxstring_to_file_name(const wxString &text) {
+  const wxCharBuffer bytes = text.fn_str();
+  return bytes.data() ? std::string(bytes.data(), bytes.length()) : std::string();
+}
+
+std::string wxstring_to_utf8(const wxString &text) {
+  const wxCharBuffer bytes = to_utf8(text);
+  return std::string(bytes.data(), bytes.length());
+}
+
 wxString client_text_to_wxstring(const char *text) {
   vesk_fixed_string ascii;
   utf8_to_ascii(text ? text : "", ascii);

@@ -219,7 +219,13 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   void show_debug_settings();
   void show_debug_status();
   void debug_level_command(const char *argument);
-  void debug_filename_command(const char *argument);
+  // given: 0 when the line had no argument.
+  void debug_filename_command(const char *argument, int given);
+  // The argument of a client command line (argument within line) as the player typed it: the
+  // bytes of the entered text's line that reads as line does, after the command word. A path
+  // typed in the command line is so used as typed, never read into ASCII; a line that was not
+  // typed (a button, a menu) gives its own argument.
+  std::string typed_argument(const char *line, const char *argument) const;
 
   // ---- Menus (main_window_menus.cpp) ----
   // Builds the seven menus into menu_bar and installs the bar; binds ids 1 to 95.

@@ -19,11 +19,13 @@
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
 #include "foundation/string_buffer.h"
+#include "foundation/utf8_to_ascii.h"
 #include "foundation/words.h"
 #include "panels/automap/automap_display.h"
 #include "panels/hint_buttons.h"
 #include "panels/status_display.h"
 #include "toolkit/channel_window.h"
+#include "toolkit/wx_string_ascii.h"
 
 namespace {
 
@@ -251,7 +253,7 @@ void vesk_mw::run_client_command(int id, const char *text) {
       d->refresh_display();
       break;
     case CLIENT_COMMAND_DEBUGFILENAME:
-      debug_filename_command(rest);
+      debug_filename_command(typed_argument(text, rest).c_str(), rest != nullptr);
       d->refresh_display();
       break;
     case CLIENT_COMMAND_DEBUGFILL:
@@ -326,8 +328,28 @@ void vesk_mw::debug_level_command(const char *argument) {
   add_main_text("\n");
 }
 
-void vesk_mw::debug_filename_command(const char *argument) {
-  if (!argument) {
+std::string vesk_mw::typed_argument(const char *line, const char *argument) const {
+  const std::string read = argument ? argument : "";
+  const wxString entered = command_line_ ? command_line_->entered_text() : wxString();
+  if (!argument || entered.empty()) return read;
+  // The typed line that reads as this one; its words in the player's bytes.
+  const std::string utf8 = wxstring_to_utf8(entered);
+  for (const char *at = utf8.c_str(); at; at = next_line(at)) {
+    const std::string typed_line(at, size_t(line_length(at)));
+    if (utf8_to_ascii_string(typed_line.c_str()) != line) continue;
+    const std::string bytes = wxstring_to_file_name(wxString::FromUTF8(typed_line.c_str()));
+    const char *typed = next_arg(bytes.c_str());
+    // The command word as typed is the word the line was read with.
+    const size_t word = size_t(argument - line);
+    if (typed && size_t(typed - bytes.c_str()) == word && bytes.compare(0, word, line, word) == 0)
+      return typed;
+    break;
+  }
+  return read;
+}
+
+void vesk_mw::debug_filename_command(const char *argument, int given) {
+  if (!given) {
     show_debug_status();
     add_main_text("\n");
     add_main_text("You must give a filename to change the debug file.\n");
@@ -337,18 +359,26 @@ void vesk_mw::debug_filename_command(const char *argument) {
   vesk_fixed_string old_name;
   if (logfile_name()) old_name.append(logfile_name());
   if (logfile_is_open()) close_logfile();
+  std::string reasons;
   const char *message;
-  if (open_logfile(argument))
+  if (open_logfile(argument)) {
     message = "Debug logfile changed.\n";
-  else if (old_name.length() == 0)
-    message = "Unable to open logfile.  Please try again with a different name/path.\n";
-  else if (open_logfile(old_name.data()))
-    message = "Unable to open new logfile, old logfile not changed.\n";
-  else
-    message = "Unable to open new logfile, and could not re-open old logfile.  No logfile "
-              "currently set.\n";
+  } else {
+    // What the player needs to choose another name: the file and why it could not be opened.
+    reasons = std::string(logfile_open_failure()) + "\n";
+    if (old_name.length() == 0) {
+      message = "Unable to open logfile.  Please try again with a different name/path.\n";
+    } else if (open_logfile(old_name.data())) {
+      message = "Unable to open new logfile, old logfile not changed.\n";
+    } else {
+      reasons += std::string(logfile_open_failure()) + "\n";
+      message = "Unable to open new logfile, and could not re-open old logfile.  No logfile "
+                "currently set.\n";
+    }
+  }
   add_main_text("\n");
   add_main_text(message);
+  add_main_text(reasons.c_str());
   add_main_text("\n");
 }
 

@@ -8,7 +8,6 @@
 #include "client/main_window/main_window.h"
 #include "client/menu_bar.h"
 #include "client/settings/wendle_config_host.h"
-#include "foundation/string_buffer.h"
 #include "panels/automap/automap_display.h"
 #include "panels/group_display.h"
 #include "panels/status_bar.h"
@@ -26,9 +25,7 @@
 namespace {
 
 void describe(const wxFont &font, std::string &description, int &size) {
-  vesk_fixed_string text;
-  wxstring_to_ascii(font.GetNativeFontInfoDesc(), text);
-  description = text.data();
+  description = wxstring_to_utf8(font.GetNativeFontInfoDesc());
   size = font.GetPointSize();
 }
 

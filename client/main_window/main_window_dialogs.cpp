@@ -11,7 +11,6 @@
 #include "client/settings/wendle_config.h"
 #include "client/settings/wendle_config_host.h"
 #include "foundation/library_notify.h"
-#include "foundation/string_buffer.h"
 #include "toolkit/display_size.h"
 #include "toolkit/wx_string_ascii.h"
 
@@ -65,14 +64,14 @@ void pick_font(wxWindow *parent, int button) {
   if (dialog.ShowModal() != wxID_OK) return;
   wxFont chosen = dialog.GetFontData().GetChosenFont();
   chosen.SetPointSize(clamp_setting(chosen.GetPointSize(), kFontSizeMin, kFontSizeMax));
-  vesk_fixed_string description;
-  wxstring_to_ascii(chosen.GetNativeFontInfoDesc(), description);
+  // The description names the family as the font dialog does, in whatever script.
+  const std::string description = wxstring_to_utf8(chosen.GetNativeFontInfoDesc());
   wendle_config_host *look = wendle_config_get_host();
   if (button) {
-    look->apply_button_font(description.data(), chosen.GetPointSize());
+    look->apply_button_font(description.c_str(), chosen.GetPointSize());
     wendle_config_store_button_font(current_font(1));
   } else {
-    look->apply_main_font(description.data(), chosen.GetPointSize());
+    look->apply_main_font(description.c_str(), chosen.GetPointSize());
     wendle_config_store_main_font(current_font(0));
   }
 }
@@ -155,10 +154,10 @@ void vesk_mw::menu_file_save_logfile() {
   wxFileDialog dialog(this, "Save Logfile", "", "", kSaveLogFilter,
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK) return;
-  vesk_fixed_string path;
-  wxstring_to_ascii(dialog.GetPath(), path);
+  // The path is used as the dialog gave it; only the messages show it as plain text.
+  const std::string path = wxstring_to_file_name(dialog.GetPath());
   main_display_log log(main_display);
-  add_main_text(save_log_to_file(log, path.data(), dialog.GetFilterIndex()).c_str());
+  add_main_text(save_log_to_file(log, path.c_str(), dialog.GetFilterIndex()).c_str());
   refresh_main_display();
 }
 

@@ -7,6 +7,7 @@
 
 #include "client/settings/character_name.h"
 #include "client/settings/config_directory.h"
+#include "client/settings/save_failure_notice.h"
 #include "client/settings/settings_file_reader.h"
 #include "foundation/library_notify.h"
 #include "foundation/string_buffer.h"
@@ -21,8 +22,6 @@ namespace {
 constexpr const char *kConfigTag = "single_config";
 constexpr const char *kPopupListTag = "popup_window_list";
 constexpr const char *kPopupTag = "single_popup_window";
-constexpr const char *kCharacterDirectory = "char_configs";
-constexpr const char *kFileExtension = ".cfg";
 constexpr int kTextSize = 10000;  // longest tag or text read from a character file
 
 // How a value is put right after a load.
@@ -265,7 +264,7 @@ int character_config::save_config_xml(std::string *error) {
   std::string reason;
   if (debug_level > 2) debug_printf("character_config::save_config_xml %s\n", get_name());
 
-  if (!vesk_client_check_config_subdirectory(kCharacterDirectory, reason)) {
+  if (!vesk_client_check_config_subdirectory(kCharacterConfigDirectory, reason)) {
     if (debug_level > 1)
       debug_printf("Unable to create directory for config file '%s'.\n",
                    character_config_shown_path("").c_str());
@@ -287,6 +286,8 @@ int character_config::save_config_xml(std::string *error) {
     }
     ok = save.commit(reason);
   }
+  if (ok && save.other_links_broken())
+    tell_settings_links_broken(character_config_shown_path(get_name()));
   if (!ok) {
     if (debug_level > 0)
       debug_printf("Unable to save config file '%s'.\n", character_config_shown_path(get_name()).c_str());
@@ -359,13 +360,13 @@ void character_config::load_config_xml(vesk_xml_reader &reader) {
 }
 
 std::string character_config_path(const char *name) {
-  return std::string(kCharacterDirectory) + "/" + (name ? name : "") + kFileExtension;
+  return std::string(kCharacterConfigDirectory) + "/" + (name ? name : "") + kCharacterConfigExtension;
 }
 
 std::string character_config_shown_path(const char *name) {
   const char *base = vesk_client_get_config_directory();
-  std::string path = std::string(base ? base : "(null)") + "/" + kCharacterDirectory;
-  return name && *name ? path + "/" + name + kFileExtension : path;
+  std::string path = std::string(base ? base : "(null)") + "/" + kCharacterConfigDirectory;
+  return name && *name ? path + "/" + name + kCharacterConfigExtension : path;
 }
 
 int character_config_load_from(vesk_xml_reader &reader, const char *name, character_config *record) {
@@ -422,5 +423,15 @@ int FIXME::FIXME_temporary_load_function(const char *name, character_config *rec
     return 0;
   }
   vesk_xml_string_reader reader(content.data(), content.size());
-  return character_config_load_from(reader, name, record);
+  const int found = character_config_load_from(reader, name, record);
+  std::string damage = settings_file_damage(content, reader.damage());
+  if (damage.empty() && !found) damage = std::string("it holds no settings of '") + name + "'";
+  // What could not be read would be lost with the next save: a copy of the file stays, or,
+  // when none can be made, the file itself.
+  if (!damage.empty() &&
+      !keep_damaged_settings_file(character_config_path(name).c_str(),
+                                  character_config_shown_path(name), content, damage) &&
+      unreadable)
+    *unreadable = 1;
+  return found;
 }

@@ -16,7 +16,8 @@
 //   </single_config>
 //
 // Only the settings owner (wendle_config.h) touches a record. The record holds fonts as the GUI
-// library's native font description in plain ASCII and a point size; it needs no GUI itself.
+// library's native font description in UTF-8 (a family's name may be in any script; the file
+// keeps its bytes) and a point size; it needs no GUI itself.
 // Threads: GUI thread only.
 #pragma once
 
@@ -154,7 +155,11 @@ class character_config {
 // Reads the named character's file into the record. 1 when an element for that name was
 // found; 0 for a missing file or one without such an element (values read from rejected
 // elements stay in the record). A file that is there but cannot be read is told to the player
-// (settings_file_reader.h) and gives 0 with *unreadable (when given) set to 1.
+// (settings_file_reader.h) and gives 0 with *unreadable (when given) set to 1: the file is to be
+// left as it is. A file that is read but damaged (cut short, holding bytes that are no text,
+// empty, without an element of that name) is told too, and a copy of it kept beside it; when no
+// copy can be made, *unreadable is set as well. The settings read from a damaged file before
+// the damage stay in the record (1 when its element was found).
 namespace FIXME {
 int FIXME_temporary_load_function(const char *name, character_config *record, int *unreadable = nullptr);
 }
@@ -162,6 +167,10 @@ int FIXME_temporary_load_function(const char *name, character_config *record, in
 // The walk over a character file's top-level elements: each single_config is read into the
 // record until one carries the requested name (1); 0 when none does.
 int character_config_load_from(vesk_xml_reader &reader, const char *name, character_config *record);
+
+// The characters' files: <name>.cfg in this folder of the configuration directory.
+constexpr const char *kCharacterConfigDirectory = "char_configs";
+constexpr const char *kCharacterConfigExtension = ".cfg";
 
 // The file of a character (names that are no safe file name, see character_name.h, are neither
 // read nor written): char_configs/<name>.cfg, relative to the configuration directory, which is

@@ -6,6 +6,20 @@
 #include "client/settings/wendle_config_host.h"
 #include "foundation/regular_file.h"
 #include "foundation/string_buffer.h"
+#include "foundation/whole_file.h"
+
+namespace {
+
+constexpr const char *kLeftAsItIs = "(left as it is: this run's changes to it are not saved)";
+
+// On standard error, and in the main display once the window is up.
+void tell(const std::string &text) {
+  fprintf(stderr, "%s\n", text.c_str());
+  fflush(stderr);
+  wendle_config_get_host()->tell_player(text.c_str());
+}
+
+}  // namespace
 
 settings_file_read read_settings_file(const char *name, const std::string &shown_path,
                                       std::string &content, std::string &why) {
@@ -22,10 +36,40 @@ settings_file_read read_settings_file(const char *name, const std::string &shown
   return SETTINGS_FILE_UNREADABLE;
 }
 
+std::string settings_file_damage(const std::string &content, const std::string &reader_damage) {
+  if (content.empty()) return "it is empty";
+  // Zeros where a file had text: a crash or a disk fault, whatever else the reader made of it.
+  if (content.find('\0') != std::string::npos) return "it holds NUL bytes";
+  return reader_damage;
+}
+
+int keep_damaged_settings_file(const char *name, const std::string &shown_path,
+                               const std::string &content, const std::string &what) {
+  std::string why;
+  for (int n = 1; n <= kDamagedCopyNames; n++) {
+    const std::string suffix = ".damaged" + (n > 1 ? "." + std::to_string(n) : std::string());
+    vesk_whole_file copy;
+    std::string error;
+    if (!copy.open((std::string(name) + suffix).c_str(), VESK_ORDINARY_FILE_MODE,
+                   vesk_whole_file_rule::make_new, error)) {
+      why = copy.reason();
+      if (errno == EEXIST) continue;
+      break;
+    }
+    fwrite(content.data(), 1, content.size(), copy.file());
+    if (!copy.commit(error)) {
+      why = copy.reason();
+      break;
+    }
+    tell("Settings file '" + shown_path + "' is damaged (" + what + "): a copy is kept as '" +
+         shown_path + suffix + "', and the settings that could not be read start afresh");
+    return 1;
+  }
+  tell("Settings file '" + shown_path + "' is damaged (" + what + "), and no copy of it can be kept (" +
+       why + ") " + kLeftAsItIs);
+  return 0;
+}
+
 void tell_settings_read_failed(const std::string &path, const std::string &why) {
-  const std::string text = "Unable to read settings file '" + path + "': " + why +
-                           " (left as it is: this run's changes to it are not saved)";
-  fprintf(stderr, "%s\n", text.c_str());
-  fflush(stderr);
-  wendle_config_get_host()->tell_player(text.c_str());
+  tell("Unable to read settings file '" + path + "': " + why + " " + kLeftAsItIs);
 }

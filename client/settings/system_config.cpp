@@ -127,9 +127,12 @@ int vesk_client_system_config::load_system_config_content(const std::string &con
               "config file '",
               path, nullptr, NOTIFY_FERR);
     if (file) fclose(file);
+    const std::string damage = settings_file_damage(content, "it has no XML declaration");
+    keep_if_damaged(content, path, damage);
     return 0;
   }
 
+  std::string damage;
   {
     vesk_xml_file_reader reader(file);
     char tag[kTagSize + 1];
@@ -148,8 +151,10 @@ int vesk_client_system_config::load_system_config_content(const std::string &con
         reader.skip_data();
       }
     }
+    damage = settings_file_damage(content, reader.damage());
   }
   fclose(file);
+  keep_if_damaged(content, path, damage);
 
   if (!uuid[0]) {
     tell_path("Error in vesk_client_system_config::load_system_config_file() - file '", path,
@@ -157,6 +162,13 @@ int vesk_client_system_config::load_system_config_content(const std::string &con
     create_default_uuid();
   }
   return 1;
+}
+
+void vesk_client_system_config::keep_if_damaged(const std::string &content, const char *path,
+                                                const std::string &damage) {
+  // The next save would replace it, and with it what could not be read (the install id, say).
+  if (!damage.empty() && file_name && !keep_damaged_settings_file(file_name, path, content, damage))
+    file_kept = 1;
 }
 
 void vesk_client_system_config::load_xml_system_config(vesk_xml_reader &reader) {
@@ -233,6 +245,8 @@ void vesk_client_system_config::save_system_config_file() {
               "to config file '",
               path.data(), nullptr, NOTIFY_FERR);
     tell_settings_save_failed(path.data(), save.reason());
+  } else if (save.other_links_broken()) {
+    tell_settings_links_broken(path.data());
   }
 }
 

@@ -39,7 +39,10 @@ class vesk_client_system_config {
   // directory; messages name it by the directory's path). 1 when a file with a valid
   // header was read; fields the file lacks keep their values. The name is kept for later saves
   // even when the file cannot be opened. A file that is there but cannot be read is told to the
-  // player (settings_file_reader.h) and kept: no save writes it until a load reads it.
+  // player (settings_file_reader.h) and kept: no save writes it until a load reads it. A file
+  // that is read but damaged (no XML declaration, cut short, holding bytes that are no text,
+  // empty) is told too, and a copy of it kept beside it; when no copy can be made, the file is
+  // kept as one that cannot be read is.
   int load_system_config_file(const char *name);
   // The load once the file is read: content is the whole file, path names it in messages.
   int load_system_config_content(const std::string &content, const char *path);
@@ -65,7 +68,7 @@ class vesk_client_system_config {
   void set_system_music_enable(int value);
 
   const char *get_file_name() const { return file_name; }
-  // 1 while the file the last load found could not be read.
+  // 1 while the file the last load found could not be read (nor copied, when damaged).
   int is_file_kept() const { return file_kept; }
 
   char curr_config[kSystemConfigNameSize];
@@ -75,6 +78,10 @@ class vesk_client_system_config {
   int uuid_create_time = 0;
 
  private:
+  // A damaged file's copy kept beside it (damage says what is wrong; "" when nothing is); the
+  // file itself kept when none can be made.
+  void keep_if_damaged(const std::string &content, const char *path, const std::string &damage);
+
   char *file_name = nullptr;
   int file_kept = 0;
 };

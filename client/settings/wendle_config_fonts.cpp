@@ -1,27 +1,18 @@
 // The font dialog and the font-size items hand over wxFont objects; the record keeps them as
-// plain-ASCII native descriptions.
+// native descriptions in UTF-8, the family's name as the GUI library gives it.
 #include <wx/font.h>
 
+#include <string>
+
 #include "client/settings/wendle_config.h"
-#include "foundation/string_buffer.h"
 #include "toolkit/wx_string_ascii.h"
 
-namespace {
-
-void describe(const wxFont &font, vesk_fixed_string &description) {
-  wxstring_to_ascii(font.GetNativeFontInfoDesc(), description);
-}
-
-}  // namespace
-
 void wendle_config_store_main_font(const wxFont &font) {
-  vesk_fixed_string description;
-  describe(font, description);
-  WendleConfig::instance().active()->set_main_font(description.data(), font.GetPointSize());
+  WendleConfig::instance().active()->set_main_font(
+      wxstring_to_utf8(font.GetNativeFontInfoDesc()).c_str(), font.GetPointSize());
 }
 
 void wendle_config_store_button_font(const wxFont &font) {
-  vesk_fixed_string description;
-  describe(font, description);
-  WendleConfig::instance().active()->set_button_font(description.data(), font.GetPointSize());
+  WendleConfig::instance().active()->set_button_font(
+      wxstring_to_utf8(font.GetNativeFontInfoDesc()).c_str(), font.GetPointSize());
 }

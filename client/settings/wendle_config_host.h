@@ -47,7 +47,7 @@ class wendle_config_host {
   // settings folder passed over); one said before the main window is up is shown once it is.
   virtual void tell_player(const char *text) {}
 
-  // Toolkit look. Fonts travel as the GUI library's native description (plain ASCII) and a
+  // Toolkit look. Fonts travel as the GUI library's native description (UTF-8) and a
   // point size. The defaults stand for the toolkit's start-up fonts.
   virtual void get_main_font(std::string &description, int &size) { description.clear(); size = 8; }
   virtual void get_button_font(std::string &description, int &size) { description.clear(); size = 8; }

@@ -63,7 +63,7 @@ int vesk_soundpack::start_updater(int verbose, const char *server, const char *r
     return 0;
   }
   auto *created = new vesk_soundpack_updater;
-  created->set_local_soundpack_path((base_path + "/soundpack").c_str());
+  created->set_local_soundpack_path((base_path + "/" + SOUNDPACK_DIRECTORY_NAME).c_str());
   created->verbose = verbose;
   created->manifest_notice = manifest_notice;
   created->set_remote_host_parameters(server, remote_root, remote_manifest_name);

@@ -29,6 +29,9 @@ class vesk_sound_effect;
 class soundpack_music_channel;
 class vesk_soundpack_updater;
 
+// The tree the updater keeps, under the base path.
+constexpr const char *SOUNDPACK_DIRECTORY_NAME = "soundpack";
+
 // At most this many playouts of one sound run at once.
 constexpr int kMaxPlayoutsPerSound = 3;
 // Longest sound name taken from a request.

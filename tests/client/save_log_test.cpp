@@ -12,9 +12,11 @@
 #include <set>
 #include <string>
 
+#include "foundation/logfile.h"
 #include "tests/client/client_test_dirs.h"
 #include "tests/client/failing_file_seam.h"
 #include "tests/support/folder_files.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/small_tmpfs.h"
 #include "tests/support/unblocked_call.h"
@@ -141,6 +143,91 @@ TEST(SaveLog, ANameThatIsNoFileOrCannotBeWrittenIsRefusedWithItsReason) {
                    [&] { return save_log_to_file(display, refused.c_str(), 0); }, said));
   EXPECT_EQ(not_saved("open", refused, "Permission denied"), said);
   EXPECT_TRUE(names_in(dir.file("folder")).empty());
+}
+
+// The client's own files are no place for an export: the open log (under any name that leads to
+// it), the files of the configuration directory that the client reads and writes, and the
+// soundpack updater's own. Each is refused with the reason and left as it is; any other name in
+// the configuration directory takes the export.
+TEST(SaveLog, TheClientsOwnFilesAreRefusedWithTheReason) {
+  scratch_dir home, elsewhere;
+  entered_config_directory config(home.path());
+  ASSERT_EQ(1, config.entered());
+  const std::string dir = config.path();
+  for (const char *folder : {"char_configs", "soundpack", "soundpack/tmp"})
+    ASSERT_EQ(0, mkdir((dir + "/" + folder).c_str(), 0700)) << folder;
+  for (const char *name : {"quellmoor.cfg", "wendle_log.txt", "char_configs/Ana.cfg",
+                           "soundpack/update_manifest.lst", "soundpack/download.lck",
+                           "soundpack/tmp/update.tmp"})
+    write_file(dir + "/" + name, "kept");
+  log_capture open_log;
+  const std::string log = logfile_name();
+  ASSERT_EQ(0, link(log.c_str(), elsewhere.file("alias.log").c_str()));
+  ASSERT_EQ(0, symlink((dir + "/quellmoor.cfg").c_str(), elsewhere.file("link.html").c_str()));
+  const std::string log_file = "it is the client's own log file";
+  const std::string settings = "it is the client's own settings file";
+  const std::string updater = "it is the soundpack updater's own file";
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {dir + "/quellmoor.cfg", settings},
+      {dir + "/wendle_log.txt", log_file},
+      {dir + "/char_configs/Ana.cfg", settings},
+      {dir + "/char_configs/New.cfg", settings},
+      {dir + "/soundpack/update_manifest.lst", updater},
+      {dir + "/soundpack/download.lck", updater},
+      {dir + "/soundpack/tmp/update.tmp", updater},
+      {log, log_file},
+      {elsewhere.file("alias.log"), log_file},
+      {elsewhere.file("link.html"), settings},
+  };
+  fake_display display;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(not_saved("open", c.path, c.reason), save_log_to_file(display, c.path.c_str(), 0));
+  }
+  EXPECT_EQ(std::string::npos, open_log.text().find("scrollback"));
+  for (const char *name : {"quellmoor.cfg", "wendle_log.txt", "char_configs/Ana.cfg",
+                           "soundpack/update_manifest.lst", "soundpack/download.lck",
+                           "soundpack/tmp/update.tmp"})
+    EXPECT_EQ("kept", read_file(dir + "/" + name)) << name;
+  EXPECT_FALSE(file_exists(dir + "/char_configs/New.cfg"));
+  const std::string saved = dir + "/saved.html";
+  EXPECT_EQ("\n\nHTML log saved to file '" + saved + "'.\n\n",
+            save_log_to_file(display, saved.c_str(), 0));
+}
+
+// A link of the player's own at the chosen name is followed: the file it leads to takes the
+// export, whole, and the link stays. Another user's link is refused with the reason. A file with
+// another hard link is replaced whole all the same, and the confirmation says that the other
+// name keeps the earlier file.
+TEST(SaveLog, OnlyThePlayersLinksAreFollowedAndAHardLinkIsTold) {
+  scratch_dir dir, dotfiles;
+  fake_display display;
+  write_file(dotfiles.file("log.html"), kEarlierExport);
+  ASSERT_EQ(0, symlink(dotfiles.file("log.html").c_str(), dir.file("log.html").c_str()));
+  EXPECT_EQ("\n\nHTML log saved to file '" + dir.file("log.html") + "'.\n\n",
+            save_log_to_file(display, dir.file("log.html").c_str(), 0));
+  EXPECT_EQ("<html>scrollback</html>\n", read_file(dotfiles.file("log.html")));
+  char text[4096];
+  const ssize_t length = readlink(dir.file("log.html").c_str(), text, sizeof text);
+  EXPECT_EQ(dotfiles.file("log.html"), std::string(text, length > 0 ? size_t(length) : 0));
+
+  ASSERT_EQ(0, link(dotfiles.file("log.html").c_str(), dir.file("hard.html").c_str()));
+  EXPECT_EQ("\n\nPlain text log saved to file '" + dir.file("hard.html") + "'.\n\n" +
+                kOtherLinksKeepTheEarlierFile,
+            save_log_to_file(display, dir.file("hard.html").c_str(), 1));
+  EXPECT_EQ("scrollback\r\n", read_file(dir.file("hard.html")));
+  EXPECT_EQ("<html>scrollback</html>\n", read_file(dotfiles.file("log.html")));
+
+  if (geteuid() != 0) return;
+  write_file(dotfiles.file("theirs.html"), kEarlierExport);
+  ASSERT_EQ(0, symlink(dotfiles.file("theirs.html").c_str(), dir.file("theirs.html").c_str()));
+  ASSERT_EQ(0, lchown(dir.file("theirs.html").c_str(), kOrdinaryUserId, kOrdinaryUserId));
+  EXPECT_EQ(not_saved("open", dir.file("theirs.html"), "a link owned by another user"),
+            save_log_to_file(display, dir.file("theirs.html").c_str(), 0));
+  EXPECT_TRUE(still_the_earlier_export(dotfiles.file("theirs.html")));
 }
 
 }  // namespace

@@ -414,6 +414,43 @@ TEST_F(xml_test, EndOfFileInsideATag) {
   EXPECT_TRUE(notify_capture_contains("Warning in vesk_xml_reader::skip_data() - unable to read chunk?"));
 }
 
+// What a damaged document made the reader meet, read as a settings file is: its elements and
+// leaves walked to the end. The first damage is kept; a whole document has none.
+TEST_F(xml_test, TheFirstDamageIsKept) {
+  struct damage_case {
+    std::string doc;
+    const char *damage;
+  } cases[] = {
+      {"<a>\n  <b>1</b>\n</a>\n", ""},
+      {"<a>\n  <b>1</b>\n", VESK_XML_CUT_SHORT},
+      {"<a>\n  <b>1", VESK_XML_CUT_SHORT},
+      {"<a>\n  <b", VESK_XML_CUT_SHORT},
+      {"<a>\n  <b>1</b>\n  <c><d>", VESK_XML_CUT_SHORT},
+      {std::string("<a>\n  <b>1\0\0</b>\n</a>\n", 18), VESK_XML_NOT_TEXT},
+      {"<a>\n  <\x01\xfe>1</b>\n", VESK_XML_NOT_TEXT},
+      {"<a>\n  <b>1</c>\n</a>\n", VESK_XML_TAGS_MISMATCHED},
+      {"</a><a>\n  <b>1</b>", VESK_XML_TAGS_MISMATCHED},
+  };
+  for (const damage_case &c : cases) {
+    SCOPED_TRACE(c.doc);
+    vesk_xml_string_reader r(c.doc.data(), c.doc.size());
+    char tag[100], text[100];
+    std::function<void()> walk = [&] {
+      while (r.read_tag(tag, sizeof tag)) {
+        if (std::string(tag) == "b")
+          r.read_data(text, sizeof text);
+        else if (std::string(tag) == "c")
+          r.skip_data();
+        else
+          walk();
+      }
+    };
+    walk();
+    walk();
+    EXPECT_EQ(c.damage, r.damage());
+  }
+}
+
 TEST_F(xml_test, ReaderArgumentErrors) {
   vesk_xml_string_reader r("", 0);
   char buf[4];

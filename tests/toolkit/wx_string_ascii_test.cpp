@@ -77,4 +77,22 @@ TEST(WxStringAscii, BufferIsBounded) {
   EXPECT_EQ(wxstring_to_ascii_buffer("abc", buffer, 0), 0);
 }
 
+// A path or a name leaves the GUI library as the bytes it was given, whatever their script: a
+// folder of a French or Russian desktop, a font family named in Chinese. Read into ASCII they
+// would name another file, or none.
+TEST(WxStringAscii, PathsAndNamesKeepTheirBytes) {
+  const char *const names[] = {
+      "/home/ana/T\xc3\xa9l\xc3\xa9" "chargements/log.html",
+      "/home/ana/\xd0\x97\xd0\xb0\xd0\xb3\xd1\x80\xd1\x83\xd0\xb7\xd0\xba\xd0\xb8/log.txt",
+      "/home/ana/Downloads/log.html",
+      "",
+  };
+  for (const char *name : names) {
+    EXPECT_EQ(name, wxstring_to_file_name(wxString::FromUTF8(name))) << name;
+    EXPECT_EQ(name, wxstring_to_utf8(wxString::FromUTF8(name))) << name;
+  }
+  const char *family = "\xe6\x96\x87\xe6\xb3\x89\xe9\xa9\xbf\xe5\xbe\xae\xe7\xb1\xb3\xe9\xbb\x91 12";
+  EXPECT_EQ(family, wxstring_to_utf8(wxString::FromUTF8(family)));
+}
+
 }  // namespace

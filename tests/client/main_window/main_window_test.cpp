@@ -41,6 +41,7 @@
 #include "client_interface/wendle_rpc_messages.pb.h"
 #include "foundation/host_port.h"
 #include "foundation/library_notify.h"
+#include "foundation/logfile.h"
 #include "panels/automap/automap_display.h"
 #include "panels/builtin_images.h"
 #include "tests/client/client_test_dirs.h"
@@ -500,7 +501,8 @@ TEST_F(main_window_test, WhatTheSettingsSaidBeforeTheWindowIsShownWhenItComesUp)
 
 // "//debugfilename" opens its file as the log does: a named pipe there is no wait, a link is not
 // followed (its target, another user's file say, stays as it was); each is said on standard
-// error with the file and why, and in the display as a log that could not be opened.
+// error with the file and why, and in the display too, where the player typed it, after the
+// message of a log that could not be opened.
 TEST_F(main_window_test, DebugFilenameNeitherWaitsNorFollowsALink) {
   char folder[] = "/tmp/qm_debugfile_XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -518,7 +520,11 @@ TEST_F(main_window_test, DebugFilenameNeitherWaitsNorFollowsALink) {
       EXPECT_EQ(1, call_returns_unblocked(pipe, [&] {
                   mw->process_command(("//debugfilename " + name).c_str(), 0);
                 }));
-      EXPECT_NE(shown().substr(before.size()).find("Unable to open"), std::string::npos) << shown();
+      const std::string why = name == pipe ? "not a regular file" : "a symbolic link";
+      EXPECT_EQ(shown().substr(before.size()),
+                "\nUnable to open logfile.  Please try again with a different name/path.\n"
+                "Unable to open log file '" +
+                    name + "': " + why + "\n\n");
     }
     errors = said.text();
   }
@@ -527,6 +533,46 @@ TEST_F(main_window_test, DebugFilenameNeitherWaitsNorFollowsALink) {
   std::ifstream in(theirs);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, "theirs\n");
+  EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
+}
+
+// A file name typed after "//debugfilename" in the command line is used as the bytes typed, a
+// folder named with letters outside ASCII included; the display shows it as plain text. A line
+// that did not come from the command line takes its own argument.
+TEST_F(main_window_test, DebugFilenameTakesTheNameAsTyped) {
+  char folder[] = "/tmp/qm_debugfile_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string french = std::string(folder) + "/T\xc3\xa9l\xc3\xa9" "chargements";
+  const std::string russian = std::string(folder) + "/\xd0\x96\xd1\x83\xd1\x80\xd0\xbd\xd0\xb0\xd0\xbb";
+  ASSERT_EQ(mkdir(french.c_str(), 0700), 0);
+  log_capture kept_log;
+  {
+    stderr_capture quiet;
+    mw->command_line()->ChangeValue(
+        wxString::FromUTF8(("say hi\n//debugf " + french + "/debug log.txt").c_str()));
+    mw->command_line()->enter_pressed();
+  }
+  EXPECT_STREQ((french + "/debug log.txt").c_str(), logfile_name());
+  struct stat st;
+  EXPECT_EQ(0, stat((french + "/debug log.txt").c_str(), &st));
+  EXPECT_NE(shown().find("Debug logfile changed."), std::string::npos) << shown();
+  // A folder that is not there: said with its name as plain text.
+  std::string before = shown();
+  {
+    stderr_capture quiet;
+    mw->command_line()->ChangeValue(wxString::FromUTF8(("//debugfilename " + russian + "/x.log").c_str()));
+    mw->command_line()->enter_pressed();
+  }
+  EXPECT_NE(shown().substr(before.size()).find("Unable to open log file '" + std::string(folder) +
+                                                "/....../x.log': No such file or directory\n"),
+            std::string::npos)
+      << shown();
+  // Not typed: the line's own argument.
+  {
+    stderr_capture quiet;
+    mw->process_command(("//debugfilename " + std::string(folder) + "/plain.log").c_str(), 0);
+  }
+  EXPECT_STREQ((std::string(folder) + "/plain.log").c_str(), logfile_name());
   EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
 }
 

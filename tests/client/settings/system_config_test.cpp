@@ -153,6 +153,43 @@ TEST_F(SystemConfig, BadHeadersAreRefusedWhole) {
   }
 }
 
+// A file that is read but damaged is told on standard error with the file and what is wrong, and
+// a copy of it is kept beside it: the next save writes the file anew, and whatever the damaged
+// file held (the install id, say) is still in the copy.
+TEST_F(SystemConfig, ADamagedFileIsToldAndACopyKeptBesideIt) {
+  struct damage_case {
+    std::string content;
+    std::string what;
+    int loaded;
+  } cases[] = {
+      {"garbage\n<system_config_list>\n", "it has no XML declaration", 0},
+      {"", "it is empty", 0},
+      {std::string(kHeader) + "<system_config_list>\n  <uuid>DFLTkept", "it is cut short", 1},
+      {std::string(kHeader) + "<system_config_list>\n  <uuid>x</uuid>\n" + std::string(40, '\0'),
+       "it holds NUL bytes", 1},
+  };
+  for (const damage_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    remove((cfg() + ".damaged").c_str());
+    write_file(cfg(), c.content);
+    std::string errors;
+    {
+      stderr_capture standard_error;
+      EXPECT_EQ(c.loaded, config->load_system_config_file("quellmoor.cfg"));
+      errors = standard_error.text();
+    }
+    EXPECT_EQ("Settings file '" + cfg() + "' is damaged (" + c.what + "): a copy is kept as '" +
+                  cfg() + ".damaged', and the settings that could not be read start afresh\n",
+              errors);
+    EXPECT_EQ(c.content, read_file(cfg() + ".damaged"));
+    EXPECT_EQ(0, config->is_file_kept());
+    config->set_session_name("Ana");
+    EXPECT_NE(read_file(cfg()).find("<curr_config>Ana</curr_config>"), std::string::npos);
+    EXPECT_EQ(c.content, read_file(cfg() + ".damaged"));
+  }
+}
+
 TEST_F(SystemConfig, FileWithoutUuidGetsDefaultIdButIsNotRewritten) {
   std::string body = std::string(kHeader) +
                      "<system_config_list>\n  <system_audio_enable>0</system_audio_enable>\n"

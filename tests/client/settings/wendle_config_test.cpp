@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <map>
@@ -13,10 +16,12 @@
 #include "client/settings/config_directory.h"
 #include "client/settings/system_config.h"
 #include "client/settings/wendle_config_host.h"
+#include "foundation/whole_file.h"
 #include "tests/client/client_test_dirs.h"
 #include "tests/client/failing_file_seam.h"
 #include "tests/support/environment_holder.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/unblocked_call.h"
 
@@ -221,6 +226,164 @@ TEST_F(Settings, ASaveThatFailsIsToldWithItsFileAndWhy) {
   EXPECT_EQ(wendle_config_save(), 1);
   EXPECT_TRUE(host.told.empty());
   EXPECT_NE(read_file(character_file("Ana")), character_before);
+}
+
+// A settings file the player keeps in a folder of dotfiles, linked in place as GNU stow links
+// it: a save replaces the file the link leads to, whole, in its own folder, and the link stays,
+// for a character's file and for the system configuration. Another user's link is neither read
+// nor replaced: it is told with its reason, and the file it leads to stays as it was. (As root,
+// the test gives the link away; otherwise that part is left out.)
+TEST_F(Settings, ALinkedSettingsFileKeepsItsLinkAndOnlyThePlayersLinkIsFollowed) {
+  scratch_dir dotfiles;
+  wendle_config_switch_character("Ana");
+  ASSERT_EQ(wendle_config_save(), 1);
+  for (const std::string &name : {std::string("char_configs/Ana.cfg"), std::string("quellmoor.cfg")}) {
+    const std::string at = config_directory.path() + "/" + name;
+    const std::string kept = dotfiles.file(name.substr(name.rfind('/') + 1));
+    ASSERT_EQ(0, rename(at.c_str(), kept.c_str())) << name;
+    ASSERT_EQ(0, symlink(kept.c_str(), at.c_str())) << name;
+  }
+  WendleConfig::reset_for_tests();
+  system->load_system_config_file("quellmoor.cfg");
+  wendle_config_switch_character("Ana");
+  EXPECT_STREQ(WendleConfig::instance().active()->get_name(), "Ana");
+  WendleConfig::SetHintButtonEnable(0);
+  EXPECT_EQ(wendle_config_save(), 1);
+  system->set_session_name("Bea");
+  EXPECT_TRUE(host.told.empty()) << host.told.front();
+  auto link_of = [](const std::string &path) {
+    char text[4096];
+    const ssize_t length = readlink(path.c_str(), text, sizeof text);
+    return length < 0 ? std::string("(no link)") : std::string(text, size_t(length));
+  };
+  EXPECT_EQ(dotfiles.file("Ana.cfg"), link_of(character_file("Ana")));
+  EXPECT_EQ(dotfiles.file("quellmoor.cfg"), link_of(system_file()));
+  EXPECT_NE(read_file(dotfiles.file("Ana.cfg")).find("<hint_button_enable>0</hint_button_enable>"),
+            std::string::npos);
+  EXPECT_NE(read_file(dotfiles.file("quellmoor.cfg")).find("<curr_config>Bea</curr_config>"),
+            std::string::npos);
+  EXPECT_EQ(count_files(dotfiles.path()), 2);
+
+  if (geteuid() != 0) return;
+  ASSERT_EQ(0, lchown(character_file("Ana").c_str(), kOrdinaryUserId, kOrdinaryUserId));
+  const std::string before = read_file(dotfiles.file("Ana.cfg"));
+  WendleConfig::reset_for_tests();
+  std::string errors;
+  {
+    stderr_capture standard_error;
+    wendle_config_switch_character("Ana");
+    WendleConfig::SetHintButtonEnable(1);
+    EXPECT_EQ(wendle_config_save(), 1);
+    errors = standard_error.text();
+  }
+  const std::string told = "Unable to read settings file '" + character_file("Ana") +
+                           "': a link owned by another user (left as it is: this run's changes "
+                           "to it are not saved)";
+  EXPECT_EQ(host.told, std::vector<std::string>{told});
+  EXPECT_EQ(errors, told + "\n");
+  EXPECT_EQ(before, read_file(dotfiles.file("Ana.cfg")));
+  EXPECT_EQ(dotfiles.file("Ana.cfg"), link_of(character_file("Ana")));
+}
+
+// A settings file with another hard link is saved whole all the same (written in place, a cut
+// save would leave both names half-written), and the player is told that the other name keeps
+// the earlier settings; once it has no other name, a save says nothing.
+TEST_F(Settings, ASaveOverAHardLinkedFileSaysTheOtherNameKeepsTheEarlierSettings) {
+  scratch_dir dotfiles;
+  wendle_config_switch_character("Ana");
+  ASSERT_EQ(wendle_config_save(), 1);
+  ASSERT_EQ(0, link(character_file("Ana").c_str(), dotfiles.file("Ana.cfg").c_str()));
+  const std::string before = read_file(character_file("Ana"));
+  WendleConfig::SetHintButtonEnable(0);
+  {
+    stderr_capture standard_error;
+    EXPECT_EQ(wendle_config_save(), 1);
+  }
+  EXPECT_EQ(host.told, std::vector<std::string>{"Settings file '" + character_file("Ana") +
+                                                "' had other hard links: it was saved whole, and "
+                                                "they keep the earlier settings (a symbolic link "
+                                                "to it keeps up with the changes)"});
+  EXPECT_EQ(before, read_file(dotfiles.file("Ana.cfg")));
+  EXPECT_NE(before, read_file(character_file("Ana")));
+  host.told.clear();
+  WendleConfig::SetHintButtonEnable(1);
+  EXPECT_EQ(wendle_config_save(), 1);
+  EXPECT_TRUE(host.told.empty());
+}
+
+// A character's file that was read but is damaged (cut short, random bytes, NUL bytes, empty,
+// the settings of another character) is told with the file and what is wrong, and a copy of it
+// is kept beside it before the next save writes the file anew; the settings read before the
+// damage are kept. When no copy can be made, that is told and the file left as it is.
+TEST_F(Settings, ADamagedCharacterFileIsToldAndACopyKeptBesideIt) {
+  wendle_config_switch_character("Ana");
+  WendleConfig::SetHintButtonEnable(0);
+  ASSERT_EQ(wendle_config_save(), 1);
+  const std::string whole = read_file(character_file("Ana"));
+  const size_t cut_at = whole.find("<hint_button_enable>") + 30;
+  struct damage_case {
+    const char *kind;
+    std::string content;
+    std::string what;
+    int hints;  // the hint buttons setting after the load: 0 when it was read from the file
+  } cases[] = {
+      {"cut short", whole.substr(0, cut_at), "it is cut short", 0},
+      {"random bytes", std::string("\x8f\x13<\xfe\x01>\xc3(q\x7f\x02", 11), "it holds bytes that are not text", 1},
+      {"zeros", whole.substr(0, 200) + std::string(300, '\0'), "it holds NUL bytes", 1},
+      {"empty", "", "it is empty", 1},
+      {"another character's", "<single_config>\n  <name>Bea</name>\n</single_config>\n",
+       "it holds no settings of 'Ana'", 1},
+  };
+  const std::string copy = character_file("Ana") + ".damaged";
+  for (const damage_case &c : cases) {
+    SCOPED_TRACE(c.kind);
+    WendleConfig::reset_for_tests();
+    host.told.clear();
+    remove(copy.c_str());
+    write_file(character_file("Ana"), c.content);
+    std::string errors;
+    {
+      stderr_capture standard_error;
+      wendle_config_switch_character("Ana");
+      errors = standard_error.text();
+    }
+    const std::string told = "Settings file '" + character_file("Ana") + "' is damaged (" + c.what +
+                             "): a copy is kept as '" + copy +
+                             "', and the settings that could not be read start afresh";
+    EXPECT_EQ(host.told, std::vector<std::string>{told});
+    EXPECT_EQ(errors, told + "\n");
+    EXPECT_EQ(c.content, read_file(copy));
+    EXPECT_EQ(c.hints, WendleConfig::GetHintButtonEnable());
+    EXPECT_EQ(wendle_config_save(), 1);
+    EXPECT_NE(read_file(character_file("Ana")).find("<name>Ana</name>"), std::string::npos);
+    EXPECT_EQ(c.content, read_file(copy));
+  }
+  // A second damaged load keeps the first copy and makes the next.
+  write_file(character_file("Ana"), "");
+  WendleConfig::reset_for_tests();
+  {
+    stderr_capture standard_error;
+    wendle_config_switch_character("Ana");
+  }
+  EXPECT_EQ("", read_file(copy + ".2"));
+  // No room for the copy: the damaged file stays as it is.
+  WendleConfig::reset_for_tests();
+  host.told.clear();
+  write_file(character_file("Ana"), "garbage");
+  {
+    stderr_capture standard_error;
+    vesk_whole_file::fail_writes_with(ENOSPC, "Ana.cfg.damaged.3");
+    wendle_config_switch_character("Ana");
+    vesk_whole_file::fail_writes_with(0);
+    EXPECT_EQ(wendle_config_save(), 1);
+  }
+  EXPECT_EQ(host.told, std::vector<std::string>{
+                           "Settings file '" + character_file("Ana") +
+                           "' is damaged (it holds no settings of 'Ana'), and no copy of it can be "
+                           "kept (No space left on device) (left as it is: this run's changes to it "
+                           "are not saved)"});
+  EXPECT_EQ("garbage", read_file(character_file("Ana")));
+  EXPECT_FALSE(file_exists(copy + ".3"));
 }
 
 TEST_F(Settings, ActivatingAppliesTheWholeRecordIncludingPaletteLinksAndTooltips) {
