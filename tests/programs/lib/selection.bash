@@ -4,16 +4,18 @@
 
 selection_pid=
 
-# paste FORM TEXT: TEXT (printf's escapes) becomes the primary selection, offered by an xclip in
-# the one form FORM (STRING, UTF8_STRING, ...) until the next paste takes its place, and
-# Control+V pastes it into the command line.
+# paste FORM TEXT [SELECTION]: TEXT (printf's escapes) becomes the primary selection (or the
+# SELECTION named: clipboard, which a GTK text entry pastes), offered by an xclip in the one form
+# FORM (STRING, UTF8_STRING, ...) until the next paste takes its place, and Control+V pastes it
+# into the focused window (the client's command line takes the primary selection).
 paste() {
+  local selection=${3:-primary}
   stop_selection
   printf "$2" >"$scratch/selection"
-  xclip -quiet -t "$1" -i -selection primary "$scratch/selection" >/dev/null 2>&1 &
+  xclip -quiet -t "$1" -i -selection "$selection" "$scratch/selection" >/dev/null 2>&1 &
   selection_pid=$!
   selection_served() {
-    [ "$(timeout 20 xclip -o -t "$1" -selection primary 2>/dev/null | wc -c)" = \
+    [ "$(timeout 20 xclip -o -t "$1" -selection "$selection" 2>/dev/null | wc -c)" = \
       "$(wc -c <"$scratch/selection")" ]
   }
   wait_until selection_served "$1" || fail "xclip never served the selection as $1"
