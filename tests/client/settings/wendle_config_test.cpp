@@ -386,6 +386,21 @@ TEST_F(Settings, ADamagedCharacterFileIsToldAndACopyKeptBesideIt) {
   EXPECT_FALSE(file_exists(copy + ".3"));
 }
 
+// A font's family may be named in any script (Chinese fonts name themselves so): the description
+// stored from the font dialog (UTF-8) is saved as its bytes and reads back as the same text.
+TEST_F(Settings, AFontNamedOutsideAsciiIsKeptAsItsBytes) {
+  const std::string description =
+      "\xe6\x96\x87\xe6\xb3\x89\xe9\xa9\xbf\xe5\xbe\xae\xe7\xb1\xb3\xe9\xbb\x91 Bold 12";
+  wendle_config_switch_character("Ana");
+  WendleConfig::instance().active()->set_main_font(description.c_str(), 12);
+  WendleConfig::instance().active()->set_button_font(description.c_str(), 9);
+  ASSERT_EQ(wendle_config_save(), 1);
+  character_config read_back("", 8, "", 8);
+  ASSERT_EQ(1, FIXME::FIXME_temporary_load_function("Ana", &read_back));
+  EXPECT_EQ(description, read_back.font);
+  EXPECT_EQ(description, read_back.button_font);
+}
+
 TEST_F(Settings, ActivatingAppliesTheWholeRecordIncludingPaletteLinksAndTooltips) {
   wendle_config_switch_character("Aldric");
   WendleConfig::SetFontColorsSetting(1);
