@@ -1,9 +1,9 @@
 // The files the client keeps for itself, which a file the player saves (the scrollback, say)
 // must never take: the log it writes (wherever it is open), and in the configuration directory
 // the system configuration, the character settings, the default log and the soundpack updater's
-// own files. Saving over one of them would replace the open log, the rest of
-// the run's log going to a file no name leads to any more, or the settings that the next start
-// reads (the last character, the audio switches, the install id).
+// own files. Saving over one of them would replace the open log, the rest of the run's log going
+// to a file no name leads to any more, or the settings that the next start reads (the last
+// character, the audio switches, the install id).
 //
 // Threads: GUI thread only.
 #pragma once

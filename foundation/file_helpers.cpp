@@ -269,9 +269,8 @@ class directory_walk {
 
 // The directory at path (no trailing '/') must be ours alone: a real directory owned by this
 // user that nobody else may write, or a link of this user's or root's that leads to such a
-// directory; and
-// no one else may change the way to it (directory_walk). The descriptor (O_PATH) of the
-// directory, or -1 with why.
+// directory; and no one else may change the way to it (directory_walk). The descriptor (O_PATH)
+// of the directory, or -1 with why.
 int open_private_directory(const std::string &path, std::string &why) {
   const size_t slash = path.rfind('/');
   const std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

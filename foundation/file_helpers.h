@@ -54,16 +54,16 @@ int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason)
 // link, mode 0600, then deleted). Ours alone is a real directory owned by this user that no one
 // else may write (a fallback under /tmp could otherwise be a directory another user planted), or
 // a symbolic link owned by this user or root that leads to such a directory, every further link
-// on its way being this user's or root's (another user's link could lead anywhere). Nor may anyone else
-// change the way there: each directory the path (and its links) passes through, from "/" for an
-// absolute path or from the working directory for a relative one, must be this user's or root's
-// and writable by no one else, unless it is sticky and the name taken in it is this user's or
-// root's (as /tmp/<name> is); each link on the way, this user's or root's. Writable by no one
-// else: no write permission for others, and group write only where the group is this user's
-// alone (private_group.h), as a home of mode 0775 under umask 002 is. The path is walked one name
-// at a time through descriptors, so what is checked is what it leads to. A directory that is
-// refused is not left made: those this call made are removed again (innermost first, and only
-// while empty).
+// on its way being this user's or root's (another user's link could lead anywhere). Nor may
+// anyone else change the way there: each directory the path (and its links) passes through, from
+// "/" for an absolute path or from the working directory for a relative one, must be this user's
+// or root's and writable by no one else, unless it is sticky and the name taken in it is this
+// user's or root's (as /tmp/<name> is); each link on the way, this user's or root's. Writable by
+// no one else: no write permission for others, and group write only where the group is this
+// user's alone (private_group.h), as a home of mode 0775 under umask 002 is. The path is walked
+// one name at a time through descriptors, so what is checked is what it leads to. A directory
+// that is refused is not left made: those this call made are removed again (innermost first, and
+// only while empty).
 // 1 when all holds; 0 otherwise with the directory, the failing directory on the way or the
 // probe path appended to reason, and why set to what is wrong: "cannot be made: " or
 // "cannot make <the directory on the way>: " and the system's reason; "not a directory"; "owned

@@ -63,9 +63,9 @@ int open_checked(int folder, const char *name, bool follow, int flags, int mode,
   }
   // O_NONBLOCK: should a pipe have taken the file's place since the look, the open returns at
   // once instead of waiting for its other end, and the check below refuses it.
-  const int descriptor = openat(folder, name,
-                                flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW),
-                                mode_t(mode));
+  const int no_follow_open = follow ? 0 : O_NOFOLLOW;
+  const int descriptor =
+      openat(folder, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | no_follow_open, mode_t(mode));
   if (descriptor < 0) {
     const int error = errno;
     // What took the name meanwhile says more than the system's reason for it would.
@@ -147,7 +147,6 @@ int vesk_file_place::find(const char *path, vesk_link_rule rule, std::string &wh
   if (folder_ >= 0) close(folder_);
   folder_ = -1;
   name_.clear();
-  through_link_ = 0;
   follow_last_ = rule == vesk_link_rule::follow_any;
   if (!path || !*path) return failed(ENOENT, "", why, system_error);
   std::string folder_part;
@@ -193,7 +192,6 @@ int vesk_file_place::find(const char *path, vesk_link_rule rule, std::string &wh
     close(folder_);
     folder_ = next;
     name_ = target_name;
-    through_link_ = 1;
   }
   if (system_error) *system_error = 0;
   return 1;

@@ -3,10 +3,10 @@
 // rule holds for all of them: the open never waits (a named pipe without a writer or a reader
 // would hold it until one came, a device or a socket could hold a read for ever), and only a
 // regular file is kept. What is at the name is looked at first, and anything but a regular file
-// (or a directory, which the open itself refuses for writing, and the check after it for
-// reading) is refused without being opened, since opening a device may act on it; the open then
-// looks again through the descriptor, so that something put in place between the two is refused
-// as well.
+// or a directory is refused without being opened, since opening a device may act on it (a
+// directory is left to the open, which refuses it for writing with the system's reason, and to
+// the look through the descriptor after it); that look refuses as well what was put in place
+// between the two.
 //
 // A symbolic link at the file's name is taken by a link rule:
 //   refuse          never followed: "a symbolic link" (a file of the program's own, the log).
@@ -61,8 +61,6 @@ class vesk_file_place {
   // The folder (an O_PATH descriptor, -1 before a successful find) and the name in it.
   int folder() const { return folder_; }
   const std::string &name() const { return name_; }
-  // 1 when a link was followed to reach the place (follow_trusted).
-  int through_link() const { return through_link_; }
   // Gives the folder's descriptor up to the caller, who closes it; the place keeps -1.
   int release_folder();
   // Opens the file at the place, as vesk_open_regular_file_at does (follow_any: a link at the
@@ -75,7 +73,6 @@ class vesk_file_place {
 
   int folder_ = -1;
   std::string name_;
-  int through_link_ = 0;
   int follow_last_ = 0;
 };
 

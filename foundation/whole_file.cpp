@@ -376,7 +376,8 @@ int vesk_whole_file::put_in_place() {
   int placed = 0;
   if (replace) {
     if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) placed = errno;
-  } else if (renameat2(folder_, temporary_.c_str(), folder_, name_.c_str(), RENAME_NOREPLACE) != 0) {
+  } else if (renameat2(folder_, temporary_.c_str(), folder_, name_.c_str(), RENAME_NOREPLACE) !=
+             0) {
     placed = errno;
     // A file system without renaming that refuses to replace: a second name, then the first
     // gone.

@@ -360,7 +360,8 @@ void character_config::load_config_xml(vesk_xml_reader &reader) {
 }
 
 std::string character_config_path(const char *name) {
-  return std::string(kCharacterConfigDirectory) + "/" + (name ? name : "") + kCharacterConfigExtension;
+  return std::string(kCharacterConfigDirectory) + "/" + (name ? name : "") +
+         kCharacterConfigExtension;
 }
 
 std::string character_config_shown_path(const char *name) {

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "client/settings/wendle_config_host.h"
+#include "client/settings/save_failure_notice.h"
 #include "foundation/regular_file.h"
 #include "foundation/string_buffer.h"
 #include "foundation/whole_file.h"
@@ -11,13 +11,6 @@
 namespace {
 
 constexpr const char *kLeftAsItIs = "(left as it is: this run's changes to it are not saved)";
-
-// On standard error, and in the main display once the window is up.
-void tell(const std::string &text) {
-  fprintf(stderr, "%s\n", text.c_str());
-  fflush(stderr);
-  wendle_config_get_host()->tell_player(text.c_str());
-}
 
 }  // namespace
 
@@ -61,15 +54,16 @@ int keep_damaged_settings_file(const char *name, const std::string &shown_path,
       why = copy.reason();
       break;
     }
-    tell("Settings file '" + shown_path + "' is damaged (" + what + "): a copy is kept as '" +
-         shown_path + suffix + "', and the settings that could not be read start afresh");
+    tell_settings_notice("Settings file '" + shown_path + "' is damaged (" + what +
+                         "): a copy is kept as '" + shown_path + suffix +
+                         "', and the settings that could not be read start afresh");
     return 1;
   }
-  tell("Settings file '" + shown_path + "' is damaged (" + what + "), and no copy of it can be kept (" +
-       why + ") " + kLeftAsItIs);
+  tell_settings_notice("Settings file '" + shown_path + "' is damaged (" + what +
+                       "), and no copy of it can be kept (" + why + ") " + kLeftAsItIs);
   return 0;
 }
 
 void tell_settings_read_failed(const std::string &path, const std::string &why) {
-  tell("Unable to read settings file '" + path + "': " + why + " " + kLeftAsItIs);
+  tell_settings_notice("Unable to read settings file '" + path + "': " + why + " " + kLeftAsItIs);
 }

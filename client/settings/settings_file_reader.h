@@ -3,12 +3,13 @@
 // is said to the player, on standard error and in the main display, with the file and the
 // reason; the caller then leaves that file as it is for the rest of the run, since a save would
 // replace what the player has with defaults. A file that is read but turns out damaged (cut
-// short, holding bytes that are no text, empty) is said too, and a copy of it kept. A named pipe or a device in the file's place is
-// passed over without being waited on (regular_file.h). A link at the file's name is followed as a
-// save follows it (foundation/whole_file.h): when the player (or root) owns it and it leads to a
-// regular file of the player's, that file is read; any other link (another user's, one that leads
-// nowhere, one to something that is no regular file) cannot be read, with its reason. A missing
-// file is no failure: the settings start from their defaults, as on a first start.
+// short, holding bytes that are no text, empty) is said too, and a copy of it kept. A named pipe
+// or a device in the file's place is passed over without being waited on (regular_file.h). A
+// link at the file's name is followed as a save follows it (foundation/whole_file.h): when the
+// player (or root) owns it and it leads to a regular file of the player's, that file is read; any
+// other link (another user's, one that leads nowhere, one to something that is no regular file)
+// cannot be read, with its reason. A missing file is no failure: the settings start from their
+// defaults, as on a first start.
 //
 // Threads: GUI thread only.
 #pragma once

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "foundation/file_helpers.h"
 #include "foundation/library_notify.h"
 #include "net/dns_cache.h"
 #include "sound/http/http_message_engine.h"

@@ -211,7 +211,6 @@ TEST_F(regular_file_test, ALinkIsTakenByItsRule) {
   vesk_file_place place;
   std::string why;
   ASSERT_EQ(1, place.find((in + "/relative").c_str(), vesk_link_rule::follow_trusted, why)) << why;
-  EXPECT_EQ(1, place.through_link());
   EXPECT_EQ("file", place.name());
   struct stat found, file;
   ASSERT_EQ(0, fstatat(place.folder(), place.name().c_str(), &found, AT_SYMLINK_NOFOLLOW));
