@@ -60,7 +60,12 @@ bool is_temporary_name(const char *name) {
 
 // Every writer holds this lock on its temporary file for as long as it lives; a temporary that
 // nobody holds was left by a writer that is gone.
-bool hold(int descriptor) { return flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
+enum class hold_result { held, held_by_another, no_locks };
+hold_result hold(int descriptor) {
+  if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return hold_result::held;
+  // A file system without locks: nothing of it is taken for a leftover, nor kept from a writer.
+  return errno == EWOULDBLOCK ? hold_result::held_by_another : hold_result::no_locks;
+}
 
 // The folders whose leftovers this process has cleared, by device and inode.
 std::mutex cleared_lock;
@@ -84,7 +89,7 @@ void remove_leftovers(int folder) {
     if (left < 0) left = vesk_open_regular_file_at(folder, entry->d_name, O_WRONLY, 0, why);
     if (left < 0) continue;
     struct stat held, named;
-    if (fstat(left, &held) == 0 && held.st_uid == geteuid() && hold(left) &&
+    if (fstat(left, &held) == 0 && held.st_uid == geteuid() && hold(left) == hold_result::held &&
         fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         named.st_dev == held.st_dev && named.st_ino == held.st_ino)
       unlinkat(folder, entry->d_name, 0);
@@ -218,7 +223,7 @@ int vesk_whole_file::make_temporary(int mode) {
     const std::string candidate = temporary_candidate();
     descriptor_ = openat(folder_, candidate.c_str(),
                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
-    if (descriptor_ >= 0 && hold(descriptor_)) {
+    if (descriptor_ >= 0 && hold(descriptor_) != hold_result::held_by_another) {
       temporary_ = candidate;
       return 0;
     }
