@@ -57,7 +57,6 @@ int vesk_http_fork(const char *address) {
     url = "http://";
   url += address;
 
-  char *const argv[] = {const_cast<char *>(VESK_BROWSER_COMMAND), &url[0], nullptr};
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   // The browser gets default signal handling and an empty mask whatever this process set up
@@ -79,9 +78,14 @@ int vesk_http_fork(const char *address) {
 
   system_call_running = 1;
   pid_t pid = 0;
-  // glibc reports a program that cannot be executed (not on PATH, not executable) as the
-  // result of the call itself.
-  const int error = posix_spawnp(&pid, VESK_BROWSER_COMMAND, nullptr, &attr, argv, environ);
+  int error = ENOENT;
+  for (const char *command : VESK_BROWSER_COMMANDS) {
+    char *const argv[] = {const_cast<char *>(command), &url[0], nullptr};
+    // glibc reports a program that cannot be executed (not on PATH, not executable) as the
+    // result of the call itself: the next command is tried then.
+    error = posix_spawnp(&pid, command, nullptr, &attr, argv, environ);
+    if (error == 0) break;
+  }
   system_call_running = 0;
   posix_spawnattr_destroy(&attr);
   if (error != 0) {

@@ -2,20 +2,22 @@
 // fork-and-exec and exec-in-place of the server role (which the client never calls).
 #pragma once
 
-// The program started for web pages, looked up on PATH.
-constexpr const char *VESK_BROWSER_COMMAND = "chromium-browser";
+// The programs that can open a web page, looked up on PATH in this order: the browser, then the
+// desktop's own opener (xdg-utils), which starts whatever browser the player chose.
+constexpr const char *VESK_BROWSER_COMMANDS[] = {"chromium-browser", "xdg-open"};
 
 // 1 exactly while vesk_http_fork is starting the browser. A SIGCHLD handler that reaps any
 // child reads it: a failed waitpid meanwhile concerns the browser, not one of its own children.
 extern int system_call_running;
 
 // Opens the address in the external browser. The address comes from text the server sent, so
-// no shell ever sees it: the browser is started directly (posix_spawnp) with the address as its
-// one argument. An address without an "http://", "https://" or "ftp://" scheme gets "http://"
+// no shell ever sees it: the first of VESK_BROWSER_COMMANDS that can be started is started
+// directly (posix_spawnp) with the address as its one argument. An address without an "http://", "https://" or "ftp://" scheme gets "http://"
 // in front; one beginning with '-' (which the browser would take as an option), an empty one
 // and a null one are refused. Returns as soon as the browser has been started (a background
 // thread reaps it when it ends), so the caller's loop never stalls on the browser: 1 started;
-// 0 refused or not started (the failure is reported, softfail, module 100).
+// 0 refused, or none of the commands could be started (reported once, softfail, module 100,
+// with the reason the last one gave).
 int vesk_http_fork(const char *address);
 
 // 1 when the executable image cannot be opened or is 99 bytes or smaller; 0 when it looks

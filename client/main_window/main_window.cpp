@@ -403,7 +403,9 @@ void vesk_mw::repaint_handler(wxPaintEvent &) {
 
 void vesk_mw::mouse_handler(wxMouseEvent &event) {
   event.Skip();
-  if (!background || !event.LeftIsDown() || !background->link_hit(event.GetX(), event.GetY()))
+  // The press of the left button opens the page, once: neither the motion events of a hand that
+  // moves while it presses nor the release open it again.
+  if (!background || !event.LeftDown() || !background->link_hit(event.GetX(), event.GetY()))
     return;
   // The web site's main page, as the menu item opens it.
   menu_web_link(MENU_WEB_SITE);

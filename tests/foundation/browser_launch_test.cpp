@@ -19,8 +19,9 @@
 
 namespace {
 
-// A stand-in "chromium-browser" first on PATH: it records its process id and arguments, then
-// stays alive until the test lets it go, so the test can see that the launch did not wait.
+// Stand-ins for the programs that open web pages, alone on PATH (with the two tools they use):
+// each records its process id, its name and its arguments, then stays alive until the test lets
+// it go, so the test can see that the launch did not wait.
 class browser_launch_test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -28,18 +29,27 @@ class browser_launch_test : public ::testing::Test {
     char templ[] = "/tmp/qm_browser_XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir_ = templ;
-    ASSERT_EQ(mkdir((dir_ + "/bin").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir((dir_ + "/empty").c_str(), 0700), 0);
-    const std::string stub = dir_ + "/bin/chromium-browser";
+    for (const char *sub : {"/bin", "/tools", "/empty"})
+      ASSERT_EQ(mkdir((dir_ + sub).c_str(), 0700), 0);
+    for (const char *tool : {"mv", "sleep"}) {
+      const std::string found = "/usr/bin/" + std::string(tool);
+      const std::string target = access(found.c_str(), X_OK) == 0 ? found : "/bin/" + std::string(tool);
+      ASSERT_EQ(symlink(target.c_str(), (dir_ + "/tools/" + tool).c_str()), 0);
+    }
+    put_stand_in("chromium-browser");
+    old_path_ = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (dir_ + "/bin:" + dir_ + "/tools").c_str(), 1);
+  }
+  void put_stand_in(const char *name) {
+    const std::string stub = dir_ + "/bin/" + name;
     std::ofstream f(stub);
     f << "#!/bin/sh\n"
-         "{ echo $$; echo $#; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$QM_STUB_OUT.tmp\"\n"
+         "{ echo $$; echo \"${0##*/}\"; echo $#; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } "
+         "> \"$QM_STUB_OUT.tmp\"\n"
          "mv \"$QM_STUB_OUT.tmp\" \"$QM_STUB_OUT\"\n"
          "n=0; while [ ! -e \"$QM_STUB_RELEASE\" ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n";
     f.close();
     ASSERT_EQ(chmod(stub.c_str(), 0700), 0);
-    old_path_ = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
-    setenv("PATH", (dir_ + "/bin:" + old_path_).c_str(), 1);
   }
   void TearDown() override {
     // No stand-in outlives the test (one would hold CTest's output pipe open).
@@ -55,13 +65,17 @@ class browser_launch_test : public ::testing::Test {
     EXPECT_EQ(system(cmd.c_str()), 0);
   }
 
-  // Launches and gives what the stub recorded: its pid, then its arguments, one a line.
+  // Launches and gives what the stand-in recorded: its pid, its name, the number of its
+  // arguments, then the arguments, one a line.
   std::vector<std::string> launch(const char *address, int run) {
     const std::string out = dir_ + "/out" + std::to_string(run);
     const std::string release = dir_ + "/release" + std::to_string(run);
     stub_out_.set(out);
     stub_release_.set(release);
-    EXPECT_EQ(vesk_http_fork(address), 1) << address;
+    if (vesk_http_fork(address) != 1) {
+      ADD_FAILURE() << "no program started for " << address;
+      return {};
+    }
     // The stub runs on its own now; wait until it has written what it was given.
     for (test_deadline limit; access(out.c_str(), F_OK) != 0 && !limit.passed();) usleep(10000);
     std::ifstream in(out);
@@ -102,11 +116,32 @@ TEST_F(browser_launch_test, AddressReachesTheBrowserAsOneArgument) {
   int run = 0;
   for (const auto &c : cases) {
     auto lines = launch(c.address.c_str(), run++);
-    ASSERT_EQ(lines.size(), 3u) << c.address;
-    EXPECT_EQ(lines[1], "1") << c.address;
-    EXPECT_EQ(lines[2], c.argument);
+    ASSERT_EQ(lines.size(), 4u) << c.address;
+    EXPECT_EQ(lines[1], "chromium-browser") << c.address;
+    EXPECT_EQ(lines[2], "1") << c.address;
+    EXPECT_EQ(lines[3], c.argument);
   }
   EXPECT_NE(access(marker.c_str(), F_OK), 0) << "a shell acted on the address";
+  EXPECT_TRUE(notify_captured().empty());
+}
+
+// Where the browser is not on PATH, the desktop's opener takes the address the same way; where
+// both are, the browser does.
+TEST_F(browser_launch_test, WithoutTheBrowserTheDesktopOpenerTakesTheAddress) {
+  put_stand_in("xdg-open");
+  ASSERT_EQ(unlink((dir_ + "/bin/chromium-browser").c_str()), 0);
+  const std::string hostile = "www.example.com/$(touch " + dir_ + "/pwned)";
+  auto lines = launch(hostile.c_str(), 0);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "xdg-open");
+  EXPECT_EQ(lines[2], "1");
+  EXPECT_EQ(lines[3], "http://" + hostile);
+  EXPECT_NE(access((dir_ + "/pwned").c_str(), F_OK), 0) << "a shell acted on the address";
+
+  put_stand_in("chromium-browser");
+  lines = launch("http://example.com/", 1);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "chromium-browser");
   EXPECT_TRUE(notify_captured().empty());
 }
 
@@ -131,7 +166,8 @@ TEST_F(browser_launch_test, RefusedAddresses) {
   }
 }
 
-TEST_F(browser_launch_test, NoBrowserOnPathIsAFailure) {
+// Neither program on PATH: one failure, reported once.
+TEST_F(browser_launch_test, NeitherProgramOnPathIsAFailure) {
   setenv("PATH", (dir_ + "/empty").c_str(), 1);
   EXPECT_EQ(vesk_http_fork("http://example.com/"), 0);
   auto log = notify_captured();

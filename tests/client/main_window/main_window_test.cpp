@@ -915,6 +915,58 @@ TEST_F(main_window_test, LogoLinkShowsAndOpensTheWebHost) {
   }
 }
 
+// With no program on PATH that opens web pages, the logo link and the menu's web pages say so on
+// the next tick in the notice's own words, with the address to type by hand. A press on the
+// link and a drag of a few pixels while the button is held opens the page once (one notice),
+// not once for each motion event.
+TEST_F(main_window_test, WithNoBrowserOnePressOnTheLogoLinkGivesOneNotice) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  if (!builtin_bitmaps[BUILTIN_LOGO]) load_builtin_images();
+  char pattern[] = "/tmp/qm_no_browser_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  environment_holder path{"PATH", pattern};
+  mw->Show();
+  mw->Refresh();
+  ASSERT_TRUE(pump_until([&] { return mw->link_width > 0; }));
+  const std::string notice =
+      "\n\nSorry, but I can't seem invoke the FireFox browser.  This is the only browser I "
+      "currently trust.\nYou can try to get to the link manually by going to:\n\n"
+      "http://127.0.0.1:1/?wendle\n\n";
+
+  const std::string before = shown();
+  const int x = mw->link_x + mw->link_width / 2, y = mw->link_y + mw->link_height / 2;
+  const auto mouse = [&](wxEventType type, int dx, bool held) {
+    wxMouseEvent event(type);
+    event.m_x = x + dx;
+    event.m_y = y;
+    event.m_leftDown = held;
+    event.SetEventObject(mw);
+    mw->GetEventHandler()->ProcessEvent(event);
+  };
+  mouse(wxEVT_LEFT_DOWN, 0, true);
+  for (int dx = 1; dx <= 5; dx++) mouse(wxEVT_MOTION, dx, true);
+  mouse(wxEVT_LEFT_UP, 5, false);
+  mouse(wxEVT_MOTION, 4, false);
+  tick();
+  const std::string after = shown().substr(before.size());
+  EXPECT_EQ(count_of(after, "Sorry, but I can't seem invoke"), 1) << after;
+  EXPECT_NE(after.find(notice), std::string::npos) << after;
+  EXPECT_EQ(after.find("Opening the main Quellmoor web page"), std::string::npos) << after;
+
+  // A menu's web page likewise, with its own address and no confirmation.
+  const std::string menu_before = shown();
+  wxCommandEvent item(wxEVT_MENU, MENU_WEB_RULES);
+  item.SetEventObject(mw);
+  mw->GetEventHandler()->ProcessEvent(item);
+  tick();
+  const std::string menu_after = shown().substr(menu_before.size());
+  EXPECT_EQ(count_of(menu_after, "Sorry, but I can't seem invoke"), 1) << menu_after;
+  EXPECT_NE(menu_after.find("going to:\n\nhttp://" + std::string(kGameHelpHost) + "/rules\n"),
+            std::string::npos)
+      << menu_after;
+  rmdir(pattern);
+}
+
 // The longest web host a value may name (253 characters and a port) builds every web-site
 // address: each menu item, and the logo link, opens its page.
 TEST_F(main_window_test, TheLongestWebHostOpensEveryWebPage) {
