@@ -63,6 +63,11 @@ int vesk_group_display::set_text(const char *text) {
   return changed;
 }
 
+void vesk_group_display::settings_changed() {
+  Show(!members.empty() && panel_services().get_group_status_display() != 0);
+  refresh();
+}
+
 int vesk_group_display::compute_height() const {
   return group_list_height(members, row_large, row_small);
 }

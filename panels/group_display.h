@@ -18,6 +18,10 @@ class vesk_group_display : public vesk_embedded_window {
   void clear();
   // Replaces the list; 1 when the panel's height changed.
   int set_text(const char *text);
+  // The settings that choose whether and how the list shows (group_status_display,
+  // group_status_inverted_bars) have changed: the panel shows while it holds a list and the
+  // display is switched on, and is drawn again in the style and bar direction they give.
+  void settings_changed();
   // The pixel height the list needs.
   int compute_height() const;
   // Resizes the panel to compute_height (keeping its bottom edge in the left-bottom layout);

@@ -317,6 +317,7 @@ void vesk_mw::relayout() {
 
 void vesk_mw::dock_group_display() {
   if (!group_display) return;
+  const int placement = group_display->placement;
   if (WendleConfig::GetCurrentLayout() == 0) {
     if (group_display->GetParent() != main_display) group_display->Reparent(main_display);
     main_display->group_overlay = group_display;
@@ -325,6 +326,8 @@ void vesk_mw::dock_group_display() {
     if (group_display->GetParent() != this) group_display->Reparent(this);
     group_display->placement = 1;
   }
+  // Its bars grow from the other side now: a panel that keeps its size is drawn again too.
+  if (group_display->placement != placement) group_display->refresh();
 }
 
 void vesk_mw::dock_automap() {

@@ -93,8 +93,8 @@ class main_window_config_host : public wendle_config_host {
   void show_status_display(int on) override {
     if (main_window && main_window->status_display) main_window->status_display->Show(on != 0);
   }
-  void hide_group_display() override {
-    if (main_window && main_window->group_display) main_window->group_display->Show(false);
+  void apply_group_display() override {
+    if (main_window && main_window->group_display) main_window->group_display->settings_changed();
   }
   void tell_player(const char *text) override {
     if (main_window && main_window_ready)

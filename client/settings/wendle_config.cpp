@@ -303,6 +303,7 @@ void WendleConfig::apply_all() {
   host().apply_main_scrollbar(r.mw_scrollbar_enable);
   host().apply_layout();
   host().show_channel_window(r.channel_window_enable);
+  host().apply_group_display();
   if (host().is_logged_in()) {
     show_status_display_by_rule();
     host().show_status_bar(r.status_bar);
@@ -322,6 +323,10 @@ void WendleConfig::reset_to_defaults() {
   SetChannelWindowDupe(r.channel_window_dupe);
   SetColorflashEnable(r.colorflash_enable);
   apply_all();
+  // The look the defaults give shows at once too, as their menu items already do.
+  apply_themes();
+  apply_look_switches();
+  host().set_main_font_compact(r.compact_mode);
 }
 
 // Popup placements.
@@ -415,8 +420,9 @@ void WendleConfig::SetLockingScrollbackEnable(int value) {
 
 int WendleConfig::GetGroupStatusInvertedBars() { return record().group_status_inverted_bars; }
 void WendleConfig::SetGroupStatusInvertedBars(int value) {
-  record().group_status_inverted_bars = value;
+  const int changed = store(&character_config::group_status_inverted_bars, value);
   tick(MENU_GROUP_BAR_INVERT, value);
+  if (changed) host().apply_group_display();
 }
 
 int WendleConfig::GetColorflashEnable() { return record().colorflash_enable; }
@@ -513,7 +519,7 @@ int WendleConfig::GetGroupStatusDisplay() { return record().group_status_display
 void WendleConfig::SetGroupStatusDisplay(int value) {
   if (!store(&character_config::group_status_display, value)) return;
   if (int item = group_item(value)) host().check_menu_item(item, 1);
-  if (value == 0) host().hide_group_display();
+  host().apply_group_display();
   host().request_relayout();
 }
 
@@ -610,6 +616,7 @@ void WendleConfig::SetSystemAudio(int value) {
     SetSystemAudio(0);
     system->set_system_audio_enable(0);
     host().mute_sound_effects();
+    host().tell_player(kNoSoundDeviceForSounds);
   }
   tick(MENU_ENABLE_SOUNDS, system->system_audio_enable);
 }
@@ -630,6 +637,7 @@ void WendleConfig::SetSystemMusic(int value) {
     SetSystemMusic(0);
     system->set_system_music_enable(0);
     host().music_suspend_all();
+    host().tell_player(kNoSoundDeviceForMusic);
   }
   tick(MENU_ENABLE_MUSIC, system->system_music_enable);
 }

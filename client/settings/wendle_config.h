@@ -2,9 +2,11 @@
 // decides which one is active, and is the only way the rest of the client reads or changes a
 // character setting. Getters return the active record's value. A setter stores the value and,
 // where the key calls for it, ticks its menu item, applies it through the host
-// (wendle_config_host.h) and asks for a relayout. Setters never write a file: the character file
-// is written by wendle_config_save (every 5 minutes, at shutdown, when another character logs
-// in); the two audio switches live in the system configuration, which saves itself.
+// (wendle_config_host.h) and asks for a relayout; a change that shows on the screen shows at once
+// (what it changes is drawn again, or laid out anew by the main window's next tick). Setters
+// never write a file: the character file is written by wendle_config_save (every 5 minutes, at
+// shutdown, when another character logs in); the two audio switches live in the system
+// configuration, which saves itself.
 //
 // Size settings stay inside the bounds the file loader enforces, whatever path sets them:
 // font sizes 2..150, input height 24..800, channel window height 10..80, automap size 1..400.
@@ -46,6 +48,8 @@ class WendleConfig {
   void apply_fonts();
   // Palette, link clicks and tooltips of the active record.
   void apply_look_switches();
+  // "Use Default Preferences": the record's switches, panels, layout and look back to their
+  // defaults (fonts, name and popup placements stay), applied at once, the look included.
   void reset_to_defaults();
 
   character_config *active() { return active_config; }
@@ -156,6 +160,11 @@ struct wendle_theme_item {
 extern const wendle_theme_item kWendleThemeItems[9];
 // Palette type of the text displays for a font_colors_setting value.
 int wendle_palette_type(int font_colors_setting);
+
+// What the player is told in the main display when switching sound effects or music on finds no
+// audio output that can be started (the log says why).
+constexpr const char *kNoSoundDeviceForSounds = "No sound device was found, so sounds stay off.";
+constexpr const char *kNoSoundDeviceForMusic = "No sound device was found, so music stays off.";
 
 // The names by which the rest of the client reaches the owner.
 void wendle_config_setup_default(const char *name);

@@ -42,7 +42,9 @@ class wendle_config_host {
   // The status display's show_exp, show_vitals and show_enemy flags.
   virtual void set_status_display_parts(int exp, int vitals, int enemy) {}
   virtual void show_status_display(int on) {}
-  virtual void hide_group_display() {}
+  // The group display follows group_status_display and group_status_inverted_bars at once:
+  // hidden while switched off, shown while it holds a list otherwise, and drawn again.
+  virtual void apply_group_display() {}
   // A client message in the main display (a settings file that could not be saved or read, a
   // settings folder passed over); one said before the main window is up is shown once it is.
   virtual void tell_player(const char *text) {}

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -44,6 +45,7 @@
 #include "foundation/logfile.h"
 #include "panels/automap/automap_display.h"
 #include "panels/builtin_images.h"
+#include "panels/group_display.h"
 #include "tests/client/client_test_dirs.h"
 #include "tests/client/main_window/main_window_tests.h"
 #include "tests/client/main_window/window_title_property.h"
@@ -54,6 +56,7 @@
 #include "toolkit/bitmap.h"
 #include "toolkit/channel_window.h"
 #include "toolkit/gui_timer.h"
+#include "toolkit/screen_copy.h"
 #include "toolkit/wx_app.h"
 
 namespace {
@@ -912,6 +915,63 @@ TEST_F(main_window_test, LogoLinkShowsAndOpensTheWebHost) {
     EXPECT_TRUE(holds(shown().substr(before.size()),
                       "\nOpening the main Quellmoor web page in your browser...\n"))
         << shown();
+  }
+}
+
+// The group display's settings show at once, in the left column and inside the main display:
+// Bar Invert and the style draw its bars anew by the next tick, Off hides it and a style shows
+// it again with its list.
+TEST_F(main_window_test, GroupDisplaySettingsShowAtOnce) {
+  mw->Show();
+  mw->process_rx_kv_pair("login", "Ana", 0);
+  const char *group = "57 100 30 40 80 80 Ana\n96 120 12 60 70 90 Bram\n20 20 0 0 30 30 -a hound-";
+  mw->process_tagged_data("group", group, int(strlen(group)));
+  vesk_group_display *display = mw->group_display;
+  const auto pixels = [display] {
+    std::vector<uint32_t> out;
+    if (const vesk_screen_copy *copy = display->get_screen_copy())
+      for (int y = 0; y < copy->height(); y++)
+        for (int x = 0; x < copy->width(); x++) out.push_back(copy->pixel(x, y));
+    return out;
+  };
+  const auto choose = [this](int id) {
+    wxCommandEvent item(wxEVT_MENU, id);
+    item.SetEventObject(mw);
+    mw->GetEventHandler()->ProcessEvent(item);
+    tick();
+  };
+  for (int layout : {MENU_LAYOUT_LEFT_TOP, MENU_LAYOUT_EMBEDDED}) {
+    SCOPED_TRACE(layout);
+    choose(layout);
+    choose(MENU_GROUP_VERTICAL);
+    ASSERT_TRUE(pump_until([&] {
+      tick();
+      return display->IsShownOnScreen() && !pixels().empty();
+    }));
+    // The layout's first picture: drawn for the panel's new place, as every later one is.
+    const std::vector<uint32_t> vertical = pixels();
+    const auto differing = [&] {
+      const std::vector<uint32_t> now = pixels();
+      int n = now.size() == vertical.size() ? 0 : -1;
+      for (size_t i = 0; n >= 0 && i < now.size(); i++) n += now[i] != vertical[i];
+      return n;
+    };
+
+    choose(MENU_GROUP_BAR_INVERT);
+    EXPECT_GT(differing(), 0) << "Bar Invert left the bars as they were";
+    choose(MENU_GROUP_BAR_INVERT);
+    EXPECT_EQ(differing(), 0) << "inverted twice, the bars are not as at first";
+
+    choose(MENU_GROUP_HORIZONTAL);
+    EXPECT_GT(differing(), 0) << "the horizontal style left the bars as they were";
+    choose(MENU_GROUP_VERTICAL);
+    EXPECT_EQ(differing(), 0) << "back in the vertical style, the bars are not as at first";
+
+    choose(MENU_GROUP_OFF);
+    EXPECT_FALSE(display->IsShown());
+    choose(MENU_GROUP_VERTICAL);
+    ASSERT_TRUE(display->IsShown()) << "switched on again, the list stays hidden";
+    EXPECT_EQ(differing(), 0) << "switched on again, the bars are not as at first";
   }
 }
 

@@ -44,7 +44,7 @@ class recording_host : public wendle_config_host {
   }
   void show_status_bar(int on) override { calls.push_back("status bar " + std::to_string(on)); }
   void show_status_display(int on) override { calls.push_back("status display " + std::to_string(on)); }
-  void hide_group_display() override { calls.push_back("hide group"); }
+  void apply_group_display() override { calls.push_back("group display"); }
   void tell_player(const char *text) override { told.push_back(text); }
   void get_main_font(std::string &description, int &size) override {
     description = main_font;
@@ -58,6 +58,7 @@ class recording_host : public wendle_config_host {
   void set_ansi_palette(int type) override { calls.push_back("palette " + std::to_string(type)); }
   void set_url_hotlinking(int on) override { calls.push_back("hotlinking " + std::to_string(on)); }
   void set_tooltips_enabled(int on) override { calls.push_back("tooltips " + std::to_string(on)); }
+  void set_main_font_compact(int on) override { calls.push_back("compact " + std::to_string(on)); }
   int audio_is_enabled() override { return audio_running; }
   int audio_start() override {
     calls.push_back("audio start");
@@ -438,7 +439,7 @@ TEST_F(Settings, MenuItemsTickWithTheirSettings) {
   EXPECT_EQ(host.checked[MENU_LAYOUT_EMBEDDED], 1);
   WendleConfig::SetGroupStatusDisplay(0);
   EXPECT_EQ(host.checked[MENU_GROUP_OFF], 1);
-  EXPECT_TRUE(host.has_call("hide group"));
+  EXPECT_TRUE(host.has_call("group display"));
   WendleConfig::SetThemeBgSetting(5);
   EXPECT_EQ(host.checked[MENU_STYLE_MAZE3], 1);
 
@@ -463,6 +464,33 @@ TEST_F(Settings, MenuItemsTickWithTheirSettings) {
     EXPECT_EQ(host.checked[id], 0) << id;
   for (int id : {MENU_HINT_BUTTONS, MENU_ENABLE_SOUNDS, MENU_AUTOMAP, MENU_FONT_COLORS_DEFAULT})
     EXPECT_EQ(host.checked[id], 1) << id;
+}
+
+// The group display's two settings draw it again when they change (it shows, hides or changes
+// its bars at once); Bar Invert ticks its item on every call, as the other switches do.
+TEST_F(Settings, GroupDisplaySettingsDrawTheGroupDisplayAgainWhenTheyChange) {
+  struct {
+    void (*set)(int);
+    int value;
+    int drawn;
+    int tick;
+  } cases[] = {
+      {WendleConfig::SetGroupStatusInvertedBars, 0, 1, MENU_GROUP_BAR_INVERT},
+      {WendleConfig::SetGroupStatusInvertedBars, 0, 0, MENU_GROUP_BAR_INVERT},
+      {WendleConfig::SetGroupStatusInvertedBars, 1, 1, MENU_GROUP_BAR_INVERT},
+      {WendleConfig::SetGroupStatusDisplay, 2, 1, MENU_GROUP_HORIZONTAL},
+      {WendleConfig::SetGroupStatusDisplay, 2, 0, 0},
+      {WendleConfig::SetGroupStatusDisplay, 0, 1, MENU_GROUP_OFF},
+      {WendleConfig::SetGroupStatusDisplay, 1, 1, MENU_GROUP_VERTICAL},
+  };
+  int row = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(row++);
+    host.clear();
+    c.set(c.value);
+    EXPECT_EQ(host.has_call("group display"), c.drawn);
+    EXPECT_EQ(host.ticks, c.tick ? std::vector<int>{c.tick} : std::vector<int>{});
+  }
 }
 
 TEST_F(Settings, SizesStayInsideTheLoaderBounds) {
@@ -490,6 +518,12 @@ TEST_F(Settings, SoundSwitchesFollowTheAudioOutput) {
   EXPECT_EQ(WendleConfig::GetSystemAudio(), 0);
   EXPECT_EQ(host.checked[MENU_ENABLE_SOUNDS], 0);
   EXPECT_EQ(read_file(system_file()), before);
+  // The player is told why, once for each switch that stays off.
+  system->system_music_enable = 0;
+  WendleConfig::SetSystemMusic(1);
+  EXPECT_EQ(host.told, (std::vector<std::string>{"No sound device was found, so sounds stay off.",
+                                                 "No sound device was found, so music stays off."}));
+  system->system_music_enable = 1;
 
   // Effects off while music plays keeps the output; the second switch stops it.
   host.audio_device = 1;
@@ -522,12 +556,23 @@ TEST_F(Settings, SoundMenuItemsSwitchAStoredTwoOff) {
   EXPECT_EQ(WendleConfig::GetSystemAudio(), 1);
 }
 
+// The defaults show at once, the look included: themes, pattern, font colours, the compact font
+// and the tooltips go back to theirs as their menu items do.
 TEST_F(Settings, DefaultPreferencesResetTheRecordButNotTheSoundSwitches) {
   WendleConfig::SetCmdPushthrough(1);
   WendleConfig::SetDirectionButtonEnable(1);
+  WendleConfig::SetCurrentTheme(60);
+  WendleConfig::SetCurrentBackgroundTheme(70);
+  WendleConfig::SetThemeBgSetting(1);
+  WendleConfig::SetFontColorsSetting(2);
+  WendleConfig::SetCompactMode(1);
+  WendleConfig::SetButtonTooltips(0);
   system->system_music_enable = 0;
   host.clear();
   WendleConfig::instance().reset_to_defaults();
+  for (const char *call : {"button theme 1", "background 2 3", "palette 0", "compact 0", "tooltips 1"})
+    EXPECT_TRUE(host.has_call(call)) << call;
+  EXPECT_EQ(host.checked[53], 1);  // blue buttons
   EXPECT_EQ(WendleConfig::GetCmdPushthrough(), 0);
   EXPECT_EQ(WendleConfig::GetDirectionButtonEnable(), 0);
   EXPECT_EQ(host.checked[MENU_SELECT_LAST_COMMAND], 0);

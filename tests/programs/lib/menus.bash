@@ -21,7 +21,7 @@ menus_shown() {
     grep -vx "$window" | sort || true
 }
 # menu_keys KEY... ITEM: each KEY opens a menu or moves to the next one, ITEM picks an item of
-# the last. Each key is pressed once the one before it has taken effect (a key pressed before
+# the last (a mnemonic, or for an item without one several keys in one word, "Up Up Return"). Each key is pressed once the one before it has taken effect (a key pressed before
 # the menu has its grab would go to the command line): a key that opens a menu or moves to the
 # next one has taken effect once a menu shows that did not before and none of those shown before
 # does; ITEM, once none of those shown before it does. (A menu whose first item holds a submenu
@@ -43,6 +43,7 @@ menu_keys() {
     shift
   done
   before=$(menus_shown)
-  xdotool key "$1"
+  # shellcheck disable=SC2086 # the keys of ITEM go to xdotool one by one
+  xdotool key $1
   wait_until menus_replaced none || fail "the menus did not close after $1"
 }
