@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <set>
 
 #include "client_interface/ambo_rpc_base.pb.h"
 #include "client_interface/client_identity_key.h"
@@ -221,6 +223,149 @@ TEST_F(game_session_test, every_service_reaches_the_receiver) {
   ASSERT_EQ(terrain.base_color_size(), 2);
   EXPECT_EQ(terrain.base_color(0), 0x00FF00u);
   EXPECT_EQ(terrain.base_color(1), 0xFFFFFFu);
+}
+
+// A session script's answers: each plays whenever the client sends its line, answer lines in a
+// row share their steps, a later answer replaces an earlier one, the pending await takes its
+// line before any answer does, and a line answered (here during a wait) is not kept for a later
+// await.
+TEST_F(game_session_test, a_script_answers_the_lines_the_client_sends) {
+  const std::string script =
+      "answer look\\n\n"
+      "answer l\\n\n"
+      "text A bare room.\\n\n"
+      "end\n"
+      "answer north\\n\n"
+      "text The door is shut.\\n\n"
+      "end\n"
+      "answer ping\\n\n"
+      "text pong\\n\n"
+      "end\n"
+      "text ready\\n\n"
+      "wait 2\n"
+      "text waited\\n\n"
+      "await north\\n\n"
+      "text You go north.\\n\n"
+      "answer look\\n\n"
+      "text A new room.\\n\n"
+      "end\n";
+  ASSERT_TRUE(start_server(script));
+  ASSERT_TRUE(connect_and_authenticate());
+  ASSERT_TRUE(run_until([this] { return rx.rx_text == "ready\n"; })) << rx.rx_text;
+  // Each line and what comes back for it; null: the wait's end.
+  struct {
+    const char *line;
+    const char *answer;
+  } exchanges[] = {
+      {"north", "The door is shut.\n"}, {"look", "A bare room.\n"}, {"l", "A bare room.\n"},
+      {"unanswered", ""},               {nullptr, "waited\n"},      {"ping", "pong\n"},
+      {"north", "You go north.\n"},     {"look", "A new room.\n"},
+  };
+  for (const auto &e : exchanges) {
+    SCOPED_TRACE(e.line ? e.line : "(the wait)");
+    const std::string expected = rx.rx_text + e.answer;
+    if (e.line) rx.send_command(e.line);
+    ASSERT_TRUE(run_until([&] { return rx.rx_text.size() >= expected.size(); })) << rx.rx_text;
+    ASSERT_EQ(rx.rx_text, expected);
+  }
+}
+
+// The demonstration that scripts/run-client.sh plays answers what it suggests: the commands its
+// text names, every hint and function-key button (the key as the keyboard sends it and the
+// action as a player types it), every popup button and every exit the direction pad lights, in
+// each room of its walk. The lines below go in this order; each is answered with its text.
+TEST_F(game_session_test, the_demonstration_answers_what_it_suggests) {
+  std::ifstream file(QM_SOURCE_DIR "/data/demo/session.txt", std::ios::binary);
+  const std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(script.empty());
+  ASSERT_TRUE(start_server(script));
+  ASSERT_TRUE(connect_and_authenticate());
+  ASSERT_TRUE(run_until([this] { return rx.rx_text.find(" ends the client.") != std::string::npos; }))
+      << rx.rx_text;
+  const struct {
+    const char *line;
+    const char *answer;  // a piece of the text that answers it
+  } exchanges[] = {
+      {"look", "A weathered stone marks where four tracks meet."},
+      {"score", "a wanderer of the moor"},
+      {"f01", "a wanderer of the moor"},
+      {"inventory", "You are carrying:"},
+      {"rest", "rest a while"},
+      {"cast 'cure light'", "You feel a little better."},
+      {"f02", "You feel a little better."},
+      {"kick", "It yelps and backs away."},
+      {"f03", "It yelps and backs away."},
+      {"flee", "only watches you go"},
+      {"f05", "only watches you go"},
+      {"wendlewindow open stats", "Experience to level 4: 360"},
+      {"wendlewindow open who", "3 players are online."},
+      {"who", "3 players are online."},
+      {"east", "Alas, you cannot go that way."},
+      {"northwest", "Alas, you cannot go that way."},
+      {"up", "Alas, you cannot go that way."},
+      {"south", "The track south is under water"},
+      {"north", "You follow the track north."},
+      {"look", "ahead the Elderwood grows darker"},
+      {"south", "You glance back towards the crossroads"},
+      {"north", "The heather gives way to bracken."},
+      {"look", "a fainter path leads east"},
+      {"north", "as dark as night"},
+      {"south", "You glance back towards the crossroads"},
+      {"east", "You step east along the edge of the wood."},
+      {"look", "a small tarn catches the light"},
+      {"north", "The trees stand too close to pass."},
+      {"east", "too thick to push through"},
+      {"west", "You glance back towards the track"},
+  };
+  std::set<std::string> asked;
+  for (const auto &e : exchanges) {
+    SCOPED_TRACE(e.line);
+    const size_t before = rx.rx_text.size();
+    rx.send_command(e.line);
+    ASSERT_TRUE(run_until([&] { return rx.rx_text.find(e.answer, before) != std::string::npos; }))
+        << rx.rx_text.substr(before);
+    asked.insert(e.line);
+  }
+  for (const char *popup : {"stats", "who"}) {
+    bool diverted = false;
+    for (const recorded_call &call : rx.named("process_tagged_data"))
+      diverted |= call.text == "divert" && call.text2 == popup;
+    EXPECT_TRUE(diverted) << "the popup " << popup << " was not filled";
+  }
+
+  // Everything the session suggested on the way was asked.
+  std::set<std::string> suggested;
+  for (const recorded_call &call : rx.named("process_rx_hint_button_data")) {
+    wendle_rpc::button_configuration button;
+    ASSERT_TRUE(button.ParseFromString(call.text));
+    suggested.insert(button.action_string());
+  }
+  for (const recorded_call &call : rx.named("process_rx_fkey_data")) {
+    wendle_rpc::button_configuration button;
+    ASSERT_TRUE(button.ParseFromString(call.text));
+    if (button.action_string().empty()) continue;
+    char key[8];
+    snprintf(key, sizeof key, "f%02d", button.button_number());
+    suggested.insert(key);
+    suggested.insert(button.action_string());
+  }
+  for (const recorded_call &call : rx.named("process_rx_popup_window_create")) {
+    wendle_rpc::popup_window popup;
+    ASSERT_TRUE(popup.ParseFromString(call.text));
+    suggested.insert("wendlewindow open " + popup.name());
+  }
+  // The pad's words for the exits it lights (the keypad's are the same for these four).
+  const struct {
+    int bit;
+    const char *word;
+  } exits[] = {{0x1, "north"}, {0x4, "east"}, {0x10, "south"}, {0x40, "west"}};
+  int lit = 0;
+  for (const recorded_call &call : rx.named("process_rx_kv_pair"))
+    if (call.text == "dirs" && call.text2_null) lit |= call.a;
+  for (const auto &exit : exits)
+    if (lit & exit.bit) suggested.insert(exit.word);
+  EXPECT_EQ(lit & ~(0x1 | 0x4 | 0x10 | 0x40), 0) << "an exit this test does not ask lights";
+  for (const std::string &line : suggested) EXPECT_TRUE(asked.count(line)) << "not asked: " << line;
 }
 
 // A packet line the server is still writing is no packet yet: the waits count whole lines only.

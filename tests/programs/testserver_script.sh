@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test server's session scripts: each "send" step encodes its fields into the documented
-# bytes, texts (and the lines a script awaits) take their escapes, and a broken script is
-# refused with its line number.
+# bytes, texts (and the lines a script awaits or answers) take their escapes, an answer holds the
+# steps up to its "end", and a broken script is refused with its line number.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 server="$1/bin/quellmoor-testserver"
@@ -23,6 +23,11 @@ text a;;b\e[0m\xff\xfe\x01
 raw weather wendle_rpc.sky_and_time 08 01
 await ready\n
 note all sent; now the close
+answer l\n
+  answer look\n
+  text here\n
+  send kvp key=dirs ivalue=5
+end
 close
 SCRIPT
 
@@ -40,7 +45,11 @@ expected=$(cat <<'OUT'
 12 send weather wendle_rpc.sky_and_time 0801
 13 await text_block vesk_client_rpc.text_block 0a0672656164790a
 14 note all sent; now the close
-15 close
+15 answer text_block vesk_client_rpc.text_block 0a026c0a
+15 answer text_block vesk_client_rpc.text_block 0a056c6f6f6b0a
+17   send text_block vesk_client_rpc.text_block 0a05686572650a
+18   send kvp vesk_client_rpc.generic_kv_event 0a04646972731805
+20 close
 OUT
 )
 actual=$("$server" --print-script "$work/ok.txt")
@@ -65,3 +74,9 @@ check_refused "text bad\\q" "line 1: bad escape"
 check_refused "await bad\\q" "line 1: bad escape"
 check_refused "dance" "line 1: unknown step 'dance'"
 check_refused "send hpbar hp=lots" "line 1: bad number 'lots' for hp"
+check_refused "answer bad\\q" "line 1: bad escape"
+check_refused "end" "line 1: end without answer"
+check_refused $'text a\nanswer look\\n\ntext b' "line 2: answer without end"
+check_refused $'answer look\\n\nwait 1\nend' "line 2: only text, send and raw steps answer a line"
+check_refused $'answer look\\n\nawait x\\n\nend' "line 2: only text, send and raw steps answer a line"
+check_refused $'answer look\\n\ntext a\nanswer l\\n\nend' "line 3: answer inside an answer (end the one before)"

@@ -60,6 +60,106 @@ int hex_bytes(const std::string &hex, std::string &out) {
   return 1;
 }
 
+// Whether a line (leading blanks gone) is the "end" of an answer.
+bool is_end(const std::string &line) {
+  std::vector<std::string> words;
+  return split_words(line, words) && words.size() == 1 && words[0] == "end";
+}
+
+// One line of a script (not blank, not a comment, leading blanks gone) as a step; "answer" gives
+// an ANSWER step with the one message it answers.
+int parse_step(const std::string &line, script_step &step, std::string &error) {
+  std::string verb = line.substr(0, line.find(' '));
+  if (verb == "text" || verb == "await" || verb == "answer") {
+    std::string bytes;
+    const size_t start = verb.size() + 1;
+    if (!wire_unescape(line.size() > start ? line.substr(start) : std::string(), bytes)) {
+      error = "bad escape";
+      return 0;
+    }
+    step.kind = verb == "text" ? script_step::SEND : script_step::AWAIT;
+    step.service = "text_block";
+    step.type = "vesk_client_rpc.text_block";
+    if (!wire_encode(*wire_message_by_type(step.type), {{"text", wire_escape(bytes)}}, step.payload,
+                     error))
+      return 0;
+    if (verb == "answer") {
+      step.kind = script_step::ANSWER;
+      step.answered.push_back(step.payload);
+      step.payload.clear();
+    }
+    return 1;
+  }
+  if (verb == "note") {
+    step.kind = script_step::NOTE;
+    step.payload = line.size() > verb.size() + 1 ? line.substr(verb.size() + 1) : std::string();
+    return 1;
+  }
+  std::vector<std::string> words;
+  if (!split_words(line, words)) {
+    error = "unterminated quote";
+    return 0;
+  }
+  if (verb == "wait") {
+    char *end = nullptr;
+    if (words.size() != 2) {
+      error = "wait takes one number of seconds";
+      return 0;
+    }
+    step.seconds = strtod(words[1].c_str(), &end);
+    if (*end || step.seconds < 0) {
+      error = "bad number of seconds '" + words[1] + "'";
+      return 0;
+    }
+    step.kind = script_step::WAIT;
+  } else if (verb == "send") {
+    if (words.size() < 2) {
+      error = "send needs a service";
+      return 0;
+    }
+    step.kind = script_step::SEND;
+    step.service = words[1];
+    const char *type = wire_type_for_service(step.service);
+    if (!type) {
+      error = "unknown service '" + step.service + "' (use raw)";
+      return 0;
+    }
+    step.type = type;
+    std::vector<std::pair<std::string, std::string>> values;
+    for (size_t i = 2; i < words.size(); i++) {
+      size_t eq = words[i].find('=');
+      if (eq == std::string::npos) {
+        error = "expected FIELD=VALUE, got '" + words[i] + "'";
+        return 0;
+      }
+      values.push_back({words[i].substr(0, eq), words[i].substr(eq + 1)});
+    }
+    if (!wire_encode(*wire_message_by_type(step.type), values, step.payload, error)) return 0;
+  } else if (verb == "raw") {
+    if (words.size() < 3) {
+      error = "raw needs a service, a type and hex bytes";
+      return 0;
+    }
+    step.kind = script_step::SEND;
+    step.service = words[1];
+    step.type = words[2];
+    std::string hex;
+    for (size_t i = 3; i < words.size(); i++) hex += words[i];
+    if (!hex_bytes(hex, step.payload)) {
+      error = "bad hex bytes";
+      return 0;
+    }
+  } else if (verb == "close" && words.size() == 1) {
+    step.kind = script_step::CLOSE;
+  } else if (verb == "drop" && words.size() == 1) {
+    step.kind = script_step::DROP;
+  } else {
+    error = "unknown step '" + verb + "'";
+    return 0;
+  }
+  return 1;
+}
+
 }  // namespace
 
 int parse_session_script(const std::string &text, std::vector<script_step> &steps,
@@ -68,8 +168,10 @@ int parse_session_script(const std::string &text, std::vector<script_step> &step
   std::istringstream in(text);
   std::string line;
   int number = 0;
-  auto fail = [&](const std::string &reason) {
-    error = "line " + std::to_string(number) + ": " + reason;
+  // The answer whose steps are being read (in steps, last), while one is open.
+  bool in_answer = false;
+  auto fail = [&](int at, const std::string &reason) {
+    error = "line " + std::to_string(at) + ": " + reason;
     return 0;
   };
   while (std::getline(in, line)) {
@@ -78,71 +180,31 @@ int parse_session_script(const std::string &text, std::vector<script_step> &step
     size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') continue;
     line = line.substr(first);
+    if (is_end(line)) {
+      if (!in_answer) return fail(number, "end without answer");
+      in_answer = false;
+      continue;
+    }
     script_step step;
     step.line = number;
-    std::string verb = line.substr(0, line.find(' '));
-    if (verb == "text" || verb == "await") {
-      std::string bytes;
-      const size_t start = verb.size() + 1;
-      if (!wire_unescape(line.size() > start ? line.substr(start) : std::string(), bytes))
-        return fail("bad escape");
-      step.kind = verb == "text" ? script_step::SEND : script_step::AWAIT;
-      step.service = "text_block";
-      step.type = "vesk_client_rpc.text_block";
-      std::string err;
-      if (!wire_encode(*wire_message_by_type(step.type), {{"text", wire_escape(bytes)}},
-                       step.payload, err))
-        return fail(err);
+    std::string reason;
+    if (!parse_step(line, step, reason)) return fail(number, reason);
+    if (!in_answer) {
+      in_answer = step.kind == script_step::ANSWER;
       steps.push_back(step);
       continue;
     }
-    if (verb == "note") {
-      step.kind = script_step::NOTE;
-      step.payload = line.size() > verb.size() + 1 ? line.substr(verb.size() + 1) : std::string();
-      steps.push_back(step);
-      continue;
-    }
-    std::vector<std::string> words;
-    if (!split_words(line, words)) return fail("unterminated quote");
-    if (verb == "wait") {
-      char *end = nullptr;
-      if (words.size() != 2) return fail("wait takes one number of seconds");
-      step.seconds = strtod(words[1].c_str(), &end);
-      if (*end || step.seconds < 0) return fail("bad number of seconds '" + words[1] + "'");
-      step.kind = script_step::WAIT;
-    } else if (verb == "send") {
-      if (words.size() < 2) return fail("send needs a service");
-      step.kind = script_step::SEND;
-      step.service = words[1];
-      const char *type = wire_type_for_service(step.service);
-      if (!type) return fail("unknown service '" + step.service + "' (use raw)");
-      step.type = type;
-      std::vector<std::pair<std::string, std::string>> values;
-      for (size_t i = 2; i < words.size(); i++) {
-        size_t eq = words[i].find('=');
-        if (eq == std::string::npos) return fail("expected FIELD=VALUE, got '" + words[i] + "'");
-        values.push_back({words[i].substr(0, eq), words[i].substr(eq + 1)});
-      }
-      std::string err;
-      if (!wire_encode(*wire_message_by_type(step.type), values, step.payload, err))
-        return fail(err);
-    } else if (verb == "raw") {
-      if (words.size() < 3) return fail("raw needs a service, a type and hex bytes");
-      step.kind = script_step::SEND;
-      step.service = words[1];
-      step.type = words[2];
-      std::string hex;
-      for (size_t i = 3; i < words.size(); i++) hex += words[i];
-      if (!hex_bytes(hex, step.payload)) return fail("bad hex bytes");
-    } else if (verb == "close" && words.size() == 1) {
-      step.kind = script_step::CLOSE;
-    } else if (verb == "drop" && words.size() == 1) {
-      step.kind = script_step::DROP;
+    script_step &open = steps.back();
+    if (step.kind == script_step::ANSWER) {
+      if (!open.answer.empty()) return fail(number, "answer inside an answer (end the one before)");
+      open.answered.push_back(step.answered.front());
+    } else if (step.kind == script_step::SEND) {
+      open.answer.push_back(step);
     } else {
-      return fail("unknown step '" + verb + "'");
+      return fail(number, "only text, send and raw steps answer a line");
     }
-    steps.push_back(step);
   }
+  if (in_answer) return fail(steps.back().line, "answer without end");
   return 1;
 }
 

@@ -9,6 +9,12 @@
 //   await TEXT                   pause until the client sends TEXT (written as for "text") on
 //                                "text_block": a test holds the script there until it has seen
 //                                what it waits for, then types the line into the client
+//   answer TEXT                  from here on, whenever the client sends TEXT (as for "await"),
+//   ...                          play the steps that follow up to "end" (text, send and raw
+//   end                          only); answer lines in a row share the steps. A later answer to
+//                                the same TEXT replaces the earlier one. A line that the script's
+//                                pending await takes is not answered; a line answered is not
+//                                kept for a later await.
 //   send SERVICE [FIELD=VALUE]   a message of one of the game's services, fields by name;
 //                                VALUE may be quoted ("a b"), texts take C escapes, lists of
 //                                numbers are comma-separated (exp_permille=1000,250)
@@ -23,7 +29,7 @@
 #include <vector>
 
 struct script_step {
-  enum step_kind { WAIT, SEND, AWAIT, NOTE, CLOSE, DROP };
+  enum step_kind { WAIT, SEND, AWAIT, NOTE, ANSWER, CLOSE, DROP };
   step_kind kind = WAIT;
   double seconds = 0;
   std::string service;
@@ -31,6 +37,9 @@ struct script_step {
   // SEND: the bytes sent. AWAIT: the bytes of the awaited message, encoded as a SEND's. NOTE:
   // the text written into the record.
   std::string payload;
+  // ANSWER: the messages answered (each as an AWAIT's payload), and the steps that answer them.
+  std::vector<std::string> answered;
+  std::vector<script_step> answer;
   int line = 0;
 };
 

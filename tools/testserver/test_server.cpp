@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <memory>
 
 #include "foundation/library_notify.h"
@@ -200,7 +201,9 @@ class test_connection : public vesk_server_rpc_socket {
     self->start_fault();
   }
 
-  // Moves the script on as far as its pauses allow.
+  // Moves the script on as far as its pauses allow, and answers what the client sent, packet by
+  // packet in the order they came: the script's pending await takes a packet first, an answer
+  // armed by then gets the rest.
   void tick() {
     if (!authenticated_ || finished_) return;
     // Late enough for the verdict and the client's first packets to have passed.
@@ -210,6 +213,18 @@ class test_connection : public vesk_server_rpc_socket {
       finished_ = 1;
       return;
     }
+    taken_.resize(received_.size());
+    play();
+    while (!finished_ && examined_ < received_.size()) {
+      const size_t packet = examined_++;
+      play();
+      if (!finished_ && !taken_[packet]) answer(packet);
+    }
+  }
+
+  // Plays the script's steps as far as its pauses allow: a wait until its time, an await until
+  // a packet it takes has been examined.
+  void play() {
     const auto &steps = server_->script();
     while (next_step_ < steps.size()) {
       const script_step &step = steps[next_step_];
@@ -220,13 +235,21 @@ class test_connection : public vesk_server_rpc_socket {
         continue;
       }
       if (step.kind == script_step::AWAIT) {
-        // Only what arrived since the last awaited packet counts; later waits start from here.
+        // Only what arrived since the last awaited packet counts, and was not answered; later
+        // waits start from here.
         const std::string wanted =
             packet_key(step.service, step.type, decoded_fields(step.type, step.payload));
-        while (awaited_ < received_.size() && received_[awaited_] != wanted) awaited_++;
-        if (awaited_ == received_.size()) return;
-        awaited_++;
+        while (awaited_ < examined_ && (taken_[awaited_] || received_[awaited_] != wanted))
+          awaited_++;
+        if (awaited_ == examined_) return;
+        taken_[awaited_++] = 1;
         script_clock_ = now_seconds();
+        next_step_++;
+        continue;
+      }
+      if (step.kind == script_step::ANSWER) {
+        for (const std::string &payload : step.answered)
+          answers_[packet_key(step.service, step.type, decoded_fields(step.type, payload))] = &step;
         next_step_++;
         continue;
       }
@@ -247,6 +270,15 @@ class test_connection : public vesk_server_rpc_socket {
         return;
       }
     }
+  }
+
+  // The armed answer to a packet, if any, takes it and plays.
+  void answer(size_t packet) {
+    const auto found = answers_.find(received_[packet]);
+    if (found == answers_.end()) return;
+    taken_[packet] = 1;
+    for (const script_step &step : found->second->answer)
+      send_payload(step.service, step.type, step.payload);
   }
 
   void send_payload(const std::string &service, const std::string &type,
@@ -366,9 +398,14 @@ class test_connection : public vesk_server_rpc_socket {
   int corrupted_ = 0;
   size_t next_step_ = 0;
   double script_clock_ = 0;
-  // What the client sent, as packet_key has it, and how far the awaiting steps have looked.
+  // What the client sent, as packet_key has it; which of it an await or an answer took; how far
+  // the awaiting steps have looked, and how far the packets have been examined.
   std::vector<std::string> received_;
+  std::vector<char> taken_;
   size_t awaited_ = 0;
+  size_t examined_ = 0;
+  // The answers armed so far, by the packet (as packet_key has it) that each answers.
+  std::map<std::string, const script_step *> answers_;
 };
 
 class test_listener : public vesk_listening_socket {

@@ -53,6 +53,45 @@ int usage() {
   return 2;
 }
 
+// One step as --print-script shows it: its line, its kind, and for a message its service, type
+// and payload in hex; the steps of an answer follow it, indented.
+void print_step(const script_step &step, const char *indent) {
+  static const char digits[] = "0123456789abcdef";
+  auto message = [&](const char *kind, const std::string &payload) {
+    std::string hex;
+    for (unsigned char c : payload) {
+      hex += digits[c >> 4];
+      hex += digits[c & 15];
+    }
+    printf("%d %s%s %s %s %s\n", step.line, indent, kind, step.service.c_str(), step.type.c_str(),
+           hex.c_str());
+  };
+  switch (step.kind) {
+    case script_step::WAIT:
+      printf("%d %swait %g\n", step.line, indent, step.seconds);
+      break;
+    case script_step::NOTE:
+      printf("%d %snote %s\n", step.line, indent, step.payload.c_str());
+      break;
+    case script_step::CLOSE:
+      printf("%d %sclose\n", step.line, indent);
+      break;
+    case script_step::DROP:
+      printf("%d %sdrop\n", step.line, indent);
+      break;
+    case script_step::SEND:
+      message("send", step.payload);
+      break;
+    case script_step::AWAIT:
+      message("await", step.payload);
+      break;
+    case script_step::ANSWER:
+      for (const std::string &answered : step.answered) message("answer", answered);
+      for (const script_step &reply : step.answer) print_step(reply, "  ");
+      break;
+  }
+}
+
 int print_script(const char *path) {
   std::vector<script_step> steps;
   std::string error;
@@ -60,34 +99,7 @@ int print_script(const char *path) {
     fprintf(stderr, "quellmoor-testserver: %s\n", error.c_str());
     return 1;
   }
-  static const char digits[] = "0123456789abcdef";
-  for (const auto &step : steps) {
-    switch (step.kind) {
-      case script_step::WAIT:
-        printf("%d wait %g\n", step.line, step.seconds);
-        break;
-      case script_step::NOTE:
-        printf("%d note %s\n", step.line, step.payload.c_str());
-        break;
-      case script_step::CLOSE:
-        printf("%d close\n", step.line);
-        break;
-      case script_step::DROP:
-        printf("%d drop\n", step.line);
-        break;
-      case script_step::SEND:
-      case script_step::AWAIT: {
-        std::string hex;
-        for (unsigned char c : step.payload) {
-          hex += digits[c >> 4];
-          hex += digits[c & 15];
-        }
-        printf("%d %s %s %s %s\n", step.line, step.kind == script_step::SEND ? "send" : "await",
-               step.service.c_str(), step.type.c_str(), hex.c_str());
-        break;
-      }
-    }
-  }
+  for (const auto &step : steps) print_step(step, "");
   return 0;
 }
 
