@@ -276,12 +276,14 @@ TEST_F(game_session_test, a_script_answers_the_lines_the_client_sends) {
 // each room of its walk. The lines below go in this order; each is answered with its text.
 TEST_F(game_session_test, the_demonstration_answers_what_it_suggests) {
   std::ifstream file(QM_SOURCE_DIR "/data/demo/session.txt", std::ios::binary);
-  const std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string script((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
   ASSERT_FALSE(script.empty());
   ASSERT_TRUE(start_server(script));
   ASSERT_TRUE(connect_and_authenticate());
-  ASSERT_TRUE(run_until([this] { return rx.rx_text.find(" ends the client.") != std::string::npos; }))
-      << rx.rx_text;
+  ASSERT_TRUE(run_until([this] {
+    return rx.rx_text.find(" ends the client.") != std::string::npos;
+  })) << rx.rx_text;
   const struct {
     const char *line;
     const char *answer;  // a piece of the text that answers it

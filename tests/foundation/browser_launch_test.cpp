@@ -33,7 +33,8 @@ class browser_launch_test : public ::testing::Test {
       ASSERT_EQ(mkdir((dir_ + sub).c_str(), 0700), 0);
     for (const char *tool : {"mv", "sleep"}) {
       const std::string found = "/usr/bin/" + std::string(tool);
-      const std::string target = access(found.c_str(), X_OK) == 0 ? found : "/bin/" + std::string(tool);
+      const std::string target =
+          access(found.c_str(), X_OK) == 0 ? found : "/bin/" + std::string(tool);
       ASSERT_EQ(symlink(target.c_str(), (dir_ + "/tools/" + tool).c_str()), 0);
     }
     put_stand_in("chromium-browser");
@@ -44,8 +45,8 @@ class browser_launch_test : public ::testing::Test {
     const std::string stub = dir_ + "/bin/" + name;
     std::ofstream f(stub);
     f << "#!/bin/sh\n"
-         "{ echo $$; echo \"${0##*/}\"; echo $#; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } "
-         "> \"$QM_STUB_OUT.tmp\"\n"
+         "{ echo $$; echo \"${0##*/}\"; echo $#;\n"
+         "  for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$QM_STUB_OUT.tmp\"\n"
          "mv \"$QM_STUB_OUT.tmp\" \"$QM_STUB_OUT\"\n"
          "n=0; while [ ! -e \"$QM_STUB_RELEASE\" ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n";
     f.close();

@@ -10,8 +10,7 @@
 # the client works inside that folder.
 set -uo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
-printf 'pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 }\n' >"$scratch/alsa-none.conf"
-export ALSA_CONFIG_PATH="$scratch/alsa-none.conf"
+without_sound_device
 
 export HOME="$scratch/homefile"
 touch "$HOME"

@@ -8,8 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
 source "$(dirname "$0")/lib/menus.bash"
-printf 'pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 }\n' >"$scratch/alsa-none.conf"
-export ALSA_CONFIG_PATH="$scratch/alsa-none.conf"
+without_sound_device
 
 new_home 1
 start_client_disconnected
@@ -23,7 +22,9 @@ expect_told() {
     grep -qF "WendleConfig::$1() - unable to start audio." "$log" 2>/dev/null && tried=1
     main_display=$(main_display_text)
     grep -qF -- "$2" <<<"$main_display" && return 0
-    [ "$tried" = 0 ] || ! grep -qF "To log in again" <<<"$main_display" || fail "$1 could not start the audio output, and the main display does not say so: $main_display"
+    [ "$tried" = 0 ] || ! grep -qF "To log in again" <<<"$main_display" ||
+      fail "$1 could not start the audio output, and the main display does not say so:" \
+        "$main_display"
     return 1
   }
   wait_on_client "the main display said '$2'" told "$1" "$2" ||
@@ -36,7 +37,8 @@ expect_told SetSystemAudio "No sound device was found, so sounds stay off."
 menu_keys alt+t Left "Up Up Return"
 expect_told SetSystemMusic "No sound device was found, so music stays off."
 config="$HOME/.Quellmoor/quellmoor.cfg"
-for line in "<system_audio_enable>0</system_audio_enable>" "<system_music_enable>0</system_music_enable>"; do
+for line in "<system_audio_enable>0</system_audio_enable>" \
+  "<system_music_enable>0</system_music_enable>"; do
   grep -qF "$line" "$config" || fail "the system configuration lacks $line: $(cat "$config")"
 done
 echo ok

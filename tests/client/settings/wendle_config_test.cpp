@@ -521,8 +521,9 @@ TEST_F(Settings, SoundSwitchesFollowTheAudioOutput) {
   // The player is told why, once for each switch that stays off.
   system->system_music_enable = 0;
   WendleConfig::SetSystemMusic(1);
-  EXPECT_EQ(host.told, (std::vector<std::string>{"No sound device was found, so sounds stay off.",
-                                                 "No sound device was found, so music stays off."}));
+  EXPECT_EQ(host.told,
+            (std::vector<std::string>{"No sound device was found, so sounds stay off.",
+                                      "No sound device was found, so music stays off."}));
   system->system_music_enable = 1;
 
   // Effects off while music plays keeps the output; the second switch stops it.
@@ -570,7 +571,8 @@ TEST_F(Settings, DefaultPreferencesResetTheRecordButNotTheSoundSwitches) {
   system->system_music_enable = 0;
   host.clear();
   WendleConfig::instance().reset_to_defaults();
-  for (const char *call : {"button theme 1", "background 2 3", "palette 0", "compact 0", "tooltips 1"})
+  for (const char *call :
+       {"button theme 1", "background 2 3", "palette 0", "compact 0", "tooltips 1"})
     EXPECT_TRUE(host.has_call(call)) << call;
   EXPECT_EQ(host.checked[53], 1);  // blue buttons
   EXPECT_EQ(WendleConfig::GetCmdPushthrough(), 0);

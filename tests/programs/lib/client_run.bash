@@ -93,6 +93,14 @@ new_home() {
   mkdir -p "$HOME"
 }
 
+# A machine without a sound device for the clients started from here on: ALSA's default names a
+# card that does not exist.
+without_sound_device() {
+  printf 'pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 }\n' \
+    >"$scratch/alsa-none.conf"
+  export ALSA_CONFIG_PATH="$scratch/alsa-none.conf"
+}
+
 # Starts the client in the background in $scratch/run (standard output to $scratch/stdout).
 start_client() {
   mkdir -p "$scratch/run"

@@ -21,8 +21,9 @@ menus_shown() {
     grep -vx "$window" | sort || true
 }
 # menu_keys KEY... ITEM: each KEY opens a menu or moves to the next one, ITEM picks an item of
-# the last (a mnemonic, or for an item without one several keys in one word, "Up Up Return"). Each key is pressed once the one before it has taken effect (a key pressed before
-# the menu has its grab would go to the command line): a key that opens a menu or moves to the
+# the last (a mnemonic, or for an item without one several keys in one word, "Up Up Return").
+# Each key is pressed once the one before it has taken effect (a key pressed before the menu has
+# its grab would go to the command line): a key that opens a menu or moves to the
 # next one has taken effect once a menu shows that did not before and none of those shown before
 # does; ITEM, once none of those shown before it does. (A menu whose first item holds a submenu
 # opens that submenu a moment after it shows, so the count of menus shown tells nothing.)
