@@ -982,9 +982,8 @@ TEST_F(main_window_test, GroupDisplaySettingsShowAtOnce) {
 TEST_F(main_window_test, WithNoBrowserOnePressOnTheLogoLinkGivesOneNotice) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   if (!builtin_bitmaps[BUILTIN_LOGO]) load_builtin_images();
-  char pattern[] = "/tmp/qm_no_browser_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  environment_holder path{"PATH", pattern};
+  scratch_dir empty;
+  environment_holder path{"PATH", empty.path()};
   mw->Show();
   mw->Refresh();
   ASSERT_TRUE(pump_until([&] { return mw->link_width > 0; }));
@@ -1024,7 +1023,6 @@ TEST_F(main_window_test, WithNoBrowserOnePressOnTheLogoLinkGivesOneNotice) {
   EXPECT_NE(menu_after.find("going to:\n\nhttp://" + std::string(kGameHelpHost) + "/rules\n"),
             std::string::npos)
       << menu_after;
-  rmdir(pattern);
 }
 
 // The longest web host a value may name (253 characters and a port) builds every web-site
