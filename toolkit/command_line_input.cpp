@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #endif
 
+#include <cstring>
 #include <vector>
 
 #include "foundation/library_notify.h"
@@ -133,32 +134,39 @@ void vesk_command_line_input::set_background_color(const vesk_rgb &background) {
 }
 
 void vesk_command_line_input::hide_text() {
-  hidden = 1;
-  // Kept text shown in the hidden line would turn invisible and go out glued to the secret.
-  if (kept.place == KEPT_IN_LINE) {
-    kept.aside = GetValue();
-    Clear();
-    kept.place = KEPT_SET_ASIDE;
-  } else if (kept.place == KEPT_IN_EDITED_ENTRY) {
-    const wxString *edited = history->get_entry(1);
-    kept.aside = edited ? *edited : wxString();
-    history->set_entry(1, wxString());
-    kept.place = KEPT_SET_ASIDE;
+  if (hidden) {
+    apply_style();
+    return;
   }
-  // Drop any selection so no part of the secret can become the primary selection.
-  SetInsertionPointEnd();
+  // Anything left in the line would turn invisible and go out glued to the secret: the line is
+  // set aside whole, with its selection, and the secret gets an empty one.
+  aside.line = GetValue();
+  GetSelection(&aside.from, &aside.to);
+  if (aside.from == aside.to) aside.from = aside.to = GetInsertionPoint();
+  if (kept.place == KEPT_IN_LINE) kept.place = KEPT_SET_ASIDE;
+  hidden = 1;
+  Clear();
   apply_style();
 }
 
 void vesk_command_line_input::show_text() {
+  if (!hidden) {
+    apply_style();
+    return;
+  }
+  // A secret typed without Enter goes before the text can show.
+  Clear();
   hidden = 0;
   apply_style();
-  if (kept.place == KEPT_SET_ASIDE) {
-    const wxString aside = kept.aside;
-    kept.aside.clear();
-    kept.place = KEPT_NOWHERE;
-    put_back(aside);
+  hidden_prompt back = aside;
+  aside = hidden_prompt();
+  if (!back.line.empty()) {
+    WriteText(back.line);
+    apply_style();
+    SetSelection(back.from, back.to);
   }
+  if (kept.place == KEPT_SET_ASIDE) kept.place = back.line.empty() ? KEPT_NOWHERE : KEPT_IN_LINE;
+  if (!back.put_back.empty()) put_back_lines(back.put_back, nullptr);
 }
 
 int vesk_command_line_input::is_empty() const {
@@ -200,7 +208,7 @@ void vesk_command_line_input::switch_history(vesk_command_history *next) {
   history_position = history->get_position();
   // A walk from a line of kept text starts at that line, wherever the history was left: a step
   // from elsewhere would replace it unsaved.
-  if (kept.place == KEPT_IN_LINE) history_position = 1;
+  if (kept.place == KEPT_IN_LINE || kept.place == KEPT_SET_ASIDE) history_position = 1;
 }
 
 void vesk_command_line_input::add_to_history(const wxString &text) {
@@ -259,16 +267,42 @@ void vesk_command_line_input::show_entry(const wxString &text) {
   apply_style();
 }
 
-void vesk_command_line_input::put_back(const wxString &text) {
+int vesk_command_line_input::put_back(const wxString &text) { return put_back_lines(text, nullptr); }
+
+namespace {
+
+// The lines of text as plain ASCII, cut at CR LF, CR or LF.
+std::vector<std::string> ascii_lines(const wxString &text) {
+  vesk_string_buffer ascii(vesk_command_line_input::ENTER_BUFFER_BYTES - 1);
+  wxstring_to_ascii(text, ascii);
+  std::vector<std::string> lines;
+  const char *p = ascii.data();
+  for (;;) {
+    const size_t length = strcspn(p, "\r\n");
+    lines.emplace_back(p, length);
+    p += length;
+    if (!*p) break;
+    p += p[0] == '\r' && p[1] == '\n' ? 2 : 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+int vesk_command_line_input::put_back_lines(const wxString &text,
+                                            const std::vector<std::string> *lines) {
+  // The rest of a text typed hidden is the secret's: showing it would reveal it.
+  if (entering && entered_hidden) return 0;
   if (hidden) {
-    const bool line_ended = kept.aside.empty() || kept.aside.EndsWith("\n") ||
-                            kept.aside.EndsWith("\r");
-    kept.aside += line_ended ? text : "\n" + text;
-    kept.place = KEPT_SET_ASIDE;
-    return;
+    const bool line_ended = aside.put_back.empty() || aside.put_back.EndsWith("\n") ||
+                            aside.put_back.EndsWith("\r");
+    aside.put_back += line_ended ? text : "\n" + text;
+    return 1;
   }
   // Shown amid a walk, the next step would replace the line unsaved.
   if (!entering && history_position != 1) return_from_walk();
+  const bool joins_kept = kept.place == KEPT_IN_LINE && !(entering && !entered_replaced);
+  if (!joins_kept) kept.lines.clear();
   if ((entering && !entered_replaced) || GetLastPosition() == 0) {
     show_entry(text);
     entered_replaced = entering;
@@ -282,12 +316,29 @@ void vesk_command_line_input::put_back(const wxString &text) {
     apply_style();
   }
   kept.place = KEPT_IN_LINE;
+  const std::vector<std::string> added = lines ? *lines : ascii_lines(text);
+  kept.lines.insert(kept.lines.end(), added.begin(), added.end());
   // Entered from a walk that no entry ended (an empty line), the line may still stand elsewhere.
   history_position = 1;
+  return 1;
+}
+
+int vesk_command_line_input::entered_kept_line(const char *line) {
+  if (!kept.entered || !line) return 0;
+  for (auto it = kept.entered_lines.begin(); it != kept.entered_lines.end(); ++it) {
+    if (*it == line) {
+      kept.entered_lines.erase(it);
+      return 1;
+    }
+  }
+  return 0;
 }
 
 void vesk_command_line_input::text_changed(wxCommandEvent &event) {
-  if (GetLastPosition() == 0 && kept.place == KEPT_IN_LINE) kept.place = KEPT_NOWHERE;
+  if (GetLastPosition() == 0 && kept.place == KEPT_IN_LINE) {
+    kept.place = KEPT_NOWHERE;
+    kept.lines.clear();
+  }
   event.Skip();
 }
 
@@ -319,30 +370,41 @@ void vesk_command_line_input::enter_pressed() {
   const int length = wxstring_to_ascii_buffer(value, line.data(), ENTER_BUFFER_BYTES, &cut);
   entered_text_ = hidden ? wxString() : value;
   // An entry walked to is entered in place of the kept text being edited, which comes back
-  // afterwards; the walk ends here, in the history selected meanwhile if one was.
+  // afterwards with its kept lines; the walk ends here, in the history selected meanwhile if one
+  // was. A secret entered at a hidden prompt leaves the line set aside, walk and all, as it is.
   wxString kept_in_walk;
-  if (kept.place == KEPT_IN_EDITED_ENTRY) {
+  std::vector<std::string> kept_lines_in_walk;
+  if (!hidden && kept.place == KEPT_IN_EDITED_ENTRY) {
     if (const wxString *edited = history->get_entry(1)) kept_in_walk = *edited;
+    kept_lines_in_walk = std::move(kept.lines);
+    kept.lines.clear();
     history->set_entry(1, wxString());
     kept.place = KEPT_NOWHERE;
     history_position = 1;
   }
-  if (kept.history_after_walk) switch_history(kept.history_after_walk);
+  if (!hidden && kept.history_after_walk) switch_history(kept.history_after_walk);
   if (length > 0 && length < HISTORY_LINE_LIMIT && !hidden)
     add_to_history(wxString::FromAscii(line.data()));
   kept.entered = kept.place == KEPT_IN_LINE;
-  if (kept.place == KEPT_IN_LINE) kept.place = KEPT_NOWHERE;
+  if (kept.entered) {
+    kept.entered_lines = std::move(kept.lines);
+    kept.lines.clear();
+    kept.place = KEPT_NOWHERE;
+  }
   if (!keep_entered_text || hidden)
     Clear();
   else
     SelectAll();
   entering = 1;
   entered_replaced = 0;
+  entered_hidden = hidden;
   handle_command_entered(line.data());
+  entered_hidden = 0;
   entered_text_.clear();
-  if (!kept_in_walk.empty()) put_back(kept_in_walk);
+  if (!kept_in_walk.empty()) put_back_lines(kept_in_walk, &kept_lines_in_walk);
   entering = 0;
   kept.entered = 0;
+  kept.entered_lines.clear();
   if (cut) handle_text_cut(TEXT_CUT_ENTER, length);
   apply_style();
 }
@@ -437,6 +499,9 @@ void vesk_command_line_input::key_down_handler(wxKeyEvent &event) {
   if (keypad_walking && !ctrl && !shift) {
     if (handle_keypad_key(keypad_code(k), repeating)) return;
   }
+  // Tab means nothing here; the native control would move the keyboard focus out of the line
+  // with it, and every key after it would be lost.
+  if (k == WXK_TAB || k == WXK_NUMPAD_TAB) return;
   // While hidden the native control never sees a key that selects, copies or cuts: a selection
   // of the secret would become the primary selection. Select-all, cut and copy go nowhere; the
   // other such keys still reach handle_key (Shift+Page Up scrolls, Control+C interrupts).

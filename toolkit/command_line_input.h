@@ -7,11 +7,18 @@
 // is kept, marked as put back, until it is entered or emptied: a walk through the history, a
 // switch of histories or a hidden prompt never loses it nor its mark (see put_back).
 //
-// Hidden mode never shows or keeps the secret: the text is drawn in the background colour (also
-// after every restyle), a hidden line never enters a history, Up and Down neither store nor
-// restore it, and the control's own copy and cut are refused while hidden. Neither the mouse nor
-// the keyboard can select it; the keys that would select (Shift with a movement key) and
-// Control+C still reach handle_key, only Control+A, Control+X and Control+Insert go nowhere.
+// A hidden prompt starts an empty line of its own: whatever the line held (typed text, an entry
+// walked to, a selection, text put back) is set aside, and comes back as it was, selection and
+// cursor included, when the text shows again. What is typed while hidden never shows nor stays:
+// it is drawn in the background colour (also after every restyle), never enters a history, Up
+// and Down neither store nor restore it, the control's own copy and cut are refused, and when the
+// text shows again it is emptied first, so a secret left without Enter is never revealed. Neither
+// the mouse nor the keyboard can select it; the keys that would select (Shift with a movement
+// key) and Control+C still reach handle_key, only Control+A, Control+X and Control+Insert go
+// nowhere.
+//
+// Tab, with or without modifiers, does nothing: it neither inserts a tab nor takes the keyboard
+// focus out of the line, so the keys typed after it are not lost.
 //
 // handle_key gets the code of the physical key: with Shift held a punctuation or digit key
 // keeps its unshifted code (toolkit/pressed_key.h). A modifier key pressed on its own (Shift,
@@ -20,6 +27,9 @@
 //
 // Threads: GUI thread only.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include <wx/textctrl.h>
 
@@ -68,7 +78,10 @@ class vesk_command_line_input : public wxTextCtrl {
   void add_to_history_unless_hidden(const wxString &text);
   int get_history_position() const { return history_position; }
 
+  // The line is set aside and emptied for the hidden text (nothing more when already hidden).
   void hide_text();
+  // What was typed hidden and not entered is emptied, then the line set aside comes back (nothing
+  // more when not hidden).
   void show_text();
   int is_text_shown() const { return !hidden; }
   int is_empty() const;
@@ -87,13 +100,20 @@ class vesk_command_line_input : public wxTextCtrl {
   //   once the walk is back at it (or a line is entered), so it is never left behind;
   // - while the text is hidden (and when text is put back then) it is set aside, out of the line,
   //   so that it is never part of what is typed there; show_text brings it back, still kept.
-  void put_back(const wxString &text);
+  // Each line put back is remembered as one of the kept lines (see entered_kept_line) for as
+  // long as the mark lasts. Text put back while a line typed hidden is being handled is typed
+  // text of the secret's: it is never shown, and the result is 0; otherwise 1.
+  int put_back(const wxString &text);
   // While handle_command_entered runs: 1 when the entered text held put-back text.
   int entered_put_back() const { return kept.entered; }
   // While handle_command_entered runs: the entered text as the player typed it, before it was
   // read into plain ASCII (empty for hidden text). A path the player typed is taken from here,
   // as its bytes.
   const wxString &entered_text() const { return entered_text_; }
+  // While handle_command_entered runs for a text that held put-back text: 1 when line (plain
+  // ASCII, without its line end) is one of the lines that were put back, as opposed to a line
+  // the player added or changed. Each line put back answers 1 once.
+  int entered_kept_line(const char *line);
   void set_text_colors(const vesk_rgb &text, const vesk_rgb &background);
   void set_text_color(const vesk_rgb &text);
   void set_background_color(const vesk_rgb &background);
@@ -144,6 +164,8 @@ class vesk_command_line_input : public wxTextCtrl {
   // Ends a walk through the history: the line shows the text being edited again.
   void return_from_walk();
   void switch_history(vesk_command_history *next);
+  // put_back with the kept lines it adds: those of text, or the ones given.
+  int put_back_lines(const wxString &text, const std::vector<std::string> *lines);
   // A line the player has emptied holds nothing put back any more.
   void text_changed(wxCommandEvent &event);
 
@@ -165,24 +187,38 @@ class vesk_command_line_input : public wxTextCtrl {
     KEPT_IN_LINE,
     // A history entry is shown: the text being edited (entry 1 of the history) holds it.
     KEPT_IN_EDITED_ENTRY,
-    // The text is hidden: it waits in kept_lines::aside.
+    // The text is hidden: the line holding it is set aside (hidden_prompt::line).
     KEPT_SET_ASIDE,
   };
   // The text put back, as one piece of state.
   struct kept_lines {
     kept_place place = KEPT_NOWHERE;
-    // KEPT_SET_ASIDE: the text itself.
-    wxString aside;
+    // Each line put back, as plain ASCII, while the mark lasts.
+    std::vector<std::string> lines;
     // The history selected while the text waits in the text being edited (null: none).
     vesk_command_history *history_after_walk = nullptr;
-    // While handle_command_entered runs: the entered text held it.
+    // While handle_command_entered runs: the entered text held it, and its lines not yet
+    // answered by entered_kept_line.
     int entered = 0;
+    std::vector<std::string> entered_lines;
   };
   kept_lines kept;
-  // While handle_command_entered runs; and whether text was put back in the entered text's place.
+  // The line as a hidden prompt found it, while hidden.
+  struct hidden_prompt {
+    wxString line;
+    // The selection, or the cursor at both ends.
+    long from = 0;
+    long to = 0;
+    // Text put back while hidden: it follows the line once the line is back.
+    wxString put_back;
+  };
+  hidden_prompt aside;
+  // While handle_command_entered runs; whether text was put back in the entered text's place;
+  // and whether the entered text was typed hidden.
   int entering = 0;
   int entered_replaced = 0;
   wxString entered_text_;
+  int entered_hidden = 0;
 
   wxDECLARE_EVENT_TABLE();
 };

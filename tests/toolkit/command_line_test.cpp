@@ -4,11 +4,14 @@
 #include <gtk/gtk.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/sizer.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -86,6 +89,32 @@ struct CommandLine : ::testing::Test {
     top->Raise();
     line->SetFocus();
     ASSERT_EQ(system("xdotool search --sync --onlyvisible --name '^command line$' windowfocus --sync"), 0);
+  }
+  // Types keys into the line as the player does: xdotool with each of keys (one invocation's
+  // arguments each), once set_up has made the line's state, until done says that all of them
+  // have been taken. Another test's window may take the focus on the shared display: the state
+  // is then made again and the keys typed again (three times at most). Whether done came with
+  // the focus still in the line.
+  bool type_keys(const std::function<void()> &set_up, const std::vector<std::string> &keys,
+                 const std::function<bool()> &done) {
+    for (int attempt = 0; attempt < 3; attempt++) {
+      set_up();
+      focus_line();
+      if (!pump_until([&] { return wxWindow::FindFocus() == line; })) continue;
+      bool typed = true;
+      for (const std::string &k : keys) typed = typed && system(("xdotool " + k).c_str()) == 0;
+      if (!typed) continue;
+      pump_until([&] { return done() || wxWindow::FindFocus() != line; });
+      if (done() && wxWindow::FindFocus() == line) return true;
+    }
+    return false;
+  }
+  // Whether a history entry of the line's current history is text.
+  bool in_history(const wxString &text) const {
+    vesk_command_history *h = line->get_history();
+    for (int i = 0; i < h->get_count(); i++)
+      if (const wxString *e = h->get_entry(i); e && *e == text) return true;
+    return false;
   }
   wxFrame *top = nullptr;
   recording_line *line = nullptr;
@@ -284,13 +313,16 @@ TEST_F(CommandLine, KeptTextIsSetAsideWhileTheTextIsHidden) {
   EXPECT_EQ(shown(), "");
   line->show_text();
   EXPECT_EQ(entered_kept("say p10 one\nsay p10 two"), 1);
-  // From the text being edited amid a walk.
+  // From the text being edited amid a walk: the entry walked to comes back, and the kept text
+  // after it.
   type_and_enter("look");
   line->put_back("say walked");
   line->history_up();
   line->hide_text();
   line->history_down();
   line->show_text();
+  EXPECT_EQ(shown(), "look");
+  line->history_down();
   EXPECT_EQ(entered_kept("say walked"), 1);
   // A second prompt keeps what the first set aside.
   line->put_back("say twice");
@@ -299,6 +331,147 @@ TEST_F(CommandLine, KeptTextIsSetAsideWhileTheTextIsHidden) {
   line->show_text();
   line->show_text();
   EXPECT_EQ(entered_kept("say twice"), 1);
+}
+
+// A hidden prompt starts an empty line of its own, whatever the line held: the secret typed
+// there goes out alone, and once the text shows again the line is back as it was, selection or
+// cursor included, and walks on from there. Typed as the player types: a line whose value a test
+// sets whole never shows what typing into a line that holds text does.
+TEST_F(CommandLine, AHiddenPromptStartsALineOfItsOwn) {
+  ASSERT_TRUE(pump_until([&] { return line->IsShownOnScreen(); }));
+  struct example {
+    const char *held;
+    std::function<void()> make;  // the line as the prompt finds it
+    std::string back;            // the line once the text shows again
+    long from, to;               // its selection, or the cursor at both ends
+    std::function<void()> then;  // what follows from there
+  };
+  const example examples[] = {
+      {"typed text", [&] { line->WriteText("say hel"); }, "say hel", 7, 7,
+       [&] {
+         line->WriteText("lo");
+         EXPECT_EQ(entered_kept("say hello"), 0);
+       }},
+      {"typed text, the cursor inside",
+       [&] {
+         line->WriteText("say hel");
+         line->SetInsertionPoint(2);
+       },
+       "say hel", 2, 2, [] {}},
+      {"the last command, selected",
+       [&] {
+         line->set_keep_entered_text(1);
+         type_and_enter("password");
+       },
+       "password", 0, 8, [] {}},
+      {"an entry walked to",
+       [&] {
+         type_and_enter("look");
+         line->WriteText("say typed");
+         line->history_up();
+       },
+       "look", 4, 4,
+       [&] {
+         line->history_down();
+         EXPECT_EQ(shown(), "say typed");
+       }},
+      {"kept text", [&] { line->put_back("say kept"); }, "say kept", 8, 8,
+       [&] { EXPECT_EQ(entered_kept("say kept"), 1); }},
+      {"kept text, amid a walk",
+       [&] {
+         type_and_enter("look");
+         line->put_back("say held");
+         line->history_up();
+       },
+       "look", 4, 4,
+       [&] {
+         line->history_down();
+         EXPECT_EQ(entered_kept("say held"), 1);
+       }},
+  };
+  for (const example &e : examples) {
+    SCOPED_TRACE(e.held);
+    size_t entered = 0;
+    const bool typed = type_keys(
+        [&] {
+          line->show_text();
+          line->set_keep_entered_text(0);
+          line->Clear();
+          e.make();
+          line->hide_text();
+          entered = line->entered.size();
+        },
+        {"type --delay 5 secret", "key Return"},
+        [&] { return line->entered.size() > entered; });
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(line->entered.back(), "secret");
+    EXPECT_EQ(line->put_back_entered.back(), 0);
+    line->show_text();
+    EXPECT_EQ(shown(), e.back);
+    long from = -1, to = -1;
+    line->GetSelection(&from, &to);
+    EXPECT_EQ(from, e.from);
+    EXPECT_EQ(to, e.to);
+    EXPECT_FALSE(in_history("secret"));
+    line->set_keep_entered_text(0);
+    e.then();
+  }
+}
+
+// What is typed at a hidden prompt and left without Enter (the connection dropped, the player
+// disconnected) is never shown nor kept: when the text shows again it is gone and the line is
+// back as the prompt found it; the next prompt gets an empty line, and its secret goes out alone.
+TEST_F(CommandLine, ASecretLeftWithoutEnterIsGoneWhenTheTextShows) {
+  ASSERT_TRUE(pump_until([&] { return line->IsShownOnScreen(); }));
+  ASSERT_TRUE(type_keys(
+      [&] {
+        line->show_text();
+        line->Clear();
+        line->WriteText("say hel");
+        line->hide_text();
+      },
+      {"type --delay 5 hunt"},
+      [&] {
+        const std::string typed = shown();
+        return typed.size() >= 4 && typed.compare(typed.size() - 4, 4, "hunt") == 0;
+      }));
+  line->show_text();
+  EXPECT_EQ(shown(), "say hel");
+  EXPECT_EQ(line->GetInsertionPoint(), 7);
+  EXPECT_FALSE(in_history("hunt"));
+  line->hide_text();
+  EXPECT_EQ(shown(), "");
+  line->enter_pressed();
+  EXPECT_EQ(line->entered.back(), "");
+  line->show_text();
+  EXPECT_EQ(entered_kept("say hel"), 0);
+  EXPECT_FALSE(in_history("hunt"));
+}
+
+// Tab means nothing in the line: it inserts no tab and keeps the keyboard focus there, with or
+// without Shift and Control. The line stands in a window of its own beside another control, as
+// in the client's input window, where GTK would move the focus on with Tab; the keys typed after
+// it reach the line.
+TEST_F(CommandLine, TabKeepsTheKeysInTheLine) {
+  line->Destroy();
+  wxWindow *holder = new wxWindow(top, wxID_ANY);
+  line = new recording_line(holder);
+  wxBoxSizer *column = new wxBoxSizer(wxVERTICAL);
+  column->Add(holder, 1, wxEXPAND);
+  column->Add(new wxButton(top, wxID_ANY, "elsewhere"));
+  top->SetSizer(column);
+  top->Layout();
+  line->SetSize(holder->GetClientSize());
+  ASSERT_TRUE(pump_until([&] { return line->IsShownOnScreen(); }));
+  ASSERT_TRUE(type_keys(
+      [&] {
+        line->Clear();
+        line->entered.clear();
+      },
+      {"type --delay 5 'say a'", "key Tab shift+Tab ctrl+Tab ctrl+shift+Tab KP_Tab",
+       "type --delay 5 b", "key Return"},
+      [&] { return !line->entered.empty(); }));
+  EXPECT_EQ(line->entered.back(), "say ab");
 }
 
 TEST_F(CommandLine, KeepEnteredTextSelectsIt) {
@@ -332,7 +505,8 @@ TEST_F(CommandLine, HiddenInputIsNeverKeptOrShown) {
     const wxString *e = h->get_entry(i);
     EXPECT_TRUE(!e || *e != "secret") << i;
   }
-  // Restyling keeps the text invisible: its colour is the background's.
+  // Restyling keeps the text invisible: its colour is the background's. What is typed and not
+  // entered is gone when the text shows again; what is typed then is drawn in the text colour.
   line->SetValue("pw");
   line->enter_pressed();
   line->WriteText("typed");
@@ -340,6 +514,8 @@ TEST_F(CommandLine, HiddenInputIsNeverKeptOrShown) {
   ASSERT_TRUE(line->GetStyle(1, attr));
   EXPECT_EQ(attr.GetTextColour(), wxColour(0, 0, 0));
   line->show_text();
+  EXPECT_EQ(shown(), "");
+  line->WriteText("typed");
   ASSERT_TRUE(line->GetStyle(1, attr));
   EXPECT_EQ(attr.GetTextColour(), wxColour(255, 255, 255));
 }
