@@ -98,6 +98,10 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   void OnTimer(wxTimerEvent &event);
   void autosave_handler(wxTimerEvent &event);
   void focus_handler(wxFocusEvent &event);
+  // Any other window of the main window that takes the keyboard focus (a click, a key that moves
+  // the focus) hands it back to the command line at once: none of them takes keys, which would
+  // be lost without a word.
+  void child_focus_handler(wxChildFocusEvent &event);
   void OnClose(wxCloseEvent &event);
   // Starts (or restarts) the countdown that ends the process with exit code 0.
   void system_shutdown_handler();

@@ -97,6 +97,14 @@ void vesk_mw::focus_handler(wxFocusEvent &) {
   if (command_line_) command_line_->SetFocus();
 }
 
+void vesk_mw::child_focus_handler(wxChildFocusEvent &event) {
+  event.Skip();
+  wxWindow *focused = wxWindow::FindFocus();
+  if (!focused) focused = event.GetWindow();
+  if (!command_line_ || !focused || focused == command_line_) return;
+  transfer_focus_main(focused);
+}
+
 void vesk_mw::system_shutdown_handler() {
   if (debug_level > 1) debug_printf("vesk_mw system_shutdown_handler.\n");
   shutdown_counter = kShutdownTicks;

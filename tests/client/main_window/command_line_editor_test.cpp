@@ -383,6 +383,57 @@ TEST_F(command_line_editor_test, ControlCCopiesTheLineAsPlainTextButNeverAPasswo
   EXPECT_EQ(count_of(log.text(), kUnsentLine), 1);
 }
 
+// The windows of the main window, children's children included, that can take the keyboard
+// focus now: shown, enabled and willing, the command line aside. Top-level windows (dialogs, the
+// automap's frame) have a focus of their own.
+void windows_taking_focus(wxWindow *parent, const wxWindow *except, std::vector<wxWindow *> &out) {
+  for (wxWindow *child : parent->GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShown()) continue;
+    if (child != except && child->CanAcceptFocus()) out.push_back(child);
+    windows_taking_focus(child, except, out);
+  }
+}
+
+// No other window of the main window keeps the keyboard focus, where the keys typed would be
+// lost without a word: whichever takes it (a click, a key that moves the focus) hands it back to
+// the command line at once, and the key typed next, with xdotool as the player types, reaches
+// the command line. Tried on every window that can take the focus.
+TEST_F(command_line_editor_test, EveryOtherWindowHandsTheKeysBackToTheCommandLine) {
+  mw->SetTitle("Quellmoor keys");
+  ASSERT_TRUE(pump_until([&] { return mw->IsShownOnScreen(); }));
+  std::vector<wxWindow *> windows;
+  windows_taking_focus(mw, editor, windows);
+  ASSERT_GT(windows.size(), 5u);
+  auto within = [](int ms, const std::function<bool()> &done) {
+    for (test_deadline limit(ms); !limit.passed(); wxMilliSleep(5)) {
+      pump_events();
+      if (done()) return true;
+    }
+    return false;
+  };
+  for (wxWindow *w : windows) {
+    const std::string name = w->GetName().ToStdString();
+    // Another test's window may take the focus on the shared display: then the key is typed
+    // again (bounded); a key lost while the window kept the focus is lost to w.
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; attempt++) {
+      editor->ChangeValue("");
+      editor->SetFocus();
+      mw->Raise();
+      ASSERT_EQ(system("xdotool search --sync --onlyvisible --name '^Quellmoor keys$' "
+                       "windowfocus --sync"), 0);
+      if (!pump_until([&] { return wxWindow::FindFocus() == editor; })) continue;
+      w->SetFocus();
+      pump_events();
+      ASSERT_EQ(system("xdotool key x"), 0);
+      typed = within(2000, [&] { return editor->GetValue() == "x"; });
+      if (!typed && system("xdotool getwindowfocus getwindowname | grep -qx 'Quellmoor keys'") == 0)
+        break;
+    }
+    EXPECT_TRUE(typed) << "the key typed after '" << name << "' took the focus was lost";
+  }
+}
+
 // A client command at a password prompt has no echo; its own refresh must bring its text to
 // the screen at once.
 TEST_F(command_line_editor_test, ClientCommandOutputAtAPasswordPromptIsPaintedAtOnce) {
