@@ -156,6 +156,8 @@ class vesk_game_receiver {
   void socket_update_start_connection_status(socket_helper *holder, int status);
   // 1 while the held connection has TCP and TLS up.
   int is_connected();
+  // 1 while the session is up: connected and authenticated (after status 4).
+  int is_session_up();
   // 1 while a connection is being made: held, TCP and TLS not yet up.
   int is_connecting();
   // Sends one command line (a line feed is added); only a log line without a connection.

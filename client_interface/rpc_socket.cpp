@@ -69,6 +69,7 @@ void rpc_channel_connected_callback(vesk_server_rpc_socket *base, const char *se
   // A connection its holder has let go logs nobody in.
   if (!socket->held()) return;
   // The version report is queued with status 4, before any handler exists.
+  socket->authenticated_ = 1;
   socket_helper_update_status(socket->holder_, CONNECTION_STATUS_AUTHENTICATED);
   vesk_rpc_channel_packet_handler_base *handlers[GAME_SERVICE_COUNT];
   wendle_create_receive_handlers(socket->main_window_, handlers);

@@ -51,6 +51,8 @@ class rpc_socket : public vesk_server_rpc_socket {
   int get_lag_warning_count() const { return lag_warning_count_; }
   // 1 once a close of this connection has run (and been reported to its holder).
   int is_closing() const { return close_reported_; }
+  // 1 once the channel is authenticated and its holder has been told (status 4).
+  int is_authenticated() const { return authenticated_; }
 
   void do_delayed_close(const char *reason) override;
   void do_transport_failed_close(const char *reason) override;
@@ -71,6 +73,7 @@ class rpc_socket : public vesk_server_rpc_socket {
   int lag_warning_count_ = 0;
   const char *close_reason_ = nullptr;
   int close_reported_ = 0;
+  int authenticated_ = 0;
 };
 
 // The channel's status callback: once per connection, when the RSA handshake has finished

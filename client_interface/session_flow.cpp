@@ -110,6 +110,8 @@ void vesk_game_receiver::socket_update_start_connection_status(socket_helper *ho
 
 int vesk_game_receiver::is_connected() { return socket_helper_is_connected(&holder_); }
 
+int vesk_game_receiver::is_session_up() { return socket_helper_is_authenticated(&holder_); }
+
 int vesk_game_receiver::is_connecting() {
   return socket_helper_has_connection(&holder_) && !is_connected();
 }

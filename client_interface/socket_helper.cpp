@@ -70,6 +70,10 @@ int socket_helper_is_connected(socket_helper *holder) {
   return holder->socket && holder->socket->get_state() == WRITEABLE_CONNECTED ? 1 : 0;
 }
 
+int socket_helper_is_authenticated(socket_helper *holder) {
+  return socket_helper_is_connected(holder) && holder->socket->is_authenticated() ? 1 : 0;
+}
+
 int socket_helper_has_connection(socket_helper *holder) { return holder->socket ? 1 : 0; }
 
 void socket_helper_update_ping(socket_helper *holder, int own_rtt, int, int, int) {

@@ -53,6 +53,9 @@ int start_rpc_connect(socket_helper *holder, const char *host, int port);
 void socket_helper_update_status(socket_helper *holder, int status);
 // 1 when a connection is held and its socket is connected (TCP and TLS up).
 int socket_helper_is_connected(socket_helper *holder);
+// 1 when the held connection is connected and its channel authenticated: a packet queued now is
+// sent, where one queued before waits for the handshake and is lost when it fails.
+int socket_helper_is_authenticated(socket_helper *holder);
 int socket_helper_has_connection(socket_helper *holder);
 // Shows the own round-trip time through the owner's set_ping_time.
 void socket_helper_update_ping(socket_helper *holder, int own_rtt, int own_smoothed_rtt,

@@ -166,7 +166,7 @@ void vesk_command_line_input::show_text() {
     SetSelection(back.from, back.to);
   }
   if (kept.place == KEPT_SET_ASIDE) kept.place = back.line.empty() ? KEPT_NOWHERE : KEPT_IN_LINE;
-  if (!back.put_back.empty()) put_back_lines(back.put_back, nullptr);
+  if (!back.put_back.empty()) put_back_lines(back.put_back, &back.put_back_kept);
 }
 
 int vesk_command_line_input::is_empty() const {
@@ -269,6 +269,11 @@ void vesk_command_line_input::show_entry(const wxString &text) {
 
 int vesk_command_line_input::put_back(const wxString &text) { return put_back_lines(text, nullptr); }
 
+int vesk_command_line_input::put_back(const wxString &text,
+                                      const std::vector<std::string> &kept_lines) {
+  return put_back_lines(text, &kept_lines);
+}
+
 namespace {
 
 // The lines of text as plain ASCII, cut at CR LF, CR or LF.
@@ -297,6 +302,8 @@ int vesk_command_line_input::put_back_lines(const wxString &text,
     const bool line_ended = aside.put_back.empty() || aside.put_back.EndsWith("\n") ||
                             aside.put_back.EndsWith("\r");
     aside.put_back += line_ended ? text : "\n" + text;
+    const std::vector<std::string> added = lines ? *lines : ascii_lines(text);
+    aside.put_back_kept.insert(aside.put_back_kept.end(), added.begin(), added.end());
     return 1;
   }
   // Shown amid a walk, the next step would replace the line unsaved.

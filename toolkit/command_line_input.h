@@ -100,10 +100,13 @@ class vesk_command_line_input : public wxTextCtrl {
   //   once the walk is back at it (or a line is entered), so it is never left behind;
   // - while the text is hidden (and when text is put back then) it is set aside, out of the line,
   //   so that it is never part of what is typed there; show_text brings it back, still kept.
-  // Each line put back is remembered as one of the kept lines (see entered_kept_line) for as
-  // long as the mark lasts. Text put back while a line typed hidden is being handled is typed
-  // text of the secret's: it is never shown, and the result is 0; otherwise 1.
+  // Each line of text (cut at CR LF, CR or LF, as plain ASCII) is remembered as one of the kept
+  // lines (see entered_kept_line) for as long as the mark lasts. Text put back while a line typed
+  // hidden is being handled is typed text of the secret's: it is never shown, and the result is
+  // 0; otherwise 1.
   int put_back(const wxString &text);
+  // The same, with only the lines listed (each one of text's lines) remembered as kept lines.
+  int put_back(const wxString &text, const std::vector<std::string> &kept_lines);
   // While handle_command_entered runs: 1 when the entered text held put-back text.
   int entered_put_back() const { return kept.entered; }
   // While handle_command_entered runs: the entered text as the player typed it, before it was
@@ -111,8 +114,8 @@ class vesk_command_line_input : public wxTextCtrl {
   // as its bytes.
   const wxString &entered_text() const { return entered_text_; }
   // While handle_command_entered runs for a text that held put-back text: 1 when line (plain
-  // ASCII, without its line end) is one of the lines that were put back, as opposed to a line
-  // the player added or changed. Each line put back answers 1 once.
+  // ASCII, without its line end) is one of its kept lines, as opposed to a line the player added
+  // or changed. Each kept line answers 1 once.
   int entered_kept_line(const char *line);
   void set_text_colors(const vesk_rgb &text, const vesk_rgb &background);
   void set_text_color(const vesk_rgb &text);
@@ -209,8 +212,9 @@ class vesk_command_line_input : public wxTextCtrl {
     // The selection, or the cursor at both ends.
     long from = 0;
     long to = 0;
-    // Text put back while hidden: it follows the line once the line is back.
+    // Text put back while hidden, and its kept lines: it follows the line once the line is back.
     wxString put_back;
+    std::vector<std::string> put_back_kept;
   };
   hidden_prompt aside;
   // While handle_command_entered runs; whether text was put back in the entered text's place;

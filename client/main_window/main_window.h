@@ -22,6 +22,9 @@
 
 #include <wx/timer.h>
 
+#include <string>
+#include <vector>
+
 #include "client_interface/game_receiver.h"
 #include "foundation/string_buffer.h"
 #include "toolkit/frame.h"
@@ -179,8 +182,14 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   void apply_cmd_pushthrough() override;
   void paste_into_command_line();
   void print_command_history();
+  // The one-byte lines 0x03 and 0x1A, as send_control_line sends them; then the main display
+  // returns to its newest line.
   void send_ctrl_c();
   void send_ctrl_z();
+  // Sends a line of a key or client command while a line typed would be sent; otherwise the main
+  // display says it was not sent, as for a typed line, and nothing is queued to reach the game
+  // once a session is up.
+  void send_control_line(const char *line);
   // Starts the browser with address now; 1 started, 0 failed (the apology is queued).
   int launch_browser(const char *address);
   void apply_background_theme();
@@ -331,15 +340,19 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   void run_client_command(int id, const char *text);
   enum local_line_result {
     LOCAL_LINE_DONE,
-    // The line ended the session or started one (or tried to).
-    LOCAL_LINE_CHANGES_SESSION,
+    // The line ended the session (//disconnect), or started one (or tried to).
+    LOCAL_LINE_ENDS_SESSION,
+    LOCAL_LINE_STARTS_SESSION,
     LOCAL_LINE_ENDS_PROGRAM,
   };
   // Echoes one line (when shown) and carries it out while it is not for the server: a client
   // command, or a connect or quit word while disconnected (any other line is dropped then).
   local_line_result process_local_line(const char *line, int id, int shown);
   // Puts lines back into the command line for the player and says why in the main display.
-  void put_back_into_command_line(const char *lines, const char *why);
+  // for_game lists those of them kept for the game (see wendle_command_line_editor::put_back);
+  // null: all of them.
+  void put_back_into_command_line(const char *lines, const std::vector<std::string> *for_game,
+                                  const char *why);
   // Sends the line's lines to the game server, whole and in order, in as many packets as they
   // need; the echo (when asked for) shows what was sent, and a line too long for a packet is
   // sent cut with a notice in the main display.

@@ -38,6 +38,8 @@ constexpr int kSgrYellow = 0x33, kSgrWhite = 0x37;
 
 constexpr const char *kNotEnteredPutBack =
     "The lines after that command were not entered: they are back in the command line.";
+constexpr const char *kNotEnteredHidden =
+    "The lines after that command were not entered, and were typed hidden: they are not kept.";
 constexpr const char *kNotSentKept =
     "Not connected: these lines were not sent, and stay in the command line.";
 constexpr const char *kNotSentLine = "Not connected: this line was not sent.";
@@ -83,9 +85,12 @@ void vesk_mw::process_command(const char *text, int echo, int from_server) {
   // Text the client put back for the player is never dropped for want of a session, as other
   // lines are: its lines for the server stay in the command line until one is up.
   const int kept_text = command_line_ && command_line_->entered_put_back();
+  // The lines kept again, and those of them that were kept for the game.
   std::vector<std::string> kept;
+  std::vector<std::string> kept_for_game;
   int not_sent = 0;
   const char *not_entered = nullptr;
+  int not_entered_for_game = 0;
   // Each line is taken as if it had been entered alone. The lines for the server gather in a
   // run that goes out at once (as few packets as the lines need); a line the client handles
   // itself first sends the run before it, so that everything happens in the entered order.
@@ -97,7 +102,13 @@ void vesk_mw::process_command(const char *text, int echo, int from_server) {
     const char *next = line_break ? line + length + line_break : nullptr;
     const std::string one(line, size_t(length));
     const int id = client_command_of(one.c_str(), from_server);
-    if (id == CLIENT_COMMAND_NONE && is_connected()) {
+    // A line that was kept for the game (as opposed to one the player added to it, or one put
+    // back after a //disconnect) is the game's only: never a word that connects or quits while
+    // disconnected, and sent only once the session is up, since what is queued before is lost
+    // when the attempt fails: it leaves the command line only when it has gone out.
+    const int kept_line = kept_text && command_line_->entered_kept_line(one.c_str()) &&
+                          id == CLIENT_COMMAND_NONE;
+    if (id == CLIENT_COMMAND_NONE && (kept_line ? is_session_up() : is_connected())) {
       if (!run) run = line;
       run_end = line + length;
       line = next;
@@ -105,24 +116,28 @@ void vesk_mw::process_command(const char *text, int echo, int from_server) {
     }
     if (run) send_command_lines(std::string(run, run_end).c_str(), shown);
     run = nullptr;
-    if (id == CLIENT_COMMAND_NONE && !is_disconnected_connect_word(one.c_str()) &&
-        !is_disconnected_quit_word(one.c_str())) {
+    if (id == CLIENT_COMMAND_NONE && (kept_line || (!is_disconnected_connect_word(one.c_str()) &&
+                                                    !is_disconnected_quit_word(one.c_str())))) {
       // No session takes the line. It is never echoed: the echo is what a sent line looks like.
-      if (kept_text)
+      if (kept_text) {
         kept.push_back(one);
-      else if (!one.empty())
+        if (kept_line) kept_for_game.push_back(one);
+      } else if (!one.empty()) {
         not_sent++;
+      }
       line = next;
       continue;
     }
     const local_line_result result = process_local_line(one.c_str(), id, shown);
     // Nothing is kept or said for a player who is leaving the program.
     if (result == LOCAL_LINE_ENDS_PROGRAM) return;
-    if (result == LOCAL_LINE_CHANGES_SESSION && next && has_text(next)) {
+    if (result != LOCAL_LINE_DONE && next && has_text(next)) {
       // The lines after a line that ends or starts a session would go to a server the player
       // has just left, or be dropped before the new session is up: they are kept for the
-      // player instead.
+      // player instead. Those after a connect are kept for the game it starts; those after a
+      // //disconnect are the player's to enter again, as if typed then.
       not_entered = next;
+      not_entered_for_game = result == LOCAL_LINE_STARTS_SESSION;
       break;
     }
     line = next;
@@ -136,14 +151,33 @@ void vesk_mw::process_command(const char *text, int echo, int from_server) {
   if (first < kept.size()) {
     std::string lines = kept[first];
     for (size_t i = first + 1; i < kept.size(); i++) lines += "\n" + kept[i];
-    put_back_into_command_line(lines.c_str(), kNotSentKept);
+    put_back_into_command_line(lines.c_str(), &kept_for_game, kNotSentKept);
   }
-  if (not_entered) put_back_into_command_line(not_entered, kNotEnteredPutBack);
+  if (not_entered) {
+    const std::vector<std::string> none;
+    put_back_into_command_line(not_entered, not_entered_for_game ? nullptr : &none,
+                               kNotEnteredPutBack);
+  }
 }
 
-void vesk_mw::put_back_into_command_line(const char *lines, const char *why) {
-  if (command_line_) command_line_->put_back(wxString::FromAscii(lines));
-  print_main_message(why);
+void vesk_mw::put_back_into_command_line(const char *lines,
+                                         const std::vector<std::string> *for_game,
+                                         const char *why) {
+  int kept = 1;
+  if (command_line_) {
+    const wxString text = wxString::FromAscii(lines);
+    kept = for_game ? command_line_->put_back(text, *for_game) : command_line_->put_back(text);
+  }
+  // The rest of a text typed at a hidden prompt is never shown: it is not kept.
+  print_main_message(kept ? why : kNotEnteredHidden);
+}
+
+void vesk_mw::send_control_line(const char *line) {
+  if (!is_connected()) {
+    print_main_message(kNotSentLine);
+    return;
+  }
+  send_command(line);
 }
 
 vesk_mw::local_line_result vesk_mw::process_local_line(const char *line, int id, int shown) {
@@ -151,11 +185,11 @@ vesk_mw::local_line_result vesk_mw::process_local_line(const char *line, int id,
   if (id != CLIENT_COMMAND_NONE) {
     run_client_command(id, line);
     if (id == CLIENT_COMMAND_QUIT) return LOCAL_LINE_ENDS_PROGRAM;
-    return id == CLIENT_COMMAND_DISCONNECT ? LOCAL_LINE_CHANGES_SESSION : LOCAL_LINE_DONE;
+    return id == CLIENT_COMMAND_DISCONNECT ? LOCAL_LINE_ENDS_SESSION : LOCAL_LINE_DONE;
   }
   if (is_disconnected_connect_word(line)) {
     connect_to_typed_port(next_arg(line));
-    return LOCAL_LINE_CHANGES_SESSION;
+    return LOCAL_LINE_STARTS_SESSION;
   }
   if (is_disconnected_quit_word(line)) {
     system_shutdown_handler();
@@ -218,7 +252,7 @@ void vesk_mw::run_client_command(int id, const char *text) {
       show_version_screen();
       break;
     case CLIENT_COMMAND_BREAK:
-      send_command("\x03");
+      send_control_line("\x03");
       d->unlock_scrollback();
       break;
     case CLIENT_COMMAND_HISTORY:

@@ -118,12 +118,12 @@ void vesk_mw::print_command_history() {
 }
 
 void vesk_mw::send_ctrl_c() {
-  send_command("\x03");
+  send_control_line("\x03");
   unlock_main_scroll();
 }
 
 void vesk_mw::send_ctrl_z() {
-  send_command("\x1a");
+  send_control_line("\x1a");
   unlock_main_scroll();
 }
 

@@ -87,6 +87,7 @@ TEST_F(game_session_test, version_report_is_the_first_packet) {
   EXPECT_NE(decoded.find("2: \"" + rx.install_id + "\""), std::string::npos) << decoded;
   EXPECT_NE(decoded.find("3: \"wEndle\""), std::string::npos) << decoded;
   // The connected state as the window sees it.
+  EXPECT_TRUE(rx.is_session_up());
   EXPECT_EQ(rx.main_text, "\n\nConnecting to server...\n");
   EXPECT_EQ(rx.count("refresh_main_display"), 1);
   EXPECT_EQ(rx.count("hint_buttons_reset_all"), 1);
@@ -794,7 +795,7 @@ struct refusal_case {
 };
 
 // Each handshake refusal ends in status 1 with its texts, then the closed screen; no version
-// report is sent.
+// report is sent. The transport was up meanwhile, but never a session.
 TEST_F(game_session_test, handshake_refusals) {
   const refusal_case cases[] = {
       {"unsigned-key", "Bad Server Public Key"},
@@ -807,7 +808,14 @@ TEST_F(game_session_test, handshake_refusals) {
     ASSERT_EQ(truncate(path_.c_str(), 0), 0);
     ASSERT_TRUE(start_server("", c.fault));
     rx.connect_to_server(0);
-    ASSERT_TRUE(run_until([this] { return socket() == nullptr; }));
+    int transport_up = 0, session_up = 0;
+    ASSERT_TRUE(run_until([&] {
+      transport_up |= rx.is_connected();
+      session_up |= rx.is_session_up();
+      return socket() == nullptr;
+    }));
+    EXPECT_EQ(transport_up, 1);
+    EXPECT_EQ(session_up, 0);
     run_passes(20);
     EXPECT_EQ(rx.main_text,
               "\n\nConnecting to server...\nUnable to connect to remote server.\nPlease check your "

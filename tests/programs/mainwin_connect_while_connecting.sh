@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The real client against the test game server while a connection is being made: the server is
 # stopped, so the system takes the TCP connect and the TLS handshake waits. A second connect,
-# pasted after the first and entered, then typed, changes nothing and says so in one line: no
-# failed look-up, no disconnected screen. Lines put back after a connect and entered again before
-# the session is up are neither echoed nor dropped: they stay in the command line, and once the
-# session is up Enter sends them. The session logs in once.
+# typed, changes nothing and says so in one line: no failed look-up, no disconnected screen; one
+# pasted after the first is kept for the game, and entered it stays in the command line. Lines
+# put back after a connect and entered again before the session is up are neither echoed nor
+# dropped: they stay in the command line, and once the session is up Enter sends them. The
+# session logs in once.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -21,20 +22,24 @@ kill -STOP "$server"
 start_client_disconnected
 
 already="A connection to the game server is already being made: nothing was changed."
+kept="Not connected: these lines were not sent, and stay in the command line."
 paste STRING "connect $port\\nconnect $port"
 xdotool key Return
 wait_for_main_display \
   "The lines after that command were not entered: they are back in the command line."
 xdotool key Return
-wait_for_main_display "$already"
+wait_for_main_display "$kept"
+xdotool key ctrl+k
 type_line "connect $port"
+wait_for_main_display "$already"
+type_line "login"
 connect_answered() {
   require_client_running "while the test waited for the typed connect's answer"
   main_display=$(main_display_text)
   [ "$(grep -cF -- "$already" <<<"$main_display")" = 2 ]
 }
 wait_until connect_answered ||
-  fail "the typed connect was not answered as the pasted one: $main_display"
+  fail "the typed connect words were not answered alike: $main_display"
 # (The first screen may have scrolled out of what is read; a second one would be in it.)
 if grep -q "Unable to look up" <<<"$main_display" ||
   [ "$(grep -c "To log in again" <<<"$main_display")" -gt 1 ]; then
@@ -47,7 +52,12 @@ xdotool key Return
 wait_for_main_display \
   "The lines after that command were not entered: they are back in the command line."
 xdotool key Return
-wait_for_main_display "Not connected: these lines were not sent, and stay in the command line."
+kept_again() {
+  require_client_running "while the test waited for the lines to be kept again"
+  main_display=$(main_display_text)
+  [ "$(grep -cF -- "$kept" <<<"$main_display")" -ge 2 ]
+}
+wait_until kept_again || fail "the lines put back were not kept again: $main_display"
 if grep -q ">say hello<" <<<"$main_display"; then
   fail "the lines put back were echoed: $main_display"
 fi

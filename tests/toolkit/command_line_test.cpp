@@ -33,6 +33,11 @@ class recording_line : public vesk_command_line_input {
   void handle_command_entered(const char *line) override {
     entered.push_back(line);
     put_back_entered.push_back(entered_put_back());
+    std::string kept;
+    std::istringstream lines(line);
+    for (std::string one; std::getline(lines, one);)
+      if (entered_kept_line(one.c_str())) kept += (kept.empty() ? "" : "|") + one;
+    kept_lines_entered.push_back(kept);
     if (!put_back_on_enter.empty()) put_back(put_back_on_enter);
   }
   int handle_key(int keycode, int ctrl, int alt, int shift) override {
@@ -46,8 +51,10 @@ class recording_line : public vesk_command_line_input {
   }
   void handle_text_cut(int source, int kept) override { cuts.push_back({source, kept}); }
   std::vector<std::string> entered;
-  // For each entered line, whether it held put-back text.
+  // For each entered line, whether it held put-back text, and which of its lines were put back
+  // (joined with '|').
   std::vector<int> put_back_entered;
+  std::vector<std::string> kept_lines_entered;
   // Put back while each line is entered, when not empty.
   wxString put_back_on_enter;
   // Every call of handle_text_cut: what was cut and how many characters were kept.
@@ -191,7 +198,8 @@ TEST_F(CommandLine, PutBackTextIsKeptAfterTheTypedTextAndMarkedUntilEnteredOrEmp
   line->SetValue("say typed");
   EXPECT_EQ(entered_kept("say typed"), 0);
 
-  // The player's text and cursor stay; the lines follow on a line of their own.
+  // The player's text and cursor stay; the lines follow on a line of their own. Only those are
+  // kept lines, each once.
   for (const char *typed : {"say typed", "say typed\n"}) {
     line->SetValue(typed);
     line->SetInsertionPoint(4);
@@ -199,7 +207,12 @@ TEST_F(CommandLine, PutBackTextIsKeptAfterTheTypedTextAndMarkedUntilEnteredOrEmp
     EXPECT_EQ(shown(), "say typed\nsay back");
     EXPECT_EQ(line->GetInsertionPoint(), 4);
     EXPECT_EQ(entered_kept("say typed\nsay back"), 1);
+    EXPECT_EQ(line->kept_lines_entered.back(), "say back");
   }
+  line->put_back("quit\r\nquit");
+  line->AppendText("\nquit\nsay more");
+  EXPECT_EQ(entered_kept("quit\r\nquit\nquit\nsay more"), 1);
+  EXPECT_EQ(line->kept_lines_entered.back(), "quit|quit");
 
   // Edited, the text is still held; emptied in any way, it is not, whatever comes after.
   line->put_back("say x");
@@ -297,6 +310,15 @@ TEST_F(CommandLine, KeptTextSurvivesWalksAndSwitchesOfHistories) {
   line->history_up();
   line->put_back("say kept");
   EXPECT_EQ(entered_kept("say typed\nsay kept"), 1);
+  EXPECT_EQ(line->kept_lines_entered.back(), "say kept");
+  // An entry entered amid a walk leaves the kept lines as they were, apart from what the player
+  // added to them.
+  line->put_back("say held");
+  line->AppendText("\nconnect 4000");
+  line->history_up();
+  EXPECT_EQ(entered_kept("say typed\nsay kept"), 0);
+  EXPECT_EQ(entered_kept("say held\nconnect 4000"), 1);
+  EXPECT_EQ(line->kept_lines_entered.back(), "say held");
 }
 
 // While the text is hidden, kept text waits out of the line, so that what the player types there

@@ -285,13 +285,13 @@ TEST_F(command_line_editor_test, EveryBindingDoesWhatItsTableSays) {
       // Letters, the same with and without Shift.
       {'P', 1, 0, 0, FOLLOWING, "", 1, "hpbar 1>0"},
       {'P', 1, 0, 1, FOLLOWING, "", 1, "hpbar 1>0"},
-      {'C', 1, 0, 0, MAIN_LOCKED, "", 1, unlocked + ", sent +1"},
+      {'C', 1, 0, 0, MAIN_LOCKED, "", 1, unlocked_not_sent},
       {'C', 1, 0, 1, MAIN_SELECTION, "", 1, "selection 1>0"},
       {'C', 1, 0, 0, FOLLOWING, "look", 1, ""},
-      {'D', 1, 0, 0, MAIN_LOCKED, "look", 1, unlocked + ", sent +1, line look>"},
-      {'D', 1, 0, 1, FOLLOWING, "", 1, "sent +1"},
-      {'\\', 1, 0, 0, MAIN_LOCKED, "look", 1, unlocked + ", sent +1, line look>"},
-      {'\\', 1, 0, 1, FOLLOWING, "", 1, "sent +1"},
+      {'D', 1, 0, 0, MAIN_LOCKED, "look", 1, unlocked_not_sent + ", line look>"},
+      {'D', 1, 0, 1, FOLLOWING, "", 1, "scroll +3"},
+      {'\\', 1, 0, 0, MAIN_LOCKED, "look", 1, unlocked_not_sent + ", line look>"},
+      {'\\', 1, 0, 1, FOLLOWING, "", 1, "scroll +3"},
       {'K', 1, 0, 0, FOLLOWING, "look", 1, "line look>"},
       {'K', 1, 0, 1, FOLLOWING, "look", 1, "line look>"},
       {'M', 1, 0, 0, FOLLOWING, "", 1, "automap 0>1"},
@@ -377,10 +377,14 @@ TEST_F(command_line_editor_test, ControlCCopiesTheLineAsPlainTextButNeverAPasswo
   EXPECT_EQ(copied, "before");
   EXPECT_EQ(count_of(log.text(), kUnsentLine), 0);
   EXPECT_EQ(editor->GetValue(), "hunter2");
-  // The empty hidden line interrupts, as the shown one does.
+  // The empty hidden line interrupts, as the shown one does: without a session it says that
+  // nothing was sent, and sends nothing.
   editor->ChangeValue("");
+  const std::string before = text_of(mw->main_display);
   EXPECT_EQ(editor->handle_key('C', 1, 0, 0), 1);
-  EXPECT_EQ(count_of(log.text(), kUnsentLine), 1);
+  EXPECT_EQ(text_of(mw->main_display).substr(before.size()),
+            "\n\nNot connected: this line was not sent.\n");
+  EXPECT_EQ(count_of(log.text(), kUnsentLine), 0);
 }
 
 // The windows of the main window, children's children included, that can take the keyboard

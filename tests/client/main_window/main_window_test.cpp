@@ -68,19 +68,6 @@ std::string logged(const log_capture &log) {
   return text;
 }
 
-// A display's whole text.
-std::string text_of(vesk_ansi_display *display) {
-  FILE *file = tmpfile();
-  display->write_text_log(file);
-  std::string text;
-  rewind(file);
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  fclose(file);
-  return text;
-}
-
 // A loopback port that takes TCP connects and never says a word: a connection to it stays in
 // the making, its TLS handshake waiting.
 struct silent_listener {
@@ -367,6 +354,72 @@ TEST_F(main_window_test, AClientCommandAfterKeptLinesRuns) {
   EXPECT_EQ(mw->shutdown_counter, 20);
 }
 
+// Lines kept for the game after a connect are the game's only: while no session is up they stay
+// in the command line, the words that connect or quit while disconnected among them ("quit",
+// "ex sword" as the short of "exit", "rest" as the short of "restart", "connect PORT"), while the
+// attempt is being made and after it has ended. The same words added by the player are the
+// player's, and so are the lines put back after a //disconnect: they connect and quit.
+TEST_F(main_window_test, KeptLinesAreNeverTheClientsDisconnectedWords) {
+  const std::string not_sent =
+      "\n\nNot connected: these lines were not sent, and stay in the command line.\n";
+  silent_listener listener;
+  ASSERT_TRUE(listener.listening());
+  wendle_command_line_editor *line = mw->command_line();
+  auto enter = [line] {
+    line->SetInsertionPointEnd();
+    line->enter_pressed();
+  };
+  const std::string kept = "say p8 one\nquit\nex sword\nrest\nconnect " + listener.port;
+  line->ChangeValue("connect " + listener.port + "\n" + kept);
+  enter();
+  ASSERT_EQ(line->GetValue(), kept);
+  rpc_socket *attempt = mw->connection->socket;
+  ASSERT_NE(attempt, nullptr);
+  for (const char *state : {"connecting", "disconnected"}) {
+    SCOPED_TRACE(state);
+    const std::string before = shown();
+    enter();
+    EXPECT_EQ(shown().substr(before.size()), not_sent);
+    EXPECT_EQ(line->GetValue(), kept);
+    EXPECT_EQ(mw->shutdown_counter, 0);
+    EXPECT_EQ(mw->connection->socket, attempt);
+    mw->disconnect("Disconnecting.");
+    attempt = nullptr;
+  }
+  line->AppendText("\nconnect " + listener.port);
+  enter();
+  EXPECT_EQ(mw->is_connecting(), 1);
+  EXPECT_EQ(line->GetValue(), kept);
+  EXPECT_EQ(mw->shutdown_counter, 0);
+  line->AppendText("\n//disconnect\nex");
+  enter();
+  EXPECT_EQ(mw->is_connecting(), 0);
+  EXPECT_EQ(line->GetValue(), kept + "\nex");
+  EXPECT_EQ(mw->shutdown_counter, 0);
+  enter();
+  EXPECT_EQ(mw->shutdown_counter, 20);
+}
+
+// A text typed at a hidden prompt whose //disconnect ends the prompt leaves the lines after it
+// unseen: they are typed text of the secret's, never put back where they would show. The line
+// as the prompt found it comes back.
+TEST_F(main_window_test, TheRestOfATextTypedHiddenIsNeverShown) {
+  wendle_command_line_editor *line = mw->command_line();
+  line->ChangeValue("say typed");
+  line->hide_text();
+  line->WriteText("hunter2\n//disconnect\nsay later");
+  const std::string before = shown();
+  line->enter_pressed();
+  const std::string after = shown().substr(before.size());
+  EXPECT_NE(after.find("\n\nThe lines after that command were not entered, and were typed "
+                       "hidden: they are not kept.\n"),
+            std::string::npos)
+      << after;
+  EXPECT_EQ(after.find("later"), std::string::npos) << after;
+  EXPECT_TRUE(line->is_text_shown());
+  EXPECT_EQ(line->GetValue(), "say typed");
+}
+
 // A line that ends the program takes nothing after it, and nothing is said of putting back.
 TEST_F(main_window_test, NothingIsPutBackAfterALineThatEndsTheProgram) {
   for (const char *text : {"//echo a\n//quit\n//echo b", "//exit\r\nsay b", "quit\n//echo b",
@@ -397,8 +450,9 @@ TEST_F(main_window_test, PutBackLinesFollowWhatThePlayerTyped) {
 }
 
 // A connect while a connection is being made (to a port that takes the TCP connect and never
-// answers the TLS handshake) changes nothing and says so in one line, whether typed, pasted
-// after another connect or chosen from the menu; the disconnected screen never shows.
+// answers the TLS handshake) changes nothing and says so in one line, whether typed, pasted or
+// chosen from the menu; the disconnected screen never shows. A connect kept for the game after a
+// pasted one is the game's: it stays in the command line.
 TEST_F(main_window_test, AConnectWhileConnectingChangesNothing) {
   silent_listener listener;
   ASSERT_TRUE(listener.listening());
@@ -414,14 +468,16 @@ TEST_F(main_window_test, AConnectWhileConnectingChangesNothing) {
     command_line->SetInsertionPointEnd();
     command_line->enter_pressed();
   }
-  EXPECT_EQ(command_line->GetValue(), "");
+  EXPECT_EQ(command_line->GetValue(), "connect " + port);
+  EXPECT_EQ(count_of(shown().substr(before.size()), "Not connected: these lines were not sent"), 1);
+  command_line->Clear();
   mw->process_command("login", 1);
   mw->menu_file_connect();
   for (int i = 0; i < 10; i++) tick();
   const std::string after = shown().substr(before.size());
   const std::string line =
       "\n\nA connection to the game server is already being made: nothing was changed.\n";
-  EXPECT_EQ(count_of(after, line), 4) << after;
+  EXPECT_EQ(count_of(after, line), 3) << after;
   EXPECT_EQ(after.find("Unable"), std::string::npos) << after;
   EXPECT_EQ(after.find("To log in again"), std::string::npos) << after;
   EXPECT_EQ(mw->connection->socket, first);

@@ -3,6 +3,7 @@
 // handlers and watchdog stay out of the test program) and a web host on loopback.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "client/main_window/main_window.h"
 #include "client/settings/system_config.h"
+#include "toolkit/ansi_display.h"
 #include "net/tls_context.h"
 #include "tests/support/environment_holder.h"
 #include "tests/support/process_state_guard.h"
@@ -70,6 +72,19 @@ struct main_window_environment {
 // loopback) and without audio output, as main_window_environment sets them.
 inline vesk_mw *new_disconnected_main_window() {
   return new vesk_mw("Quellmoor", wxDefaultPosition, wxSize(984, 728));
+}
+
+// A display's whole text.
+inline std::string text_of(vesk_ansi_display *display) {
+  FILE *file = tmpfile();
+  display->write_text_log(file);
+  std::string text;
+  rewind(file);
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  fclose(file);
+  return text;
 }
 
 // How often fragment occurs in text.
