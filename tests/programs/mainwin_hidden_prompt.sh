@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The real client at password prompts (telnet DONT ECHO hides the typed text, DO ECHO shows it
+# again), keys pressed with xdotool as a player presses them, three test game servers. A hidden
+# prompt starts an empty line of its own, whatever the line held, and the secret typed there goes
+# out alone: after text typed before the prompt came, after the last command kept selected (the
+# Select Last Command setting), after a history entry walked to while connecting. When the text
+# shows again the line is back as it was, and goes on from there. A password half typed when the
+# server drops the connection is gone, never shown. Tab keeps the keys in the command line.
+# Args: <build dir> <source dir>.
+set -euo pipefail
+source "$(dirname "$0")/lib/client_run.bash"
+source "$(dirname "$0")/lib/game_server.bash"
+source "$(dirname "$0")/lib/selection.bash"
+
+new_home 1
+# Ana keeps her last command selected. An install id comes right behind each prompt: the client
+# saves it at once, so once the file holds it the prompt has been handled. F5 (the text "f05")
+# tells a server that the keys before it have been taken.
+mkdir -p "$HOME/.Quellmoor/char_configs"
+printf '<single_config>\n  <name>Ana</name>\n  <cmd_pushthrough>1</cmd_pushthrough>\n</single_config>\n' \
+  >"$HOME/.Quellmoor/char_configs/Ana.cfg"
+cat >"$scratch/drop.txt" <<'SCRIPT'
+send kvp key=login kvalue=Ana
+text Password: \xff\xfe\x01
+send kvp key=uuid kvalue=drop-prompt
+await f05\n
+drop
+SCRIPT
+start_game_server "$scratch/drop.txt" drop
+drop_port=$server_port
+cat >"$scratch/walk.txt" <<'SCRIPT'
+send kvp key=login kvalue=Bram
+text Password: \xff\xfe\x01
+send kvp key=uuid kvalue=walk-prompt
+await hunter2\n
+text \xff\xfd\x01Password accepted.\n
+SCRIPT
+start_game_server "$scratch/walk.txt" walk
+walk_port=$server_port
+walk_server=${server_pid_of[walk]}
+cat >"$scratch/session.txt" <<'SCRIPT'
+send kvp key=login kvalue=Ana
+await f05\n
+text Password: \xff\xfe\x01
+send kvp key=uuid kvalue=first-prompt
+await secret\n
+text \xff\xfd\x01Password accepted.\n
+await say hello\n
+await password\n
+text Old password: \xff\xfe\x01
+send kvp key=uuid kvalue=second-prompt
+await oldpass\n
+text \xff\xfd\x01Password changed.\n
+send kvp key=uuid kvalue=password-changed
+SCRIPT
+start_game_server "$scratch/session.txt"
+port=$server_port
+extra_cleanup() { stop_selection; }
+
+start_client_disconnected
+prompt_handled() {
+  grep -q "<uuid>$1</uuid>" "$HOME/.Quellmoor/quellmoor.cfg" 2>/dev/null
+}
+wait_for_prompt() {
+  wait_on_client "it handled the prompt $1" prompt_handled "$1" ||
+    fail "the client never handled the prompt $1"
+}
+
+# A password half typed when the server drops the connection is gone from the line: the next
+# line typed is taken alone.
+type_line "connect $drop_port"
+wait_for_prompt drop-prompt
+xdotool type --delay 5 -- "hunt"
+xdotool key F5
+wait_for_sent 'f05\n' --server drop
+wait_for_main_display "Connection to server closed."
+type_line "//lag"
+not_connected="Sorry, you're not connected to any server."
+probe_answered() {
+  require_client_running "while the test waited for the line typed after the drop"
+  main_display=$(main_display_text)
+  grep -qxF -e "$not_connected" -e "Not connected: this line was not sent." <<<"$main_display"
+}
+wait_until probe_answered || fail "the line typed after the drop was not answered: $main_display"
+grep -qxF "$not_connected" <<<"$main_display" ||
+  fail "the half typed password stayed in the line after the drop: $main_display"
+
+# Text typed before the prompt came is set aside: the secret goes out alone, and the text comes
+# back, the cursor at its end, once the text shows; Tab there keeps the keys in the line.
+type_line "connect $port"
+wait_for_title "Quellmoor - Player Ana"
+xdotool type --delay 5 -- "say hel"
+xdotool key F5
+wait_for_prompt first-prompt
+type_line "secret"
+wait_for_sent 'f05\n
+secret\n'
+wait_for_main_display "Password accepted."
+xdotool type --delay 5 -- "l"
+xdotool key Tab
+xdotool type --delay 5 -- "o"
+xdotool key Return
+# The display is read once the keys have been taken, as the events come in order: the echo of
+# the line is there, or the keys after Tab were lost.
+main_display=$(main_display_text)
+grep -qxF ">say hello<" <<<"$main_display" ||
+  fail "the keys typed after Tab did not reach the command line: $main_display"
+wait_for_sent 'f05\n
+secret\n
+say hello\n'
+
+# The last command kept selected is set aside too, and comes back selected: the old password
+# goes out alone, and the next line typed replaces the command. (Nothing is read from the display
+# meanwhile: a selection made there would take the command line's away.)
+xdotool key ctrl+k
+type_line "password"
+wait_for_prompt second-prompt
+type_line "oldpass"
+wait_for_sent 'f05\n
+secret\n
+say hello\n
+password\n
+oldpass\n'
+wait_for_prompt password-changed
+type_line "look"
+wait_for_sent 'f05\n
+secret\n
+say hello\n
+password\n
+oldpass\n
+look\n'
+
+# A history entry walked to while connecting, lines kept for the game behind it: the password
+# goes out alone; the entry comes back, and Down the kept line, which Enter sends.
+# (The line still holds //disconnect, the last command kept selected: it is emptied first.)
+type_line "//disconnect"
+wait_for_record "connection closed"
+xdotool key ctrl+k
+kill -STOP "$walk_server"
+paste STRING "connect $walk_port\\nsay kept one"
+xdotool key Return
+wait_for_main_display \
+  "The lines after that command were not entered: they are back in the command line."
+xdotool key Up
+stop_selection
+shows_entry() {
+  require_client_running "while the test waited for the line to show the history entry"
+  [ "$(timeout 5 xclip -o -selection primary 2>/dev/null)" = "connect $walk_port"$'\n'"say kept one" ]
+}
+# Control+C copies the line as it shows, into the primary selection.
+xdotool key ctrl+c
+wait_until shows_entry || fail "Up did not show the pasted text from the history"
+kill -CONT "$walk_server"
+wait_for_prompt walk-prompt
+type_line "hunter2"
+wait_for_sent 'hunter2\n' --server walk
+wait_for_main_display "Password accepted."
+own_selection
+xdotool key ctrl+c
+wait_until shows_entry || fail "the entry walked to did not come back after the prompt"
+xdotool key Down Return
+wait_for_sent 'hunter2\n
+say kept one\n' --server walk
+
+type_line "//quit"
+wait_for_exit
+[ "$exit_code" = 0 ] || fail "exit code $exit_code after //quit"
+# Nothing more reached any server to the end.
+wait_for_sent 'f05\n' --server drop
+wait_for_sent 'f05\n
+secret\n
+say hello\n
+password\n
+oldpass\n
+look\n'
+wait_for_sent 'hunter2\n
+say kept one\n' --server walk
+echo ok
