@@ -215,6 +215,10 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   // looks like): it is dropped, and the main display says that it was not sent. Entered text
   // that held lines put back is never dropped for want of a session: its lines for the server
   // stay in the command line, and the main display says why; its client commands still run.
+  // The lines put back after a connect are kept for the game: they are never the words that
+  // connect or quit while disconnected, and stay until the session is authenticated; the lines
+  // put back after a //disconnect, and those the player adds, are the player's. The rest of a
+  // text typed at a hidden prompt is never put back.
   void process_command(const char *text, int echo, int from_server = 0);
   void config_cmd_process(const char *command);
   // The "automap" configuration command's action word alone (parse_cmd_automap); nothing for a
@@ -349,7 +353,7 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   // command, or a connect or quit word while disconnected (any other line is dropped then).
   local_line_result process_local_line(const char *line, int id, int shown);
   // Puts lines back into the command line for the player and says why in the main display.
-  // for_game lists those of them kept for the game (see wendle_command_line_editor::put_back);
+  // for_game lists those of them kept for the game (see vesk_command_line_input::put_back);
   // null: all of them.
   void put_back_into_command_line(const char *lines, const std::vector<std::string> *for_game,
                                   const char *why);

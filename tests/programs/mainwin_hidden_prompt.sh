@@ -75,15 +75,8 @@ xdotool key F5
 wait_for_sent 'f05\n' --server drop
 wait_for_main_display "Connection to server closed."
 type_line "//lag"
-not_connected="Sorry, you're not connected to any server."
-probe_answered() {
-  require_client_running "while the test waited for the line typed after the drop"
-  main_display=$(main_display_text)
-  grep -qxF -e "$not_connected" -e "Not connected: this line was not sent." <<<"$main_display"
-}
-wait_until probe_answered || fail "the line typed after the drop was not answered: $main_display"
-grep -qxF "$not_connected" <<<"$main_display" ||
-  fail "the half typed password stayed in the line after the drop: $main_display"
+wait_for_main_display_rather "Sorry, you're not connected to any server." \
+  "Not connected: this line was not sent." "the half typed password stayed in the line after the drop"
 
 # Text typed before the prompt came is set aside: the secret goes out alone, and the text comes
 # back, the cursor at its end, once the text shows; Tab there keeps the keys in the line.
@@ -123,12 +116,13 @@ password\n
 oldpass\n'
 wait_for_prompt password-changed
 type_line "look"
-wait_for_sent 'f05\n
+sent_to_main='f05\n
 secret\n
 say hello\n
 password\n
 oldpass\n
 look\n'
+wait_for_sent "$sent_to_main"
 
 # A history entry walked to while connecting, lines kept for the game behind it: the password
 # goes out alone; the entry comes back, and Down the kept line, which Enter sends.
@@ -159,20 +153,15 @@ own_selection
 xdotool key ctrl+c
 wait_until shows_entry || fail "the entry walked to did not come back after the prompt"
 xdotool key Down Return
-wait_for_sent 'hunter2\n
-say kept one\n' --server walk
+sent_to_walk='hunter2\n
+say kept one\n'
+wait_for_sent "$sent_to_walk" --server walk
 
 type_line "//quit"
 wait_for_exit
 [ "$exit_code" = 0 ] || fail "exit code $exit_code after //quit"
 # Nothing more reached any server to the end.
 wait_for_sent 'f05\n' --server drop
-wait_for_sent 'f05\n
-secret\n
-say hello\n
-password\n
-oldpass\n
-look\n'
-wait_for_sent 'hunter2\n
-say kept one\n' --server walk
+wait_for_sent "$sent_to_main"
+wait_for_sent "$sent_to_walk" --server walk
 echo ok

@@ -111,14 +111,8 @@ xdotool key Return
 tls_up() { grep -qx up "$scratch/tls.state" 2>/dev/null; }
 wait_on_client "TLS was up" tls_up || fail "the client never finished the TLS handshake"
 xdotool key Return
-kept_or_sent() {
-  require_client_running "while the test waited for the kept lines' answer"
-  main_display=$(main_display_text)
-  grep -qF -e "$kept" -e ">say p13 one" <<<"$main_display"
-}
-wait_until kept_or_sent || fail "the kept lines were not answered: $main_display"
-grep -qF "$kept" <<<"$main_display" ||
-  fail "the kept lines went out before the session was up: $main_display"
+wait_for_main_display_rather "$kept" ">say p13 one" \
+  "the kept lines went out before the session was up"
 ! grep -qF "Connection to server closed." <<<"$main_display" ||
   fail "the attempt ended before the server dropped it: $main_display"
 touch "$scratch/tls.drop"

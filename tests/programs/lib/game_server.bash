@@ -267,6 +267,20 @@ wait_for_main_display() {
   wait_until main_display_shows "$1" || fail "the main display never showed '$1'; it shows: $main_display"
 }
 
+# wait_for_main_display_rather TEXT WRONG WHAT: as wait_for_main_display, but a line with the
+# fixed text WRONG ends the wait as well, and then fails the test at once, saying WHAT: a fault
+# that is back fails fast rather than at the wait's limit.
+wait_for_main_display_rather() {
+  main_display_shows_either() {
+    require_client_running "while the test waited for its display to show '$1'"
+    main_display=$(main_display_text)
+    grep -qF -e "$1" -e "$2" <<<"$main_display"
+  }
+  wait_until main_display_shows_either "$1" "$2" ||
+    fail "the main display never showed '$1'; it shows: $main_display"
+  grep -qF -- "$1" <<<"$main_display" || fail "$3; the main display shows: $main_display"
+}
+
 # A stand-in for the browser, first on PATH: each address the client opens is added to
 # $scratch/browser, one a line.
 use_stand_in_browser() {
