@@ -186,9 +186,9 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   // returns to its newest line.
   void send_ctrl_c();
   void send_ctrl_z();
-  // Sends a line of a key or client command while a line typed would be sent; otherwise the main
-  // display says it was not sent, as for a typed line, and nothing is queued to reach the game
-  // once a session is up.
+  // Sends a line of a key or client command while the session is up; otherwise the main display
+  // says it was not sent, as for a typed line, and nothing is queued to reach the game once a
+  // session is up.
   void send_control_line(const char *line);
   // Starts the browser with address now; 1 started, 0 failed (the apology is queued).
   int launch_browser(const char *address);

@@ -173,7 +173,9 @@ void vesk_mw::put_back_into_command_line(const char *lines,
 }
 
 void vesk_mw::send_control_line(const char *line) {
-  if (!is_connected()) {
+  // Queued once TLS is up but before the session is, the byte would reach the game after the
+  // login, ahead of the version report, or be lost with the attempt.
+  if (!is_session_up()) {
     print_main_message(kNotSentLine);
     return;
   }

@@ -12,6 +12,7 @@
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,15 +21,21 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include "client/main_window/background.h"
 #include "client/main_window/client_text_windows.h"
@@ -88,6 +95,77 @@ struct silent_listener {
     if (fd >= 0) close(fd);
   }
   bool listening() const { return !port.empty(); }
+};
+
+// A loopback port whose one connection finishes its TLS handshake and then says nothing: a
+// connection to it has TLS up and no session (the game's own handshake is never answered).
+struct tls_only_listener {
+  silent_listener listener;
+  std::atomic<int> handshaken{0};
+  std::atomic<int> stopping{0};
+  std::thread peer;
+
+  tls_only_listener() {
+    if (!listener.listening()) return;
+    peer = std::thread([this] { serve(); });
+  }
+  ~tls_only_listener() {
+    stopping = 1;
+    if (peer.joinable()) peer.join();
+  }
+
+  // Waits up to the span of a poll for the descriptor to read; false once stopping.
+  bool readable(int fd) {
+    pollfd one{fd, POLLIN, 0};
+    while (!stopping) {
+      if (poll(&one, 1, 20) > 0) return true;
+    }
+    return false;
+  }
+
+  void serve() {
+    EVP_PKEY *key = EVP_EC_gen("P-256");
+    X509 *certificate = X509_new();
+    SSL_CTX *context = SSL_CTX_new(TLS_server_method());
+    int connection = -1;
+    SSL *tls = nullptr;
+    if (key && certificate && context) {
+      ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+      X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
+      X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+      X509_set_pubkey(certificate, key);
+      X509_NAME *name = X509_get_subject_name(certificate);
+      X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                 reinterpret_cast<const unsigned char *>("tls-only"), -1, -1, 0);
+      X509_set_issuer_name(certificate, name);
+      if (X509_sign(certificate, key, EVP_sha256()) > 0 &&
+          SSL_CTX_use_certificate(context, certificate) == 1 &&
+          SSL_CTX_use_PrivateKey(context, key) == 1 && readable(listener.fd))
+        connection = accept(listener.fd, nullptr, nullptr);
+    }
+    if (connection >= 0) {
+      // Never blocked: the client goes on only while the test runs its passes.
+      fcntl(connection, F_SETFL, O_NONBLOCK);
+      tls = SSL_new(context);
+      SSL_set_fd(tls, connection);
+      int result;
+      while ((result = SSL_accept(tls)) != 1 && SSL_get_error(tls, result) == SSL_ERROR_WANT_READ &&
+             readable(connection)) {
+      }
+      handshaken = result == 1;
+      // Whatever the client sends is read and left unanswered until the test ends.
+      char bytes[4096];
+      while (handshaken && readable(connection) &&
+             ((result = SSL_read(tls, bytes, sizeof bytes)) > 0 ||
+              SSL_get_error(tls, result) == SSL_ERROR_WANT_READ)) {
+      }
+      SSL_free(tls);
+      close(connection);
+    }
+    SSL_CTX_free(context);
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+  }
 };
 
 class main_window_test : public ::testing::Test {
@@ -211,6 +289,37 @@ TEST_F(main_window_test, ALineNoSessionTakesIsNeverEchoedAsSent) {
       EXPECT_EQ(shown().substr(before.size()), c.said);
       EXPECT_EQ(line->GetValue(), "");
     }
+  }
+}
+
+// The keys that send a byte (Control+C and Control+D send 0x03, Control+\ 0x1A) and //break send
+// nothing while no session is up, also once TLS is up and the game's handshake is not done: the
+// byte would otherwise be held and reach the game after the login, ahead of the version report.
+// The main display says that the line was not sent, as for a typed line.
+TEST_F(main_window_test, AByteForTheGameWaitsForNoSession) {
+  tls_only_listener listener;
+  ASSERT_TRUE(listener.listener.listening());
+  mw->process_command(("connect " + listener.listener.port).c_str(), 1);
+  for (test_deadline limit; !limit.passed() && !(listener.handshaken && mw->is_connected());) {
+    tick();
+    wxMilliSleep(5);
+  }
+  ASSERT_TRUE(listener.handshaken && mw->is_connected()) << shown();
+  ASSERT_FALSE(mw->is_session_up());
+  const std::string not_sent = "\n\nNot connected: this line was not sent.\n";
+  const struct {
+    const char *name;
+    std::function<void()> press;
+  } keys[] = {
+      {"Control+C", [&] { mw->send_ctrl_c(); }},
+      {"Control+\\", [&] { mw->send_ctrl_z(); }},
+      {"//break", [&] { mw->process_command("//break", 0); }},
+  };
+  for (const auto &key : keys) {
+    SCOPED_TRACE(key.name);
+    const std::string before = shown();
+    key.press();
+    EXPECT_EQ(shown().substr(before.size()), not_sent);
   }
 }
 
