@@ -53,9 +53,25 @@ move_pointer_to_tooltip() {
   xdotool "${moves[@]}"
   wait_until tooltip_shown || fail "no tooltip after $what"
 }
+# GTK keeps a tooltip that has hidden for half a second, during which the next panel's tooltip
+# comes at once, and then drops it with its window and with a tooltip about to come: a pointer
+# that stopped on a panel in the last 60 ms of that half second gets no tooltip until it moves,
+# in any GTK program (the test met that when a loaded machine slowed its next move). After the
+# pointer has left a tooltip for the text view, the next move waits until GTK has dropped it.
 leave_to_text_view() {
   xdotool mousemove --window "$window" "${text_view[@]}"
   wait_until shows_no_tooltip || fail "the tooltip stays over the text view"
+  wait_until holds_no_tooltip_window || fail "GTK keeps the hidden tooltip's window"
+}
+# Whether none of the client's windows, shown or not, is a tooltip's.
+holds_no_tooltip_window() {
+  require_client_running "while the test waited for the hidden tooltip to go"
+  local id
+  for id in $(xdotool search --pid "$client_pid" 2>/dev/null); do
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP &&
+      return 1
+  done
+  return 0
 }
 
 move_pointer_to_tooltip "a warp from outside the window onto the hp bar" "${hp_bar[@]}"
