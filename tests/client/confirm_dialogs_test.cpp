@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/wx_string_printer.h"
+
 namespace {
 
 class recording_actions : public confirm_dialog_actions {

@@ -14,6 +14,7 @@
 #include "client/settings/wendle_config_host.h"
 #include "tests/client/client_test_dirs.h"
 #include "tests/support/environment_holder.h"
+#include "tests/support/wx_string_printer.h"
 
 namespace {
 

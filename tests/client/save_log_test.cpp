@@ -127,7 +127,7 @@ TEST(SaveLog, ANameThatIsNoFileOrCannotBeWrittenIsRefusedWithItsReason) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.path);
     std::string said;
-    EXPECT_EQ(1, call_returns_unblocked(dir.file("pipe"), [&] {
+    EXPECT_TRUE(call_returns_unblocked(dir.file("pipe"), [&] {
                 said = save_log_to_file(display, c.path.c_str(), 0);
               }));
     EXPECT_EQ(c.said, said);

@@ -235,7 +235,7 @@ TEST_F(logfile_test, TheOpenTakesOnlyARegularFileAndNeverWaits) {
     stderr_capture said;
     vesk_logfile log;
     int opened = -1;
-    EXPECT_EQ(1, call_returns_unblocked(name, [&] { opened = log.open(name.c_str()); }));
+    EXPECT_TRUE(call_returns_unblocked(name, [&] { opened = log.open(name.c_str()); }));
     EXPECT_EQ(0, opened);
     EXPECT_EQ(0, log.is_open());
     EXPECT_EQ(said.text(), "Unable to open log file '" + name + "': " + c.why + "\n");

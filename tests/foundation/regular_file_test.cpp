@@ -123,7 +123,7 @@ TEST_F(regular_file_test, ReadsRegularFilesAndRefusesEverythingElseAtOnce) {
     vesk_fixed_string reason;
     int ok = -1;
     int error = -1;
-    EXPECT_EQ(1, call_returns_unblocked(path, [&] {
+    EXPECT_TRUE(call_returns_unblocked(path, [&] {
                 ok = vesk_read_regular_file(path.c_str(), c.max_bytes, out, reason, &error);
               })) << "the read waited for a writer";
     EXPECT_EQ(c.ok, ok);

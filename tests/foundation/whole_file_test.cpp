@@ -504,7 +504,7 @@ TEST_P(WholeFile, AReplacingFileRefusesWhatIsNoFile) {
     SCOPED_TRACE(c.name);
     std::string error, reason;
     int written = -1;
-    EXPECT_EQ(1, call_returns_unblocked(path("pipe"), [&] {
+    EXPECT_TRUE(call_returns_unblocked(path("pipe"), [&] {
                 written = write_replacing(path(c.name), "x", error, &reason);
               }));
     EXPECT_EQ(0, written);

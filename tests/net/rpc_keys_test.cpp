@@ -520,7 +520,7 @@ TEST_F(Keys, KeyFileThatIsNoRegularFileIsRefusedAsAMissingOne) {
       environment_holder key_dir(VESK_KEY_DIR_ENV, dir);
       std::string got;
       notify_capture_clear();
-      EXPECT_EQ(1, call_returns_unblocked(path, [&] { got = r.read(); }))
+      EXPECT_TRUE(call_returns_unblocked(path, [&] { got = r.read(); }))
           << "the reader waited for a writer";
       const std::string error = "unable to read key file " + path + ": " + kind.reason;
       if (r.prefix) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/test_deadline.h"
+#include "tests/support/wx_string_printer.h"
 
 // What the next OnInit runs as the boot sequence (empty: nothing).
 void set_test_boot(std::function<void()> boot);

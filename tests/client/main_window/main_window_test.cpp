@@ -685,7 +685,7 @@ TEST_F(main_window_test, DebugFilenameNeitherWaitsNorFollowsALink) {
     stderr_capture said;
     for (const std::string &name : {pipe, link}) {
       const std::string before = shown();
-      EXPECT_EQ(1, call_returns_unblocked(pipe, [&] {
+      EXPECT_TRUE(call_returns_unblocked(pipe, [&] {
                   mw->process_command(("//debugfilename " + name).c_str(), 0);
                 }));
       const std::string why = name == pipe ? "not a regular file" : "a symbolic link";

@@ -21,6 +21,7 @@
 #include "tests/support/process_state_guard.h"
 #include "tests/support/stdout_log_holder.h"
 #include "tests/support/test_deadline.h"
+#include "tests/support/wx_string_printer.h"
 #include "toolkit/wx_app.h"
 
 // 1 when TLS is ready. The context lasts as long as the process, with SIGPIPE ignored.

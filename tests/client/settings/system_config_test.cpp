@@ -308,13 +308,13 @@ TEST_F(SystemConfig, AFileThatCannotBeReadIsToldAndNeverReplaced) {
     ASSERT_EQ(0, c.make(cfg().c_str()));
     stderr_capture said;
     int loaded = -1;
-    EXPECT_EQ(1, call_returns_unblocked(cfg(), [&] { loaded = config->load_system_config_file("quellmoor.cfg"); }));
+    EXPECT_TRUE(call_returns_unblocked(cfg(), [&] { loaded = config->load_system_config_file("quellmoor.cfg"); }));
     EXPECT_EQ(0, loaded);
     EXPECT_EQ(said.text(), "Unable to read settings file '" + cfg() +
                                "': not a regular file (left as it is: this run's changes to it are "
                                "not saved)\n");
-    // A save over the pipe would wait on it; it is let go after the tests' wait limit.
-    EXPECT_EQ(1, call_returns_unblocked(cfg(), [&] {
+    // A save over the pipe would wait on it; it is let go once it waits.
+    EXPECT_TRUE(call_returns_unblocked(cfg(), [&] {
                 config->set_session_name("Ana");
                 config->set_uuid("from-the-server");
               })) << "a save waited on the file";

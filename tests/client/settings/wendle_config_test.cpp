@@ -169,7 +169,7 @@ TEST_F(Settings, ACharacterFileThatCannotBeReadIsToldAndNeverReplaced) {
     std::string errors;
     {
       stderr_capture standard_error;
-      EXPECT_EQ(1, call_returns_unblocked(bea, [] { wendle_config_switch_character("Bea"); }));
+      EXPECT_TRUE(call_returns_unblocked(bea, [] { wendle_config_switch_character("Bea"); }));
       errors = standard_error.text();
     }
     const std::string told = "Unable to read settings file '" + bea +
@@ -179,8 +179,8 @@ TEST_F(Settings, ACharacterFileThatCannotBeReadIsToldAndNeverReplaced) {
     EXPECT_EQ(errors, told + "\n");
     EXPECT_STREQ(WendleConfig::instance().active()->get_name(), "Bea");
     EXPECT_EQ(WendleConfig::GetHintButtonEnable(), 0);
-    // A save over the pipe would wait on it; it is let go after the tests' wait limit.
-    EXPECT_EQ(1, call_returns_unblocked(bea, [] {
+    // A save over the pipe would wait on it; it is let go once it waits.
+    EXPECT_TRUE(call_returns_unblocked(bea, [] {
                 EXPECT_EQ(wendle_config_save(), 1);
                 wendle_config_switch_character("Cy");
               })) << "a save waited on the file";

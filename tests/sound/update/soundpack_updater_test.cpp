@@ -540,7 +540,10 @@ TEST(SoundpackUpdater, TheUpdatersOwnFilesAreFollowedOnlyThroughThePlayersLinks)
     ASSERT_EQ(1, one_thread_pass(soundpack, web.authority(), log));
     EXPECT_NE(std::string::npos, log.text().find("2/2 files successfully updated.\n")) << log.text();
   }
-  EXPECT_EQ(their_file, read_bytes(others.file("file")));
+  const std::string theirs_now = read_bytes(others.file("file"));
+  EXPECT_TRUE(theirs_now == their_file)
+      << "the other user's file was written through the link at tmp/update.tmp: it holds "
+      << theirs_now.size() << " bytes";
   for (const auto &f : files) {
     struct stat st = {};
     ASSERT_EQ(0, lstat((soundpack + "/" + f.name).c_str(), &st)) << f.name;
@@ -582,13 +585,20 @@ TEST(SoundpackUpdater, TheUpdatersOwnFilesAreFollowedOnlyThroughThePlayersLinks)
   ASSERT_EQ(1, updater->start());
   const std::string refused =
       "Unable to use soundpack lock file '" + lock + "': Too many levels of symbolic links.\n";
-  const bool told = wait_for([&] { return log.text().find(refused) != std::string::npos; },
-                             kTestWaitLimitMs);
+  // The thread refuses the lock file, or says how a pass went that it should not have made.
+  const bool decided = wait_for([&] {
+    const std::string said = log.text();
+    for (const char *outcome : {refused.c_str(), "Soundpack update success",
+                                "Soundpack update failed?", "Soundpack update already in progress"})
+      if (said.find(outcome) != std::string::npos) return true;
+    return false;
+  }, kTestWaitLimitMs);
   updater->request_stop();  // the thread owns the object from here on
   EXPECT_TRUE(updater_ended(log));
-  EXPECT_TRUE(told) << log.text();
-  EXPECT_FALSE(file_exists(others.file("lock")));
-  EXPECT_FALSE(file_exists(soundpack + "/a.ogg"));
+  EXPECT_TRUE(decided) << "the thread said nothing of its pass: " << log.text();
+  EXPECT_NE(std::string::npos, log.text().find(refused)) << log.text();
+  EXPECT_FALSE(file_exists(others.file("lock"))) << "the lock file was made through the link";
+  EXPECT_FALSE(file_exists(soundpack + "/a.ogg")) << "the pass was made without its lock";
 }
 
 TEST(UpdateEngine, ListsWithoutLengthOrFinalLineFeedAndChunkedFilesInstall) {
