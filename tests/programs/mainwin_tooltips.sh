@@ -41,17 +41,21 @@ shows_colour() {
 wait_until shows_colour "${hp_bar[@]}" 800000 ||
   fail "the hp bar at (${hp_bar[*]}) is $(pixel "$scratch/shot.ppm" "${hp_bar[@]}")"
 
+# A tooltip comes half a second after the pointer stops; under the sanitizers, with two busy
+# loops on two cores, the test saw one come within 1.4 s of the move. A tooltip held back fails
+# its step after this many seconds rather than at the limit of the test's waits.
+tooltip_wait=${QM_WAIT_LIMIT:-20}
 # move_pointer_to_tooltip WHAT X Y [X Y]...: moves the pointer through the places of the window in
 # one go, as a flick does, and stops there; then waits for the tooltip.
 move_pointer_to_tooltip() {
-  local what=$1 moves=()
+  local what=$1 moves=() wait_limit=$tooltip_wait
   shift
   while [ $# -gt 0 ]; do
     moves+=(mousemove --window "$window" "$1" "$2")
     shift 2
   done
   xdotool "${moves[@]}"
-  wait_until tooltip_shown || fail "no tooltip after $what"
+  wait_until tooltip_shown || fail "no tooltip within $wait_limit s after $what"
 }
 # GTK keeps a tooltip that has hidden for half a second, during which the next panel's tooltip
 # comes at once, and then drops it with its window and with a tooltip about to come: a pointer
