@@ -22,7 +22,7 @@ source "$(dirname "$0")/lib/game_server.bash"
 # (bounded; other programs' warnings are passed over).
 wait_for_said() {
   said_by_client() { grep '^Unable to' "$scratch/stderr"; }
-  wait_for_text "$1" "$2" said_by_client
+  wait_for_text --growing "$1" "$2" said_by_client
 }
 kept="(left as it is: this run's changes to it are not saved)"
 

@@ -64,7 +64,8 @@ save_logfile() {
 }
 
 save_logfile
-wait_for_main_display "Logfile was not saved!"
+wait_for_main_display_rather "Logfile was not saved!" "log saved to file" \
+  "the log was said to be saved on a full disk"
 # The display wraps a long line: it is read as one.
 shown=$(tr -d '\n' <<<"$main_display")
 told="Error - unable to write file '$export_file': No space left on device."

@@ -39,7 +39,7 @@ told() { echo "Unable to save settings file '$config/$1': No space left on devic
 at_login="$(told char_configs/Ana.cfg)
 $(told quellmoor.cfg)"
 said_at_login() { grep -F "Unable to save settings file" "$scratch/stderr"; }
-wait_for_text "the failed saves at the login on standard error" "$at_login" said_at_login
+wait_for_text --growing "the failed saves at the login on standard error" "$at_login" said_at_login
 # The display wraps a long line: it is read as one.
 wait_for_main_display "No space left on device"
 shown=$(tr -d '\n' <<<"$main_display")

@@ -66,5 +66,5 @@ wait_on_client "the logo stood in its place" corner_as_with_a_short_host ||
 # A click on the logo opens the web site's main page. (The window's own test opens every menu
 # item with this host.)
 xdotool mousemove --window "$window" 86 40 click 1
-wait_for_text "the browser got the web site" "http://$longest/?wendle" cat "$scratch/browser"
+wait_for_text --growing "the browser got the web site" "http://$longest/?wendle" cat "$scratch/browser"
 echo ok

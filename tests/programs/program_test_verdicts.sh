@@ -4,7 +4,9 @@
 # exits 0; a test whose own command fails, or that calls fail, prints FAIL and exits non-zero.
 # Either way its background processes have ended and its scratch directory is gone at its end.
 # The waits for a whole text (the record, a file) wait for all of it, and fail with the
-# difference; the slowed client of QM_SLOW_CLIENT is paused and never left paused.
+# difference, a text that only grows as soon as it parts from the one expected; a client that
+# waits in the open of a named pipe fails the test at once; the slowed client of QM_SLOW_CLIENT
+# is paused and never left paused.
 set -uo pipefail
 build_dir=$1
 source_dir=$2
@@ -230,6 +232,23 @@ printf "a\nb\n" >"$scratch/file"
 wait_limit=1
 wait_for_text "the file" "$(printf "a\nc")" cat "$scratch/file"' 1 \
   '^FAIL: the file: not the text expected within 1 s\. Expected 3 characters, found 3; they part at byte 3\.'
+# A text that only grows (--growing) and parts from the one expected fails at once, with the
+# difference, however far off the limit is.
+check growing_text_parts "-euo pipefail" '
+printf "a\nb\n" >"$scratch/file"
+wait_limit=60
+wait_for_text --growing "the file" "$(printf "a\nc")" cat "$scratch/file"' 1 \
+  '^FAIL: the file: not the text expected\. Expected 3 characters, found 3; they part at byte 3\.'
+# A client that waits in the open of a named pipe fails the test at once, which names the pipe.
+check client_held_by_a_pipe "-euo pipefail" '
+mkfifo "$scratch/pipe"
+client="$scratch/stand-in"
+printf "#!/bin/bash\nexec 3<\"%s\"\n" "$scratch/pipe" >"$client"
+chmod +x "$client"
+wait_limit=60
+start_client
+wait_for_window' 1 \
+  '^FAIL: the client waits in the open of a named pipe before showing its window: /.*/pipe$'
 
 # QM_SLOW_CLIENT: the client (a stand-in that ends with 6 on SIGTERM) is paused in bursts; the
 # pauses end with it, and a client whose pauses are stopped runs on, never left stopped.

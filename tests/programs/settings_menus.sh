@@ -34,7 +34,7 @@ menu_keys alt+t Left e
 # Online Info: "Game &Rules".
 menu_keys alt+i r
 browser_arguments() { cat "$scratch/browser" 2>/dev/null; }
-wait_for_text "the browser's arguments" "http://help.quellmoor.net:8080/rules" browser_arguments
+wait_for_text --growing "the browser's arguments" "http://help.quellmoor.net:8080/rules" browser_arguments
 
 # File / Save and Quit: the dialog asks first; nothing is sent until its button is pressed.
 menu_keys alt+f q

@@ -135,17 +135,52 @@ stop_slowing() {
 }
 
 # Ends the test at once, with the client's standard error and log, when the client started last
-# has exited: a wait for its window, its display or its sound would otherwise run out the whole
-# limit. Call it from the test's own shell, never inside $(...), where fail ends only the
-# subshell. WHAT says what the test was waiting for.
+# has exited, or waits in the open of a named pipe (see require_client_unheld): a wait for its
+# window, its display or its sound would otherwise run out the whole limit. Call it from the
+# test's own shell, never inside $(...), where fail ends only the subshell. WHAT says what the
+# test was waiting for.
 require_client_running() {
   [ -n "$client_pid" ] || return 0
-  kill -0 "$client_pid" 2>/dev/null && return 0
+  if kill -0 "$client_pid" 2>/dev/null; then
+    require_client_unheld "${1:-during a wait}"
+    return 0
+  fi
   local status=0
   wait "$client_pid" || status=$?
   client_pid=
   stop_slowing
   fail "client exited with $status ${1:-during a wait}; stdout: $(cat "$scratch/stdout" 2>/dev/null)"
+}
+
+# Ends the test at once when a thread of the client started last waits in the open of a named
+# pipe for the pipe's other end: no test's pipe ever gets one, so the client would show nothing
+# more until the limit. (The system names that wait wait_for_partner.) WHAT as above.
+require_client_unheld() {
+  [ -n "$client_pid" ] || return 0
+  local task place
+  for task in /proc/"$client_pid"/task/*; do
+    place=
+    read -r place <"$task/wchan" 2>/dev/null || true
+    [ "$place" = wait_for_partner ] &&
+      fail "the client waits in the open of a named pipe $1$(held_pipe_name "$task")"
+  done
+  return 0
+}
+# held_pipe_name TASK: the name that the open the thread TASK (its /proc folder) is in was given,
+# read from the client's memory where the system allows it (the tests run as root); nothing
+# otherwise.
+held_pipe_name() {
+  python3 - "$1" 2>/dev/null <<'PY' || true
+import sys
+task = sys.argv[1]
+call = open(task + "/syscall").read().split()
+# open(name, ...) and openat(folder, name, ...) on x86-64 and on arm64 (openat only).
+name_at = {"2": 1, "257": 2, "56": 2}.get(call[0])
+if name_at:
+    with open(task.rsplit("/task/", 1)[0] + "/mem", "rb") as mem:
+        mem.seek(int(call[name_at], 16))
+        print(": " + mem.read(4096).split(b"\0")[0].decode(errors="replace"), end="")
+PY
 }
 
 # Whether the client started last has ended (bash has taken its status: it waits in $client_pid).
@@ -160,7 +195,8 @@ client_is_running() {
 # wait_on_client WHAT COMMAND...: wait_until COMMAND, for something the client does. When the
 # client has exited, COMMAND is tried once more (what the client did just before its end counts),
 # and then the test ends at once, saying "client exited with STATUS before WHAT", with the
-# client's standard error and log. 1 when the limit passes first: the caller says what failed.
+# client's standard error and log; so it does when the client waits in the open of a named pipe.
+# 1 when the limit passes first: the caller says what failed.
 wait_on_client() {
   local what=$1
   shift
@@ -170,30 +206,44 @@ client_did() {
   local what=$1
   shift
   "$@" && return 0
-  client_is_running && return 1
+  if client_is_running; then
+    require_client_unheld "before $what"
+    return 1
+  fi
   "$@" && return 0
   require_client_running "before $what"
 }
 
-# wait_for_text WHAT EXPECTED COMMAND...: waits (bounded, as wait_on_client) until COMMAND prints
-# the whole of EXPECTED and nothing else (compared as $(...) keeps it, without its last line
-# feeds): a text that something writes a piece at a time (a file written in place, say) is
-# compared only once all of it is there. Fails the test with the difference when the limit passes
-# or the client has exited without it. (The record has its own: wait_for_sent.)
+# wait_for_text [--growing] WHAT EXPECTED COMMAND...: waits (bounded, as wait_on_client) until
+# COMMAND prints the whole of EXPECTED and nothing else (compared as $(...) keeps it, without its
+# last line feeds): a text that something writes a piece at a time (a file written in place, say)
+# is compared only once all of it is there. --growing: the text only grows (standard error, a
+# file written on at its end), so one that no longer begins as EXPECTED fails the test at once.
+# Fails the test with the difference when the limit passes or the client has exited without it.
+# (The record has its own: wait_for_sent.)
 wait_for_text() {
+  local growing=
+  if [ "$1" = --growing ]; then
+    growing=1
+    shift
+  fi
   local what=$1 expected=$2
   shift 2
   shown_text=
-  wait_on_client "$what" shows_text "$expected" "$@" && return 0
+  if wait_on_client "$what" text_settled "$expected" "$growing" "$@"; then
+    [ "$shown_text" = "$expected" ] && return 0
+    fail "$what: not the text expected. $(text_difference "$expected" "$shown_text")"
+  fi
   fail "$what: not the text expected within $wait_limit s." \
     "$(text_difference "$expected" "$shown_text")"
 }
-# shows_text EXPECTED COMMAND...: whether COMMAND prints EXPECTED (what it printed: $shown_text).
-shows_text() {
-  local expected=$1
-  shift
+# text_settled EXPECTED GROWING COMMAND...: whether COMMAND prints EXPECTED, or, when GROWING is
+# set, a text that does not begin as EXPECTED does (what it printed: $shown_text).
+text_settled() {
+  local expected=$1 growing=$2
+  shift 2
   shown_text=$("$@")
-  [ "$shown_text" = "$expected" ]
+  [ "$shown_text" = "$expected" ] || { [ -n "$growing" ] && [[ $expected != "$shown_text"* ]]; }
 }
 
 # text_difference EXPECTED FOUND: how FOUND differs from EXPECTED, readable also for long texts:
