@@ -197,7 +197,7 @@ TEST_F(regular_file_test, ALinkIsTakenByItsRule) {
     std::string got = "left over";
     vesk_fixed_string reason;
     int ok = -1, error = -1;
-    EXPECT_EQ(1, call_returns_unblocked(out + "/pipe", [&] {
+    EXPECT_TRUE(call_returns_unblocked(out + "/pipe", [&] {
                 ok = vesk_read_regular_file(path.c_str(), 1 << 20, got, reason, &error, c.rule);
               }));
     EXPECT_EQ(c.ok, ok);

@@ -403,7 +403,7 @@ TEST_P(WholeFile, ARenewedFileReplacesWhateverIsThereButAFolder) {
     SCOPED_TRACE(name);
     int written = 0;
     std::string error;
-    EXPECT_EQ(1, call_returns_unblocked(path("pipe"), [&] {
+    EXPECT_TRUE(call_returns_unblocked(path("pipe"), [&] {
                 vesk_whole_file file;
                 written = file.open(path(name).c_str(), VESK_ORDINARY_FILE_MODE,
                                     vesk_whole_file_rule::renew, error) &&
