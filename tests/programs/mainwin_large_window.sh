@@ -69,6 +69,10 @@ print(sum(int(e, 16) - int(s, 16) for s, e in (line.split()[0].split("-")
 shared_mb() { mapped_mb SYSV /memfd:quellmoor-paint; }
 region_mb() { mapped_mb /memfd:quellmoor-paint; }
 
+# The client gives memory back half a second after its paints last wrote there: on a quiet machine
+# within 3 s of the resize. A client that keeps it fails its step after this many seconds rather
+# than at the limit of the test's waits.
+memory_wait=${QM_WAIT_LIMIT:-40}
 # holds_at_most MORE SHARED: the client holds at most MORE MB over what it held at the start and
 # maps at most SHARED MB of shared memory (the figures last read: $rss, $shared).
 holds_at_most() {
@@ -98,15 +102,15 @@ cmp -s "$scratch/large.ppm" "$scratch/small.ppm" ||
     "$(compare -metric AE "$scratch/large.ppm" "$scratch/small.ppm" null: 2>&1 || true) pixels"
 # What a window gives back comes back to the system once its last paint at the size is done,
 # which on a loaded machine may follow the main display's by a while: the figures are waited for.
-wait_on_client "the memory of 3840 x 2160 given back" holds_at_most 50 64 ||
+wait_limit=$memory_wait wait_on_client "the memory of 3840 x 2160 given back" holds_at_most 50 64 ||
   fail "back at 984 x 728 the client holds $rss MB (more than 50 MB over the $start_rss MB" \
-    "before) or maps $shared MB of shared memory (more than 64 MB)"
+    "before) or maps $shared MB of shared memory (more than 64 MB) after $memory_wait s"
 
 resize_to 10000 10000
 type_line "say beyond the screen"
 wait_for_sent 'say beyond the screen\n'
-wait_on_client "the memory of 10000 x 10000 settled" holds_at_most 150 64 ||
+wait_limit=$memory_wait wait_on_client "the memory of 10000 x 10000 settled" holds_at_most 150 64 ||
   fail "at 10000 x 10000 the client holds $rss MB (more than 150 MB over the $start_rss MB" \
-    "before) or maps $shared MB of shared memory (more than 64 MB)"
+    "before) or maps $shared MB of shared memory (more than 64 MB) after $memory_wait s"
 record_holds "# connection closed" "$scratch/record" 1 && fail "the connection closed: $(cat "$scratch/record")"
 echo ok
