@@ -49,9 +49,12 @@ wait_on_client "the window back at $size" window_sized "$size" ||
   fail "the window is $(window_size), not $size after 25 quick resizes"
 type_line "after the sizes"
 wait_for_record 'text="after the sizes\\n"'
+# The client makes each size's glyphs anew, at a cost that grows with the size: the 110 steps take
+# about 12 s on a busy machine and 90 s under the sanitizers there: the step's wait has what is
+# left of the test's budget.
 xdotool key --repeat 110 --delay 5 ctrl+equal
 type_line "after the fonts"
-wait_for_record 'text="after the fonts\\n"'
+wait_limit=$test_budget wait_for_record 'text="after the fonts\\n"'
 if grep -E "Gtk-CRITICAL|Theme parsing error" "$scratch/stderr"; then
   fail "GTK refused a size or a style"
 fi
