@@ -5,7 +5,7 @@
 # follows it (else most of a large window's paint would go through the connection). At 3840 x 2160 the main display shows its newest lines as at 984 x 728 (its bottom
 # left corner holds the same pixels at both sizes: the text stands at the bottom left, its lines
 # too short to wrap). Back at 984 x 728 the client has given back what the large size took: it
-# holds at most 50 MB more than before (the background bitmap, which only grows, included) and
+# holds at most 35 MB more than before (the background bitmap, which only grows, included) and
 # maps little shared memory. At 10000 x 10000, larger than the screen, it stays as cheap as at
 # the screen's size, and a line typed afterwards reaches the server on the same connection.
 # Args: <build dir> <source dir>.
@@ -102,8 +102,8 @@ cmp -s "$scratch/large.ppm" "$scratch/small.ppm" ||
     "$(compare -metric AE "$scratch/large.ppm" "$scratch/small.ppm" null: 2>&1 || true) pixels"
 # What a window gives back comes back to the system once its last paint at the size is done,
 # which on a loaded machine may follow the main display's by a while: the figures are waited for.
-wait_limit=$memory_wait wait_on_client "the memory of 3840 x 2160 given back" holds_at_most 50 64 ||
-  fail "back at 984 x 728 the client holds $rss MB (more than 50 MB over the $start_rss MB" \
+wait_limit=$memory_wait wait_on_client "the memory of 3840 x 2160 given back" holds_at_most 35 64 ||
+  fail "back at 984 x 728 the client holds $rss MB (more than 35 MB over the $start_rss MB" \
     "before) or maps $shared MB of shared memory (more than 64 MB) after $memory_wait s"
 
 resize_to 10000 10000
