@@ -67,6 +67,13 @@ hold_result hold(int descriptor) {
   return errno == EWOULDBLOCK ? hold_result::held_by_another : hold_result::no_locks;
 }
 
+// Whether the name in the folder leads to the file open at the descriptor.
+bool named_by(int folder, const char *name, int descriptor) {
+  struct stat held, named;
+  return fstat(descriptor, &held) == 0 && fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
 // The folders whose leftovers this process has cleared, by device and inode.
 std::mutex cleared_lock;
 std::set<std::pair<dev_t, ino_t>> cleared_folders;
@@ -88,10 +95,9 @@ void remove_leftovers(int folder) {
     int left = vesk_open_regular_file_at(folder, entry->d_name, O_RDONLY, 0, why);
     if (left < 0) left = vesk_open_regular_file_at(folder, entry->d_name, O_WRONLY, 0, why);
     if (left < 0) continue;
-    struct stat held, named;
+    struct stat held;
     if (fstat(left, &held) == 0 && held.st_uid == geteuid() && hold(left) == hold_result::held &&
-        fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        named_by(folder, entry->d_name, left))
       unlinkat(folder, entry->d_name, 0);
     close(left);
   }
@@ -223,12 +229,16 @@ int vesk_whole_file::make_temporary(int mode) {
     const std::string candidate = temporary_candidate();
     descriptor_ = openat(folder_, candidate.c_str(),
                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
-    if (descriptor_ >= 0 && hold(descriptor_) != hold_result::held_by_another) {
+    // A clearing in another writer may have taken the file for a leftover between its making
+    // and its lock, and removed it before the lock: then its name is gone.
+    if (descriptor_ >= 0 && hold(descriptor_) != hold_result::held_by_another &&
+        named_by(folder_, candidate.c_str(), descriptor_)) {
       temporary_ = candidate;
       return 0;
     }
     if (descriptor_ >= 0) {
-      // Taken for a leftover between its making and its lock: the one who holds it removes it.
+      // Taken for a leftover between its making and its lock: the one who holds it removes it,
+      // or has removed it already.
       close(descriptor_);
       descriptor_ = -1;
       continue;
