@@ -127,6 +127,11 @@ bool same_bytes(int a, int b, off_t size) {
 
 void vesk_whole_file::use_named_temporaries(bool named) { named_temporaries = named; }
 
+void vesk_whole_file::forget_cleared_folders() {
+  std::lock_guard<std::mutex> guard(cleared_lock);
+  cleared_folders.clear();
+}
+
 void vesk_whole_file::fail_writes_with(int error_number, const char *only_named) {
   std::lock_guard<std::mutex> guard(forced_name_lock);
   forced_name = only_named ? only_named : "";

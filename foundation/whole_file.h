@@ -92,6 +92,9 @@ class vesk_whole_file {
   // Tests: take the way of file systems that have no files without a name (a short temporary
   // name, then the name), on any file system. Not for use while a file is open.
   static void use_named_temporaries(bool named);
+  // Tests: forget which folders this process has cleared of leftovers, as a fresh process has
+  // (a folder made after another was removed may have the removed one's device and inode).
+  static void forget_cleared_folders();
   // Tests: from now on every write of every whole file fails with this error number, as on a
   // full disk for ENOSPC; 0 ends it. With only_named, only the writes of the files made under
   // that name (the last part of the path, or the file a followed link leads to) fail.

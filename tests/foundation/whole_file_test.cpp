@@ -42,6 +42,7 @@ class WholeFile : public ::testing::TestWithParam<way> {
     ASSERT_NE(mkdtemp(templ), nullptr);
     root_ = templ;
     vesk_whole_file::use_named_temporaries(GetParam() == way::named);
+    vesk_whole_file::forget_cleared_folders();
   }
   void TearDown() override {
     vesk_whole_file::use_named_temporaries(false);
