@@ -80,18 +80,26 @@ int vesk_http_downloader::download(const char *host, const char *path) {
   return transfer(host, path);
 }
 
-void vesk_http_downloader::close_output(int keep) {
-  std::string error;
-  if (keep && output.file())
-    output.commit(error);
-  else
+int vesk_http_downloader::close_output(output_end end) {
+  if (end == output_end::drop || !output.file()) {
     output.drop();
+    return 1;
+  }
+  std::string error;
+  if (output.commit(error)) return 1;
+  vesk_fixed_string text("Error in vesk_http_downloader::download(), unable to keep file '");
+  text.append(destination_file.data());
+  text.append("': ");
+  text.append(output.reason().c_str());
+  text.append(".");
+  notify_download(text.data(), NOTIFY_SOFTFAIL);
+  return 0;
 }
 
 int vesk_http_downloader::fail(const char *text, int level) {
   if (text) notify_download(text, level);
   socket.close();
-  close_output(0);
+  close_output(output_end::drop);
   return 0;
 }
 
@@ -208,7 +216,7 @@ int vesk_http_downloader::receive_response(vesk_http_data_processor_oline &engin
           "Keeping file.",
           NOTIFY_SOFTFAIL);
       socket.close();
-      close_output(1);
+      close_output(output_end::keep);
       return 0;
     }
     return fail(
@@ -230,8 +238,7 @@ int vesk_http_downloader::receive_response(vesk_http_data_processor_oline &engin
           "complete.",
           NOTIFY_SOFTFAIL);
   }
-  close_output(1);
-  return 1;
+  return close_output(output_end::keep);
 }
 
 void vesk_http_downloader::callback_connection_close(vesk_http_data_processor_oline *,

@@ -96,8 +96,13 @@ class vesk_http_downloader {
   int transfer(const char *host, const char *path);
   int send_request(vesk_http_data_processor_oline &engine);
   int receive_response(vesk_http_data_processor_oline &engine);
-  // Ends the output file: kept, it is put in place as far as it came; otherwise dropped.
-  void close_output(int keep);
+  // What becomes of the output file when a transfer ends.
+  enum class output_end {
+    keep,  // put in place as far as it came; a failure to do so is logged with the file and why
+    drop,  // nothing of it is left
+  };
+  // 0 when a file to keep could not be put in place, else 1.
+  int close_output(output_end end);
   // Ends a failed transfer: socket closed, the output dropped. Returns 0.
   int fail(const char *text, int level);
 };

@@ -5,11 +5,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "net/dns_cache.h"
+#include "foundation/whole_file.h"
 #include "sound/http/http_downloader.h"
 #include "tests/sound/http/http_test_support.h"
 #include "tests/support/notify_capture.h"
@@ -24,6 +26,13 @@ std::string pattern_bytes(int n) {
     c = static_cast<char>(x >> 24);
   }
   return s;
+}
+
+// Every line the downloader logged, one a line.
+std::string captured_lines() {
+  std::string lines;
+  for (const auto &line : notify_captured()) lines += line.text + "\n";
+  return lines;
 }
 
 class HttpDownloader : public ::testing::Test {
@@ -88,6 +97,36 @@ TEST_F(HttpDownloader, ShortBodiesAndBrokenChunksFailAndRemoveThePartialFile) {
     EXPECT_EQ(0, fetch(c.path, 3000)) << c.path;
     EXPECT_FALSE(file_exists(local.file("out.bin"))) << c.path;
     EXPECT_TRUE(notify_capture_contains(c.message)) << c.path;
+  }
+}
+
+// A read that fails once every byte of the length has come keeps the file, as far as it came;
+// a file that cannot be kept (a full disk) says so in the log with the file and the reason, and
+// the file already at the name stays as it was.
+TEST_F(HttpDownloader, AFileKeptAfterAFailedReadOrWhyItWasNot) {
+  const std::string out = local.file("out.bin");
+  const std::string kept_line =
+      "Error in vesk_http_downloader::download(), blocking read failed but file seems ok.  Keeping "
+      "file.";
+  const std::string refused_line =
+      "Error in vesk_http_downloader::download(), unable to keep file '" + out +
+      "': No space left on device.";
+  struct {
+    int disk_full;
+    const char *left_at_the_name;
+  } cases[] = {{0, nullptr}, {1, "old content"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.disk_full ? "disk full" : "room on the disk");
+    notify_capture_clear();
+    write_bytes(out, "old content");
+    if (c.disk_full) vesk_whole_file::fail_writes_with(ENOSPC, "out.bin");
+    const int result = fetch("/reset/a.bin");
+    vesk_whole_file::fail_writes_with(0);
+    EXPECT_EQ(0, result);
+    EXPECT_TRUE(notify_capture_contains(kept_line.c_str()));
+    EXPECT_EQ(c.disk_full != 0, notify_capture_contains(refused_line.c_str()) != 0)
+        << captured_lines();
+    EXPECT_EQ(c.left_at_the_name ? c.left_at_the_name : body, read_bytes(out));
   }
 }
 

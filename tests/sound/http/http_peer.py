@@ -12,12 +12,16 @@ named by the rest of the path:
   /nolength/<file>   HTTP/1.0 without Content-Length; the body ends with the connection
   /stall/<file>      headers and three body bytes, then silence until the client goes
   /overflow/<file>   a chunk size beyond any integer
+  /reset/<file>      chunked with a Content-Length as well, the whole file in one chunk, then a
+                     reset instead of the last chunk: every byte the length names has come, the
+                     body has not ended
 A file whose name begins with "truncate." is always answered as under /truncate/.
 Prints "port=N" once it listens. Every request line is appended to requests.log in the directory.
 """
 import os
 import socket
 import socketserver
+import struct
 import sys
 import threading
 import urllib.parse
@@ -43,7 +47,8 @@ class Handler(socketserver.BaseRequestHandler):
         path = urllib.parse.unquote(parts[1]) if len(parts) == 3 else "/"
         pieces = path.lstrip("/").split("/", 1)
         mode, rest = (pieces[0], pieces[1]) if len(pieces) == 2 else ("", pieces[0])
-        if mode not in ("404", "truncate", "cut", "chunked", "nolength", "stall", "overflow"):
+        if mode not in ("404", "truncate", "cut", "chunked", "nolength", "stall", "overflow",
+                        "reset"):
             mode, rest = "", path.lstrip("/")
         full = os.path.abspath(os.path.join(ROOT, rest))
         if not full.startswith(ROOT + os.sep) or not os.path.isfile(full) or mode == "404":
@@ -75,6 +80,12 @@ class Handler(socketserver.BaseRequestHandler):
             conn.sendall(ok + b"Content-Length: %d\r\n\r\n" % len(body) + body[:3])
             while conn.recv(4096):
                 pass
+        elif mode == "reset":
+            conn.sendall(ok + b"Content-Length: %d\r\nTransfer-Encoding: chunked\r\n\r\n" % len(body)
+                         + b"%x\r\n" % len(body) + body + b"\r\n")
+            # Closed with a reset (no linger), which the client reads as a failed read.
+            conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            conn.close()
         elif mode == "overflow":
             conn.sendall(ok + b"Transfer-Encoding: chunked\r\n\r\n1000000000000000000\r\nabc")
             while conn.recv(4096):
