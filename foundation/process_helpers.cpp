@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "foundation/library_notify.h"
+#include "foundation/url_recognition.h"
 
 extern char **environ;
 
@@ -22,15 +23,6 @@ namespace {
 
 void core_notify(const std::string &text, int level) {
   app_hook_library_notify(text.c_str(), level, NOTIFY_MODULE_VESK_CORE);
-}
-
-bool starts_with_nocase(const char *text, const char *prefix) {
-  for (; *prefix; text++, prefix++) {
-    char c = *text;
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != *prefix) return false;
-  }
-  return true;
 }
 
 // Exit status texts shared by the server-role helpers.
@@ -51,10 +43,16 @@ int vesk_http_fork(const char *address) {
     core_notify(std::string("vesk_http_fork() refused address beginning with '-': ") + address, NOTIFY_SOFTFAIL);
     return 0;
   }
+  // Only web pages: another scheme would start whatever the desktop's opener ties to it (a file
+  // manager for ftp:// and file://, a mail program, ...).
+  if (!is_web_address(address)) {
+    core_notify(std::string("vesk_http_fork() refused address that is not http or https: ") +
+                    address,
+                NOTIFY_SOFTFAIL);
+    return 0;
+  }
   std::string url;
-  if (!starts_with_nocase(address, "http://") && !starts_with_nocase(address, "https://") &&
-      !starts_with_nocase(address, "ftp://"))
-    url = "http://";
+  if (!has_web_scheme(address)) url = "http://";
   url += address;
 
   posix_spawnattr_t attr;

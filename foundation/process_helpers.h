@@ -12,9 +12,11 @@ extern int system_call_running;
 
 // Opens the address in the external browser. The address comes from text the server sent, so
 // no shell ever sees it: the first of VESK_BROWSER_COMMANDS that can be started is started
-// directly (posix_spawnp) with the address as its one argument. An address without an
-// "http://", "https://" or "ftp://" scheme gets "http://" in front; one beginning with '-'
-// (which the browser would take as an option), an empty one and a null one are refused.
+// directly (posix_spawnp) with the address as its one argument. Only web pages are opened: an
+// address without a scheme gets "http://" in front; one with a scheme other than http or https
+// (is_web_address, foundation/url_recognition.h: "ftp://", "file://", "mailto:", ...), one
+// beginning with '-' (which the browser would take as an option), an empty one and a null one
+// are refused.
 // Returns as soon as the browser has been started (a background thread reaps it when it ends),
 // so the caller's loop never stalls on the browser: 1 started; 0 refused, or none of the
 // commands could be started (reported once, softfail, module 100, with the reason the last one

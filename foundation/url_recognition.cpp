@@ -7,6 +7,8 @@
 namespace {
 
 const char *const url_schemes[] = {"http://", "https://", "ftp://"};
+// The schemes of the pages the browser is given, in lower case.
+const char *const web_schemes[] = {"http://", "https://"};
 
 // Punctuation that prose puts in front of an address, and after one.
 bool is_leading_trim(char c) { return c && strchr("(),.?[]{}", c) != nullptr; }
@@ -14,6 +16,7 @@ bool is_trailing_trim(char c) { return c == ',' || c == '.' || c == '?'; }
 
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char to_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 bool is_nonzero_digit(char c) { return c >= '1' && c <= '9'; }
 
 // Bare host: every ':' starts a port, no empty label, no path before the first '.'.
@@ -62,6 +65,30 @@ int has_url_scheme(const char *text) {
   for (const char *scheme : url_schemes)
     if (strncmp(text, scheme, strlen(scheme)) == 0) return 1;
   return 0;
+}
+
+int has_web_scheme(const char *address) {
+  if (!address) return 0;
+  for (const char *scheme : web_schemes) {
+    const char *p = address;
+    for (; *scheme && to_lower(*p) == *scheme; p++) scheme++;
+    if (!*scheme) return 1;
+  }
+  return 0;
+}
+
+int is_web_address(const char *address) {
+  if (!address) return 0;
+  if (has_web_scheme(address)) return 1;
+  // A scheme is a letter, then letters, digits, '+', '-' and '.', then ':'. A ':' that starts a
+  // port (digits up to the end, a '/', '?' or '#') follows a host instead.
+  const char *p = address;
+  if (!is_lower(to_lower(*p))) return 1;
+  while (is_lower(to_lower(*p)) || is_digit(*p) || *p == '+' || *p == '-' || *p == '.') p++;
+  if (*p != ':') return 1;
+  const char *digits = ++p;
+  while (is_digit(*p)) p++;
+  return p > digits && (*p == 0 || *p == '/' || *p == '?' || *p == '#');
 }
 
 int find_url_at_position(vesk_string_buffer &out, const char *line, int position, int *first,

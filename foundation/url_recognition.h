@@ -21,3 +21,11 @@ int is_url_char(int c);
 
 // 1 when text begins with exactly "http://", "https://" or "ftp://" (lower case).
 int has_url_scheme(const char *text);
+
+// 1 when address begins with "http://" or "https://", in any letter case.
+int has_web_scheme(const char *address);
+// 1 when the browser may be given address: it begins with "http://" or "https://" in any letter
+// case, or it names no scheme at all (a host, "www.", a host and port such as "example.com:8080"),
+// and is then taken as http. 0 for every other scheme ("ftp://", "file://", "mailto:",
+// "javascript:", ...) and for a null address.
+int is_web_address(const char *address);

@@ -108,10 +108,8 @@ TEST_F(browser_launch_test, AddressReachesTheBrowserAsOneArgument) {
   } cases[] = {
       {"http://example.com/a?b=c&d=e", "http://example.com/a?b=c&d=e"},
       {"HTTPS://example.com/", "HTTPS://example.com/"},
-      {"ftp://files.example.org/x", "ftp://files.example.org/x"},
       {"www.example.com", "http://www.example.com"},
       {"example.com:8080/x", "http://example.com:8080/x"},
-      {"file:///etc/passwd", "http://file:///etc/passwd"},
       {hostile, hostile},
   };
   int run = 0;
@@ -155,6 +153,12 @@ TEST_F(browser_launch_test, RefusedAddresses) {
       {"--user-data-dir=/tmp/x", "vesk_http_fork() refused address beginning with '-': --user-data-dir=/tmp/x"},
       {"", "vesk_http_fork() refused an empty address."},
       {nullptr, "vesk_http_fork() refused an empty address."},
+      // Other schemes would reach whatever the desktop's opener ties to them.
+      {"ftp://files.example.org/x", "vesk_http_fork() refused address that is not http or https: ftp://files.example.org/x"},
+      {"FTP://files.example.org/x", "vesk_http_fork() refused address that is not http or https: FTP://files.example.org/x"},
+      {"file:///etc/passwd", "vesk_http_fork() refused address that is not http or https: file:///etc/passwd"},
+      {"mailto:ana@example.com", "vesk_http_fork() refused address that is not http or https: mailto:ana@example.com"},
+      {"javascript:alert(1)", "vesk_http_fork() refused address that is not http or https: javascript:alert(1)"},
   };
   for (const auto &c : cases) {
     notify_capture_clear();

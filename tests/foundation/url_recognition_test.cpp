@@ -118,4 +118,41 @@ TEST(url_recognition, CharacterAndSchemeTests) {
   EXPECT_EQ(has_url_scheme(nullptr), 0);
 }
 
+// What the browser may be given: http and https in any letter case, and addresses that name no
+// scheme (taken as http); no other scheme, whatever a click in the text recognises.
+TEST(url_recognition, OnlyWebAddressesGoToTheBrowser) {
+  struct {
+    const char *address;
+    int web;
+  } cases[] = {
+      {"http://example.com/", 1},
+      {"https://example.com/a?b", 1},
+      {"HTTP://EXAMPLE.COM", 1},
+      {"hTtPs://example.com", 1},
+      {"www.example.com", 1},
+      {"example.com/x:y", 1},
+      {"example.com:8080", 1},
+      {"example.com:8080/x", 1},
+      {"localhost:80?q", 1},
+      {"host:1#top", 1},
+      {"ftp://files.example.org/x", 0},
+      {"FTP://files.example.org/x", 0},
+      {"file:///etc/passwd", 0},
+      {"mailto:ana@example.com", 0},
+      {"mailto:123@example.com", 0},
+      {"javascript:alert(1)", 0},
+      {"about:blank", 0},
+      {"svn+ssh://example.com/x", 0},
+      {"http:example.com", 0},
+      {"https:/example.com", 0},
+      {"example.com:", 0},
+      {nullptr, 0},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(is_web_address(c.address), c.web) << (c.address ? c.address : "(null)");
+  EXPECT_EQ(has_web_scheme("HTTPS://x"), 1);
+  EXPECT_EQ(has_web_scheme("www.x.com"), 0);
+  EXPECT_EQ(has_web_scheme("https:"), 0);
+}
+
 }  // namespace

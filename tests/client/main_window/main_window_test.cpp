@@ -1190,6 +1190,50 @@ TEST_F(main_window_test, WithNoBrowserOnePressOnTheLogoLinkGivesOneNotice) {
       << menu_after;
 }
 
+// An address clicked in the game text opens in the browser only when it is a web page (http,
+// https, or no scheme at all, taken as http); any other the recognition finds (ftp://) gets the
+// notice, with the address to type by hand, and reaches no program.
+TEST_F(main_window_test, OnlyWebAddressesClickedInTheTextOpen) {
+  stand_in_browser browser;
+  ASSERT_FALSE(browser.dir.empty());
+  struct {
+    const char *line;
+    const char *opened;  // what the browser gets, or null for the notice
+  } cases[] = {
+      {"ftp://files.example.org/pub/map.txt", nullptr},
+      {"www.example.com/news", "http://www.example.com/news"},
+      {"https://example.com/a?b=c", "https://example.com/a?b=c"},
+      {"http://example.com:8080/", "http://example.com:8080/"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    mw->print_main_message(c.line);
+    int line = mw->main_display->get_last_line();
+    for (std::string text; line >= 0; line--) {
+      mw->main_display->get_store().line_text(line, text);
+      if (text == c.line) break;
+    }
+    ASSERT_GE(line, 0) << shown();
+    const std::string before = shown();
+    ASSERT_EQ(mw->main_display->url_clicked_on(line, 2), 1);
+    // The first tick opens the address, the second shows a notice the opening queued.
+    tick();
+    tick();
+    const std::string after = shown().substr(before.size());
+    if (c.opened) {
+      EXPECT_EQ(browser.next_address(), c.opened);
+      EXPECT_EQ(after.find("Sorry, but I can't seem invoke"), std::string::npos) << after;
+    } else {
+      EXPECT_NE(after.find("Sorry, but I can't seem invoke the FireFox browser.  This is the only "
+                           "browser I currently trust.\nYou can try to get to the link manually "
+                           "by going to:\n\n" +
+                           std::string(c.line) + "\n\n"),
+                std::string::npos)
+          << after;
+    }
+  }
+}
+
 // The longest web host a value may name (253 characters and a port) builds every web-site
 // address: each menu item, and the logo link, opens its page.
 TEST_F(main_window_test, TheLongestWebHostOpensEveryWebPage) {
