@@ -2,11 +2,27 @@
 # The test server's session scripts: each "send" step encodes its fields into the documented
 # bytes, texts (and the lines a script awaits or answers) take their escapes, an answer holds the
 # steps up to its "end", and a broken script is refused with its line number.
+# The demonstration (scripts/run-client.sh, in a copy of the tree whose install and build steps
+# do nothing and whose client is a stand-in) plays the demonstration session: the terminal says
+# where the game is, how to stop it and where the server's record is, and shows none of the
+# record, which goes to a file in the demo's folder and stays there; a server that cannot start
+# says why on the terminal, and no client is started.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 server="$1/bin/quellmoor-testserver"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+demo_pid=
+cleanup() {
+  # A stand-in still waiting is let go: the demo then ends, and stops its server, by itself.
+  if [ -n "$demo_pid" ]; then
+    touch "$work/release"
+    for _ in $(seq 1 600); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.05; done
+    kill "$demo_pid" 2>/dev/null || true
+    wait "$demo_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 cat > "$work/ok.txt" <<'SCRIPT'
 # vitals
@@ -80,3 +96,78 @@ check_refused $'text a\nanswer look\\n\ntext b' "line 2: answer without end"
 check_refused $'answer look\\n\nwait 1\nend' "line 2: only text, send and raw steps answer a line"
 check_refused $'answer look\\n\nawait x\\n\nend' "line 2: only text, send and raw steps answer a line"
 check_refused $'answer look\\n\ntext a\nanswer l\\n\nend' "line 3: answer inside an answer (end the one before)"
+
+# --- The demonstration's terminal.
+fail() { echo "FAIL: $*" >&2; echo "--- terminal:" >&2; cat "$work/terminal" >&2 2>/dev/null; exit 1; }
+# bounded COMMAND...: runs COMMAND until it succeeds, for at most 60 s (1 then).
+bounded() {
+  local deadline=$((SECONDS + 60))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+demo="$work/tree"
+mkdir -p "$demo/scripts" "$demo/build/bin" "$work/tmp"
+cp "$2/scripts/run-client.sh" "$demo/scripts/"
+for step in install-deps.sh build.sh; do
+  printf '#!/bin/sh\nexit 0\n' >"$demo/scripts/$step"
+  chmod 700 "$demo/scripts/$step"
+done
+ln -s "$(cd "$1/bin" && pwd)/quellmoor-testserver" "$demo/build/bin/quellmoor-testserver"
+ln -s "$(cd "$2/data" && pwd)" "$demo/data"
+# The stand-in client says where it was sent and with what, then waits to be let go.
+cat >"$demo/build/bin/quellmoor" <<STUB
+#!/bin/sh
+printf '%s\n' "\$QUELLMOOR_GAME_HOST" "\$*" >"$work/client.tmp"
+mv "$work/client.tmp" "$work/client"
+n=0; while [ ! -e "$work/release" ] && [ \$n -lt 2400 ]; do sleep 0.05; n=\$((n+1)); done
+STUB
+chmod 700 "$demo/build/bin/quellmoor"
+export TMPDIR="$work/tmp"
+unset QUELLMOOR_KEY_DIR QUELLMOOR_DEMO_SCRIPT
+
+(cd / && exec bash "$demo/scripts/run-client.sh" --some-argument >"$work/terminal" 2>&1) &
+demo_pid=$!
+started() { [ -s "$work/client" ] || ! kill -0 "$demo_pid" 2>/dev/null; }
+bounded started || fail "the demo started no client within 60 s"
+[ -s "$work/client" ] || fail "the demo ended without starting the client"
+host=$(sed -n 1p "$work/client")
+[ "$(sed -n 2p "$work/client")" = "--some-argument" ] || fail "the client did not get the demo's arguments"
+record=$(sed -n "s/^The server's record of what the client sends: //p" "$work/terminal")
+case "$record" in
+  "$TMPDIR"/quellmoor-demo.*/*) ;;
+  *) fail "the terminal names no record in the demo's folder" ;;
+esac
+grep -qxF "# listening on $host" "$record" || fail "the record does not say the server listens on $host"
+grep -qF "a test game server on $host," "$work/terminal" || fail "the terminal does not say where the game is"
+grep -qF "To stop, close the client's window" "$work/terminal" || fail "the terminal does not say how to stop"
+touch "$work/release"
+bounded eval '! kill -0 "$demo_pid" 2>/dev/null' || fail "the demo did not end with its client"
+status=0
+wait "$demo_pid" || status=$?
+demo_pid=
+[ "$status" = 0 ] || fail "the demo ended with status $status"
+tail -n 1 "$record" | grep -qxF "# stopping" || fail "the server did not stop with the client"
+expected_terminal="The demonstration game is up: a test game server on $host, and the client
+connecting to it in a window of its own.
+To stop, close the client's window (the server stops with it); Ctrl+C here stops both at
+once, without saving the client's settings.
+The server's record of what the client sends: $record
+The demonstration has ended. The server's record stays in $record"
+[ "$(cat "$work/terminal")" = "$expected_terminal" ] ||
+  fail "the terminal holds more, or other, than the demo's own lines"
+
+# A server that cannot start says why, and no client is started.
+rm -rf "$work/client" "${record%/*}"
+status=0
+QUELLMOOR_KEY_DIR="$work/no-keys" timeout 60 bash "$demo/scripts/run-client.sh" >"$work/terminal" 2>&1 ||
+  status=$?
+[ "$status" = 1 ] || fail "the demo without a server ended with status $status"
+grep -qF "quellmoor-testserver: cannot load the server key" "$work/terminal" ||
+  fail "the terminal does not say why the server did not start"
+grep -qxF "The test game server did not start (exit status 1)." "$work/terminal" ||
+  fail "the terminal does not say that the server did not start"
+[ ! -e "$work/client" ] || fail "a client was started without a server"
+[ -z "$(ls "$TMPDIR")" ] || fail "the demo that did not start left $(ls "$TMPDIR")"
+echo ok
