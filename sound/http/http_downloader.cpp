@@ -87,13 +87,17 @@ int vesk_http_downloader::close_output(output_end end) {
   }
   std::string error;
   if (output.commit(error)) return 1;
+  report_unkept_file();
+  return 0;
+}
+
+void vesk_http_downloader::report_unkept_file() {
   vesk_fixed_string text("Error in vesk_http_downloader::download(), unable to keep file '");
   text.append(destination_file.data());
   text.append("': ");
   text.append(output.reason().c_str());
   text.append(".");
   notify_download(text.data(), NOTIFY_SOFTFAIL);
-  return 0;
 }
 
 int vesk_http_downloader::fail(const char *text, int level) {
@@ -310,6 +314,7 @@ int vesk_http_downloader::callback_message_complete(vesk_http_data_processor_oli
           "Warning in vesk_http_downloader::callback_content_data_received(), unable to write all "
           "data to disk.  Bailing.",
           NOTIFY_SOFTFAIL);
+      self->report_unkept_file();
       return 0;
     }
   }

@@ -103,6 +103,8 @@ class vesk_http_downloader {
   };
   // 0 when a file to keep could not be put in place, else 1.
   int close_output(output_end end);
+  // Logs which output file could not be put in place, and why.
+  void report_unkept_file();
   // Ends a failed transfer: socket closed, the output dropped. Returns 0.
   int fail(const char *text, int level);
 };

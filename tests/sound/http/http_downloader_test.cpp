@@ -130,6 +130,19 @@ TEST_F(HttpDownloader, AFileKeptAfterAFailedReadOrWhyItWasNot) {
   }
 }
 
+TEST_F(HttpDownloader, AWholeFileThatCannotBePutInPlaceSaysWhichAndWhy) {
+  const std::string out = local.file("out.bin");
+  write_bytes(out, "old content");
+  vesk_whole_file::fail_writes_with(ENOSPC, "out.bin");
+  const int result = fetch("/a.bin");
+  vesk_whole_file::fail_writes_with(0);
+  EXPECT_EQ(0, result);
+  const std::string line = "Error in vesk_http_downloader::download(), unable to keep file '" +
+                           out + "': No space left on device.";
+  EXPECT_TRUE(notify_capture_contains(line.c_str())) << captured_lines();
+  EXPECT_EQ("old content", read_bytes(out));
+}
+
 TEST_F(HttpDownloader, ABodyLargerThanTheCallerExpectsFails) {
   for (const char *path : {"/a.bin", "/chunked/a.bin", "/nolength/a.bin"}) {
     vesk_http_downloader d;
