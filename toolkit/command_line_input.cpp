@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -138,14 +139,18 @@ void vesk_command_line_input::hide_text() {
     apply_style();
     return;
   }
+  // A sequence of the input method begun in the line (a dead key) is the line's: it ends there
+  // and is not carried into the secret.
+  guard.reset_input_method();
   // Anything left in the line would turn invisible and go out glued to the secret: the line is
   // set aside whole, with its selection, and the secret gets an empty one.
   aside.line = GetValue();
   GetSelection(&aside.from, &aside.to);
   if (aside.from == aside.to) aside.from = aside.to = GetInsertionPoint();
   if (kept.place == KEPT_IN_LINE) kept.place = KEPT_SET_ASIDE;
-  hidden = 1;
   Clear();
+  hidden = 1;
+  guard.begin();
   apply_style();
 }
 
@@ -154,8 +159,10 @@ void vesk_command_line_input::show_text() {
     apply_style();
     return;
   }
-  // A secret typed without Enter goes before the text can show.
+  // A secret typed without Enter goes before the text can show, and so does a sequence of the
+  // input method begun at the prompt.
   Clear();
+  guard.end();
   hidden = 0;
   apply_style();
   hidden_prompt back = aside;
@@ -171,7 +178,7 @@ void vesk_command_line_input::show_text() {
 
 int vesk_command_line_input::is_empty() const {
   vesk_string_buffer text(5999);
-  wxstring_to_ascii(GetValue(), text);
+  wxstring_to_ascii(guard.text(), text);
   return text.length() == 0;
 }
 
@@ -373,7 +380,7 @@ void vesk_command_line_input::return_from_walk() {
 void vesk_command_line_input::enter_pressed() {
   std::vector<char> line(ENTER_BUFFER_BYTES);
   int cut = 0;
-  const wxString value = GetValue();
+  const wxString value = guard.text();
   const int length = wxstring_to_ascii_buffer(value, line.data(), ENTER_BUFFER_BYTES, &cut);
   entered_text_ = hidden ? wxString() : value;
   // An entry walked to is entered in place of the kept text being edited, which comes back
@@ -509,18 +516,6 @@ void vesk_command_line_input::key_down_handler(wxKeyEvent &event) {
   // Tab means nothing here; the native control would move the keyboard focus out of the line
   // with it, and every key after it would be lost.
   if (k == WXK_TAB || k == WXK_NUMPAD_TAB) return;
-  // While hidden the native control never sees a key that selects, copies or cuts: a selection
-  // of the secret would become the primary selection. Select-all, cut and copy go nowhere; the
-  // other such keys still reach handle_key (Shift+Page Up scrolls, Control+C interrupts).
-  if (hidden && ctrl && (k == 'A' || k == 'X' || k == WXK_INSERT)) return;
-  const bool native_refused =
-      hidden && ((shift && (k == WXK_LEFT || k == WXK_RIGHT || k == WXK_HOME || k == WXK_END ||
-                            k == WXK_UP || k == WXK_DOWN || k == WXK_PAGEUP ||
-                            k == WXK_PAGEDOWN || k == WXK_NUMPAD_LEFT || k == WXK_NUMPAD_RIGHT ||
-                            k == WXK_NUMPAD_HOME || k == WXK_NUMPAD_END ||
-                            k == WXK_NUMPAD_UP || k == WXK_NUMPAD_DOWN ||
-                            k == WXK_NUMPAD_PAGEUP || k == WXK_NUMPAD_PAGEDOWN)) ||
-                 (ctrl && k == 'C'));
   if (whole_line_selected()) {
     if (keep_entered_text && (k == WXK_HOME || k == WXK_LEFT || k == WXK_NUMPAD_HOME)) {
       SetSelection(0, 0);
@@ -557,10 +552,88 @@ void vesk_command_line_input::key_down_handler(wxKeyEvent &event) {
   if (ctrl && repeating && k == previous_keycode && previous_ctrl && k != WXK_BACK &&
       k != WXK_UP && k != WXK_PAGEUP && k != WXK_PAGEDOWN)
     return;
-  if (handle_key(k, ctrl, event.AltDown(), shift)) return;
-  if (native_refused) return;
+  const int alt = event.AltDown();
+  if (handle_key(k, ctrl, alt, shift)) return;
+  // While hidden, the keys that edit the secret are done here; any other key goes on only as far
+  // as the guard's input method (GTKIMFilterKeypress), where one that types is taken, and the
+  // guard stops the rest at the native control.
+  if (hidden && edit_hidden_text(k, ctrl, alt, shift)) return;
   event.Skip();
 }
+
+namespace {
+
+int word_character(wxUniChar c) { return wxIsalnum(c) || c == '_'; }
+
+}  // namespace
+
+int vesk_command_line_input::edit_hidden_text(int k, int ctrl, int alt, int shift) {
+  // A sequence under way in the input method takes the editing keys itself.
+  if (alt || guard.composing()) return 0;
+  const wxString text = guard.text();
+  const long last = static_cast<long>(text.length());
+  const long at = std::min(GetInsertionPoint(), last);
+  // With Control, Backspace and Left go back over the blanks and then the word before the
+  // cursor, Delete and Right forward over those after it.
+  auto word_before = [&] {
+    long i = at;
+    while (i > 0 && !word_character(text[i - 1])) i--;
+    while (i > 0 && word_character(text[i - 1])) i--;
+    return i;
+  };
+  auto word_after = [&] {
+    long i = at;
+    while (i < last && !word_character(text[i])) i++;
+    while (i < last && word_character(text[i])) i++;
+    return i;
+  };
+  switch (k) {
+    case WXK_BACK: {
+      const long from = ctrl ? word_before() : std::max(at - 1, 0L);
+      if (from < at) Remove(from, at);
+      return 1;
+    }
+    case WXK_DELETE:
+    case WXK_NUMPAD_DELETE: {
+      // Shift+Delete cuts.
+      if (shift) return 0;
+      const long to = ctrl ? word_after() : std::min(at + 1, last);
+      if (to > at) Remove(at, to);
+      return 1;
+    }
+    default:
+      break;
+  }
+  // The movements, without Shift (which selects).
+  if (shift) return 0;
+  switch (k) {
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT:
+      SetInsertionPoint(ctrl ? word_before() : std::max(at - 1, 0L));
+      return 1;
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT:
+      SetInsertionPoint(ctrl ? word_after() : std::min(at + 1, last));
+      return 1;
+    case WXK_HOME:
+    case WXK_NUMPAD_HOME:
+      SetInsertionPoint(0);
+      return 1;
+    case WXK_END:
+    case WXK_NUMPAD_END:
+      SetInsertionPoint(last);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+#ifdef __WXGTK3__
+int vesk_command_line_input::GTKIMFilterKeypress(GdkEventKey *event) const {
+  if (hidden) return const_cast<vesk_hidden_text_guard &>(guard).filter_key(event);
+  return wxTextCtrl::GTKIMFilterKeypress(event);
+}
+#endif
 
 void vesk_command_line_input::key_up_handler(wxKeyEvent &event) {
   key_is_down = 0;

@@ -12,10 +12,14 @@
 // cursor included, when the text shows again. What is typed while hidden never shows nor stays:
 // it is drawn in the background colour (also after every restyle), never enters a history, Up
 // and Down neither store nor restore it, the control's own copy and cut are refused, and when the
-// text shows again it is emptied first, so a secret left without Enter is never revealed. Neither
-// the mouse nor the keyboard can select it; the keys that would select (Shift with a movement
-// key) and Control+C still reach handle_key, only Control+A, Control+X and Control+Insert go
-// nowhere.
+// text shows again it is emptied first, so a secret left without Enter is never revealed. While
+// hidden the line takes what types, edits, pastes and enters a line, and nothing else (see
+// toolkit/hidden_text_guard.h): every key still reaches the hooks first (Shift+Page Up scrolls,
+// Control+C interrupts); then Backspace, Delete, Left, Right, Home and End (with Control: by
+// word, or to either end) edit the secret here, a key that types goes to the guard's input
+// method, and no other key, no mouse button and no menu reaches the native control. Neither the
+// native control nor anything that reads it (accessibility tools, the selections) ever holds the
+// secret.
 //
 // Tab, with or without modifiers, does nothing: it neither inserts a tab nor takes the keyboard
 // focus out of the line, so the keys typed after it are not lost.
@@ -35,6 +39,7 @@
 
 #include "foundation/named_colours.h"
 #include "toolkit/command_history.h"
+#include "toolkit/hidden_text_guard.h"
 
 class vesk_font;
 
@@ -84,6 +89,9 @@ class vesk_command_line_input : public wxTextCtrl {
   // more when not hidden).
   void show_text();
   int is_text_shown() const { return !hidden; }
+  // The line's text as the player put it there: while hidden the secret, which the native
+  // control never holds (it holds as many placeholders).
+  wxString line_text() const { return guard.text(); }
   int is_empty() const;
   void set_font(vesk_font *font);
   void manual_clipboard_paste();
@@ -151,6 +159,11 @@ class vesk_command_line_input : public wxTextCtrl {
  protected:
   // The native control's scroll bars are offered only where they fit: see the source.
   void DoSetSize(int x, int y, int width, int height, int size_flags) override;
+#ifdef __WXGTK3__
+  // While hidden, a key that the hooks left goes to the guard's input method, never the native
+  // control's.
+  int GTKIMFilterKeypress(GdkEventKey *event) const override;
+#endif
 
  private:
   void apply_style();
@@ -161,6 +174,8 @@ class vesk_command_line_input : public wxTextCtrl {
   void paste_event(wxClipboardTextEvent &event);
   void copy_event(wxClipboardTextEvent &event);
   int whole_line_selected() const;
+  // While hidden: the key edits the secret (1), or is not one that edits (0).
+  int edit_hidden_text(int keycode, int ctrl, int alt, int shift);
   int cursor_at_end() const;
   // The line is the history entry at index, or the text being edited at 1.
   void walk_to(int index);
@@ -217,6 +232,8 @@ class vesk_command_line_input : public wxTextCtrl {
     std::vector<std::string> put_back_kept;
   };
   hidden_prompt aside;
+  // Keeps the secret out of the native control while hidden.
+  vesk_hidden_text_guard guard{this};
   // While handle_command_entered runs; whether text was put back in the entered text's place;
   // and whether the entered text was typed hidden.
   int entering = 0;

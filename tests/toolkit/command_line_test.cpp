@@ -82,9 +82,12 @@ struct CommandLine : ::testing::Test {
     line->enter_pressed();
   }
   std::string shown() const { return line->GetValue().ToStdString(); }
-  // Enters the line, which shows expected_text; whether it held put-back text.
+  // What the line holds as the player put it there (while hidden, what the native control holds
+  // placeholders for).
+  std::string held() const { return line->line_text().ToStdString(); }
+  // Enters the line, which holds expected_text; whether it held put-back text.
   int entered_kept(const char *expected_text) {
-    EXPECT_EQ(shown(), expected_text);
+    EXPECT_EQ(held(), expected_text);
     line->SetInsertionPointEnd();
     line->enter_pressed();
     return line->put_back_entered.back();
@@ -454,7 +457,7 @@ TEST_F(CommandLine, ASecretLeftWithoutEnterIsGoneWhenTheTextShows) {
       },
       {"type --delay 5 hunt"},
       [&] {
-        const std::string typed = shown();
+        const std::string typed = held();
         return typed.size() >= 4 && typed.compare(typed.size() - 4, 4, "hunt") == 0;
       }));
   line->show_text();
@@ -513,11 +516,13 @@ TEST_F(CommandLine, HiddenInputIsNeverKeptOrShown) {
   EXPECT_FALSE(line->is_text_shown());
   line->SetValue("secret");
   line->SetInsertionPointEnd();
-  // Up and Down neither store nor replace the secret.
+  // The native control holds placeholders only. Up and Down neither store nor replace the
+  // secret.
+  EXPECT_EQ(line->GetValue(), wxString(6, wxUniChar(0x25cf)));
   line->history_up();
-  EXPECT_EQ(shown(), "secret");
+  EXPECT_EQ(held(), "secret");
   line->history_down();
-  EXPECT_EQ(shown(), "secret");
+  EXPECT_EQ(held(), "secret");
   EXPECT_FALSE(line->CanCopy());
   line->enter_pressed();
   EXPECT_EQ(line->entered.back(), "secret");
@@ -820,28 +825,32 @@ TEST_F(CommandLine, ModifierKeysAloneAreNoKeyPresses) {
   }
 }
 
-// While hidden, the keys that would select or copy the secret never reach the native control,
-// but the client's bindings still get them (Shift+Page Up scrolls, Control+C interrupts); only
-// select-all, cut and copy by Control+Insert go nowhere.
-TEST_F(CommandLine, HiddenModeKeepsSelectingKeysFromTheNativeControlOnly) {
+// While hidden, the keys that would select or copy the secret still reach the client's bindings
+// (Shift+Page Up scrolls, Control+C interrupts), as they do shown; past the bindings, the guard
+// keeps every one of them from the native control's own (see hidden_text_guard_test.cpp). The
+// keys that edit the secret are taken here, whatever the modifiers but Shift, which selects.
+TEST_F(CommandLine, HiddenModeLeavesEveryKeyToTheBindingsFirst) {
   line->hide_text();
   line->SetValue("hunter2");
   struct {
     int code;
     bool ctrl, shift;
-    bool reaches_hook;
+    bool edits_when_hidden;
   } cases[] = {
-      {'C', true, false, true},           {WXK_PAGEUP, false, true, true},
-      {WXK_PAGEDOWN, false, true, true},  {WXK_UP, true, true, true},
-      {WXK_DOWN, true, true, true},       {WXK_LEFT, false, true, true},
-      {WXK_HOME, true, true, true},       {'A', true, false, false},
+      {'C', true, false, false},          {WXK_PAGEUP, false, true, false},
+      {WXK_PAGEDOWN, false, true, false}, {WXK_UP, true, true, false},
+      {WXK_DOWN, true, true, false},      {WXK_LEFT, false, true, false},
+      {WXK_HOME, true, true, false},      {'A', true, false, false},
       {'X', true, false, false},          {WXK_INSERT, true, false, false},
+      {WXK_LEFT, true, false, true},      {WXK_HOME, false, false, true},
+      {WXK_BACK, false, true, true},      {WXK_DELETE, true, false, true},
   };
   for (const auto &c : cases) {
     line->keys.clear();
-    EXPECT_TRUE(send_key(line, wxEVT_KEY_DOWN, c.code, c.ctrl, c.shift)) << c.code;
+    EXPECT_EQ(send_key(line, wxEVT_KEY_DOWN, c.code, c.ctrl, c.shift), c.edits_when_hidden)
+        << c.code;
     send_key(line, wxEVT_KEY_UP, c.code, c.ctrl, c.shift);
-    EXPECT_EQ(line->keys.size(), c.reaches_hook ? 1u : 0u) << c.code;
+    EXPECT_EQ(line->keys.size(), 1u) << c.code;
   }
   // Shown, the same keys reach the hook and then the native control.
   line->show_text();

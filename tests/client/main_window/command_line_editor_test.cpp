@@ -376,7 +376,7 @@ TEST_F(command_line_editor_test, ControlCCopiesTheLineAsPlainTextButNeverAPasswo
   ASSERT_EQ(get_clipboard_data(copied), 1);
   EXPECT_EQ(copied, "before");
   EXPECT_EQ(count_of(log.text(), kUnsentLine), 0);
-  EXPECT_EQ(editor->GetValue(), "hunter2");
+  EXPECT_EQ(editor->line_text(), "hunter2");
   // The empty hidden line interrupts, as the shown one does: without a session it says that
   // nothing was sent, and sends nothing.
   editor->ChangeValue("");
