@@ -26,10 +26,12 @@ void trace(const char *name) {
 
 vesk_confirm_dialog::vesk_confirm_dialog(wxWindow *parent, confirm_dialog_actions *actions,
                                          const char *title, const char *message,
-                                         std::initializer_list<button> buttons, int row_border)
+                                         std::initializer_list<button> buttons, int row_border,
+                                         int safe_id)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE),
-      actions_(actions) {
+      actions_(actions),
+      safe_id_(safe_id) {
   wxBoxSizer *column = new wxBoxSizer(wxVERTICAL);
   column->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(message), wxDefaultPosition,
                                wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL),
@@ -40,6 +42,12 @@ vesk_confirm_dialog::vesk_confirm_dialog(wxWindow *parent, confirm_dialog_action
     if (b.id == wxID_OK) row->SetAffirmativeButton(widget);
     if (b.id == wxID_NO) row->SetNegativeButton(widget);
     if (b.id == wxID_CANCEL) row->SetCancelButton(widget);
+    if (b.id == safe_id) {
+      widget->SetDefault();
+    } else if (b.id != wxID_CANCEL) {
+      // Taken only on purpose: never focused, so no Return, Enter or Space reaches it.
+      widget->SetCanFocus(false);
+    }
   }
   row->Realize();
   column->Add(row, 0, wxALIGN_CENTER | (row_border ? wxALL : 0), row_border);
@@ -49,7 +57,8 @@ vesk_confirm_dialog::vesk_confirm_dialog(wxWindow *parent, confirm_dialog_action
 vesk_save_quit_dialog::vesk_save_quit_dialog(wxWindow *parent, confirm_dialog_actions *actions)
     : vesk_confirm_dialog(parent, actions, "Save and Leave Quellmoor?",
                           "Log off and save your character?",
-                          {{wxID_OK, "&Save and Quit"}, {wxID_CANCEL, "&Cancel"}}, kRowBorder) {
+                          {{wxID_OK, "&Save and Quit"}, {wxID_CANCEL, "&Cancel"}}, kRowBorder,
+                          wxID_CANCEL) {
   Bind(wxEVT_BUTTON, &vesk_save_quit_dialog::logoff_handler, this, wxID_OK);
 }
 
@@ -63,7 +72,7 @@ vesk_newbie_quit_dialog::vesk_newbie_quit_dialog(wxWindow *parent, confirm_dialo
     : vesk_confirm_dialog(parent, actions, "Quit Quellmoor?",
                           "Your new character is not yet fully created.\nIf you quit now, your "
                           "work may be lost.\n\nAre you sure?",
-                          {{wxID_OK, "&Quit"}, {wxID_CANCEL, "&Cancel"}}, 0) {
+                          {{wxID_OK, "&Quit"}, {wxID_CANCEL, "&Cancel"}}, 0, wxID_CANCEL) {
   Bind(wxEVT_BUTTON, &vesk_newbie_quit_dialog::quit_handler, this, wxID_OK);
 }
 
@@ -77,7 +86,8 @@ vesk_pgm_exit_dialog::vesk_pgm_exit_dialog(wxWindow *parent, confirm_dialog_acti
     : vesk_confirm_dialog(
           parent, actions, "Logoff Warning",
           "You are currently connected to the game.\n\nLog off and save your character?",
-          {{wxID_OK, "&Logoff"}, {wxID_NO, "&Exit Program"}, {wxID_CANCEL, "&Cancel"}}, kRowBorder) {
+          {{wxID_OK, "&Logoff"}, {wxID_NO, "&Exit Program"}, {wxID_CANCEL, "&Cancel"}}, kRowBorder,
+          wxID_OK) {
   Bind(wxEVT_BUTTON, &vesk_pgm_exit_dialog::logoff_handler, this, wxID_OK);
   Bind(wxEVT_BUTTON, &vesk_pgm_exit_dialog::quit_handler, this, wxID_NO);
 }
@@ -98,7 +108,8 @@ vesk_newbie_disconnect_dialog::vesk_newbie_disconnect_dialog(wxWindow *parent,
                                                              confirm_dialog_actions *actions)
     : vesk_confirm_dialog(parent, actions, "Disconnect Warning",
                           "If you disconnect now, your new character may be lost!\n\nAre you sure?",
-                          {{wxID_OK, "&Disconnect"}, {wxID_CANCEL, "&Cancel"}}, 0) {
+                          {{wxID_OK, "&Disconnect"}, {wxID_CANCEL, "&Cancel"}}, 0,
+                          wxID_CANCEL) {
   Bind(wxEVT_BUTTON, &vesk_newbie_disconnect_dialog::disconnect_handler, this, wxID_OK);
 }
 
@@ -116,7 +127,7 @@ vesk_disconnect_dialog::vesk_disconnect_dialog(wxWindow *parent, confirm_dialog_
           "may be stranded in\nthe game world without you controlling it.\n\nTo try to log off "
           "the game, click the 'Logoff' button.\nIf you really just want to disconnect, click "
           "'Disconnect'.",
-          {{wxID_OK, "&Logoff"}, {wxID_NO, "&Disconnect"}, {wxID_CANCEL, "&Cancel"}}, 0) {
+          {{wxID_OK, "&Logoff"}, {wxID_NO, "&Disconnect"}, {wxID_CANCEL, "&Cancel"}}, 0, wxID_OK) {
   Bind(wxEVT_BUTTON, &vesk_disconnect_dialog::logoff_handler, this, wxID_OK);
   Bind(wxEVT_BUTTON, &vesk_disconnect_dialog::disconnect_handler, this, wxID_NO);
 }
@@ -134,6 +145,16 @@ void vesk_disconnect_dialog::disconnect_handler(wxCommandEvent &) {
   Hide();
 }
 
+void vesk_confirm_dialog::focus_safe_choice() {
+  if (wxWindow *safe = FindWindow(safe_id_)) safe->SetFocus();
+}
+
 void show_confirm_dialog(wxDialog *dialog) {
-  if (dialog) center_window_on_parent(dialog->GetParent(), dialog);
+  if (!dialog) return;
+  vesk_confirm_dialog *confirm = dynamic_cast<vesk_confirm_dialog *>(dialog);
+  // Before the dialog maps, so that no key that reaches it finds another button focused; and
+  // again after, since showing may focus the first button of the row.
+  if (confirm) confirm->focus_safe_choice();
+  center_window_on_parent(dialog->GetParent(), dialog);
+  if (confirm) confirm->focus_safe_choice();
 }

@@ -2,7 +2,14 @@
 // during character creation, saving and quitting, the close box while logged in, and the two
 // disconnect warnings. Each is made once by the main window, kept hidden, shown without
 // blocking (centred over the main window) when a flow needs it, and hides itself when a button
-// is pressed; "&Cancel" and the close box only hide it.
+// is pressed; "&Cancel", Escape and the close box only hide it.
+//
+// The keyboard can only pick the choice that loses nothing: each time a dialog shows, the focus
+// starts on that choice, and Return, Enter and Space pick it (also a key the player meant for
+// the command line that arrives once the dialog is up). That is "&Logoff" in the two dialogs
+// that offer it, and "&Cancel" in the other three. The choices that leave without logging the
+// character off ("&Exit Program", "&Disconnect", "&Quit"), and "&Save and Quit", never take the
+// focus: a click or the mnemonic (Alt and the underlined letter) picks them.
 //
 // The buttons act through confirm_dialog_actions, which the main window implements: lines
 // submitted to the command interpreter and the shutdown countdown.
@@ -28,11 +35,18 @@ class vesk_confirm_dialog : public wxDialog {
     int id;  // wxID_OK, wxID_NO or wxID_CANCEL
     const char *label;
   };
+  // safe_id: the button of the choice that loses nothing (see above).
   vesk_confirm_dialog(wxWindow *parent, confirm_dialog_actions *actions, const char *title,
-                      const char *message, std::initializer_list<button> buttons, int row_border);
+                      const char *message, std::initializer_list<button> buttons, int row_border,
+                      int safe_id);
+  // Puts the keyboard focus on the choice that loses nothing (show_confirm_dialog does).
+  void focus_safe_choice();
 
  protected:
   confirm_dialog_actions *actions_;
+
+ private:
+  int safe_id_;
 };
 
 class vesk_save_quit_dialog : public vesk_confirm_dialog {
@@ -68,5 +82,6 @@ class vesk_disconnect_dialog : public vesk_confirm_dialog {
 };
 
 // Centres the dialog over its parent and shows it without blocking (hidden first when it is
-// already shown, so that it comes up again at its new place).
+// already shown, so that it comes up again at its new place), the focus on the choice that loses
+// nothing.
 void show_confirm_dialog(wxDialog *dialog);

@@ -1,10 +1,13 @@
 #include "client/confirm_dialogs.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/button.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +111,61 @@ TEST_F(ConfirmDialogs, ButtonsSubmitTheirLinesAndHide) {
     EXPECT_FALSE(dialog->IsShown());
     EXPECT_EQ(actions.lines, c.lines);
     EXPECT_EQ(actions.shutdowns, c.shutdowns);
+    dialog->Destroy();
+  }
+}
+
+// Lets the toolkit deliver what is pending (shows, focus changes), with a loop of its own.
+void pump() {
+  wxEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  while (loop.Pending()) loop.Dispatch();
+}
+
+GtkWidget *widget_of(wxDialog *dialog, int id) {
+  wxWindow *button = dialog->FindWindow(id);
+  return button ? button->GetHandle() : nullptr;
+}
+
+// The keyboard picks only the choice that loses nothing: each time a dialog shows, that button
+// has the dialog's focus and is its default (Return, Enter and Space pick it), also when the
+// player moved the focus before the dialog was last hidden; the other choices that act never
+// take the focus (a click or the mnemonic picks them). ("&Cancel" takes it by Tab.)
+TEST_F(ConfirmDialogs, TheKeyboardStartsOnTheChoiceThatLosesNothing) {
+  struct focus_case {
+    std::function<wxDialog *()> make;
+    int safe;
+    int by_click_only;
+  } cases[] = {
+      {[&] { return new vesk_save_quit_dialog(parent, &actions); }, wxID_CANCEL, wxID_OK},
+      {[&] { return new vesk_newbie_quit_dialog(parent, &actions); }, wxID_CANCEL, wxID_OK},
+      {[&] { return new vesk_pgm_exit_dialog(parent, &actions); }, wxID_OK, wxID_NO},
+      {[&] { return new vesk_newbie_disconnect_dialog(parent, &actions); }, wxID_CANCEL, wxID_OK},
+      {[&] { return new vesk_disconnect_dialog(parent, &actions); }, wxID_OK, wxID_NO},
+  };
+  for (focus_case &c : cases) {
+    wxDialog *dialog = c.make();
+    SCOPED_TRACE(dialog->GetTitle().ToStdString());
+    GtkWidget *safe = widget_of(dialog, c.safe);
+    GtkWidget *risky = widget_of(dialog, c.by_click_only);
+    ASSERT_TRUE(safe && risky);
+    for (int round = 0; round < 2; round++) {
+      show_confirm_dialog(dialog);
+      pump();
+      ASSERT_TRUE(dialog->IsShown());
+      EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(dialog->GetHandle())), safe) << "round " << round;
+      EXPECT_TRUE(gtk_widget_has_default(safe)) << "round " << round;
+      EXPECT_FALSE(gtk_widget_get_can_focus(risky));
+      EXPECT_TRUE(gtk_widget_get_can_focus(widget_of(dialog, wxID_CANCEL)));
+      // Where "&Logoff" has it, the player takes the focus on to "&Cancel"; then the dialog goes.
+      if (c.safe != wxID_CANCEL) {
+        gtk_widget_grab_focus(widget_of(dialog, wxID_CANCEL));
+        EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(dialog->GetHandle())),
+                  widget_of(dialog, wxID_CANCEL));
+      }
+      dialog->Hide();
+      pump();
+    }
     dialog->Destroy();
   }
 }
