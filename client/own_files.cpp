@@ -40,19 +40,13 @@ bool is_one_of(const char *name, std::initializer_list<const char *> names) {
   return false;
 }
 
-}  // namespace
-
-const char *client_own_file_refusal(int folder, const char *name) {
-  if (!name) return nullptr;
-  struct stat at_name, log;
-  const int log_descriptor = global_logfile.descriptor();
-  if (log_descriptor >= 0 && fstatat(folder, name, &at_name, 0) == 0 &&
-      fstat(log_descriptor, &log) == 0 && S_ISREG(log.st_mode) && same_file(at_name, log))
-    return kLogFile;
+// The refusal of the files kept in the configuration directory; a log there counts when
+// with_log is set.
+const char *kept_file_refusal(int folder, const char *name, bool with_log) {
   struct stat here;
-  if (!vesk_client_get_config_directory() || fstat(folder, &here) != 0) return nullptr;
+  if (!name || !vesk_client_get_config_directory() || fstat(folder, &here) != 0) return nullptr;
   if (is_folder(here, ".")) {
-    if (!strcmp(name, kLogFileName)) return kLogFile;
+    if (with_log && !strcmp(name, kLogFileName)) return kLogFile;
     if (!strcmp(name, kSystemConfigFileName)) return kSettingsFile;
   }
   if (is_folder(here, kCharacterConfigDirectory) && ends_with(name, kCharacterConfigExtension))
@@ -67,4 +61,20 @@ const char *client_own_file_refusal(int folder, const char *name) {
       !strcmp(name, work_file.c_str() + slash + 1))
     return kUpdaterFile;
   return nullptr;
+}
+
+}  // namespace
+
+const char *client_own_file_refusal(int folder, const char *name) {
+  if (!name) return nullptr;
+  struct stat at_name, log;
+  const int log_descriptor = global_logfile.descriptor();
+  if (log_descriptor >= 0 && fstatat(folder, name, &at_name, 0) == 0 &&
+      fstat(log_descriptor, &log) == 0 && S_ISREG(log.st_mode) && same_file(at_name, log))
+    return kLogFile;
+  return kept_file_refusal(folder, name, true);
+}
+
+const char *client_own_file_refusal_for_log(int folder, const char *name) {
+  return kept_file_refusal(folder, name, false);
 }

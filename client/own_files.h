@@ -14,3 +14,8 @@
 // directory's files count once it is the working directory (config_directory.h), the open log
 // always, under any name that leads to it.
 const char *client_own_file_refusal(int folder, const char *name);
+// The same but for the logs: why the file name in folder is one of the client's own files that
+// no log may be opened as (the settings and the updater's files); null when it is none. The
+// logs themselves are no refusal here, the default log included, so that "//debugfilename"
+// can go back to it.
+const char *client_own_file_refusal_for_log(int folder, const char *name);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/client_commands.h"
+#include "client/own_files.h"
 #include "client/main_window/client_text_windows.h"
 #include "client/main_window/command_line_editor.h"
 #include "client/main_window/input_window.h"
@@ -18,6 +19,7 @@
 #include "client_interface/rpc_socket.h"
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
+#include "foundation/regular_file.h"
 #include "foundation/string_buffer.h"
 #include "foundation/utf8_to_ascii.h"
 #include "foundation/words.h"
@@ -394,22 +396,37 @@ void vesk_mw::debug_filename_command(const char *argument, int given) {
   }
   vesk_fixed_string old_name;
   if (logfile_name()) old_name.append(logfile_name());
-  if (logfile_is_open()) close_logfile();
   std::string reasons;
   const char *message;
-  if (open_logfile(argument)) {
-    message = "Debug logfile changed.\n";
+  // The client's settings and the updater's files are no log: "Opening logfile." would go into
+  // the settings, and their next save would leave the log writing into a file no name leads to.
+  // One is refused before the log is touched, so the log stays where it was.
+  vesk_file_place place;
+  std::string unused;
+  const char *own = place.find(argument, vesk_link_rule::refuse, unused)
+                        ? client_own_file_refusal_for_log(place.folder(), place.name().c_str())
+                        : nullptr;
+  if (own) {
+    reasons = "Unable to open log file '" + std::string(argument) + "': " + own + "\n";
+    message = old_name.length() == 0
+                  ? "Unable to open logfile.  Please try again with a different name/path.\n"
+                  : "Unable to open new logfile, old logfile not changed.\n";
   } else {
-    // What the player needs to choose another name: the file and why it could not be opened.
-    reasons = std::string(logfile_open_failure()) + "\n";
-    if (old_name.length() == 0) {
-      message = "Unable to open logfile.  Please try again with a different name/path.\n";
-    } else if (open_logfile(old_name.data())) {
-      message = "Unable to open new logfile, old logfile not changed.\n";
+    if (logfile_is_open()) close_logfile();
+    if (open_logfile(argument)) {
+      message = "Debug logfile changed.\n";
     } else {
-      reasons += std::string(logfile_open_failure()) + "\n";
-      message = "Unable to open new logfile, and could not re-open old logfile.  No logfile "
-                "currently set.\n";
+      // What the player needs to choose another name: the file and why it could not be opened.
+      reasons = std::string(logfile_open_failure()) + "\n";
+      if (old_name.length() == 0) {
+        message = "Unable to open logfile.  Please try again with a different name/path.\n";
+      } else if (open_logfile(old_name.data())) {
+        message = "Unable to open new logfile, old logfile not changed.\n";
+      } else {
+        reasons += std::string(logfile_open_failure()) + "\n";
+        message = "Unable to open new logfile, and could not re-open old logfile.  No logfile "
+                  "currently set.\n";
+      }
     }
   }
   add_main_text("\n");

@@ -704,6 +704,68 @@ TEST_F(main_window_test, DebugFilenameNeitherWaitsNorFollowsALink) {
   EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
 }
 
+// The client's own settings and the soundpack updater's files are no log: "//debugfilename"
+// naming one (by its name in the configuration directory, by a path, through a link to a folder
+// on the way, or one not made yet) is refused in the main display with the file and why, before
+// the log is touched: the file stays as it was, and the log where it was. The default log may be
+// named again.
+TEST_F(main_window_test, DebugFilenameRefusesTheClientsOwnFiles) {
+  scratch_dir scratch;
+  entered_config_directory config(scratch.path());
+  ASSERT_TRUE(config.entered());
+  const std::string dir = config.path();
+  ASSERT_EQ(mkdir((dir + "/char_configs").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir + "/soundpack").c_str(), 0700), 0);
+  const std::string system_settings =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<system_config_list>\n"
+      "  <curr_config>Ana</curr_config>\n</system_config_list>\n\n";
+  const std::string character_settings = "<single_config>\n  <name>Ana</name>\n</single_config>\n";
+  write_file(dir + "/quellmoor.cfg", system_settings);
+  write_file(dir + "/char_configs/Ana.cfg", character_settings);
+  ASSERT_EQ(symlink(dir.c_str(), scratch.file("linked").c_str()), 0);
+  const std::string log = scratch.file("debug.log");
+  {
+    stderr_capture quiet;
+    mw->process_command(("//debugfilename " + log).c_str(), 0);
+  }
+  ASSERT_STREQ(log.c_str(), logfile_name());
+  const std::string settings = "it is the client's own settings file";
+  const std::string updater = "it is the soundpack updater's own file";
+  const struct {
+    std::string name;
+    std::string why;
+  } cases[] = {
+      {"quellmoor.cfg", settings},
+      {"char_configs/Ana.cfg", settings},
+      {"char_configs/Bea.cfg", settings},
+      {dir + "/quellmoor.cfg", settings},
+      {scratch.file("linked") + "/char_configs/Ana.cfg", settings},
+      {"soundpack/update_manifest.lst", updater},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = shown();
+    mw->process_command(("//debugfilename " + c.name).c_str(), 0);
+    EXPECT_EQ(shown().substr(before.size()),
+              "\nUnable to open new logfile, old logfile not changed.\nUnable to open log file '" +
+                  c.name + "': " + c.why + "\n\n");
+    EXPECT_STREQ(log.c_str(), logfile_name());
+    EXPECT_TRUE(logfile_is_open());
+  }
+  EXPECT_EQ(system_settings, read_file(dir + "/quellmoor.cfg"));
+  EXPECT_EQ(character_settings, read_file(dir + "/char_configs/Ana.cfg"));
+  EXPECT_FALSE(file_exists(dir + "/char_configs/Bea.cfg"));
+  EXPECT_FALSE(file_exists(dir + "/soundpack/update_manifest.lst"));
+
+  const std::string before = shown();
+  mw->process_command("//debugfilename wendle_log.txt", 0);
+  EXPECT_EQ(shown().substr(before.size()), "\nDebug logfile changed.\n\n");
+  EXPECT_STREQ("wendle_log.txt", logfile_name());
+  EXPECT_TRUE(file_exists(dir + "/wendle_log.txt"));
+  // The log goes back to standard output before its folder goes.
+  global_logfile.open(nullptr);
+}
+
 // A file name typed after "//debugfilename" in the command line is used as the bytes typed, a
 // folder named with letters outside ASCII included; the display shows it as plain text. A line
 // that did not come from the command line takes its own argument.
