@@ -18,8 +18,6 @@ std::atomic<int> server_main_watchdog_counter{0};
 
 namespace {
 
-// File-creation mask of the process: no write for the group, nothing for others.
-constexpr mode_t SERVER_UMASK = 037;
 constexpr double NO_SHORTEST_YET = 1e15;
 
 struct loop_window {

@@ -10,7 +10,12 @@
 // (net/fatal_signals.h) share only the watchdog counter and the last pass time text.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
+
+// File-creation mask of the process, set by start-up: no write for the group, nothing for others.
+constexpr mode_t SERVER_UMASK = 037;
 
 // Start-up, in order: file-creation mask 037; clock and both time texts; app_hook_pre_startup;
 // init_ssl (failure: "Boot failed, SSL startup is broken." and 0, nothing else installed);

@@ -7,10 +7,17 @@
 #include "foundation/regular_file.h"
 #include "foundation/string_buffer.h"
 #include "foundation/whole_file.h"
+#include "net/server_main.h"
 
 namespace {
 
 constexpr const char *kLeftAsItIs = "(left as it is: this run's changes to it are not saved)";
+
+// The copy is as private as the settings files themselves, which the client writes as ordinary
+// files under the mask it runs with: in a folder that others may read (a checkout of dotfiles,
+// mode 0755) nobody else may change the copy the player may restore from. (A copy made at start
+// is made before that mask is set.)
+constexpr int kDamagedCopyMode = VESK_ORDINARY_FILE_MODE & ~int(SERVER_UMASK);
 
 }  // namespace
 
@@ -43,7 +50,7 @@ int keep_damaged_settings_file(const char *name, const std::string &shown_path,
     const std::string suffix = ".damaged" + (n > 1 ? "." + std::to_string(n) : std::string());
     vesk_whole_file copy;
     std::string error;
-    if (!copy.open((std::string(name) + suffix).c_str(), VESK_ORDINARY_FILE_MODE,
+    if (!copy.open((std::string(name) + suffix).c_str(), kDamagedCopyMode,
                    vesk_whole_file_rule::make_new, error)) {
       why = copy.reason();
       if (errno == EEXIST) continue;

@@ -46,9 +46,10 @@ std::string settings_file_damage(const std::string &content, const std::string &
 
 // A settings file that was read but is damaged (what says how) is kept: a copy of its bytes is
 // made beside it as a new file, under the first free name of <name>.damaged, <name>.damaged.2,
-// ... (never over another file), and the player is told, as a file that cannot be read is:
-// "Settings file '<path>' is damaged (<what>): a copy is kept as '<copy>', and the settings that
-// could not be read start afresh". 1 when the copy was made. 0 when it could not be: that is said
+// ... (never over another file), with the mode the client's saves give a settings file (0640,
+// whatever the folder's mode and the umask), and the player is told, as a file that cannot be
+// read is: "Settings file '<path>' is damaged (<what>): a copy is kept as '<copy>', and the
+// settings that could not be read start afresh". 1 when the copy was made. 0 when it could not be: that is said
 // with why, and the caller leaves the file as it is for the rest of the run, as it does one that
 // cannot be read. name is relative to the working directory; shown_path names the file.
 int keep_damaged_settings_file(const char *name, const std::string &shown_path,

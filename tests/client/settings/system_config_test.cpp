@@ -12,6 +12,7 @@
 #include "client/settings/config_directory.h"
 #include "foundation/library_notify.h"
 #include "foundation/string_buffer.h"
+#include "net/server_main.h"
 #include "tests/client/client_test_dirs.h"
 #include "tests/client/failing_file_seam.h"
 #include "tests/support/environment_holder.h"
@@ -188,6 +189,27 @@ TEST_F(SystemConfig, ADamagedFileIsToldAndACopyKeptBesideIt) {
     EXPECT_NE(read_file(cfg()).find("<curr_config>Ana</curr_config>"), std::string::npos);
     EXPECT_EQ(c.content, read_file(cfg() + ".damaged"));
   }
+}
+
+// The copy of a damaged file is as private as the settings the client writes (under the mask it
+// runs with), whatever the umask at its making: in a settings folder that others may enter and
+// read (a checkout of dotfiles, mode 0755), nobody else may change the copy the player is
+// invited to restore from.
+TEST_F(SystemConfig, TheCopyOfADamagedFileIsAsPrivateAsTheSettings) {
+  ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+  const mode_t mask = umask(0);
+  write_file(cfg(), "garbage\n");
+  {
+    stderr_capture quiet;
+    EXPECT_EQ(0, config->load_system_config_file("quellmoor.cfg"));
+  }
+  // Saved as the client saves it, under the mask its start sets.
+  umask(SERVER_UMASK);
+  config->save_system_config_file();
+  umask(mask);
+  EXPECT_EQ(0640, file_mode(cfg()));
+  EXPECT_EQ(file_mode(cfg()), file_mode(cfg() + ".damaged"));
+  EXPECT_EQ("garbage\n", read_file(cfg() + ".damaged"));
 }
 
 TEST_F(SystemConfig, FileWithoutUuidGetsDefaultIdButIsNotRewritten) {
