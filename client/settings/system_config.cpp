@@ -92,6 +92,8 @@ int vesk_client_system_config::load_system_config_file(const char *name) {
   free_and_null(&file_name);
   file_name = safe_strdup(name);
   file_kept = 0;
+  // Read anew: no failed save of before waits to be tried again.
+  save_failed = 0;
 
   vesk_fixed_string path;
   build_shown_path(path, file_name);
@@ -231,6 +233,7 @@ void vesk_client_system_config::save_system_config_file() {
               "config file '",
               path.data(), nullptr, NOTIFY_FERR);
     tell_settings_save_failed(path.data(), save.reason());
+    save_failed = 1;
     return;
   }
   {
@@ -245,9 +248,16 @@ void vesk_client_system_config::save_system_config_file() {
               "to config file '",
               path.data(), nullptr, NOTIFY_FERR);
     tell_settings_save_failed(path.data(), save.reason());
-  } else if (save.other_links_broken()) {
-    tell_settings_links_broken(path.data());
+    save_failed = 1;
+    return;
   }
+  save_failed = 0;
+  if (save.other_links_broken()) tell_settings_links_broken(path.data());
+}
+
+int vesk_client_system_config::save_if_unsaved() {
+  if (save_failed) save_system_config_file();
+  return !save_failed;
 }
 
 void vesk_client_system_config::save_xml_system_config(vesk_xml_writer &writer) {

@@ -52,6 +52,9 @@ class vesk_client_system_config {
   // found only when the file is closed) is logged, told to the player (save_failure_notice.h)
   // and leaves the old file as it was. A kept file (above) is not written; the log says so.
   void save_system_config_file();
+  // Saves the file again when the last save failed (a full disk, say), as the next save point
+  // does; 1 when the file is saved or was not waiting for a save, 0 when it failed again.
+  int save_if_unsaved();
   // Writes the list (everything after the header line).
   void save_xml_system_config(vesk_xml_writer &writer);
 
@@ -84,6 +87,8 @@ class vesk_client_system_config {
 
   char *file_name = nullptr;
   int file_kept = 0;
+  // 1 from a save that failed until one succeeds.
+  int save_failed = 0;
 };
 
 vesk_client_system_config *vesk_client_get_system_config();

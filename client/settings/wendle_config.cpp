@@ -110,6 +110,7 @@ WendleConfig::WendleConfig() {
 }
 
 WendleConfig::~WendleConfig() {
+  for (character_config *unsaved : unsaved_records) delete unsaved;
   delete loaded_config;
   delete default_config;
 }
@@ -134,24 +135,40 @@ character_config *WendleConfig::get_or_load(const char *name) {
       debug_printf("WendleConfig::get_or_load() - got already loaded config '%s'.\n", name);
     return loaded_config;
   }
-  if (loaded_config) save_character_config_file();
-
-  character_config *record = new_record();
-  int unreadable = 0;
-  if (!FIXME::FIXME_temporary_load_function(name, record, &unreadable)) {
-    // A file the player has but the client cannot read stays as it is: the settings made up in
-    // its place are never saved over it in this run.
-    if (unreadable) kept_files.insert(name);
-    character_config *source = loaded_config ? loaded_config : default_config;
-    if (debug_level > 1)
-      debug_printf("WendleConfig::get_or_load() - creating new config '%s' based on '%s'\n", name,
-                   source->get_name());
-    record->copyfrom(*source);
-    record->set_name(name);
-  } else if (debug_level > 1) {
-    debug_printf("WendleConfig::get_or_load() - load of config '%s' success.\n", name);
+  int previous_saved = 1;
+  if (loaded_config) {
+    save_unsaved_records();
+    previous_saved = save_record(loaded_config);
   }
-  delete loaded_config;
+
+  // A character whose last save failed comes back with the settings of this run, which its file
+  // on the disk does not hold.
+  character_config *record = take_unsaved_record(name);
+  if (record) {
+    if (debug_level > 1)
+      debug_printf("WendleConfig::get_or_load() - got unsaved config '%s'.\n", name);
+  } else {
+    record = new_record();
+    int unreadable = 0;
+    if (!FIXME::FIXME_temporary_load_function(name, record, &unreadable)) {
+      // A file the player has but the client cannot read stays as it is: the settings made up
+      // in its place are never saved over it in this run.
+      if (unreadable) kept_files.insert(name);
+      character_config *source = loaded_config ? loaded_config : default_config;
+      if (debug_level > 1)
+        debug_printf("WendleConfig::get_or_load() - creating new config '%s' based on '%s'\n",
+                     name, source->get_name());
+      record->copyfrom(*source);
+      record->set_name(name);
+    } else if (debug_level > 1) {
+      debug_printf("WendleConfig::get_or_load() - load of config '%s' success.\n", name);
+    }
+  }
+  // The character before, when its save failed, is kept until a later save point saves it.
+  if (loaded_config && !previous_saved)
+    unsaved_records.push_back(loaded_config);
+  else
+    delete loaded_config;
   loaded_config = record;
   active_config = record;
   return record;
@@ -174,26 +191,55 @@ void WendleConfig::setup_default_config(const char *name) {
 }
 
 int WendleConfig::save_character_config_file() {
+  int saved = save_unsaved_records();
   if (!loaded_config || !loaded_config->get_name()[0]) {
     if (debug_level > 2)
       debug_printf(
           "WendleConfig::save_character_config_file() - no config loaded, doing nothing.\n");
-    return 1;
+    return saved;
   }
+  return save_record(loaded_config) && saved;
+}
+
+int WendleConfig::save_record(character_config *record) {
   if (debug_level > 2)
     debug_printf("WendleConfig::save_character_config_file() - config name '%s'\n",
-                 loaded_config->get_name());
-  if (kept_files.count(loaded_config->get_name())) {
+                 record->get_name());
+  if (kept_files.count(record->get_name())) {
     if (debug_level > 0)
       debug_printf("WendleConfig::save_character_config_file() - not saving config '%s', whose file "
                    "could not be read.\n",
-                   loaded_config->get_name());
+                   record->get_name());
     return 1;
   }
   std::string why;
-  if (loaded_config->save_config_xml(&why)) return 1;
-  tell_settings_save_failed(character_config_shown_path(loaded_config->get_name()), why);
+  if (record->save_config_xml(&why)) return 1;
+  tell_settings_save_failed(character_config_shown_path(record->get_name()), why);
   return 0;
+}
+
+int WendleConfig::save_unsaved_records() {
+  int saved = 1;
+  for (size_t i = 0; i < unsaved_records.size();) {
+    if (save_record(unsaved_records[i])) {
+      delete unsaved_records[i];
+      unsaved_records.erase(unsaved_records.begin() + long(i));
+    } else {
+      saved = 0;
+      i++;
+    }
+  }
+  return saved;
+}
+
+character_config *WendleConfig::take_unsaved_record(const char *name) {
+  for (size_t i = 0; i < unsaved_records.size(); i++) {
+    if (!unsaved_records[i]->is_named(name)) continue;
+    character_config *record = unsaved_records[i];
+    unsaved_records.erase(unsaved_records.begin() + long(i));
+    return record;
+  }
+  return nullptr;
 }
 
 void WendleConfig::activate_character(const char *name) {
@@ -646,7 +692,12 @@ void WendleConfig::SetSystemMusic(int value) {
 
 void wendle_config_setup_default(const char *name) { WendleConfig::instance().setup_default_config(name); }
 
-int wendle_config_save() { return WendleConfig::instance().save_character_config_file(); }
+int wendle_config_save() {
+  const int characters = WendleConfig::instance().save_character_config_file();
+  // The last character's name too, when its save failed (at a login on a full disk, say).
+  const int system = vesk_client_get_system_config()->save_if_unsaved();
+  return characters && system;
+}
 
 void wendle_config_switch_character(const char *name) {
   WendleConfig::instance().activate_character(name);

@@ -16,6 +16,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "client/settings/character_config.h"
 
@@ -36,7 +37,10 @@ class WendleConfig {
   // Writes the loaded character's file (never the default record's, nor a file that was there
   // but could not be read when the character was loaded in this run: that one stays as the
   // player has it). 1 written or nothing to write; 0 when the save failed: the old file stays,
-  // and the failure is told to the player (save_failure_notice.h).
+  // and the failure is told to the player (save_failure_notice.h). A character whose save
+  // failed when another logged in is kept, and saved again at each later save point (every call,
+  // a login's included) until its file is written; logged in again meanwhile, it comes back with
+  // this run's settings.
   int save_character_config_file();
   // Login: the character's record becomes active and is applied whole.
   void activate_character(const char *name);
@@ -143,12 +147,20 @@ class WendleConfig {
   ~WendleConfig();
   character_config *new_record();
   void show_status_display_by_rule();
+  // Writes one character's file; 1 written (or kept as the player has it), 0 failed and told.
+  int save_record(character_config *record);
+  // Saves the records whose save failed; those saved are dropped. 1 when none is left.
+  int save_unsaved_records();
+  // The unsaved record of the character, taken out of the list; null when there is none.
+  character_config *take_unsaved_record(const char *name);
 
   character_config *loaded_config = nullptr;
   character_config *default_config = nullptr;
   character_config *active_config = nullptr;
   // Characters whose file could not be read in this run: never written over.
   std::set<std::string> kept_files;
+  // Characters no longer loaded whose last save failed (owned).
+  std::vector<character_config *> unsaved_records;
 };
 
 // Theme codes of the nine colours and the menu items that show them.
@@ -168,7 +180,9 @@ constexpr const char *kNoSoundDeviceForMusic = "No sound device was found, so mu
 
 // The names by which the rest of the client reaches the owner.
 void wendle_config_setup_default(const char *name);
-// Saves the loaded character's file; 1 saved (or nothing to save), 0 failed.
+// A save point: saves the loaded character's file, and any settings file whose save failed
+// before (an earlier character's, the system configuration); 1 saved (or nothing to save), 0
+// when a save failed.
 int wendle_config_save();
 // Activates the character, then remembers it as the last one in the system configuration.
 void wendle_config_switch_character(const char *name);

@@ -3,8 +3,9 @@
 # fits) and the log stays empty, which standard error says once, with the log's file and why;
 # nor can any settings file be saved. Each save that fails says
 # which file and why, on standard error and in the main display: the character's file and
-# quellmoor.cfg when another character logs in, the new character's file at "//quit". The files
-# already on the disk stay as they were, and no temporary file is left. The disk is a small
+# quellmoor.cfg when another character logs in; at "//quit" both are tried again, with the new
+# character's file. The files already on the disk stay as they were, and no temporary file is
+# left. The disk is a small
 # tmpfs, which only root may mount: run otherwise, the test is skipped (exit 77).
 # Args: <build dir> <source dir>.
 set -euo pipefail
@@ -51,7 +52,9 @@ type_line "//quit"
 wait_for_exit
 [ "$exit_code" = 0 ] || fail "exit code $exit_code after //quit"
 [ "$(said_at_login)" = "$at_login
-$(told char_configs/Bea.cfg)" ] || fail "standard error: $(cat "$scratch/stderr")"
+$(told char_configs/Ana.cfg)
+$(told char_configs/Bea.cfg)
+$(told quellmoor.cfg)" ] || fail "standard error: $(cat "$scratch/stderr")"
 cmp -s "$config/quellmoor.cfg" "$scratch/quellmoor.cfg" || fail "quellmoor.cfg changed: $(cat "$config/quellmoor.cfg")"
 cmp -s "$config/char_configs/Ana.cfg" "$scratch/Ana.cfg" || fail "Ana.cfg changed: $(cat "$config/char_configs/Ana.cfg")"
 # (A settings file is written under no name, or a short temporary one beginning with '.'.)

@@ -227,6 +227,58 @@ TEST_F(Settings, ASaveThatFailsIsToldWithItsFileAndWhy) {
   EXPECT_EQ(wendle_config_save(), 1);
   EXPECT_TRUE(host.told.empty());
   EXPECT_NE(read_file(character_file("Ana")), character_before);
+  EXPECT_NE(read_file(system_file()).find("<curr_config>Brenna</curr_config>"), std::string::npos);
+}
+
+// The saves that fail at a login on a full disk (the file of the character before, the system
+// configuration with the new last character) are tried again at each save point after (the
+// autosave, the quit's), and each failure is told again: once there is room, they are written.
+// Logged in again while its save still waits, a character comes back with this run's settings,
+// not with those of its file on the disk.
+TEST_F(Settings, ASaveThatFailedIsTriedAgainAtTheNextSavePoint) {
+  wendle_config_switch_character("Ana");
+  ASSERT_EQ(wendle_config_save(), 1);
+  const std::string ana_before = read_file(character_file("Ana"));
+  WendleConfig::SetHintButtonEnable(0);
+  const std::string full = "': No space left on device";
+  const std::string ana_told = "Unable to save settings file '" + character_file("Ana") + full;
+  const std::string bea_told = "Unable to save settings file '" + character_file("Bea") + full;
+  const std::string system_told = "Unable to save settings file '" + system_file() + full;
+  {
+    stderr_capture standard_error;
+    failing_file_seam full_disk;
+    wendle_config_switch_character("Bea");
+    EXPECT_EQ(wendle_config_save(), 0);
+  }
+  EXPECT_EQ(host.told,
+            (std::vector<std::string>{ana_told, system_told, ana_told, bea_told, system_told}));
+  EXPECT_EQ(read_file(character_file("Ana")), ana_before);
+  EXPECT_FALSE(file_exists(character_file("Bea")));
+
+  host.told.clear();
+  EXPECT_EQ(wendle_config_save(), 1);
+  EXPECT_TRUE(host.told.empty()) << host.told.front();
+  EXPECT_NE(read_file(character_file("Ana")).find("<hint_button_enable>0</hint_button_enable>"),
+            std::string::npos);
+  EXPECT_TRUE(file_exists(character_file("Bea")));
+  EXPECT_NE(read_file(system_file()).find("<curr_config>Bea</curr_config>"), std::string::npos);
+
+  wendle_config_switch_character("Ana");
+  ASSERT_EQ(WendleConfig::GetHintButtonEnable(), 0);
+  WendleConfig::SetDirectionButtonEnable(1);
+  {
+    stderr_capture standard_error;
+    failing_file_seam full_disk;
+    wendle_config_switch_character("Bea");
+    wendle_config_switch_character("Ana");
+  }
+  EXPECT_EQ(WendleConfig::GetDirectionButtonEnable(), 1);
+  host.told.clear();
+  EXPECT_EQ(wendle_config_save(), 1);
+  EXPECT_TRUE(host.told.empty()) << host.told.front();
+  EXPECT_NE(read_file(character_file("Ana")).find(
+                "<direction_button_enable>1</direction_button_enable>"),
+            std::string::npos);
 }
 
 // A settings file the player keeps in a folder of dotfiles, linked in place as GNU stow links
