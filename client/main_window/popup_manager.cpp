@@ -25,6 +25,12 @@ wxPoint cascade_place(int k) {
   return wxPoint(kCascadeStart + k * kCascadeStep, kCascadeStart + k * kCascadeStep);
 }
 
+// Whether a window w wide whose outer corner is at (x, y) shows enough of itself on a display
+// dw x dh to be found and moved: half its width and its title bar.
+bool place_shows(int x, int y, int w, int dw, int dh) {
+  return -(w / 2) < x && x < dw - (w / 2) && 0 <= y && y < dh - 20;
+}
+
 template <typename Operation>
 void for_each_button(vesk_popup_button *first, vesk_popup_button *second, Operation operation) {
   for (vesk_popup_button *list : {first, second})
@@ -88,16 +94,25 @@ void vesk_popup_button::toggle_state() {
   const int w = window->GetSize().GetWidth();
   get_display_size(main_window, &dw, &dh);
   if (debug_level > 1) debug_printf("vesk_popup_button::toggle_state(), position %d, %d.\n", x, y);
+  bool off_display = false;
   if (!(-(w / 2) < x && x < dw - (w / 2))) {
     if (debug_level > 1)
       debug_printf("Warning in vesk_popup_button::toggle_state(), X value %d too near display "
                    "edge %d, resetting.\n", x, dw);
-    x = window->home.x;
+    off_display = true;
   }
   if (!(0 <= y && y < dh - 20)) {
     if (debug_level > 1)
       debug_printf("Warning in vesk_popup_button::toggle_state(), Y value %d too near display "
                    "edge %d, resetting.\n", y, dh);
+    off_display = true;
+  }
+  if (off_display) {
+    // Off a display that has become smaller since (a laptop taken from its dock): the window
+    // opens as one never placed does, on the cascade's first place that no other popup takes,
+    // so that several such windows do not open on top of one another.
+    if (manager) window->home = manager->free_home(window);
+    x = window->home.x;
     y = window->home.y;
   }
   window->show_at(x, y);
@@ -291,6 +306,7 @@ void vesk_popup_manager::create_window(const wendle_rpc::popup_window &message) 
   if (plan.nowrap) window->display->set_word_wrap(0);
 
   auto *button = new vesk_popup_button(parent, window);
+  button->manager = this;
   window->controller = button;
   button->name = plan.name;
   button->set_label(plan.label.c_str());
@@ -339,19 +355,28 @@ void vesk_popup_manager::reset_window_positions() {
   });
 }
 
-wxPoint vesk_popup_manager::free_home() const {
+wxPoint vesk_popup_manager::free_home(const vesk_popup_window *self) const {
   int dw = 0, dh = 0;
   get_display_size(parent, &dw, &dh);
   // The places of the cascade that lie in the top-left half of the display.
   const int places =
       std::max(1, (std::min(dw, dh) / 2 - kCascadeStart) / kCascadeStep + 1);
   vesk_panel_services &services = panel_services();
+  // Where each other window shows, or opens: its stored place while that shows on the display,
+  // otherwise its place on the cascade.
   std::vector<wxPoint> taken;
   for (vesk_popup_button *list : {shown_buttons, menu_buttons})
     for (vesk_popup_button *b = list; b; b = b->next) {
-      if (!b->window) continue;
+      if (!b->window || b->window == self) continue;
+      vesk_frame_placement shown;
+      if (b->window->IsShown() && b->window->get_placement(shown)) {
+        taken.push_back(wxPoint(shown.x, shown.y));
+        continue;
+      }
       const vesk_popup_geometry g = services.get_popup_window_geometry(b->name.c_str());
-      taken.push_back(g.width ? wxPoint(g.x, g.y) : b->window->home);
+      const bool stored_shows =
+          g.width && place_shows(g.x, g.y, b->window->GetSize().GetWidth(), dw, dh);
+      taken.push_back(stored_shows ? wxPoint(g.x, g.y) : b->window->home);
     }
   for (int k = 0; k < places; k++) {
     const wxPoint place = cascade_place(k);

@@ -6,7 +6,8 @@
 // the outer position and the inside size of the window as the player last saw it (see
 // vesk_frame_placement), read when it closes and when placements are saved, and given back when
 // it opens. A window with no placement stored opens at a place of its own on a cascade from the
-// display's top-left corner, clear of every other popup's place. A popup never takes the
+// display's top-left corner, clear of every other popup's place; so does one whose stored place
+// no longer shows on the display (which has become smaller since). A popup never takes the
 // keyboard from the command line as it opens; it takes it when the player clicks into it.
 // The name keeps the server's bytes wherever it names the window (the server's commands, the
 // lookups for its text, the placements, the menu); the button draws it, and the window manager
@@ -31,6 +32,7 @@ class popup_window;
 class wendle_ansi_window;
 class vesk_font;
 class vesk_popup_window;
+class vesk_popup_manager;
 
 class vesk_popup_button : public newbie_flashable_button {
  public:
@@ -50,6 +52,8 @@ class vesk_popup_button : public newbie_flashable_button {
 
   vesk_popup_window *window;
   vesk_popup_button *next = nullptr;
+  // The manager that made the button (it finds a free place for the window).
+  vesk_popup_manager *manager = nullptr;
   // The window's name as the server gave it (the label is the name as drawn).
   std::string name;
 
@@ -110,10 +114,10 @@ class vesk_popup_manager : public vesk_transparent_window {
   void set_display_font(vesk_font *font);
   void destroy_all_windows();
 
- private:
-  // The first place on the cascade that no other popup opens near.
-  wxPoint free_home() const;
+  // The first place on the cascade that no popup but self shows or opens near.
+  wxPoint free_home(const vesk_popup_window *self = nullptr) const;
 
+ private:
   vesk_popup_button *shown_buttons = nullptr;
   vesk_popup_button *menu_buttons = nullptr;
 };

@@ -11,8 +11,10 @@
 #include <wx/menu.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/main_window/client_text_windows.h"
 #include "client/main_window/main_window.h"
@@ -358,6 +360,45 @@ TEST_F(main_window_popups, OpensWhereLastSeen) {
   window->controller->toggle_state();
   EXPECT_TRUE(shows_at(window, moved, shown)) << placement_text(shown);
   window->controller->toggle_state();
+}
+
+// Popups whose stored places no longer show on the display (it has become smaller since: a
+// laptop taken from its dock) open as popups never placed do, each on a place of its own on the
+// cascade from the top-left corner, rather than on top of one another.
+TEST_F(main_window_popups, PlacesOffASmallerDisplayOpenEachOnAPlaceOfItsOwn) {
+  int dw = 0, dh = 0;
+  ASSERT_EQ(get_display_size(mw, &dw, &dh), 1);
+  const struct {
+    const char *name;
+    int x, y;
+  } stored[] = {{"right", dw + 100, 100}, {"further right", dw + 600, 100}, {"below", 300, dh + 200}};
+  std::vector<vesk_frame_placement> places;
+  for (const auto &s : stored) {
+    popup_window_geometry saved;
+    saved.set_name(s.name);
+    saved.x = s.x;
+    saved.y = s.y;
+    saved.width = 300;
+    saved.height = 150;
+    WendleConfig::SetPopupWindowGeometry(saved);
+    vesk_popup_window *window = create(s.name, 10, 4);
+    ASSERT_NE(window, nullptr);
+    window->controller->toggle_state();
+    // Where it shows once it shows (no window manager moves it after).
+    vesk_frame_placement shown;
+    auto mapped = [&] { return window->get_placement(shown) && shown.width == 300; };
+    for (test_deadline limit; !mapped() && !limit.passed();) pump_events();
+    ASSERT_TRUE(mapped()) << s.name << " never showed";
+    places.push_back(shown);
+  }
+  for (size_t i = 0; i < places.size(); i++) {
+    const vesk_frame_placement &p = places[i];
+    EXPECT_TRUE(p.x == p.y && p.x >= 48 && (p.x - 48) % 40 == 0) << placement_text(p);
+    for (size_t j = 0; j < i; j++)
+      EXPECT_FALSE(std::abs(p.x - places[j].x) < 40 && std::abs(p.y - places[j].y) < 40)
+          << stored[i].name << " at " << placement_text(p) << " opens on " << stored[j].name
+          << " at " << placement_text(places[j]);
+  }
 }
 
 }  // namespace
