@@ -87,9 +87,10 @@ void question_answered(GtkClipboard *, GtkSelectionData *data, gpointer user) {
 // dispatch as usual. GDK translates only into an empty queue, and only what has come over the
 // connection; so in any pass in which something came, the hold's source is the one dispatched,
 // and GDK's own dispatches only what was put back.
+// One hold lasts for the whole read, so that each event is held (and told to the listener) once.
 class input_hold {
  public:
-  input_hold();
+  explicit input_hold(held_input_listener *listener);
   ~input_hold();
   input_hold(const input_hold &) = delete;
   input_hold &operator=(const input_hold &) = delete;
@@ -113,6 +114,7 @@ class input_hold {
   int translation_paused() const;
 
   GdkDisplay *display;
+  held_input_listener *listener;
   Display *xdisplay = nullptr;
   GPollFD connection = {};
   GSource *source = nullptr;
@@ -120,7 +122,8 @@ class input_hold {
   std::vector<GdkEvent *> held;
 };
 
-input_hold::input_hold() : display(gdk_display_get_default()) {
+input_hold::input_hold(held_input_listener *listener)
+    : display(gdk_display_get_default()), listener(listener) {
   static GSourceFuncs functions = {prepare, check, dispatch, nullptr, nullptr, nullptr};
   if (!display) return;
   if (GDK_IS_X11_DISPLAY(display)) xdisplay = gdk_x11_display_get_xdisplay(display);
@@ -197,6 +200,8 @@ int input_hold::take_events() {
   int kept = 0;
   while (GdkEvent *event = gdk_display_get_event(display)) {
     if (is_input(event)) {
+      if (listener && (event->type == GDK_KEY_PRESS || event->type == GDK_BUTTON_PRESS))
+        listener->input_held(event);
       held.push_back(event);
       kept++;
       continue;
@@ -240,8 +245,10 @@ struct read_clock {
 // answer, and while a long answer comes piece by piece, as long again after each piece, up to
 // longest_read_microseconds from the first question. The clock starts when the first question is
 // out: putting it (which makes GTK's window for it) is this process's own time, not the owner's.
+// The input is held back from the first wait on, in hold, until the read is over.
 std::unique_ptr<selection_question> ask_owner(GtkClipboard *selection, const char *target,
-                                              read_clock &clock) {
+                                              read_clock &clock, held_input_listener *listener,
+                                              std::unique_ptr<input_hold> &hold) {
   auto question = std::make_unique<selection_question>();
   gtk_clipboard_request_contents(selection, gdk_atom_intern(target, FALSE), question_answered,
                                  question.get());
@@ -251,7 +258,10 @@ std::unique_ptr<selection_question> ask_owner(GtkClipboard *selection, const cha
   }
   const gint64 ceiling = clock.started + longest_read_microseconds;
   if (!question->answered) {
-    input_hold wait;
+    if (!hold) hold = std::make_unique<input_hold>(listener);
+    input_hold &wait = *hold;
+    // Only the pieces of this answer count.
+    wait.last_piece = 0;
     guint wake = 0;
     for (;;) {
       const gint64 until = std::min(
@@ -279,7 +289,8 @@ int offers(const selection_question &question, const char *target) {
 
 }  // namespace
 
-int get_clipboard_data(wxString &out, int *cut, char *reason, int reason_size) {
+int get_clipboard_data(wxString &out, int *cut, char *reason, int reason_size,
+                       held_input_listener *held) {
   if (cut) *cut = 0;
   // A paste asked for while one waits (by a timer, say) would answer before the first.
   static int reading = 0;
@@ -294,8 +305,10 @@ int get_clipboard_data(wxString &out, int *cut, char *reason, int reason_size) {
   } done;
   GtkClipboard *selection = gtk_clipboard_get(GDK_SELECTION_PRIMARY);
   read_clock clock;
+  // Declared after done: the held input goes back to GDK before a new read may begin.
+  std::unique_ptr<input_hold> hold;
   const char *no_answer = "the selection's owner did not answer";
-  const std::unique_ptr<selection_question> forms = ask_owner(selection, "TARGETS", clock);
+  const std::unique_ptr<selection_question> forms = ask_owner(selection, "TARGETS", clock, held, hold);
   if (!forms) {
     set_reason(reason, reason_size, no_answer);
     return 0;
@@ -322,7 +335,7 @@ int get_clipboard_data(wxString &out, int *cut, char *reason, int reason_size) {
                    : "no text is selected");
     return 0;
   }
-  const std::unique_ptr<selection_question> text = ask_owner(selection, chosen->target, clock);
+  const std::unique_ptr<selection_question> text = ask_owner(selection, chosen->target, clock, held, hold);
   if (!text) {
     set_reason(reason, reason_size,
                clock.pieces_came ? "the selection's owner did not send the whole text in time"

@@ -6,6 +6,8 @@
 
 #include <wx/string.h>
 
+typedef union _GdkEvent GdkEvent;
+
 // The clipboard buffers' size: at most this many bytes minus one per transfer.
 constexpr int VESK_CLIPBOARD_BYTES = 500000;
 
@@ -21,8 +23,19 @@ constexpr int VESK_CLIPBOARD_BYTES = 500000;
 // than that late, for twenty seconds at the most. Meanwhile the main loop runs (drawing, timers,
 // the network), but keys and clicks are held back and handled, in order, once the read is over;
 // whatever event handler the process has in place stays the one that handles them, and all else.
+// A non-null held is told of each key press and button press as it is held back, in order, so
+// that the caller can tell later what was current when it was typed: once for each read that
+// holds it (a read begun while the keys of an earlier one are still to be handled holds those
+// again).
+class held_input_listener {
+ public:
+  virtual void input_held(const GdkEvent *event) = 0;
+
+ protected:
+  ~held_input_listener() = default;
+};
 int get_clipboard_data(wxString &out, int *cut = nullptr, char *reason = nullptr,
-                       int reason_size = 0);
+                       int reason_size = 0, held_input_listener *held = nullptr);
 // For tests: the longest a text that keeps coming is read on (20 s outside tests).
 void set_clipboard_longest_read_for_tests(double seconds);
 void set_clipboard_data(const wxString &text);

@@ -39,6 +39,7 @@ vesk_command_line_input::vesk_command_line_input(wxWindow *parent, wxWindowID id
                  wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxBORDER_NONE,
                  wxDefaultValidator, name),
       histories(history_size) {
+  listener.line = this;
   history = histories.find_history("default");
   // While hidden, the mouse may not select (a selection would become the X primary selection).
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent &e) {
@@ -147,9 +148,11 @@ void vesk_command_line_input::hide_text() {
   aside.line = GetValue();
   GetSelection(&aside.from, &aside.to);
   if (aside.from == aside.to) aside.from = aside.to = GetInsertionPoint();
+  aside.line_break_due = 0;
   if (kept.place == KEPT_IN_LINE) kept.place = KEPT_SET_ASIDE;
   Clear();
   hidden = 1;
+  switches++;
   guard.begin();
   apply_style();
 }
@@ -164,6 +167,7 @@ void vesk_command_line_input::show_text() {
   Clear();
   guard.end();
   hidden = 0;
+  switches++;
   apply_style();
   hidden_prompt back = aside;
   aside = hidden_prompt();
@@ -232,21 +236,235 @@ void vesk_command_line_input::add_to_history_unless_hidden(const wxString &text)
 
 void vesk_command_line_input::manual_clipboard_paste() {
   if (debug_level > 1) debug_printf("vesk_command_line_input::manual_clipboard_paste()\n");
+  const int side = input_side();
+  // A paste key typed at a prompt that is over.
+  if (side_over(side)) {
+    tell_dropped(DROPPED_PROMPT_KEYS);
+    return;
+  }
+  paste_for(side);
+}
+
+int vesk_command_line_input::side_in_line(int side) const {
+  return side == switches || (side % 2 == 0 && switches % 2 == 0);
+}
+
+int vesk_command_line_input::side_over(int side) const {
+  return side % 2 == 1 && side != switches;
+}
+
+void vesk_command_line_input::paste_for(int side) {
+  // The place is taken as the paste begins: the selection, or the cursor, of the line it is for.
+  long from = 0;
+  long to = 0;
+  if (side_in_line(side)) {
+    GetSelection(&from, &to);
+    if (from == to) from = to = GetInsertionPoint();
+  } else {
+    from = aside.from;
+    to = aside.to;
+  }
+  pastes++;
   wxString text;
   int cut = 0;
   char reason[128];
-  if (!get_clipboard_data(text, &cut, reason, sizeof reason)) {
+  if (!get_clipboard_data(text, &cut, reason, sizeof reason, &listener)) {
     handle_nothing_pasted(reason);
     return;
   }
-  long from = 0;
-  long to = 0;
-  GetSelection(&from, &to);
-  if (from != to)
-    Replace(from, to, text);
-  else
-    WriteText(text);
+  // The owner answered while the game went on: a prompt may have come or gone meanwhile.
+  if (side_over(side)) {
+    handle_input_dropped(DROPPED_PASTE);
+    return;
+  }
+  if (side_in_line(side)) {
+    const long last = GetLastPosition();
+    from = std::min(std::max(from, 0L), last);
+    to = std::min(std::max(to, from), last);
+    if (from != to) {
+      Replace(from, to, text);
+    } else {
+      SetInsertionPoint(from);
+      WriteText(text);
+    }
+  } else {
+    aside.from = from;
+    aside.to = to;
+    type_set_aside(text);
+  }
   if (cut) handle_text_cut(TEXT_CUT_PASTE, static_cast<int>(text.length()));
+}
+
+void vesk_command_line_input::type_set_aside(const wxString &text) {
+  const long length = static_cast<long>(aside.line.length());
+  const long from = std::min(std::max(std::min(aside.from, aside.to), 0L), length);
+  const long to = std::min(std::max(std::max(aside.from, aside.to), from), length);
+  const wxString typed = aside.line_break_due ? "\n" + text : text;
+  aside.line_break_due = 0;
+  aside.line.replace(size_t(from), size_t(to - from), typed);
+  aside.from = aside.to = from + static_cast<long>(typed.length());
+}
+
+void vesk_command_line_input::erase_set_aside(int direction) {
+  const long length = static_cast<long>(aside.line.length());
+  long from = std::min(std::max(std::min(aside.from, aside.to), 0L), length);
+  long to = std::min(std::max(std::max(aside.from, aside.to), from), length);
+  // Backspace after Enter takes the Enter back.
+  if (direction < 0 && aside.line_break_due) {
+    aside.line_break_due = 0;
+    return;
+  }
+  if (from == to) {
+    if (direction < 0 && from > 0) from--;
+    if (direction > 0 && to < length) to++;
+  }
+  aside.line.erase(size_t(from), size_t(to - from));
+  aside.from = aside.to = from;
+}
+
+void vesk_command_line_input::tell_dropped(int what) {
+  if (told_paste != input_paste) {
+    told_paste = input_paste;
+    told_dropped = 0;
+  }
+  if (told_dropped & (1 << what)) return;
+  told_dropped |= 1 << what;
+  handle_input_dropped(what);
+}
+
+void vesk_command_line_input::press_listener::input_held(const GdkEvent *event) {
+#ifdef __WXGTK3__
+  held_press press = {event->type, gdk_event_get_time(event), 0, 0, 0, line->switches,
+                      line->pastes};
+  if (event->type == GDK_KEY_PRESS) {
+    press.code = event->key.keyval;
+    press.hardware = event->key.hardware_keycode;
+    press.state = event->key.state;
+  } else {
+    press.code = event->button.button;
+    press.state = event->button.state;
+  }
+  // Held again by a later paste, a press keeps the side it was typed for.
+  for (const held_press &p : line->held_presses) {
+    if (p.type == press.type && p.time == press.time && p.code == press.code &&
+        p.hardware == press.hardware && p.state == press.state)
+      return;
+  }
+  line->held_presses.push_back(press);
+#endif
+}
+
+int vesk_command_line_input::input_side() {
+#ifdef __WXGTK3__
+  input_paste = 0;
+  GdkEvent *event = gtk_get_current_event();
+  if (!event) return switches;
+  held_press now = {event->type, gdk_event_get_time(event), 0, 0, 0, switches, 0};
+  if (event->type == GDK_KEY_PRESS) {
+    now.code = event->key.keyval;
+    now.hardware = event->key.hardware_keycode;
+    now.state = event->key.state;
+  } else if (event->type == GDK_BUTTON_PRESS) {
+    now.code = event->button.button;
+    now.state = event->button.state;
+  }
+  gdk_event_free(event);
+  if (now.type != GDK_KEY_PRESS && now.type != GDK_BUTTON_PRESS) return switches;
+  // Held presses are handled in their order, before anything typed after them: those before the
+  // one found went elsewhere, and a press not held means that all of them have been handled.
+  for (size_t i = 0; i < held_presses.size(); i++) {
+    const held_press &p = held_presses[i];
+    if (p.type == now.type && p.time == now.time && p.code == now.code &&
+        p.hardware == now.hardware && p.state == now.state) {
+      held_presses.erase(held_presses.begin(), held_presses.begin() + long(i));
+      input_paste = held_presses.front().paste;
+      return held_presses.front().side;
+    }
+  }
+  held_presses.clear();
+#endif
+  return switches;
+}
+
+void vesk_command_line_input::key_for_other_side(int side) {
+#ifdef __WXGTK3__
+  if (side_over(side)) {
+    tell_dropped(DROPPED_PROMPT_KEYS);
+    return;
+  }
+  // The text shows on the side the key was typed for, and a prompt has set its line aside since.
+  GdkEvent *event = gtk_get_current_event();
+  if (!event) return;
+  const guint key = event->key.keyval;
+  const guint state = event->key.state;
+  gdk_event_free(event);
+  const int shift = (state & GDK_SHIFT_MASK) != 0;
+  const int acting = (state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK |
+                               GDK_HYPER_MASK | GDK_META_MASK)) != 0;
+  const int ctrl_only = (state & GDK_CONTROL_MASK) && !(state & GDK_MOD1_MASK);
+  if ((ctrl_only && (key == GDK_KEY_v || key == GDK_KEY_V)) ||
+      (shift && !acting && (key == GDK_KEY_Insert || key == GDK_KEY_KP_Insert))) {
+    paste_for(side);
+    return;
+  }
+  // Tab does nothing here either.
+  if (key == GDK_KEY_Tab || key == GDK_KEY_ISO_Left_Tab || key == GDK_KEY_KP_Tab) return;
+  const long length = static_cast<long>(aside.line.length());
+  if (!acting && !shift) {
+    switch (key) {
+      // As in the control: a selection ends at its start or its end.
+      case GDK_KEY_Left:
+        aside.from = aside.to = aside.from != aside.to ? std::min(aside.from, aside.to)
+                                                       : std::max(aside.from - 1, 0L);
+        return;
+      case GDK_KEY_Right:
+        aside.from = aside.to = aside.from != aside.to ? std::max(aside.from, aside.to)
+                                                       : std::min(aside.to + 1, length);
+        return;
+      // Home and End keep to the line of the text the cursor is in.
+      case GDK_KEY_Home: {
+        const long at = std::min(std::min(aside.from, aside.to), length);
+        long start = at;
+        while (start > 0 && aside.line[size_t(start - 1)] != '\n') start--;
+        aside.from = aside.to = start;
+        return;
+      }
+      case GDK_KEY_End: {
+        long end = std::min(std::max(aside.from, aside.to), length);
+        while (end < length && aside.line[size_t(end)] != '\n') end++;
+        aside.from = aside.to = end;
+        return;
+      }
+      default:
+        break;
+    }
+  }
+  if (!acting) {
+    switch (key) {
+      case GDK_KEY_Return:
+      case GDK_KEY_KP_Enter:
+      case GDK_KEY_ISO_Enter:
+        aside.line_break_due = 1;
+        tell_dropped(HELD_FROM_PROMPT);
+        return;
+      case GDK_KEY_BackSpace:
+        erase_set_aside(-1);
+        return;
+      case GDK_KEY_Delete:
+      case GDK_KEY_KP_Delete:
+        erase_set_aside(1);
+        return;
+      default:
+        break;
+    }
+    const gunichar c = gdk_keyval_to_unicode(key);
+    if (c >= 0x20 && c != 0x7f && g_unichar_isprint(c)) {
+      type_set_aside(wxString(wxUniChar(c)));
+      return;
+    }
+  }
+  tell_dropped(HELD_FROM_PROMPT);
+#endif
 }
 
 void vesk_command_line_input::paste_event(wxClipboardTextEvent &) {
@@ -500,6 +718,11 @@ void vesk_command_line_input::key_down_handler(wxKeyEvent &event) {
     event.Skip();
     return;
   }
+  // A key held back by a paste is for the side of the prompt's switch it was typed on.
+  if (const int side = input_side(); !side_in_line(side)) {
+    key_for_other_side(side);
+    return;
+  }
   const int k = pressed_key_code(event);
   const int ctrl = event.ControlDown() || event.MetaDown() || event.RawControlDown();
   const int shift = event.ShiftDown();
@@ -558,6 +781,11 @@ void vesk_command_line_input::key_down_handler(wxKeyEvent &event) {
   // as the guard's input method (GTKIMFilterKeypress), where one that types is taken, and the
   // guard stops the rest at the native control.
   if (hidden && edit_hidden_text(k, ctrl, alt, shift)) return;
+  // The native control's own paste key, whose binding the guard keeps from running while hidden.
+  if (hidden && shift && !ctrl && !alt && (k == WXK_INSERT || k == WXK_NUMPAD_INSERT)) {
+    manual_clipboard_paste();
+    return;
+  }
   event.Skip();
 }
 

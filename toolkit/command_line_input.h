@@ -21,6 +21,17 @@
 // native control nor anything that reads it (accessibility tools, the selections) ever holds the
 // secret.
 //
+// A paste belongs to the side of the prompt's switch it began on, and so does each key and click
+// held back while a paste waits for the selection's owner (see get_clipboard_data): begun while
+// the text shows, the paste goes into that line where its cursor or selection was, also when a
+// hidden prompt has set the line aside meanwhile (it comes back with the line); begun while
+// hidden, it joins that prompt's secret if the prompt still stands when the text comes, and is
+// dropped unseen (handle_input_dropped) otherwise, also when another prompt stands by then. A
+// held key typed for the line set aside by a prompt that came meanwhile edits that line: it
+// types, erases (Backspace, Delete), moves the cursor (Left, Right, Home, End) or pastes there;
+// Enter starts a new line there before the next text typed, and enters nothing, and every other
+// key is dropped; both are told. Held keys typed for a prompt that is over are dropped and told.
+//
 // Tab, with or without modifiers, does nothing: it neither inserts a tab nor takes the keyboard
 // focus out of the line, so the keys typed after it are not lost.
 //
@@ -32,12 +43,14 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
 #include <wx/textctrl.h>
 
 #include "foundation/named_colours.h"
+#include "toolkit/clipboard.h"
 #include "toolkit/command_history.h"
 #include "toolkit/hidden_text_guard.h"
 
@@ -64,6 +77,17 @@ class vesk_command_line_input : public wxTextCtrl {
     TEXT_CUT_ENTER = 2,
   };
 
+  // What handle_input_dropped reports.
+  enum dropped_input {
+    // A paste begun at a hidden prompt came after the prompt was over: its text was dropped.
+    DROPPED_PASTE = 1,
+    // Keys typed at a hidden prompt came after the prompt was over, and were dropped.
+    DROPPED_PROMPT_KEYS = 2,
+    // Keys typed before a hidden prompt came while it stood: what they typed is in the line set
+    // aside, but Enter entered nothing and the other keys that act were dropped.
+    HELD_FROM_PROMPT = 3,
+  };
+
   // Hooks for the client's editor; defaults do nothing and return 0.
   virtual int handle_mouse_wheel(int lines, int remainder, int total) { return 0; }
   virtual void handle_command_entered(const char *line) {}
@@ -74,6 +98,9 @@ class vesk_command_line_input : public wxTextCtrl {
   virtual void handle_text_cut(int source, int kept) {}
   // A paste found nothing it could take; reason says why (a selection without text, ...).
   virtual void handle_nothing_pasted(const char *reason) {}
+  // Input that came on the wrong side of a hidden prompt was dropped (dropped_input says which);
+  // told once for the keys of one paste's wait.
+  virtual void handle_input_dropped(int what) {}
 
   vesk_command_history *get_history() { return history; }
   // Null means "default"; created when missing.
@@ -184,6 +211,20 @@ class vesk_command_line_input : public wxTextCtrl {
   void switch_history(vesk_command_history *next);
   // put_back with the kept lines it adds: those of text, or the ones given.
   int put_back_lines(const wxString &text, const std::vector<std::string> *lines);
+  // The side of the prompt's switches that the input being handled was typed for (see switches);
+  // input_paste becomes the paste that held it, or 0.
+  int input_side();
+  // Whether the line of side is the one in the control, or a secret whose prompt is over.
+  int side_in_line(int side) const;
+  int side_over(int side) const;
+  void paste_for(int side);
+  // A key typed for another side than the line's (see the header's opening).
+  void key_for_other_side(int side);
+  // Edits of the line set aside: text typed at its cursor, replacing its selection; a character
+  // erased before (-1) or after (1) the cursor, or the selection.
+  void type_set_aside(const wxString &text);
+  void erase_set_aside(int direction);
+  void tell_dropped(int what);
   // A line the player has emptied holds nothing put back any more.
   void text_changed(wxCommandEvent &event);
 
@@ -230,10 +271,39 @@ class vesk_command_line_input : public wxTextCtrl {
     // Text put back while hidden, and its kept lines: it follows the line once the line is back.
     wxString put_back;
     std::vector<std::string> put_back_kept;
+    // Enter was typed for the line: the next text typed there starts a line of its own.
+    int line_break_due = 0;
   };
   hidden_prompt aside;
   // Keeps the secret out of the native control while hidden.
   vesk_hidden_text_guard guard{this};
+  // The switches of hidden mode so far: even while the text shows, odd while hidden. The text
+  // that shows is one line throughout (set aside and brought back); each prompt has a secret of
+  // its own.
+  int switches = 0;
+  // The key and button presses held back by pastes and not yet handled, in their order, each
+  // with the switches made when it was taken and the paste that held it first (pastes counts
+  // them); the paste of the press being handled, and the dropped_input told for the presses of
+  // the paste told_paste (bits).
+  struct held_press {
+    int type;
+    unsigned time;
+    unsigned code;
+    unsigned hardware;
+    unsigned state;
+    int side;
+    int paste;
+  };
+  std::deque<held_press> held_presses;
+  int pastes = 0;
+  int input_paste = 0;
+  int told_paste = 0;
+  int told_dropped = 0;
+  struct press_listener : held_input_listener {
+    vesk_command_line_input *line = nullptr;
+    void input_held(const GdkEvent *event) override;
+  };
+  press_listener listener;
   // While handle_command_entered runs; whether text was put back in the entered text's place;
   // and whether the entered text was typed hidden.
   int entering = 0;

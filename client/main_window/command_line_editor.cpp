@@ -82,6 +82,27 @@ void wendle_command_line_editor::handle_nothing_pasted(const char *reason) {
   main_window->print_main_message(text);
 }
 
+void wendle_command_line_editor::handle_input_dropped(int what) {
+  if (!main_window) return;
+  switch (what) {
+    case DROPPED_PASTE:
+      main_window->print_main_message(
+          "The pasted text was dropped: the password prompt it was pasted at is over.");
+      break;
+    case DROPPED_PROMPT_KEYS:
+      main_window->print_main_message(
+          "Keys typed at the password prompt were dropped: the prompt is over.");
+      break;
+    case HELD_FROM_PROMPT:
+      main_window->print_main_message(
+          "Keys typed before the password prompt were kept from it: their text is back in the "
+          "command line after it, not entered.");
+      break;
+    default:
+      break;
+  }
+}
+
 int wendle_command_line_editor::handle_keypad_key(int keypad_code, int repeating) {
   const char *command = keypad_direction(keypad_code);
   if (!command) return 0;

@@ -23,6 +23,8 @@ class wendle_command_line_editor : public vesk_command_line_input {
   void handle_text_cut(int source, int kept) override;
   // Tells the player why a paste took nothing.
   void handle_nothing_pasted(const char *reason) override;
+  // Tells the player what a hidden prompt's coming or going kept from the line.
+  void handle_input_dropped(int what) override;
 
  private:
   int handle_control_key(int keycode, int shift);

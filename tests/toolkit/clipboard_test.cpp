@@ -7,10 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,52 +14,12 @@
 #include <vector>
 
 #include "tests/support/test_deadline.h"
+#include "tests/toolkit/selection_owner_process.h"
 #include "tests/toolkit/wx_test_environment.h"
-
-extern char **environ;
 
 namespace {
 
-// The test's own selection owner (tests/programs/lib/selection_owner.py), offering targets, or
-// answering nothing at all when there are none; it ends with the holder.
-class selection_owner {
- public:
-  explicit selection_owner(std::vector<std::string> targets) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    std::vector<std::string> args = {"python3",
-                                     QM_SOURCE_DIR "/tests/programs/lib/selection_owner.py"};
-    args.insert(args.end(), targets.begin(), targets.end());
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    if (posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    // Its one line says that it owns the selection; the end of its output, that it failed.
-    FILE *from = fdopen(out[0], "r");
-    char line[32] = "";
-    owns = pid > 0 && from && fgets(line, sizeof line, from) && std::string(line) == "owner\n";
-    if (from) fclose(from);
-  }
-  ~selection_owner() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-  selection_owner(const selection_owner &) = delete;
-  selection_owner &operator=(const selection_owner &) = delete;
-
-  bool owns = false;
-
- private:
-  pid_t pid = -1;
-};
+using selection_owner = selection_owner_process;
 
 struct read_result {
   int ok;

@@ -12,12 +12,14 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/stderr_capture.h"
+#include "tests/toolkit/selection_owner_process.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/command_line_input.h"
@@ -50,7 +52,12 @@ class recording_line : public vesk_command_line_input {
     return keypad_code != 0;
   }
   void handle_text_cut(int source, int kept) override { cuts.push_back({source, kept}); }
+  void handle_input_dropped(int what) override { dropped.push_back(what); }
+  void handle_nothing_pasted(const char *reason) override { nothing_pasted.push_back(reason); }
   std::vector<std::string> entered;
+  // Every call of handle_input_dropped, and every reason of handle_nothing_pasted.
+  std::vector<int> dropped;
+  std::vector<std::string> nothing_pasted;
   // For each entered line, whether it held put-back text, and which of its lines were put back
   // (joined with '|').
   std::vector<int> put_back_entered;
@@ -880,3 +887,156 @@ TEST_F(CommandLine, ShiftedKeysArriveAsTheKeyPressed) {
 }
 
 }  // namespace
+
+// A key pressed and released as GDK queues what comes from the X display, for the frame's
+// window: GTK hands it to the widget that has the focus within the frame, the line. key is a
+// keyval name ("x", "Return", "BackSpace").
+void queue_key(wxWindow *frame, const char *key) {
+  static guint32 time = 1000;
+  GdkWindow *window = gtk_widget_get_window(frame->GetHandle());
+  const guint keyval = gdk_keyval_from_name(key);
+  GdkKeymapKey *keys = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval,
+                                    &keys, &count);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent *event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.keyval = keyval;
+    event->key.time = ++time;
+    event->key.state = count > 0 && keys[0].level == 1 ? GDK_SHIFT_MASK : 0;
+    event->key.hardware_keycode = count > 0 ? guint16(keys[0].keycode) : 0;
+    event->key.group = count > 0 ? guint8(keys[0].group) : 0;
+    const gunichar c = gdk_keyval_to_unicode(keyval);
+    char utf8[8] = "";
+    if (c >= 0x20) utf8[g_unichar_to_utf8(c, utf8)] = 0;
+    event->key.string = g_strdup(utf8);
+    event->key.length = gint(strlen(utf8));
+    gdk_event_set_device(event, gdk_seat_get_keyboard(
+                                    gdk_display_get_default_seat(gdk_display_get_default())));
+    gdk_display_put_event(gdk_display_get_default(), event);
+    gdk_event_free(event);
+  }
+  g_free(keys);
+}
+
+// A paste whose owner answers when the test lets it (selection_owner.py --held), and what
+// happens while it waits: each step runs in a pass of the main loop of its own, in order, so
+// that the keys a step queues are held back by the paste before the next step; then the owner
+// sends the rest of its text.
+struct paste_in_flight {
+  std::vector<std::function<void()>> steps;
+  selection_owner_process *owner = nullptr;
+  size_t next = 0;
+
+  static gboolean step(gpointer self) {
+    auto *p = static_cast<paste_in_flight *>(self);
+    if (p->next < p->steps.size()) {
+      p->steps[p->next++]();
+      g_timeout_add(10, step, p);
+    } else {
+      p->owner->release();
+    }
+    return G_SOURCE_REMOVE;
+  }
+};
+
+// A paste belongs to the side of the prompt's switch it began on, and each key held back while
+// it waits to the side it was typed on: the line as it shows, also once a prompt has set it
+// aside (the text and the keys go there, in their order, at the place the paste began), or the
+// secret of the prompt that stood, which takes them only while it stands. Each case is the line
+// as the paste finds it, what happens while it waits, and what follows: the secret the keys of
+// the prompt made, and the line once the text shows.
+TEST_F(CommandLine, APasteAndTheKeysHeldMeanwhileLandOnTheSideTheyWereTypedFor) {
+  ASSERT_TRUE(pump_until([&] { return line->IsShownOnScreen(); }));
+  const std::string x = "x", hide = "(prompt)", show = "(prompt over)";
+  struct example {
+    const char *what;
+    bool hidden_first;
+    const char *typed;      // the line as the paste finds it, the cursor at its end
+    long from, to;          // a selection in it, when from < to
+    std::vector<std::string> meanwhile;  // keys ("x", "Return") and the prompt's switches
+    std::string secret;                  // the line once the held keys are in, while hidden
+    std::string back;                    // the line once the text shows
+    std::vector<int> dropped;
+  };
+  using L = vesk_command_line_input;
+  const example examples[] = {
+      {"begun before the prompt, answered while it stands", false, "say one ", 0, 0,
+       {"x", hide, "p", "w"}, "pw", "say one PASTEDx", {}},
+      {"begun before the prompt, a selection replaced", false, "say hello world", 4, 9,
+       {hide}, "", "say PASTED world", {}},
+      {"begun before the prompt, answered once it is over", false, "say one ", 0, 0,
+       {"x", hide, "p", show, "y"}, "", "say one PASTEDxy", {L::DROPPED_PROMPT_KEYS}},
+      {"begun before the prompt, Enter and editing keys held", false, "say one", 0, 0,
+       {"x", "Return", "l", "o", "o", "k", "BackSpace", "Left", "Delete", "Home", "c", "F5", hide},
+       "", "say onePASTEDx\nclo", {L::HELD_FROM_PROMPT}},
+      {"begun at the prompt, answered while it stands", true, "hun", 0, 0, {"t", "e"},
+       "hunPASTEDte", "", {}},
+      {"begun at the prompt, answered once it is over", true, "hun", 0, 0, {"t", show, "l"},
+       "", "l", {L::DROPPED_PASTE, L::DROPPED_PROMPT_KEYS}},
+      {"begun at the prompt, answered at the next one", true, "hun", 0, 0,
+       {"t", show, hide, "n"}, "n", "", {L::DROPPED_PASTE, L::DROPPED_PROMPT_KEYS}},
+  };
+  // One owner answers the pastes. Another test's program may take the selection on the shared
+  // display: a case is tried again (three times at most), with an owner anew, until the owner
+  // was the one asked.
+  std::unique_ptr<selection_owner_process> owner;
+  size_t answers = 0;
+  auto asked_count = [&] {
+    size_t n = 0;
+    for (size_t at = 0; (at = owner->output().find("asked\n", at)) != std::string::npos; at++) n++;
+    return n;
+  };
+  for (const example &e : examples) {
+    SCOPED_TRACE(e.what);
+    bool asked = false;
+    for (int attempt = 0; attempt < 3 && !asked; attempt++) {
+      line->show_text();
+      line->Clear();
+      line->dropped.clear();
+      line->entered.clear();
+      line->nothing_pasted.clear();
+      if (e.hidden_first) line->hide_text();
+      line->WriteText(e.typed);
+      if (e.from < e.to) line->SetSelection(e.from, e.to);
+      // The line takes the focus (and with a selection in it, the primary selection) in idle
+      // time, which the paste's wait would give it.
+      line->SetFocus();
+      pump_gui_events();
+      if (attempt > 0 || !owner || e.from < e.to) {
+        owner = std::make_unique<selection_owner_process>(
+            std::vector<std::string>{"--held", "PASTED"});
+        answers = 0;
+      }
+      ASSERT_TRUE(owner->owns);
+      paste_in_flight paste;
+      paste.owner = owner.get();
+      for (const std::string &m : e.meanwhile) {
+        paste.steps.push_back([&, m] {
+          if (m == hide)
+            line->hide_text();
+          else if (m == show)
+            line->show_text();
+          else
+            queue_key(top, m.c_str());
+        });
+      }
+      g_timeout_add(10, paste_in_flight::step, &paste);
+      line->manual_clipboard_paste();
+      asked = asked_count() > answers;
+      answers = asked_count();
+      // The keys held meanwhile are handled once the paste is over.
+      GdkDisplay *display = gdk_display_get_default();
+      ASSERT_TRUE(pump_until([&] { return !gdk_display_peek_event(display); }));
+      pump_gui_events();
+    }
+    ASSERT_TRUE(asked) << "the test's owner was never asked for its text";
+    EXPECT_EQ(line->nothing_pasted, std::vector<std::string>());
+    EXPECT_EQ(line->is_text_shown() ? std::string() : held(), e.secret);
+    EXPECT_EQ(line->entered, std::vector<std::string>());
+    line->show_text();
+    EXPECT_EQ(shown(), e.back);
+    EXPECT_EQ(line->dropped, e.dropped);
+  }
+}
