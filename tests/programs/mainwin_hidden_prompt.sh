@@ -5,7 +5,8 @@
 # out alone: after text typed before the prompt came, after the last command kept selected (the
 # Select Last Command setting), after a history entry walked to while connecting. When the text
 # shows again the line is back as it was, and goes on from there. A password half typed when the
-# server drops the connection is gone, never shown. Tab keeps the keys in the command line.
+# server drops the connection is gone, never shown. Tab keeps the keys in the command line. A
+# slow paste, and the keys typed while it waits, land on the side of the prompt they began on.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -52,6 +53,19 @@ send kvp key=uuid kvalue=second-prompt
 await oldpass\n
 text \xff\xfd\x01Password changed.\n
 send kvp key=uuid kvalue=password-changed
+await look\n
+hold
+text Password: \xff\xfe\x01
+send kvp key=uuid kvalue=paste-prompt
+await pwd\n
+text \xff\xfd\x01Password taken.\n
+send kvp key=uuid kvalue=paste-prompt-over
+await say typed, pasted before the prompt at the pace of a slow owner, typed while it waited\n
+text Password: \xff\xfe\x01
+send kvp key=uuid kvalue=last-prompt
+hold
+text \xff\xfd\x01Password not taken.\n
+send kvp key=uuid kvalue=last-prompt-over
 SCRIPT
 start_game_server "$scratch/session.txt"
 port=$server_port
@@ -123,6 +137,54 @@ password\n
 oldpass\n
 look\n'
 wait_for_sent "$sent_to_main"
+
+# A paste begun before a prompt that comes while the selection's owner takes its time: the
+# pasted text, and the keys typed meanwhile before the prompt, go into the line set aside after
+# what was typed before the paste; the keys typed at the prompt make the secret, which goes out
+# alone, and the line comes back after the prompt. (The last command, kept selected, is emptied
+# first: the owner's taking the selection would leave it in the line, unselected.)
+xdotool key ctrl+k
+own_selection --held "pasted before the prompt at the pace of a slow owner, "
+xdotool type --delay 5 -- "say typed, "
+xdotool key shift+Insert
+wait_for_owner asked
+xdotool type --delay 5 -- "typed while it waited"
+wait_for_keys_taken
+kill -USR1 "${server_pid_of[main]}"
+wait_for_prompt paste-prompt
+type_line "pwd"
+release_selection
+sent_to_main+='
+pwd\n'
+wait_for_sent "$sent_to_main"
+wait_for_prompt paste-prompt-over
+xdotool key Return
+sent_to_main+='
+say typed, pasted before the prompt at the pace of a slow owner, typed while it waited\n'
+wait_for_sent "$sent_to_main"
+
+# A paste begun at a prompt that is over before the owner has answered is dropped unseen, and so
+# are the keys typed at the prompt meanwhile, and the window says so; the line is back as the
+# prompt found it, the last command, which Enter sends again.
+wait_for_prompt last-prompt
+own_selection --held "pasted at the prompt, which is over before the owner has answered"
+xdotool type --delay 5 -- "hun"
+xdotool key shift+Insert
+wait_for_owner asked
+xdotool type --delay 5 -- "ter"
+wait_for_keys_taken
+kill -USR1 "${server_pid_of[main]}"
+wait_for_prompt last-prompt-over
+release_selection
+xdotool key Return
+sent_to_main+='
+say typed, pasted before the prompt at the pace of a slow owner, typed while it waited\n'
+wait_for_sent "$sent_to_main"
+wait_for_main_display "The pasted text was dropped: the password prompt it was pasted at is over."
+wait_for_main_display "Keys typed at the password prompt were dropped: the prompt is over."
+stop_selection
+# Reading the display took the selection of the last command away: the line is emptied.
+xdotool key ctrl+k
 
 # A history entry walked to while connecting, lines kept for the game behind it: the password
 # goes out alone; the entry comes back, and Down the kept line, which Enter sends.

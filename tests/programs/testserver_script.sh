@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test server's session scripts: each "send" step encodes its fields into the documented
 # bytes, texts (and the lines a script awaits or answers) take their escapes, an answer holds the
-# steps up to its "end", and a broken script is refused with its line number.
+# steps up to its "end", a hold is a step of its own, and a broken script is refused with its line
+# number.
 # The demonstration (scripts/run-client.sh, in a copy of the tree whose install and build steps
 # do nothing and whose client is a stand-in) plays the demonstration session: the terminal says
 # where the game is, how to stop it and where the server's record is, and shows none of the
@@ -44,6 +45,7 @@ answer l\n
   text here\n
   send kvp key=dirs ivalue=5
 end
+hold
 close
 SCRIPT
 
@@ -65,7 +67,8 @@ expected=$(cat <<'OUT'
 15 answer text_block vesk_client_rpc.text_block 0a056c6f6f6b0a
 17   send text_block vesk_client_rpc.text_block 0a05686572650a
 18   send kvp vesk_client_rpc.generic_kv_event 0a04646972731805
-20 close
+20 hold
+21 close
 OUT
 )
 actual=$("$server" --print-script "$work/ok.txt")

@@ -153,6 +153,8 @@ int parse_step(const std::string &line, script_step &step, std::string &error) {
     step.kind = script_step::CLOSE;
   } else if (verb == "drop" && words.size() == 1) {
     step.kind = script_step::DROP;
+  } else if (verb == "hold" && words.size() == 1) {
+    step.kind = script_step::HOLD;
   } else {
     error = "unknown step '" + verb + "'";
     return 0;

@@ -19,6 +19,9 @@
 //                                VALUE may be quoted ("a b"), texts take C escapes, lists of
 //                                numbers are comma-separated (exp_permille=1000,250)
 //   raw SERVICE TYPE HEX         a payload of hex bytes with any type name on any service
+//   hold                         pause until the server gets SIGUSR1: a test moves the session
+//                                on at a moment of its own (each signal lets one hold go on, at
+//                                once or when a session gets to one later)
 //   note TEXT                    writes "# TEXT" into the record when the script gets there, so
 //                                that a test can tell how far the session has come
 //   close                        an orderly close of the connection
@@ -29,7 +32,7 @@
 #include <vector>
 
 struct script_step {
-  enum step_kind { WAIT, SEND, AWAIT, NOTE, ANSWER, CLOSE, DROP };
+  enum step_kind { WAIT, SEND, AWAIT, NOTE, ANSWER, CLOSE, DROP, HOLD };
   step_kind kind = WAIT;
   double seconds = 0;
   std::string service;

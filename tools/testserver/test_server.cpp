@@ -33,6 +33,10 @@ constexpr useconds_t PASS_INTERVAL_US = 2000;
 
 volatile sig_atomic_t stop_requested = 0;
 void on_stop_signal(int) { stop_requested = 1; }
+// The SIGUSR1 signals received, and the script holds they have let go on.
+volatile sig_atomic_t holds_released = 0;
+int holds_passed = 0;
+void on_release_signal(int) { holds_released = holds_released + 1; }
 
 double now_seconds() {
   struct timespec ts;
@@ -243,6 +247,14 @@ class test_connection : public vesk_server_rpc_socket {
           awaited_++;
         if (awaited_ == examined_) return;
         taken_[awaited_++] = 1;
+        script_clock_ = now_seconds();
+        next_step_++;
+        continue;
+      }
+      if (step.kind == script_step::HOLD) {
+        if (holds_passed >= holds_released) return;
+        holds_passed++;
+        server_->recorder().note("hold released");
         script_clock_ = now_seconds();
         next_step_++;
         continue;
@@ -482,6 +494,7 @@ int test_server::run() {
 
   signal(SIGTERM, on_stop_signal);
   signal(SIGINT, on_stop_signal);
+  signal(SIGUSR1, on_release_signal);
   double deadline = now_seconds() + options_.max_seconds;
   while (!stop_requested && now_seconds() < deadline) {
     server_main_loop_pass();

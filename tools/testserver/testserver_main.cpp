@@ -79,6 +79,9 @@ void print_step(const script_step &step, const char *indent) {
     case script_step::DROP:
       printf("%d %sdrop\n", step.line, indent);
       break;
+    case script_step::HOLD:
+      printf("%d %shold\n", step.line, indent);
+      break;
     case script_step::SEND:
       message("send", step.payload);
       break;

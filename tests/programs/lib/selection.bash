@@ -23,8 +23,9 @@ paste() {
 }
 
 # own_selection [TARGET...]: a program of the test's own becomes the primary selection's owner
-# in place of the one before: one that never answers, or answers only which forms it offers (see
-# selection_owner.py).
+# in place of the one before: one that never answers, or answers only which forms it offers; or,
+# with --held TEXT first, one that gives TEXT slowly, the end only once release_selection lets it
+# (see selection_owner.py). What it prints goes to $scratch/owner.
 own_selection() {
   stop_selection
   rm -f "$scratch/owner"
@@ -35,6 +36,30 @@ own_selection() {
     grep -qx owner "$scratch/owner" 2>/dev/null
   }
   wait_until owns || fail "the test's program never owned the selection"
+}
+
+# wait_for_owner LINE: waits (bounded) until the test's selection owner has printed the line.
+wait_for_owner() {
+  owner_said() {
+    require_client_running "while the test waited for the selection owner to say '$1'"
+    grep -qx -- "$1" "$scratch/owner" 2>/dev/null
+  }
+  wait_until owner_said "$1" || fail "the selection owner never said '$1': $(cat "$scratch/owner")"
+}
+
+# While a paste from an owner started with --held waits: waits (bounded) until the client has
+# taken the keys typed so far. Each xdotool has put its keys into the X server's stream before it
+# ends, and the client takes its input in the order of that stream. The owner may be sending the
+# piece after those it has counted here; the one after that comes behind the keys, and the
+# client takes them before it takes that piece.
+wait_for_keys_taken() {
+  local sent
+  sent=$(grep -c '^sent ' "$scratch/owner" || true)
+  wait_for_owner "taken $((sent + 2))"
+}
+
+release_selection() {
+  kill -USR1 "$selection_pid"
 }
 
 stop_selection() {
