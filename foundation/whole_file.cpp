@@ -24,6 +24,7 @@ std::atomic<int> forced_write_error{0};
 // The one name whose writes fail, when the failure is for one file alone.
 std::mutex forced_name_lock;
 std::string forced_name;
+void (*made_not_held)(int folder, const char *name) = nullptr;
 
 // "." + 8 characters + ".new": short enough beside any name the folder takes.
 constexpr int kTemporaryChars = 8;
@@ -132,6 +133,10 @@ void vesk_whole_file::forget_cleared_folders() {
   cleared_folders.clear();
 }
 
+void vesk_whole_file::between_making_and_holding(void (*hook)(int folder, const char *name)) {
+  made_not_held = hook;
+}
+
 void vesk_whole_file::fail_writes_with(int error_number, const char *only_named) {
   std::lock_guard<std::mutex> guard(forced_name_lock);
   forced_name = only_named ? only_named : "";
@@ -234,6 +239,7 @@ int vesk_whole_file::make_temporary(int mode) {
     const std::string candidate = temporary_candidate();
     descriptor_ = openat(folder_, candidate.c_str(),
                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+    if (descriptor_ >= 0 && made_not_held) made_not_held(folder_, candidate.c_str());
     // A clearing in another writer may have taken the file for a leftover between its making
     // and its lock, and removed it before the lock: then its name is gone.
     if (descriptor_ >= 0 && hold(descriptor_) != hold_result::held_by_another &&

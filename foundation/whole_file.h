@@ -99,6 +99,10 @@ class vesk_whole_file {
   // full disk for ENOSPC; 0 ends it. With only_named, only the writes of the files made under
   // that name (the last part of the path, or the file a followed link leads to) fail.
   static void fail_writes_with(int error_number, const char *only_named = nullptr);
+  // Tests: called by a writer that has made its temporary under a name, before it holds it, with
+  // the folder and the name; null (as outside tests) calls nothing. Stands for another writer
+  // coming in between.
+  static void between_making_and_holding(void (*hook)(int folder, const char *name));
 
  private:
   static ssize_t write_through(void *self, const char *data, size_t size);

@@ -482,6 +482,49 @@ TEST_P(WholeFile, TemporariesLeftByAKilledWriterAreClearedBeforeTheNextSave) {
   EXPECT_EQ(expected, names_in(root_));
 }
 
+// Another writer's first save in the folder clears leftovers, and may come between the making of
+// a writer's temporary and its lock: it takes the fresh file, which nobody holds yet, for a
+// leftover and removes it. The writer then makes another temporary, and its file is put in place
+// all the same.
+std::string other_writer_path;
+std::string taken_name;
+int other_writer_saved = -1;
+
+void another_writer_clears_the_folder(int folder, const char *name) {
+  // Once: the other writer's own temporary comes through here too.
+  vesk_whole_file::between_making_and_holding(nullptr);
+  taken_name = name;
+  vesk_whole_file::forget_cleared_folders();
+  vesk_whole_file other;
+  std::string error;
+  other_writer_saved = other.open(other_writer_path.c_str(), VESK_ORDINARY_FILE_MODE,
+                                  vesk_whole_file_rule::replace, error);
+  if (other_writer_saved) {
+    fputs("the other writer's\n", other.file());
+    other_writer_saved = other.commit(error);
+  }
+  // The clearing has removed the first writer's temporary before its lock.
+  if (faccessat(folder, name, F_OK, AT_SYMLINK_NOFOLLOW) == 0) taken_name.clear();
+}
+
+TEST_P(WholeFile, ATemporaryTakenForALeftoverBeforeItsLockIsMadeAgain) {
+  vesk_whole_file::use_named_temporaries(true);
+  put_file(path("settings"), "old\n");
+  other_writer_path = path("system");
+  other_writer_saved = -1;
+  vesk_whole_file::between_making_and_holding(another_writer_clears_the_folder);
+  std::string error;
+  const int written = write_replacing(path("settings"), "new\n", error);
+  vesk_whole_file::between_making_and_holding(nullptr);
+  ASSERT_EQ(1, other_writer_saved) << "the other writer did not save";
+  ASSERT_FALSE(taken_name.empty())
+      << "the other writer's clearing left the first writer's temporary in place";
+  EXPECT_EQ(1, written) << error;
+  EXPECT_EQ("new\n", contents_of(path("settings")));
+  EXPECT_EQ("the other writer's\n", contents_of(path("system")));
+  EXPECT_EQ((std::set<std::string>{"settings", "system"}), names_in(root_));
+}
+
 // A directory, a named pipe or a socket at the name is refused with its reason, without waiting
 // for the pipe's reader; so is a directory put there while the file was written.
 TEST_P(WholeFile, AReplacingFileRefusesWhatIsNoFile) {
