@@ -72,6 +72,8 @@ port=$server_port
 extra_cleanup() { stop_selection; }
 
 start_client_disconnected
+# From here on the log notes each time the main window hands the focus back to the command line.
+type_line "//debuglevel 2"
 prompt_handled() {
   grep -q "<uuid>$1</uuid>" "$HOME/.Quellmoor/quellmoor.cfg" 2>/dev/null
 }
@@ -104,17 +106,21 @@ wait_for_sent 'f05\n
 secret\n'
 wait_for_main_display "Password accepted."
 xdotool type --delay 5 -- "l"
+handed_back=$(grep -c "transfer_focus_main()" "$HOME/.Quellmoor/wendle_log.txt" || true)
 xdotool key Tab
 xdotool type --delay 5 -- "o"
 xdotool key Return
-# The display is read once the keys have been taken, as the events come in order: the echo of
-# the line is there, or the keys after Tab were lost.
-main_display=$(main_display_text)
-grep -qxF ">say hello<" <<<"$main_display" ||
-  fail "the keys typed after Tab did not reach the command line: $main_display"
 wait_for_sent 'f05\n
 secret\n
 say hello\n'
+# Tab moved the focus nowhere: the main window handed nothing back, as it would have what a
+# focus move took from the line (read before the display, which a click there would take).
+[ "$(grep -c "transfer_focus_main()" "$HOME/.Quellmoor/wendle_log.txt" || true)" = "$handed_back" ] ||
+  fail "Tab moved the keyboard focus out of the command line (the main window handed it back)"
+# The echo of the line is there, or the keys after Tab were lost.
+main_display=$(main_display_text)
+grep -qxF ">say hello<" <<<"$main_display" ||
+  fail "the keys typed after Tab did not reach the command line: $main_display"
 
 # The last command kept selected is set aside too, and comes back selected: the old password
 # goes out alone, and the next line typed replaces the command. (Nothing is read from the display

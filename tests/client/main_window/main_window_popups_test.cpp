@@ -5,6 +5,7 @@
 // cells the server asks for, a window stays within the display; and a window opens where it
 // was last seen, or on its place of the cascade.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -327,7 +328,8 @@ std::string placement_text(const vesk_frame_placement &p) {
 // closes and given back as it opens. Put back on the cascade while closed, it opens there, also
 // when that is where it first opened and it was moved since (GTK asks for a position only when
 // it is not the last one GTK asked for). Without a window manager the window is moved as one
-// would move it.
+// would move it: its native window is moved on the X server, behind the GTK window's back, so
+// that the last position GTK asked for stays where it first opened.
 TEST_F(main_window_popups, OpensWhereLastSeen) {
   int cw = 0, lh = 0;
   vesk_popup_window *window = create("placed", 10, 4);
@@ -341,7 +343,9 @@ TEST_F(main_window_popups, OpensWhereLastSeen) {
   // Moved and resized, as a window manager would, and closed.
   const vesk_frame_placement moved{300, 200, 200, 100};
   auto move_and_close = [&] {
-    window->Move(moved.x, moved.y);
+    GdkWindow *native = gtk_widget_get_window(window->GetHandle());
+    ASSERT_NE(native, nullptr);
+    gdk_window_move(native, moved.x, moved.y);
     window->SetClientSize(moved.width, moved.height);
     EXPECT_TRUE(shows_at(window, moved, shown)) << placement_text(shown);
     window->controller->toggle_state();
