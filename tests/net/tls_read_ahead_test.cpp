@@ -201,7 +201,7 @@ TEST_F(TlsReadAhead, PastTheBoundTheRestComesInTheNextPassesInOrder) {
   EXPECT_EQ(390u, read_pass());
   EXPECT_EQ(0u, read_pass());
   EXPECT_EQ(texts, socket->received);
-  EXPECT_TRUE(socket->transport_reasons.empty());
+  EXPECT_EQ(std::vector<std::string>{}, socket->transport_reasons) << "the transport ended";
 }
 
 TEST_F(TlsReadAhead, RecordsSplitAcrossReadsAtEveryPosition) {
@@ -227,7 +227,7 @@ TEST_F(TlsReadAhead, RecordsSplitAcrossReadsAtEveryPosition) {
     read_pass();
     ASSERT_EQ(before + texts[0] + texts[1] + texts[2], socket->received);
   }
-  EXPECT_TRUE(socket->transport_reasons.empty());
+  EXPECT_EQ(std::vector<std::string>{}, socket->transport_reasons) << "the transport ended";
 }
 
 TEST_F(TlsReadAhead, CloseNotifyBehindRecordsIsReportedOnceTheyAreHandedOn) {
@@ -236,7 +236,7 @@ TEST_F(TlsReadAhead, CloseNotifyBehindRecordsIsReportedOnceTheyAreHandedOn) {
   peer.deliver(socket, records + peer.close_notify());
   read_pass();
   EXPECT_EQ(texts, socket->received);
-  EXPECT_TRUE(socket->transport_reasons.empty());
+  EXPECT_EQ(std::vector<std::string>{}, socket->transport_reasons) << "the transport ended";
   vesk_server_socket::process_input_all();
   EXPECT_EQ(std::vector<std::string>{"ssl close on read"}, socket->transport_reasons);
 }
@@ -257,7 +257,7 @@ TEST_F(TlsReadAhead, DamagedRecordBehindGoodOnesIsReportedAfterThem) {
   peer.deliver(socket, records + damaged);
   read_pass();
   EXPECT_EQ(texts, socket->received);
-  EXPECT_TRUE(socket->transport_reasons.empty());
+  EXPECT_EQ(std::vector<std::string>{}, socket->transport_reasons) << "the transport ended";
   vesk_server_socket::process_input_all();
   EXPECT_EQ(std::vector<std::string>{""}, socket->transport_reasons);
   EXPECT_TRUE(notify_capture_contains(

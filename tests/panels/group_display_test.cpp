@@ -41,9 +41,12 @@ TEST_F(GroupDisplay, OneMemberSizesThePanelAndShowsIt) {
   EXPECT_EQ(group->GetSize().GetHeight(), group->row_large + 2);
   EXPECT_EQ(group->set_text("100 120 50 50 80 100 Alice\n"), 0);
   group->render(group->get_backing());
-  EXPECT_GT(count_colour(group->get_backing(), vesk_rgb(160, 0, 0)), 0);
-  EXPECT_GT(count_colour(group->get_backing(), vesk_rgb(0, 64, 160)), 0);
-  EXPECT_GT(count_colour(group->get_backing(), vesk_rgb(192, 192, 0)), 0);
+  EXPECT_GT(count_colour(group->get_backing(), vesk_rgb(160, 0, 0)), 0)
+      << "no health bar for 100 of 120";
+  EXPECT_GT(count_colour(group->get_backing(), vesk_rgb(0, 64, 160)), 0)
+      << "no mana bar for 50 of 50";
+  EXPECT_GT(count_colour(group->get_backing(), vesk_rgb(192, 192, 0)), 0)
+      << "no movement bar for 80 of 100";
   // A bad first line hides the panel and drops the old list; the same bad text again keeps it
   // so, and the good list after it shows again.
   for (int i = 0; i < 2; i++) {
@@ -77,18 +80,24 @@ TEST_F(GroupDisplay, SettingOffKeepsItHiddenAndLayoutTwoGrowsUpwards) {
 TEST_F(GroupDisplay, NoBarForZeroOverZeroAndFullBarForZeroMaximum) {
   group->set_text("0 0 0 0 0 0 Zed\n");
   group->render(group->get_backing());
-  EXPECT_EQ(count_colour(group->get_backing(), vesk_rgb(160, 0, 0)), 0);
+  EXPECT_EQ(count_colour(group->get_backing(), vesk_rgb(160, 0, 0)), 0)
+      << "health 0 of maximum 0 (Bar Invert off) shows that many pixels of the health bar";
   group->set_text("5 0 0 0 0 0 Zed\n");
   group->render(group->get_backing());
-  EXPECT_GT(count_colour(group->get_backing(), vesk_rgb(160, 0, 0)), 0);
+  EXPECT_GT(count_colour(group->get_backing(), vesk_rgb(160, 0, 0)), 0)
+      << "health 5 of maximum 0 (Bar Invert off) shows no health bar, not a full one";
 }
 
 TEST_F(GroupDisplay, InvertedFullHealthShowsNoColouredSpan) {
   services.inverted_bars = 1;
   group->set_text("100 100 100 100 100 100 Full\n");
   group->render(group->get_backing());
-  EXPECT_EQ(count_colour(group->get_backing(), vesk_rgb(160, 0, 0)), 0);
-  EXPECT_EQ(count_colour(group->get_backing(), vesk_rgb(255, 64, 128)), 0);
+  EXPECT_EQ(count_colour(group->get_backing(), vesk_rgb(160, 0, 0)), 0)
+      << "with Group Display / Bar Invert on, full health shows that many pixels of the health "
+         "bar's colour";
+  EXPECT_EQ(count_colour(group->get_backing(), vesk_rgb(255, 64, 128)), 0)
+      << "with Group Display / Bar Invert on, full health shows that many pixels of the missing "
+         "health's colour";
 }
 
 TEST_F(GroupDisplay, SeparatorBeforeTheFirstDashMemberAndTooltips) {

@@ -75,5 +75,5 @@ wait_for_exit
 wait_for_sent 'say hello\nsay second\n'
 wait_for_record_end
 [ "$(grep -c '^# authenticated ' "$scratch/record")" = 1 ] ||
-  fail "not one session: $(cat "$scratch/record")"
+  fail "not one session; $(record_excerpt "$scratch/record")"
 echo ok

@@ -88,7 +88,7 @@ type_line "//break"
 type_line "//lag"
 wait_for_main_display "Sorry, you're not connected to any server."
 [ "$(grep -cxF "$not_sent" <<<"$main_display")" = 4 ] ||
-  fail "the keys that send a byte did not each say that nothing was sent: $main_display"
+  fail "the keys that send a byte did not each say that nothing was sent: $(shown_on_main_display)"
 # Kept lines that are the client's words while disconnected stay in the command line; once the
 # session is up Enter sends them, and nothing went before them.
 paste STRING "connect $keys_port\\nsay p12 one\\nquit\\nex sword\\nrest"
@@ -114,7 +114,7 @@ xdotool key Return
 wait_for_main_display_rather "$kept" ">say p13 one" \
   "the kept lines went out before the session was up"
 ! grep -qF "Connection to server closed." <<<"$main_display" ||
-  fail "the attempt ended before the server dropped it: $main_display"
+  fail "the attempt ended before the server dropped it: $(shown_on_main_display)"
 touch "$scratch/tls.drop"
 wait_for_main_display "Connection to server closed."
 stop_selection
@@ -179,9 +179,9 @@ line_answered() {
   main_display=$(main_display_text)
   grep -qF -e "Not connected: this line was not sent." -e ">say p2 typed<" <<<"$main_display"
 }
-wait_until line_answered || fail "the typed line was not answered: $main_display"
+wait_until line_answered || fail "the typed line was not answered: $(shown_on_main_display)"
 if grep -qF ">say p2 typed<" <<<"$main_display"; then
-  fail "the line not sent was echoed as sent: $main_display"
+  fail "the line not sent was echoed as sent: $(shown_on_main_display)"
 fi
 
 # //disconnect ends the attempt: once the server goes on, it sees the connection end and logs
@@ -195,9 +195,9 @@ attempt_ended() {
   [ "$(grep -c '^# connection closed' "$scratch/record")" -ge 2 ] ||
     [ "$(grep -c '^# authenticated ' "$scratch/record")" -ge 2 ]
 }
-wait_until attempt_ended || fail "the server never saw the attempt end: $(cat "$scratch/record")"
+wait_until attempt_ended || fail "the server never saw the attempt end; $(record_excerpt "$scratch/record")"
 [ "$(grep -c '^# authenticated ' "$scratch/record")" = 1 ] ||
-  fail "the attempt went on after //disconnect: $(cat "$scratch/record")"
+  fail "the attempt went on after //disconnect; $(record_excerpt "$scratch/record")"
 [ "$(xdotool getwindowname "$window")" = Quellmoor ] ||
   fail "the title is '$(xdotool getwindowname "$window")' after //disconnect while connecting"
 
@@ -211,8 +211,8 @@ quit_taken() {
   main_display=$(main_display_text)
   [ "$(grep -cF -- "$kept" <<<"$main_display")" -ge 2 ]
 }
-wait_until quit_taken || fail "//quit after the kept lines was not answered: $main_display"
-client_is_running && fail "//quit after the kept lines did not end the client: $main_display"
+wait_until quit_taken || fail "//quit after the kept lines was not answered: $(shown_on_main_display)"
+client_is_running && fail "//quit after the kept lines did not end the client: $(shown_on_main_display)"
 wait_for_exit
 [ "$exit_code" = 0 ] || fail "exit code $exit_code after //quit"
 wait_for_sent 'say p4 kept\n

@@ -28,7 +28,7 @@ typed_after() {
   wait_for_sent "$line\\n" --since "$mark"
   mark=$(record_mark)
   record_holds "# connection closed" "$scratch/record" 1 &&
-    fail "the connection closed $1: $(cat "$scratch/record")"
+    fail "the connection closed $1; $(record_excerpt "$scratch/record")"
   return 0
 }
 # Ends the client and its server before the next part (their statuses are not judged).

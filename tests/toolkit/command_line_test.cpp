@@ -110,21 +110,42 @@ struct CommandLine : ::testing::Test {
   // Types keys into the line as the player does: xdotool with each of keys (one invocation's
   // arguments each), once set_up has made the line's state, until done says that all of them
   // have been taken. Another test's window may take the focus on the shared display: the state
-  // is then made again and the keys typed again (three times at most). Whether done came with
-  // the focus still in the line.
-  bool type_keys(const std::function<void()> &set_up, const std::vector<std::string> &keys,
-                 const std::function<bool()> &done) {
+  // is then made again and the keys typed again (three times at most). Success when done came
+  // with the focus still in the line; else what the last attempt saw: where the focus went, or
+  // what the line shows.
+  ::testing::AssertionResult type_keys(const std::function<void()> &set_up,
+                                       const std::vector<std::string> &keys,
+                                       const std::function<bool()> &done) {
+    std::string seen;
     for (int attempt = 0; attempt < 3; attempt++) {
       set_up();
       focus_line();
-      if (!pump_until([&] { return wxWindow::FindFocus() == line; })) continue;
-      bool typed = true;
-      for (const std::string &k : keys) typed = typed && system(("xdotool " + k).c_str()) == 0;
-      if (!typed) continue;
+      if (!pump_until([&] { return wxWindow::FindFocus() == line; })) {
+        seen = "the line never took the focus: " + focus_text();
+        continue;
+      }
+      seen.clear();
+      for (const std::string &k : keys)
+        if (seen.empty() && system(("xdotool " + k).c_str()) != 0) seen = "'xdotool " + k + "' failed";
+      if (!seen.empty()) continue;
       pump_until([&] { return done() || wxWindow::FindFocus() != line; });
-      if (done() && wxWindow::FindFocus() == line) return true;
+      if (done() && wxWindow::FindFocus() == line) return ::testing::AssertionSuccess();
+      if (wxWindow::FindFocus() != line)
+        seen = "the focus left the line for " + focus_text();
+      else
+        seen = "the keys were not all taken";
+      seen += "; the line shows '" + line->GetValue().ToStdString() + "'";
     }
-    return false;
+    return ::testing::AssertionFailure() << "typing " << ::testing::PrintToString(keys) << ": "
+                                         << seen;
+  }
+  // The window that has the keyboard focus, by its class and name.
+  static std::string focus_text() {
+    wxWindow *focus = wxWindow::FindFocus();
+    if (!focus) return "no window of the test";
+    const wxClassInfo *info = focus->GetClassInfo();
+    return std::string(info ? wxString(info->GetClassName()).ToStdString() : "a window") + " '" +
+           focus->GetName().ToStdString() + "'";
   }
   // Whether a history entry of the line's current history is text.
   bool in_history(const wxString &text) const {
@@ -424,7 +445,7 @@ TEST_F(CommandLine, AHiddenPromptStartsALineOfItsOwn) {
   for (const example &e : examples) {
     SCOPED_TRACE(e.held);
     size_t entered = 0;
-    const bool typed = type_keys(
+    const ::testing::AssertionResult typed = type_keys(
         [&] {
           line->show_text();
           line->set_keep_entered_text(0);

@@ -7,9 +7,12 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
+#include <cxxabi.h>
+
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "client/main_window/client_text_windows.h"
@@ -390,6 +393,26 @@ TEST_F(command_line_editor_test, ControlCCopiesTheLineAsPlainTextButNeverAPasswo
 // The windows of the main window, children's children included, that can take the keyboard
 // focus now: shown, enabled and willing, the command line aside. Top-level windows (dialogs, the
 // automap's frame) have a focus of their own.
+// Names a window so that a reader finds it: its class, its name and label where it has them, and
+// the same of the windows it lies in, inside first ("vesk_channel_window 'channels' in ...").
+std::string window_description(const wxWindow *w) {
+  std::string text;
+  for (const wxWindow *p = w; p; p = p->GetParent()) {
+    if (!text.empty()) text += " in ";
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(typeid(*p).name(), nullptr, nullptr, &status);
+    text += status == 0 && demangled ? demangled : typeid(*p).name();
+    free(demangled);
+    const std::string name = p->GetName().ToStdString(), label = p->GetLabel().ToStdString();
+    if (!name.empty()) text += " '" + name + "'";
+    if (!label.empty() && label != name) text += " labelled '" + label + "'";
+    if (p->IsTopLevel()) break;
+  }
+  const wxRect at = w->GetRect();
+  return text + " (at " + std::to_string(at.x) + "," + std::to_string(at.y) + " " +
+         std::to_string(at.width) + "x" + std::to_string(at.height) + ")";
+}
+
 void windows_taking_focus(wxWindow *parent, const wxWindow *except, std::vector<wxWindow *> &out) {
   for (wxWindow *child : parent->GetChildren()) {
     if (child->IsTopLevel() || !child->IsShown()) continue;
@@ -416,7 +439,7 @@ TEST_F(command_line_editor_test, EveryOtherWindowHandsTheKeysBackToTheCommandLin
     return false;
   };
   for (wxWindow *w : windows) {
-    const std::string name = w->GetName().ToStdString();
+    const std::string name = window_description(w);
     // Another test's window may take the focus on the shared display: then the key is typed
     // again (bounded); a key lost while the window kept the focus is lost to w.
     bool typed = false;
@@ -434,7 +457,7 @@ TEST_F(command_line_editor_test, EveryOtherWindowHandsTheKeysBackToTheCommandLin
       if (!typed && system("xdotool getwindowfocus getwindowname | grep -qx 'Quellmoor keys'") == 0)
         break;
     }
-    EXPECT_TRUE(typed) << "the key typed after '" << name << "' took the focus was lost";
+    EXPECT_TRUE(typed) << "the key typed after " << name << " took the focus was lost";
   }
 }
 

@@ -23,11 +23,39 @@ client_pid=
 # (run first) instead of replacing the trap. The verdict is in by then: a process told to stop
 # reports it in its status (143 after SIGTERM), so no status of the cleanup is a failure.
 client_test_cleanup() {
+  local status=$?
   trap - ERR
   set +e
   if declare -F extra_cleanup >/dev/null; then extra_cleanup; fi
   stop_client_quietly
-  rm -rf "$scratch"
+  remove_scratch "$status"
+}
+# remove_scratch STATUS: removes the scratch folder; after a failure (STATUS not 0) it keeps the
+# files a failure message pointed to rather than showed whole (see record_excerpt), and only
+# those.
+remove_scratch() {
+  local list="$scratch/kept_on_failure" entry
+  if [ "$1" = 0 ] || [ ! -s "$list" ]; then
+    rm -rf "$scratch"
+    return
+  fi
+  for entry in "$scratch"/* "$scratch"/.[!.]*; do
+    { [ -e "$entry" ] || [ -L "$entry" ]; } && [ "$entry" != "$list" ] || continue
+    grep -qxF -- "$entry" "$list" || rm -rf "$entry"
+  done
+  echo "kept for a look: $(sort -u "$list" | tr '\n' ' ')" >&2
+  rm -f "$list"
+}
+# record_excerpt FILE: for a failure message, the last lines of a record (or any long file), each
+# cut short, and where the whole of it stays: a test that fails keeps the file.
+record_excerpt() {
+  if [ ! -f "$1" ]; then
+    echo "(there is no $1)"
+    return
+  fi
+  echo "$1" >>"$scratch/kept_on_failure"
+  echo "its last lines of $(wc -l <"$1") (the whole of it stays in $1):"
+  tail -n 15 "$1" | cut -c 1-200
 }
 trap client_test_cleanup EXIT
 # A test's own command that fails under set -e ends it without a word; this names it. Without

@@ -14,13 +14,14 @@ export QUELLMOOR_KEY_DIR="$source_dir/data/keys"
 # (run first) instead of replacing the trap. set +e: a step that fails (wait reports a killed
 # client) must not skip the rest.
 game_test_cleanup() {
+  local status=$?
   set +e
   if declare -F extra_cleanup >/dev/null; then extra_cleanup; fi
   stop_client_quietly
   stop_game_servers
   if declare -F stop_window_manager >/dev/null; then stop_window_manager; fi
   stop_private_display
-  rm -rf "$scratch"
+  remove_scratch "$status"
 }
 trap game_test_cleanup EXIT
 
@@ -128,7 +129,7 @@ wait_for_record() {
   local file="$scratch/record.$name"
   wait_on_client "the record $name showed '$1'" \
     record_shows "$1" "$file" "${server_pid_of[$name]:-}" "${3:-1}" && return 0
-  fail "record $name never showed '$1'${3:+ $3 times}; record: $(cat "$file" 2>/dev/null)"
+  fail "record $name never showed '$1'${3:+ $3 times}; $(record_excerpt "$file")"
 }
 
 # Starts the client towards a closed port, so that it shows itself disconnected (the player then
@@ -256,6 +257,19 @@ window_drawn() {
   [ "$(window_colours "$1")" -ge 16 ]
 }
 
+# shown_on_main_display: what the main display showed when last read ($main_display), for a
+# failure message; when that was nothing, says so, and what the primary selection holds now.
+shown_on_main_display() {
+  if [ -n "${main_display//[$' \t\n']/}" ]; then
+    printf '%s' "$main_display"
+    return
+  fi
+  local selection
+  selection=$(timeout 5 xclip -o -selection primary 2>/dev/null | head -c 300) || true
+  echo "no text: a drag across the display selected none (the primary selection holds" \
+    "'$selection')"
+}
+
 # wait_for_main_display TEXT: waits (bounded) until the main display shows a line with the fixed
 # text; what it shows then is in $main_display.
 wait_for_main_display() {
@@ -264,7 +278,8 @@ wait_for_main_display() {
     main_display=$(main_display_text)
     grep -qF -- "$1" <<<"$main_display"
   }
-  wait_until main_display_shows "$1" || fail "the main display never showed '$1'; it shows: $main_display"
+  wait_until main_display_shows "$1" ||
+    fail "the main display never showed '$1'; it shows: $(shown_on_main_display)"
 }
 
 # wait_for_main_display_rather TEXT WRONG WHAT: as wait_for_main_display, but a line with the
@@ -277,8 +292,8 @@ wait_for_main_display_rather() {
     grep -qF -e "$1" -e "$2" <<<"$main_display"
   }
   wait_until main_display_shows_either "$1" "$2" ||
-    fail "the main display never showed '$1'; it shows: $main_display"
-  grep -qF -- "$1" <<<"$main_display" || fail "$3; the main display shows: $main_display"
+    fail "the main display never showed '$1'; it shows: $(shown_on_main_display)"
+  grep -qF -- "$1" <<<"$main_display" || fail "$3; the main display shows: $(shown_on_main_display)"
 }
 
 # A stand-in for the browser, first on PATH: each address the client opens is added to

@@ -63,10 +63,27 @@ place_popup() {
     fail "under $wm_name the popup shows at '$placed' after a move to $1,$2 at ${3}x$4 (before: $before)"
 }
 
-# popup_shows_at GEOMETRY WHEN: waits (bounded) until the popup ($popup) shows at GEOMETRY.
+# popup_shows_at GEOMETRY WHEN: waits (bounded) until the popup ($popup) shows at GEOMETRY. A
+# popup that has settled elsewhere fails the test at once: every manager places a window before
+# it maps its frame, so one that shows has its place, and one that has shown at the same other
+# place for settle_seconds was not given the one asked for.
+settle_seconds=5
 popup_shows_at() {
-  shows_geometry() { [ "$(popup_geometry "$popup")" = "$1" ]; }
-  wait_on_client "the popup at $1" shows_geometry "$1" && return 0
+  local elsewhere='' since=0
+  shows_geometry() {
+    local now
+    now=$(popup_geometry "$popup")
+    [ "$now" = "$1" ] && return 0
+    if [ -z "$now" ] || [ "$now" != "$elsewhere" ]; then
+      elsewhere=$now
+      since=$SECONDS
+    elif [ $((SECONDS - since)) -ge "$settle_seconds" ]; then
+      fail "under $wm_name the popup opened $2 at $now, not where the player left it: $1" \
+        "(it has shown there for $settle_seconds s)"
+    fi
+    return 1
+  }
+  wait_on_client "the popup at $1" shows_geometry "$1" "$2" && return 0
   fail "under $wm_name the popup opened $2 at $(popup_geometry "$popup"), not where the player left it: $1"
 }
 

@@ -131,6 +131,6 @@ sent_view() {
 wait_for_record_end() {
   local name=${1:-main}
   wait_until record_complete "$scratch/record.$name" "${server_pid_of[$name]:-}" && return 0
-  fail "the record $name never noted the end of the client's connection:" \
-    "$(cat "$scratch/record.$name")"
+  fail "the record $name never noted the end of the client's connection;" \
+    "$(record_excerpt "$scratch/record.$name")"
 }
