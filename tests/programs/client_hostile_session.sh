@@ -68,7 +68,9 @@ type_line "still here"
 wait_for_record 'text="still here\\n"'
 
 # The huge popup (the newest shown one, Control+1) opens within the display and costs what a
-# screen-sized one does.
+# screen-sized one does. The key is pressed once the client has worked through the whole burst,
+# its last text shown: the line typed may have come through between two of its passes.
+wait_for_main_display "The burst is over."
 xdotool key ctrl+1
 wait_for_record 'wendlewindow open huge'
 client_window_titled '^Huge$'

@@ -41,12 +41,20 @@ at_login="$(told char_configs/Ana.cfg)
 $(told quellmoor.cfg)"
 said_at_login() { grep -F "Unable to save settings file" "$scratch/stderr"; }
 wait_for_text --growing "the failed saves at the login on standard error" "$at_login" said_at_login
-# The display wraps a long line: it is read as one.
-wait_for_main_display "No space left on device"
-shown=$(tr -d '\n' <<<"$main_display")
-for line in "$(told char_configs/Ana.cfg)" "$(told quellmoor.cfg)"; do
-  grep -qF -- "$line" <<<"$shown" || fail "the main display does not say '$line': $main_display"
-done
+# Both failures show in the main display; the second may be painted after the first is read. The
+# display wraps a long line: it is read as one.
+says_both_failures() {
+  require_client_running "while the test waited for its display to say both failures"
+  main_display=$(main_display_text)
+  local shown line
+  shown=$(tr -d '\n' <<<"$main_display")
+  for line in "$(told char_configs/Ana.cfg)" "$(told quellmoor.cfg)"; do
+    grep -qF -- "$line" <<<"$shown" || return 1
+  done
+}
+wait_until says_both_failures ||
+  fail "the main display does not say both failed saves, '$(told char_configs/Ana.cfg)' and" \
+    "'$(told quellmoor.cfg)'; it shows: $(shown_on_main_display)"
 
 type_line "//quit"
 wait_for_exit
