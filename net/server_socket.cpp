@@ -250,6 +250,8 @@ void vesk_server_socket::process_input_all() {
       socket->check_connection();
     else {
       socket->process_input();
+      // After every read: a close or error that the read met behind its bytes is told only now
+      // that process_input has handed those bytes on.
       socket->raise_held_failure();
     }
     socket = following;

@@ -8,7 +8,6 @@
 #include <openssl/err.h>
 #include <sys/socket.h>
 
-#include "foundation/data_queue.h"
 #include "foundation/library_notify.h"
 #include "net/dns_cache.h"
 #include "net/net_errors.h"
@@ -419,16 +418,6 @@ void vesk_server_socket_writeable::set_up_tls_reads() {
   BIO_up_ref(descriptor);
   BIO_push(ahead, descriptor);
   SSL_set0_rbio(ssl, ahead);
-}
-
-int vesk_server_socket_writeable::read_into_queue(vesk_data_queue *queue) {
-  int space = queue->get_remaining_space();
-  if (space < 0 || space > READ_INTO_QUEUE_LIMIT) space = READ_INTO_QUEUE_LIMIT;
-  if (space == 0) return 0;
-  char buffer[READ_INTO_QUEUE_LIMIT];
-  int got = read_fd_raw(buffer, space);
-  if (got > 0) queue->write_bytes(buffer, got);
-  return got;
 }
 
 void vesk_server_socket_writeable::requeue_outgoing_frame(vesk_socket_buffer *buffer) {

@@ -27,14 +27,10 @@
 #include "net/server_socket.h"
 #include "net/socket_buffer.h"
 
-class vesk_data_queue;
-
 // Seconds a pending TCP connect may take.
 constexpr int CONNECT_TIMEOUT_SECONDS = 10;
 // Seconds a delayed close may spend draining its output.
 constexpr int DELAYED_CLOSE_SECONDS = 10;
-// Most bytes read_into_queue takes in one read.
-constexpr int READ_INTO_QUEUE_LIMIT = 65536;
 // Most bytes a TLS socket takes from its descriptor in one read: the records of a few passes of a
 // busy server, not one record at a time.
 constexpr int TLS_READ_AHEAD_BYTES = 65536;
@@ -110,8 +106,6 @@ class vesk_server_socket_writeable : public vesk_server_socket {
   // Fails the transport with a failure that read_fd_records held back, if any. The input pass
   // calls it after process_input.
   void raise_held_failure();
-  // Reads at most the queue's free space (never more than READ_INTO_QUEUE_LIMIT) into the queue.
-  int read_into_queue(vesk_data_queue *queue);
   void requeue_outgoing_frame(vesk_socket_buffer *buffer);
   vesk_socket_buffer *next_outgoing_frame();
   // Reports the text (when given) and the oldest TLS library error, module vesk_ssl.

@@ -149,6 +149,7 @@ void vesk_command_line_input::hide_text() {
   GetSelection(&aside.from, &aside.to);
   if (aside.from == aside.to) aside.from = aside.to = GetInsertionPoint();
   aside.line_break_due = 0;
+  // Marked before Clear(): text_changed drops kept lines that are in a line it sees emptied.
   if (kept.place == KEPT_IN_LINE) kept.place = KEPT_SET_ASIDE;
   Clear();
   hidden = 1;
