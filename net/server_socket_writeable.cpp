@@ -182,11 +182,8 @@ int vesk_server_socket_writeable::start_connection(const char *address_dotted, i
 }
 
 void vesk_server_socket_writeable::check_connection() {
-  if (server_time_seconds >= connect_deadline) {
-    socket_debug(this, "vesk_server_socket_writeable::check_connection() - timed out");
-    start_connection_failed("connection start timed out");
-    return;
-  }
+  // The socket is asked before the deadline: a connection made while the main loop was held up
+  // past it (a stall at start-up on a busy machine) is taken, not timed out.
   int result = net_socket.connect(reinterpret_cast<struct sockaddr *>(&address), sizeof address);
   if (result == 0 || result == VESK_NET_ALREADY_CONNECTED) {
     if (ssl || ssl_wanted)
@@ -195,7 +192,13 @@ void vesk_server_socket_writeable::check_connection() {
       connection_established();
     return;
   }
-  if (vesk_network_is_retryable(result) || result == VESK_NET_ALREADY_DONE) return;
+  if (vesk_network_is_retryable(result) || result == VESK_NET_ALREADY_DONE) {
+    if (server_time_seconds >= connect_deadline) {
+      socket_debug(this, "vesk_server_socket_writeable::check_connection() - timed out");
+      start_connection_failed("connection start timed out");
+    }
+    return;
+  }
   socket_debug(this, "vesk_server_socket_writeable::check_connection() - failed");
   start_connection_failed(vesk_network_error_text(result));
 }

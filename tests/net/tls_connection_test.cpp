@@ -2,6 +2,8 @@
 // server, and the server role against a python3 ssl client and against itself.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -170,6 +172,34 @@ TEST_F(TlsConnection, PeerThatNeverAnswersTimesOutAfterTenSeconds) {
   ASSERT_EQ(socket->failed_reasons.size(), 1u);
   EXPECT_EQ(socket->failed_reasons[0], "connection start timed out");
   for (int filler : fillers) close(filler);
+  close(listener);
+}
+
+// A main loop held up past the connect deadline (a stall at start-up on a busy machine) finds the
+// connection made meanwhile: it goes on to the TLS handshake rather than being timed out.
+TEST_F(TlsConnection, AConnectionMadeWhileTheLoopStalledIsTakenNotTimedOut) {
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_in address {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<struct sockaddr *>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<struct sockaddr *>(&address), &length);
+  ASSERT_EQ(listen(listener, 4), 0);
+  auto *socket = new recording_socket(1);
+  update_server_time();
+  ASSERT_EQ(socket->start_connection("127.0.0.1", ntohs(address.sin_port)), 1);
+  ASSERT_EQ(socket->get_state(), WRITEABLE_ATTEMPTING_CONNECTION) << "connect was not left pending";
+  // The connection is made (the listener has it) while the loop does not look.
+  pollfd made{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&made, 1, kTestWaitLimitMs), 1);
+  const int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(accepted, 0);
+  server_time_seconds = socket->connect_deadline + 3;
+  vesk_server_socket::process_input_all();
+  EXPECT_EQ(std::vector<std::string>{}, socket->failed_reasons);
+  EXPECT_EQ(socket->get_state(), WRITEABLE_SSL_CONNECTING);
+  close(accepted);
   close(listener);
 }
 
