@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libwxgtk3.2-dev libgtk-3-dev libglu1-mesa-dev libx11-dev libxext-dev libxcb-glx0-dev libcairo2-dev
-  libxcb-shm0-dev libx11-xcb-dev
+  libxcb-shm0-dev libx11-xcb-dev libxcomposite-dev
   libssl-dev openssl
   libprotobuf-dev protobuf-compiler
   portaudio19-dev libvorbisidec-dev libogg-dev

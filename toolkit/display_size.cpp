@@ -7,6 +7,9 @@
 #endif
 
 #include "foundation/library_notify.h"
+#ifdef __WXGTK3__
+#include "toolkit/on_screen.h"
+#endif
 
 namespace {
 
@@ -59,11 +62,9 @@ int get_display_size(wxWindow *window, int *width, int *height) {
 int get_screen_extent(wxWindow *window, int *width, int *height) {
 #ifdef __WXGTK3__
   GtkWidget *widget = window ? window->GetHandle() : nullptr;
-  GdkScreen *screen = widget ? gtk_widget_get_screen(widget) : gdk_screen_get_default();
-  GdkWindow *root = screen ? gdk_screen_get_root_window(screen) : nullptr;
-  if (!root) return 0;
-  const int w = gdk_window_get_width(root), h = gdk_window_get_height(root);
-  if (w < 1 || h < 1) return 0;
+  int w = 0, h = 0;
+  if (!vesk_screen_size(widget ? gtk_widget_get_screen(widget) : gdk_screen_get_default(), &w, &h))
+    return 0;
   if (width) *width = w;
   if (height) *height = h;
   return 1;

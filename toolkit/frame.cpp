@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "toolkit/embedded_window.h"
+#include "toolkit/on_screen.h"
 
 #include "toolkit/wx_app.h"
 
@@ -27,6 +28,20 @@ GtkWidget *menu_bar_holder(GtkWidget *bar) {
   if (!viewport || !GTK_IS_VIEWPORT(viewport)) return nullptr;
   GtkWidget *holder = gtk_widget_get_parent(viewport);
   return holder && GTK_IS_SCROLLED_WINDOW(holder) ? holder : nullptr;
+}
+
+// Every part of a frame that the toolkit repaints passes here on its way to the frame's update
+// region (the frame's own, and each of its windows' translated to the frame): what lies off
+// the screen is left out, so the double buffer a repaint draws into is never larger than the
+// part the screen shows.
+void clip_to_screen(GdkWindow *window, cairo_region_t *region) {
+  cairo_rectangle_int_t shown;
+  if (vesk_window_on_screen(window, &shown)) cairo_region_intersect_rectangle(region, &shown);
+}
+
+// The size of the screen (the root window) the widget is on; 0 when there is none.
+int screen_size(GtkWidget *widget, int *width, int *height) {
+  return vesk_screen_size(gtk_widget_get_screen(widget), width, height);
 }
 
 }  // namespace
@@ -68,17 +83,26 @@ vesk_frame::vesk_frame(wxWindow *parent, wxWindowID id, const wxString &title,
   SetName(wxString("vesk frame ") + title);
   if (const wxIconBundle *icons = vesk_wx_get_app_icons()) SetIcons(*icons);
 #ifdef __WXGTK3__
-  g_signal_connect(GetHandle(), "map-event", G_CALLBACK(&vesk_frame::frame_mapped), this);
-  g_signal_connect(GetHandle(), "hide", G_CALLBACK(&vesk_frame::frame_hidden), this);
+  GtkWidget *widget = GetHandle();
+  g_signal_connect(widget, "map-event", G_CALLBACK(&vesk_frame::frame_mapped), this);
+  g_signal_connect(widget, "hide", G_CALLBACK(&vesk_frame::frame_hidden), this);
+  g_signal_connect(widget, "configure-event", G_CALLBACK(&vesk_frame::frame_configured), this);
+  g_signal_connect_after(widget, "realize", G_CALLBACK(&vesk_frame::frame_realized), this);
+  if (gtk_widget_get_realized(widget)) frame_realized(widget, this);
+  watch_screen(gtk_widget_get_screen(widget));
+  hint_screen_size();
 #endif
 }
 
 vesk_frame::~vesk_frame() {
 #ifdef __WXGTK3__
-  g_signal_handlers_disconnect_by_func(
-      GetHandle(), reinterpret_cast<gpointer>(&vesk_frame::frame_mapped), this);
-  g_signal_handlers_disconnect_by_func(
-      GetHandle(), reinterpret_cast<gpointer>(&vesk_frame::frame_hidden), this);
+  for (const auto handler :
+       {reinterpret_cast<gpointer>(&vesk_frame::frame_mapped),
+        reinterpret_cast<gpointer>(&vesk_frame::frame_hidden),
+        reinterpret_cast<gpointer>(&vesk_frame::frame_configured),
+        reinterpret_cast<gpointer>(&vesk_frame::frame_realized)})
+    g_signal_handlers_disconnect_by_func(GetHandle(), handler, this);
+  watch_screen(nullptr);
 #endif
   // wxWidgets' own teardown finds the bar where it packed it.
   if (GetMenuBar()) release_menu_bar();
@@ -136,8 +160,6 @@ void vesk_frame::hold_menu_bar() {
   hints_stale = 1;
   g_signal_connect_after(GetHandle(), "size-allocate", G_CALLBACK(&vesk_frame::frame_allocated),
                          this);
-  g_signal_connect(GetHandle(), "configure-event", G_CALLBACK(&vesk_frame::frame_configured),
-                   this);
 #ifdef GDK_WINDOWING_X11
   if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(GetHandle()))) {
     gdk_window_add_filter(nullptr, &hints_watch::filter, this);
@@ -154,8 +176,6 @@ void vesk_frame::release_menu_bar() {
   if (!holder) return;
   g_signal_handlers_disconnect_by_func(
       GetHandle(), reinterpret_cast<gpointer>(&vesk_frame::frame_allocated), this);
-  g_signal_handlers_disconnect_by_func(
-      GetHandle(), reinterpret_cast<gpointer>(&vesk_frame::frame_configured), this);
 #ifdef GDK_WINDOWING_X11
   if (watching_hints) gdk_window_remove_filter(nullptr, &hints_watch::filter, this);
   watching_hints = 0;
@@ -189,11 +209,102 @@ void vesk_frame::frame_allocated(GtkWidget *, void *, vesk_frame *frame) {
   frame->hint_least_size();
 }
 
-int vesk_frame::frame_configured(GtkWidget *, void *, vesk_frame *frame) {
+int vesk_frame::frame_configured(GtkWidget *widget, void *event, vesk_frame *frame) {
   frame->hints_stale = 1;
+  const auto *configure = static_cast<const GdkEventConfigure *>(event);
+  if (configure->window != gtk_widget_get_window(widget)) return FALSE;
+  frame->keep_within_screen(configure->width, configure->height);
+  frame->paint_newly_on_screen();
   return FALSE;
 }
+
+void vesk_frame::frame_realized(GtkWidget *widget, vesk_frame *frame) {
+  if (GdkWindow *window = gtk_widget_get_window(widget)) {
+    gdk_window_set_invalidate_handler(window, &clip_to_screen);
+    frame->on_screen = wxRect();
+    frame->paint_newly_on_screen();
+  }
+}
+
+void vesk_frame::screen_resized(GdkScreen *, vesk_frame *frame) {
+  frame->hint_screen_size();
+  frame->paint_newly_on_screen();
+}
+
+void vesk_frame::watch_screen(GdkScreen *screen) {
+  if (watched_screen == screen) return;
+  if (watched_screen)
+    g_signal_handlers_disconnect_by_func(
+        watched_screen, reinterpret_cast<gpointer>(&vesk_frame::screen_resized), this);
+  watched_screen = screen;
+  if (screen)
+    g_signal_connect(screen, "size-changed", G_CALLBACK(&vesk_frame::screen_resized), this);
+}
 #endif
+
+void vesk_frame::hint_screen_size() {
+#ifdef __WXGTK3__
+  GtkWidget *widget = GetHandle();
+  int width = 0, height = 0;
+  // A frame of fixed size hints its own size as its largest (GTK does): a largest size of the
+  // screen's would make it resizable in the window manager's eyes.
+  if (!gtk_window_get_resizable(GTK_WINDOW(widget)) || !screen_size(widget, &width, &height) ||
+      wxSize(width, height) == hinted_most)
+    return;
+  hinted_most = wxSize(width, height);
+  // GTK writes it with its own hints, keeps its own requests within it, and answers a size
+  // beyond it that the X server gave without a window manager (a tool's, a script's) by
+  // asking for one within it.
+  GdkGeometry geometry{};
+  geometry.max_width = width;
+  geometry.max_height = height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(widget), nullptr, &geometry, GDK_HINT_MAX_SIZE);
+  // A frame that hints its least size past GTK writes the largest with it.
+  hints_stale = 1;
+  hint_least_size();
+#endif
+}
+
+void vesk_frame::keep_within_screen(int width, int height) {
+#ifdef __WXGTK3__
+  GtkWidget *widget = GetHandle();
+  GdkWindow *window = gtk_widget_get_window(widget);
+  int most_width = 0, most_height = 0;
+  if (!window || gtk_window_get_resizable(GTK_WINDOW(widget)) ||
+      !screen_size(widget, &most_width, &most_height) ||
+      (width <= most_width && height <= most_height))
+    return;
+  // Under a window manager the manager keeps the frame to its hints; a request of ours would go
+  // to it and be answered as before. The frame's allocation is still the size it had.
+  if (vesk_screen_managed(window)) return;
+  gdk_window_resize(window, std::min(gtk_widget_get_allocated_width(widget), most_width),
+                    std::min(gtk_widget_get_allocated_height(widget), most_height));
+#else
+  (void)width;
+  (void)height;
+#endif
+}
+
+void vesk_frame::paint_newly_on_screen() {
+#ifdef __WXGTK3__
+  GdkWindow *window = gtk_widget_get_window(GetHandle());
+  if (!window) return;
+  cairo_rectangle_int_t shown;
+  vesk_window_on_screen(window, &shown);
+  const wxRect now(shown.x, shown.y, shown.width, shown.height);
+  if (now == on_screen) return;
+  // The part the screen showed already was painted (and a new size repaints all of the frame,
+  // cut to the screen, anyway). The part new to it is repainted here: under a compositing
+  // manager no expose comes for it, the server holding the frame's pixels there as they were,
+  // never drawn.
+  cairo_region_t *newly = cairo_region_create_rectangle(&shown);
+  const cairo_rectangle_int_t before{on_screen.x, on_screen.y, on_screen.width, on_screen.height};
+  cairo_region_subtract_rectangle(newly, &before);
+  on_screen = now;
+  if (!cairo_region_is_empty(newly)) gdk_window_invalidate_region(window, newly, TRUE);
+  cairo_region_destroy(newly);
+#endif
+}
 
 void vesk_frame::hint_least_size() {
 #ifdef __WXGTK3__
@@ -210,7 +321,14 @@ void vesk_frame::hint_least_size() {
   GdkGeometry geometry{};
   geometry.min_width = std::max(bar.width, whole.width);
   geometry.min_height = std::max(bar.height, whole.height);
-  gdk_window_set_geometry_hints(window, &geometry, GDK_HINT_MIN_SIZE);
+  int flags = GDK_HINT_MIN_SIZE;
+  if (hinted_most.x > 0) {
+    // The screen's size, unless the least size is larger still.
+    geometry.max_width = std::max(hinted_most.x, geometry.min_width);
+    geometry.max_height = std::max(hinted_most.y, geometry.min_height);
+    flags |= GDK_HINT_MAX_SIZE;
+  }
+  gdk_window_set_geometry_hints(window, &geometry, static_cast<GdkWindowHints>(flags));
 #ifdef GDK_WINDOWING_X11
   if (GDK_IS_X11_WINDOW(window)) hint_request = NextRequest(GDK_WINDOW_XDISPLAY(window)) - 1;
 #endif

@@ -1,11 +1,24 @@
 // A top-level frame whose size events become one hook; the main window, the popup windows and
-// the automap frame derive from it. GUI thread only.
+// the automap frame derive from it.
+//
+// A frame costs no more than the screen can show. It is never larger than the X screen (the root
+// window, which spans every monitor): a resizable frame hints the screen's size to the window
+// manager as its largest, following the screen as it changes, and a larger size given without a
+// window manager (a tool, a script) is answered by asking for the screen's size (a frame of
+// fixed size: its own) again.
+// Whatever of a frame lies off the screen (a window manager that gives it more all the same, a
+// frame moved partly beyond an edge) is neither drawn nor put: what the toolkit repaints is cut
+// to the part on the screen, its double buffer included, and a move or a change of the screen
+// that brings more of the frame into view repaints that part then.
+//
+// GUI thread only.
 #pragma once
 
 #include <wx/frame.h>
 
 class wxDC;
 class wxRegion;
+typedef struct _GdkScreen GdkScreen;
 
 // Where a frame shows on the screen: (x, y) is the top-left corner of the frame that the window
 // manager draws around it (its outer position), width x height the size of its inside (the
@@ -60,6 +73,14 @@ class vesk_frame : public wxFrame {
 
  private:
   void on_size(wxSizeEvent &event);
+  // The frame's largest size: the screen's, hinted to the window manager where the frame can be
+  // resized (a frame of fixed size hints its own size as its largest already).
+  void hint_screen_size();
+  // Given width x height, more than the screen, without a window manager: a frame of fixed size
+  // asks for its own size again (GTK answers so for a resizable one, by its largest size).
+  void keep_within_screen(int width, int height);
+  // Repaints the part of the frame that the screen shows now and did not before.
+  void paint_newly_on_screen();
   void hold_menu_bar();
   void release_menu_bar();
   // Tells the window manager the frame's least size (the menu bar's, past GTK: see the source).
@@ -67,6 +88,10 @@ class vesk_frame : public wxFrame {
 #ifdef __WXGTK3__
   static void frame_allocated(GtkWidget *widget, void *allocation, vesk_frame *frame);
   static int frame_configured(GtkWidget *widget, void *event, vesk_frame *frame);
+  static void frame_realized(GtkWidget *widget, vesk_frame *frame);
+  static void screen_resized(GdkScreen *screen, vesk_frame *frame);
+  // Follows the size of screen (null: none).
+  void watch_screen(GdkScreen *screen);
   static int frame_mapped(GtkWidget *widget, void *event, vesk_frame *frame);
   static void frame_hidden(GtkWidget *widget, vesk_frame *frame);
 #endif
@@ -87,6 +112,12 @@ class vesk_frame : public wxFrame {
   int mapped = 0;
   // 1 while the frame refuses the keyboard (shown by show_at, not yet clicked).
   int refusing_keyboard = 0;
+  // The largest size last hinted (0 x 0: none yet), and the part of the frame the screen showed
+  // at its last change of place, size or screen (in the frame's own coordinates).
+  wxSize hinted_most;
+  wxRect on_screen;
+  // The screen whose size changes the frame follows, while it follows one.
+  GdkScreen *watched_screen = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };

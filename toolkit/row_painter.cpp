@@ -23,6 +23,7 @@
 
 #include "foundation/library_notify.h"
 #include "toolkit/paint_errors.h"
+#include "toolkit/on_screen.h"
 #include "toolkit/paint_marker.h"
 #include "toolkit/paint_region.h"
 #include "toolkit/region_parts.h"
@@ -491,6 +492,12 @@ cairo_t *vesk_window_context(GdkWindow *window) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   cairo_t *context = gdk_cairo_create(native);
   G_GNUC_END_IGNORE_DEPRECATIONS
+  // Nothing is put where the native window lies off the screen.
+  cairo_rectangle_int_t shown;
+  if (vesk_window_on_screen(native, &shown)) {
+    cairo_rectangle(context, shown.x, shown.y, shown.width, shown.height);
+    cairo_clip(context);
+  }
   cairo_translate(context, x, y);
   cairo_region_t *visible = gdk_window_get_clip_region(window);
   gdk_cairo_region(context, visible);

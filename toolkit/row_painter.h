@@ -81,7 +81,8 @@ size_t vesk_row_painter_cairo_band_bytes();
 
 // A drawing context for a window's own pixels that draws straight onto the surface of its
 // nearest native window (through which the painter reaches the X drawable): user space is the
-// window's own, clipped to what of the window can be drawn on. Null without a native window.
+// window's own, clipped to what of the window can be drawn on and lies on the screen. Null
+// without a native window.
 // The caller destroys it.
 cairo_t *vesk_window_context(GdkWindow *window);
 

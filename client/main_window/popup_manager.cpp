@@ -216,6 +216,13 @@ void vesk_popup_window::notify_of_resize(wxSizeEvent &event) {
   event.Skip();
   int w = 0, h = 0;
   GetClientSize(&w, &h);
+  // No larger than the screen, all of the window that can show at once, whatever size the
+  // window is given: each pixel of the display costs memory and drawing.
+  int screen_width = 0, screen_height = 0;
+  if (get_screen_extent(this, &screen_width, &screen_height)) {
+    w = std::min(w, screen_width);
+    h = std::min(h, screen_height);
+  }
   display->set_position_and_size(0, 0, std::max(w, 1), std::max(h, 24));
 }
 

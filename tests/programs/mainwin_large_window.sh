@@ -6,8 +6,10 @@
 # left corner holds the same pixels at both sizes: the text stands at the bottom left, its lines
 # too short to wrap). Back at 984 x 728 the client has given back what the large size took: it
 # holds at most 35 MB more than before (the background bitmap, which only grows, included) and
-# maps little shared memory. At 10000 x 10000, larger than the screen, it stays as cheap as at
-# the screen's size, and a line typed afterwards reaches the server on the same connection.
+# maps little shared memory. Asked for 10000 x 10000, larger than the screen, the window takes
+# the screen's size and costs no more than at it, and a line typed afterwards reaches the server
+# on the same connection; when the screen shrinks back to 1280 x 1024 (the larger monitor
+# unplugged), the window follows it and hints its size as the largest.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -106,11 +108,29 @@ wait_limit=$memory_wait wait_on_client "the memory of 3840 x 2160 given back" ho
   fail "back at 984 x 728 the client holds $rss MB (more than 35 MB over the $start_rss MB" \
     "before) or maps $shared MB of shared memory (more than 64 MB) after $memory_wait s"
 
-resize_to 10000 10000
+# window_is SIZE: the window's size is SIZE (WIDTHxHEIGHT).
+window_is() {
+  require_client_running "before its window took the size $1"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  [ "${WIDTH}x$HEIGHT" = "$1" ]
+}
+xdotool windowsize "$window" 10000 10000
+wait_limit=$memory_wait wait_on_client "the window asked for 10000 x 10000 at the screen's size" \
+  window_is 3840x2160 ||
+  fail "asked for 10000 x 10000, the window is ${WIDTH}x$HEIGHT, not the screen's 3840x2160"
 type_line "say beyond the screen"
 wait_for_sent 'say beyond the screen\n'
 wait_limit=$memory_wait wait_on_client "the memory of 10000 x 10000 settled" holds_at_most 150 64 ||
-  fail "at 10000 x 10000 the client holds $rss MB (more than 150 MB over the $start_rss MB" \
-    "before) or maps $shared MB of shared memory (more than 64 MB) after $memory_wait s"
+  fail "asked for 10000 x 10000 the client holds $rss MB (more than 150 MB over the $start_rss" \
+    "MB before) or maps $shared MB of shared memory (more than 64 MB) after $memory_wait s"
+
+xrandr --fb 1280x1024 >/dev/null 2>&1 || true
+wait_until screen_is 1280x1024 || fail "the screen did not take the size 1280 x 1024 again"
+wait_limit=$memory_wait wait_on_client "the window within the screen shrunk" window_is 1280x1024 ||
+  fail "on a screen shrunk to 1280 x 1024 the window is ${WIDTH}x$HEIGHT"
+largest=$(xprop -id "$window" WM_NORMAL_HINTS |
+  sed -n 's/.*maximum size: \([0-9]* by [0-9]*\).*/\1/p')
+[ "$largest" = "1280 by 1024" ] ||
+  fail "on a screen shrunk to 1280 x 1024 the window hints '$largest' as its largest size"
 record_holds "# connection closed" "$scratch/record" 1 && fail "the connection closed: $(cat "$scratch/record")"
 echo ok

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 
+#include <X11/extensions/Xcomposite.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/embedded_window.h"
 #include "toolkit/frame.h"
+#include "toolkit/on_screen.h"
+#include "toolkit/row_painter.h"
 #include "toolkit/transparent_window.h"
 #include "toolkit/wx_app.h"
 
@@ -268,6 +273,142 @@ int hinted_least_width(wxFrame *frame) {
       "xprop -id " + std::to_string(gdk_x11_window_get_xid(window)) + " WM_NORMAL_HINTS");
   const std::string::size_type at = hints.find("minimum size: ");
   return at == std::string::npos ? -1 : std::atoi(hints.c_str() + at + 14);
+}
+
+// The largest size the frame's window tells window managers of (WM_NORMAL_HINTS), or 0 x 0.
+wxSize hinted_most_size(wxFrame *frame) {
+  GdkWindow *window = gtk_widget_get_window(frame->GetHandle());
+  if (!window) return wxSize();
+  const std::string hints = run_while_pumping(
+      "xprop -id " + std::to_string(gdk_x11_window_get_xid(window)) + " WM_NORMAL_HINTS");
+  std::smatch most;
+  if (!std::regex_search(hints, most, std::regex("maximum size: ([0-9]+) by ([0-9]+)")))
+    return wxSize();
+  return wxSize(std::stoi(most[1]), std::stoi(most[2]));
+}
+
+wxSize screen_size() {
+  int width = 0, height = 0;
+  vesk_screen_size(gdk_screen_get_default(), &width, &height);
+  return wxSize(width, height);
+}
+
+// A frame that keeps the box of every region it was asked to repaint (in its own coordinates).
+class painted_frame : public test_frame {
+ public:
+  painted_frame(const wxString &title, const wxPoint &at, const wxSize &size,
+                long style = wxDEFAULT_FRAME_STYLE)
+      : test_frame(nullptr, wxID_ANY, title, at, size, style) {
+    Bind(wxEVT_PAINT, [this](wxPaintEvent &) {
+      wxPaintDC dc(this);
+      boxes.push_back(GetUpdateRegion().GetBox());
+    });
+  }
+  // The box of all the repaints so far.
+  wxRect painted() const {
+    wxRect all;
+    for (const wxRect &box : boxes) all = all.IsEmpty() ? box : all.Union(box);
+    return all;
+  }
+  std::vector<wxRect> boxes;
+};
+
+// Asked by a tool for far more than the screen, without a window manager to hold it to its
+// hints, a frame is sized back to the screen's size; it tells window managers that size as its
+// largest, with its menu bar's least size, and never repaints more than the screen meanwhile. A
+// frame of fixed size keeps its own size as its largest.
+TEST_F(BaseWindows, FrameIsNeverLargerThanTheScreen) {
+  const wxSize screen = screen_size();
+  ASSERT_GT(screen.x, 200);
+  auto *frame = new painted_frame("frame asked for more than the screen", wxPoint(0, 0),
+                                  wxSize(600, 400));
+  frame->SetMenuBar(wide_menu_bar());
+  frame->Show();
+  ASSERT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
+  EXPECT_TRUE(pump_until([&] { return hinted_most_size(frame) == screen; }))
+      << "hinted " << hinted_most_size(frame).x << " x " << hinted_most_size(frame).y;
+  EXPECT_EQ(hinted_least_width(frame), least_size_of(frame->GetMenuBar()).width);
+
+  frame->boxes.clear();
+  run_while_pumping("xdotool search --sync --onlyvisible --name "
+                    "'^frame asked for more than the screen$' windowsize 20000 20000");
+  EXPECT_TRUE(pump_until([&] { return frame->GetSize() == screen; }))
+      << frame->GetSize().x << " x " << frame->GetSize().y;
+  pump_gui_events();
+  for (const wxRect &box : frame->boxes)
+    EXPECT_TRUE(wxRect(wxPoint(0, 0), screen).Contains(box))
+        << "repainted " << box.width << " x " << box.height << " at " << box.x << ", " << box.y;
+  frame->Destroy();
+
+  auto *fixed = new test_frame(nullptr, wxID_ANY, "frame of a fixed size", wxPoint(0, 0),
+                               wxSize(300, 200), wxCAPTION | wxCLOSE_BOX);
+  fixed->Show();
+  ASSERT_TRUE(pump_until([&] { return fixed->IsShownOnScreen(); }));
+  const wxSize most = hinted_most_size(fixed);
+  EXPECT_LT(most.x, screen.x);
+  EXPECT_LT(most.y, screen.y);
+  const wxSize own = fixed->GetSize();
+  run_while_pumping("xdotool search --sync --onlyvisible --name "
+                    "'^frame of a fixed size$' windowsize 20000 20000");
+  EXPECT_TRUE(pump_until([&] { return fixed->GetSize() == own; }))
+      << fixed->GetSize().x << " x " << fixed->GetSize().y;
+  fixed->Destroy();
+  pump_gui_events();
+}
+
+// Moved partly off the screen, a frame repaints only the part the screen shows, and so do its
+// windows that paint their changes straight onto it; moved back, it repaints the rest. The
+// frame's pixels are kept off the screen by the X server, as a compositing manager has them
+// kept: a move then brings no expose, and the frame must know itself what to repaint.
+TEST_F(BaseWindows, FramePaintsOnlyWhatLiesOnTheScreen) {
+  auto *frame = new painted_frame("frame partly off the screen", wxPoint(40, 40), wxSize(600, 400));
+  hook_log log;
+  auto *panel = new test_panel(frame, &log);
+  panel->set_position_and_size(0, 0, 600, 400);
+  frame->Show();
+  ASSERT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
+  GdkWindow *window = gtk_widget_get_window(frame->GetHandle());
+  XCompositeRedirectWindow(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window),
+                           CompositeRedirectAutomatic);
+  const auto placed_at = [&](int x, int y) {
+    int px = 0, py = 0;
+    gdk_window_get_position(window, &px, &py);
+    return px == x && py == y;
+  };
+  ASSERT_TRUE(pump_until([&] { return placed_at(40, 40); }));
+
+  frame->Move(-300, -200);
+  ASSERT_TRUE(pump_until([&] { return placed_at(-300, -200); }));
+  cairo_rectangle_int_t shown{};
+  EXPECT_EQ(vesk_window_on_screen(window, &shown), 1);
+  EXPECT_EQ(wxRect(shown.x, shown.y, shown.width, shown.height), wxRect(300, 200, 300, 200));
+  EXPECT_EQ(vesk_window_on_screen(panel->GTKGetDrawingWindow(), &shown), 1);
+  EXPECT_EQ(wxRect(shown.x, shown.y, shown.width, shown.height), wxRect(300, 200, 300, 200));
+  cairo_t *context = vesk_window_context(panel->GTKGetDrawingWindow());
+  ASSERT_NE(context, nullptr);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(context, &x1, &y1, &x2, &y2);
+  cairo_destroy(context);
+  EXPECT_EQ(wxRect(wxPoint(int(x1), int(y1)), wxPoint(int(x2) - 1, int(y2) - 1)),
+            wxRect(300, 200, 300, 200));
+
+  panel->Hide();
+  pump_gui_events();
+  frame->boxes.clear();
+  frame->Refresh();
+  EXPECT_TRUE(pump_until([&] { return !frame->boxes.empty(); }));
+  pump_gui_events();
+  for (const wxRect &box : frame->boxes)
+    EXPECT_TRUE(wxRect(300, 200, 300, 200).Contains(box))
+        << "repainted " << box.width << " x " << box.height << " at " << box.x << ", " << box.y;
+
+  frame->boxes.clear();
+  frame->Move(40, 40);
+  EXPECT_TRUE(pump_until([&] { return frame->painted().Contains(wxRect(0, 0, 300, 200)); }))
+      << "repainted " << frame->painted().width << " x " << frame->painted().height << " at "
+      << frame->painted().x << ", " << frame->painted().y;
+  frame->Destroy();
+  pump_gui_events();
 }
 
 // Made narrower and lower than its menu bar (by the X server, without a window manager to keep

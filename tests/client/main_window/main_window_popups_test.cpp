@@ -2,8 +2,9 @@
 // screen through resizing, repainting and the next diversion; names are shown as written in
 // the "&Popups" menu; the button draws a name, and the window manager shows a title, as the
 // client reads them; the display font can be set on every popup; however many character
-// cells the server asks for, a window stays within the display; and a window opens where it
-// was last seen, or on its place of the cascade.
+// cells the server asks for, a window stays within the display, and a window given more than
+// the screen lays its display out within the screen; and a window opens where it was last seen,
+// or on its place of the cascade.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -306,6 +307,25 @@ TEST_F(main_window_popups, WindowsStayWithinTheDisplay) {
   ASSERT_NE(window, nullptr);
   EXPECT_LE(window->GetSize().x, dw);
   EXPECT_LE(window->GetSize().y, dh);
+}
+
+// A popup's window told of a size beyond the screen (as it is for a moment, before the toolkit
+// or a window manager holds it to the screen) lays its display out no larger than the screen:
+// each pixel of the display costs backing memory and drawing.
+TEST_F(main_window_popups, DisplayIsNeverLargerThanTheScreen) {
+  int sw = 0, sh = 0;
+  ASSERT_EQ(get_screen_extent(mw, &sw, &sh), 1);
+  vesk_popup_window *window = create("vast", 20, 6);
+  ASSERT_NE(window, nullptr);
+  window->controller->toggle_state();
+  pump();
+  ASSERT_TRUE(window->IsShown());
+  window->SetClientSize(20000, 20000);
+  wxSizeEvent event(window->GetSize(), window->GetId());
+  window->notify_of_resize(event);
+  EXPECT_LE(window->display->GetSize().x, sw);
+  EXPECT_LE(window->display->GetSize().y, sh);
+  window->controller->toggle_state();
 }
 
 // Waits (bounded) until the window shows at the placement; false when it never does.
