@@ -2,6 +2,7 @@
 """What a resize of the window costs the client, beside xterm doing the same.
 
   bench/window_resize.py [--build DIR] [--rounds R] [--against DIR] [--huge] [--busy-x]
+                         [--only resize,beyond]
 
 The client, logged in to the local test game server, and the peer, xterm (the shell's `cat`
 taking what is typed), each get a private Xvfb with a 7680 x 4320 screen and no window manager.
@@ -28,13 +29,29 @@ With --busy-x another client keeps each X server busy meanwhile (it copies the w
 a pixmap again and again), as a compositor or a browser keeps a player's: every wait on the
 server then lasts until the server has done a share of that work.
 
+Beyond the screen (the part "beyond"): the window asked by a tool for far more than the screen,
+20000 x 20000 and 32000 x 32000, on 1920 x 1080 and 7680 x 4320 screens (each case a new client
+and a new xterm on an Xvfb of their own, no window manager), while text streams into it at 100
+lines a second (the client's from the test server, xterm's from a program in it). A line is
+typed at once and waited for (up to 120 s), the stream goes on for 20 s more (the game server
+drops a session whose keepalive goes unanswered for 15 s), then the window is asked back to
+984 x 728 and a line typed again. For the client: the longest main-loop stall (the longest
+span between two passes of its main loop, as its log reports every one over a second), its CPU
+and its X server's from the ask to the last line, its X server's peak memory over the case
+(VmHWM, the peak reset as the window is asked for the size, where the system allows it) and how
+far that peak rose over what the server held just before, and whether the session held (the
+client still runs, its connection never closed, both lines arrived); for xterm its CPU, its X
+server's CPU and peak. `ratio: X` as above, over the case.
+
 With --rounds R each figure is the median of R rounds, each with a new client and a new xterm;
---against DIR adds another build's client to each round, so before and after come from one
-machine at one time. The machine should be otherwise idle. Every process and file the script
-makes is gone when it ends.
+--against DIR adds another build's client to each round (the one before a change, say), so
+before and after come from one machine at one time. --only picks the parts (resize, beyond;
+both by default). The machine should be otherwise idle. Every process and file the script makes
+is gone when it ends.
 """
 import argparse
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -57,6 +74,12 @@ AIM_KEPT_MB = 50
 QUIET_WINDOW = 0.25   # seconds; the program is quiet once it ran below QUIET_SHARE of a core
 QUIET_SHARE = 0.05
 STEP_LIMIT = 120
+BEYOND_SCREENS = ["1920x1080x24", "7680x4320x24"]
+BEYOND_SIZES = [(20000, 20000), (32000, 32000)]
+BEYOND_LINES_A_SECOND = 100
+BEYOND_HOLD = 20      # seconds of stream after the first line: longer than a keepalive may lapse
+BEYOND_STREAM = 600   # seconds of text in the script, more than a case takes
+STALL_LINE = re.compile(r"Main loop stall detected - (-?[0-9.]+) seconds")
 
 
 def thread_seconds(pid):
@@ -249,6 +272,219 @@ def peer_round(procs, work, tag, sizes):
         procs.stop(x)
 
 
+def x_peak_mb(pid):
+    """The process's peak resident memory (VmHWM), in MB."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def x_resident_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def forget_peak(pid):
+    """Resets the process's peak resident memory to what it holds now, where the system lets it
+    (Linux 4.0 and later, the process's owner)."""
+    try:
+        with open(f"/proc/{pid}/clear_refs", "w") as f:
+            f.write("5")
+    except OSError:
+        pass
+
+
+def beyond_script(work):
+    """The test server's session: a login, then a line of game text every 10 ms."""
+    path = os.path.join(work, "beyond.txt")
+    if os.path.exists(path):
+        return path
+    lines, _ = cs.game_lines(BEYOND_STREAM * BEYOND_LINES_A_SECOND)
+    with open(path, "w") as f:
+        f.write(f"text Welcome.\\n\nsend kvp key=login kvalue=Ana\nwait {cs.TEXT_DELAY}\n")
+        for line in lines:
+            f.write(f"text {line}\\n\nwait {1 / BEYOND_LINES_A_SECOND}\n")
+        f.write("wait 900\n")
+    return path
+
+
+def longest_stall(log, start):
+    """The longest main-loop stall the client's log reports after byte start, in seconds (0: none
+    over a second)."""
+    try:
+        with open(log, "rb") as f:
+            f.seek(start)
+            text = f.read().decode(errors="replace")
+    except FileNotFoundError:
+        return 0.0
+    return max((float(m) for m in STALL_LINE.findall(text)), default=0.0)
+
+
+def beyond_case(program, size, lost=lambda: False):
+    """The window asked for size, a line typed at once, BEYOND_HOLD seconds of stream, the window
+    asked back to START and a line typed again. Returns (cpu_ms, x_cpu_ms, x_peak_mb, x_rise_mb,
+    first_line_s, lines) where lines counts the typed lines that arrived."""
+    xdotool(program.display, "windowfocus", program.window)
+    forget_peak(program.server_pid)
+    x_before = x_resident_mb(program.server_pid)
+    cpu0, server0 = thread_seconds(program.pid), thread_seconds(program.server_pid)
+    t0 = time.monotonic()
+    arrived, first = 0, None
+    for n, (w, h) in enumerate((size, START)):
+        line = f"beyond{n}x{w}"
+        xdotool(program.display, "windowsize", program.window, str(w), str(h))
+        xdotool(program.display, "type", "--delay", "5", line)
+        xdotool(program.display, "key", "Return")
+        end = time.monotonic() + STEP_LIMIT
+        while time.monotonic() < end and not program.has_line(line) and not lost():
+            time.sleep(0.01)
+        if program.has_line(line):
+            arrived += 1
+            if first is None:
+                first = time.monotonic() - t0
+        if n == 0:
+            time.sleep(BEYOND_HOLD)
+    cpu = (thread_seconds(program.pid) - cpu0) * 1000
+    server = (thread_seconds(program.server_pid) - server0) * 1000
+    peak = x_peak_mb(program.server_pid)
+    return cpu, server, peak, peak - x_before, first, arrived
+
+
+def beyond_client_run(args, procs, work, client, tag, screen, size):
+    """One client on a screen of its own: the case's figures and its longest stall and whether
+    the session held."""
+    x, display = cs.start_x_server(procs, screen)
+    s = cs.ClientSession(args, procs, work, beyond_script(work), tag, x_display=display)
+    try:
+        s.start_client(client)
+        cs.wait_for(s.authenticated, 60, "authentication")
+        window = visible_window(display, s.client.pid, "^Quellmoor - Player Ana$")
+        time.sleep(cs.TEXT_DELAY + cs.SETTLE_SECONDS)
+        log = os.path.join(s.home, ".Quellmoor", "wendle_log.txt")
+        log_start = os.path.getsize(log) if os.path.exists(log) else 0
+        program = Program(display, window, s.client.pid, s.record, x.pid)
+        closed = lambda: cs.file_has(s.record, "# connection closed")
+        figures = beyond_case(program, size, lost=lambda: closed() or s.client.poll() is not None)
+        held = s.client.poll() is None and not closed() and figures[5] == 2
+        return figures + (longest_stall(log, log_start), held)
+    finally:
+        s.close()
+        procs.stop(x)
+
+
+# xterm's stand-in for the game: a line of the same text every 10 ms onto the terminal, and each
+# line typed appended to the record.
+PEER_STREAM = r"""
+import sys, threading, time
+lines = open(sys.argv[1]).read().splitlines()
+def stream():
+    for n in range(10 ** 9):
+        sys.stdout.write(lines[n % len(lines)] + "\n")
+        sys.stdout.flush()
+        time.sleep(float(sys.argv[3]))
+threading.Thread(target=stream, daemon=True).start()
+for typed in sys.stdin:
+    with open(sys.argv[2], "a") as f:
+        f.write(typed)
+"""
+
+
+def beyond_peer_run(procs, work, tag, screen, size):
+    x, display = cs.start_x_server(procs, screen)
+    home = os.path.join(work, "peer-" + tag)
+    os.makedirs(home, exist_ok=True)
+    record = os.path.join(home, "typed")
+    open(record, "w").close()
+    text = os.path.join(work, "peer-text.txt")
+    if not os.path.exists(text):
+        _, peer = cs.game_lines(2000)
+        with open(text, "wb") as f:
+            f.write(cs.raw_text(peer))
+    program_file = os.path.join(work, "peer-stream.py")
+    with open(program_file, "w") as f:
+        f.write(PEER_STREAM)
+    xterm = procs.start(
+        ["xterm", "-fa", cs.XTERM_FONT, "-fs", cs.XTERM_FONT_POINTS, "-geometry",
+         cs.XTERM_GEOMETRY, "-bg", "black", "-fg", "grey90", "-T", "peer", "-e", sys.executable,
+         program_file, text, record, str(1 / BEYOND_LINES_A_SECOND)],
+        cwd=home, env=dict(os.environ, HOME=home, DISPLAY=display), stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, start_new_session=True)
+    xterm.own_group = True
+    try:
+        window = visible_window(display, xterm.pid, "^peer$")
+        time.sleep(cs.SETTLE_SECONDS)
+        program = Program(display, window, xterm.pid, record, x.pid)
+        return beyond_case(program, size, lost=lambda: xterm.poll() is not None)
+    finally:
+        procs.stop(xterm)
+        procs.stop(x)
+
+
+def run_beyond(args, procs, work, client, against):
+    """Every case of the part beyond the screen, each build's client and xterm in turn; prints
+    the table."""
+    cases = [(screen, size) for screen in BEYOND_SCREENS for size in BEYOND_SIZES]
+    ours, theirs, peers = {}, {}, {}
+    for r in range(args.rounds):
+        for screen, size in cases:
+            key = (screen, size)
+            tag = f"{r}{screen}{size[0]}"
+            ours.setdefault(key, []).append(
+                beyond_client_run(args, procs, work, client, "b" + tag, screen, size))
+            if against:
+                theirs.setdefault(key, []).append(
+                    beyond_client_run(args, procs, work, against, "ba" + tag, screen, size))
+            peers.setdefault(key, []).append(beyond_peer_run(procs, work, "bx" + tag, screen, size))
+
+    def median(rows, k):
+        values = [row[k] for row in rows if row[k] is not None]
+        return statistics.median(values) if values else None
+
+    def held(rows):
+        return f"{sum(1 for row in rows if row[7])}/{len(rows)}"
+
+    def seconds(value):
+        return "   never" if value is None else f"{value:6.1f} s"
+
+    def stall(value):
+        return "  < 1 s" if value < 1 else f"{value:5.1f} s"
+
+    of = f", medians of {args.rounds} rounds" if args.rounds > 1 else ""
+    print(f"window asked for more than the screen on Xvfbs without a window manager, text at "
+          f"{BEYOND_LINES_A_SECOND} lines a second{of}")
+    head = (f"  {'screen':>9}  {'asked':>11}  {'stall':>7}  {'client CPU':>10}  {'its X':>8}"
+            f"  {'X peak':>7}  {'rise':>7}  {'line after':>10}  {'held':>4}")
+    if against:
+        head += (f"  {'--against stall':>15}  {'CPU':>8}  {'its X':>8}  {'X peak':>7}"
+                 f"  {'rise':>7}  {'line after':>10}  {'held':>4}")
+    head += f"  {'xterm CPU':>9}  {'its X':>8}  {'X peak':>7}  {'ratio':>6}"
+    print(head)
+    for screen, size in cases:
+        c, x = ours[(screen, size)], peers[(screen, size)]
+        cpu, xcpu = median(c, 0), median(c, 1)
+        row = (f"  {screen.rsplit('x', 1)[0]:>9}  {size[0]:>5}x{size[1]:<5}  "
+               f"{stall(median(c, 6)):>7}  {cpu:7.0f} ms  {xcpu:5.0f} ms  {median(c, 2):4.0f} MB"
+               f"  {median(c, 3):+4.0f} MB  {seconds(median(c, 4)):>10}  {held(c):>4}")
+        if against:
+            o = theirs[(screen, size)]
+            row += (f"  {stall(median(o, 6)):>15}  {median(o, 0):5.0f} ms  {median(o, 1):5.0f} ms"
+                    f"  {median(o, 2):4.0f} MB  {median(o, 3):+4.0f} MB"
+                    f"  {seconds(median(o, 4)):>10}  {held(o):>4}")
+        ratio = (median(x, 0) + median(x, 1)) / (cpu + xcpu) if cpu + xcpu > 0 else float("nan")
+        row += (f"  {median(x, 0):6.0f} ms  {median(x, 1):5.0f} ms  {median(x, 2):4.0f} MB"
+                f"  {ratio:6.3f}")
+        print(row, flush=True)
+    print("  stall: the longest span between two passes of the client's main loop from the ask to"
+          " the last line; CPU: from the ask to the last line; X peak: its server's peak memory"
+          " meanwhile, rise: over what the server held at the ask; line after: the first line's"
+          " arrival after the ask; held: the session held (cases that held, of all)")
+
+
 def median_rows(rounds):
     """The median of each figure of each step over the rounds."""
     return [tuple(statistics.median(r[i][k] for r in rounds) for k in range(7))
@@ -267,6 +503,8 @@ def main():
                    help="also resize to 10000 x 10000 and back")
     p.add_argument("--busy-x", action="store_true",
                    help="keep each X server busy with another client meanwhile")
+    p.add_argument("--only", default="resize,beyond",
+                   help="the parts to run, of resize and beyond (default both)")
     p.add_argument("--keep-busy", metavar="DISPLAY", help=argparse.SUPPRESS)
     args = p.parse_args()
     if args.keep_busy:
@@ -288,6 +526,9 @@ def main():
         if not shutil.which(program):
             sys.exit(f"window_resize.py: {program} is missing (scripts/install-deps.sh)")
     sizes = BASE_SIZES + (HUGE_SIZES if args.huge else [])
+    parts = set(args.only.split(","))
+    if not parts or parts - {"resize", "beyond"}:
+        sys.exit("window_resize.py: --only takes resize, beyond or both")
 
     procs = cs.Processes()
     work = tempfile.mkdtemp(prefix="qm_bench_resize.")
@@ -296,20 +537,28 @@ def main():
         raise KeyboardInterrupt(f"signal {signum}")
     signal.signal(signal.SIGTERM, stop_on_signal)
     signal.signal(signal.SIGHUP, stop_on_signal)
-    ours, theirs, peers, starts, other_starts = [], [], [], [], []
     try:
-        for r in range(args.rounds):
-            steps, start = client_round(args, procs, work, client, f"c{r}", sizes)
-            ours.append(steps)
-            starts.append(start)
-            if against:
-                steps, start = client_round(args, procs, work, against, f"a{r}", sizes)
-                theirs.append(steps)
-                other_starts.append(start)
-            peers.append(peer_round(procs, work, f"x{r}", sizes)[0])
+        if "resize" in parts:
+            run_resize(args, procs, work, client, against, sizes)
+        if "beyond" in parts:
+            run_beyond(args, procs, work, client, against)
     finally:
         procs.stop_all()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def run_resize(args, procs, work, client, against, sizes):
+    """The resize steps, each build's client and xterm in turn; prints the table."""
+    ours, theirs, peers, starts, other_starts = [], [], [], [], []
+    for r in range(args.rounds):
+        steps, start = client_round(args, procs, work, client, f"c{r}", sizes)
+        ours.append(steps)
+        starts.append(start)
+        if against:
+            steps, start = client_round(args, procs, work, against, f"a{r}", sizes)
+            theirs.append(steps)
+            other_starts.append(start)
+        peers.append(peer_round(procs, work, f"x{r}", sizes)[0])
 
     client_rows, peer_rows = median_rows(ours), median_rows(peers)
     other_rows = median_rows(theirs) if theirs else None
@@ -349,7 +598,7 @@ def main():
     peer_4k = peer_rows[0][0] + peer_rows[0][4]
     print(f"  ratio: {peer_4k / client_4k if client_4k > 0 else float('nan'):.3f}   "
           f"(xterm's CPU with its X server's over the client's with its X server's, 984x728 to "
-          f"3840x2160)")
+          f"3840x2160)", flush=True)
 
 
 if __name__ == "__main__":
