@@ -18,7 +18,19 @@
 #include "foundation/number_format.h"
 #include "foundation/regular_file.h"
 
-vesk_logfile global_logfile;
+namespace {
+
+// Never destroyed: the static destructors run at exit while the soundpack updater, a music
+// decoder or a host-name refresh may still write to the log, and their lines belong in the file.
+union never_destroyed_logfile {
+  vesk_logfile log;
+  never_destroyed_logfile() : log() {}
+  ~never_destroyed_logfile() {}
+} global_logfile_storage;
+
+}  // namespace
+
+vesk_logfile &global_logfile = global_logfile_storage.log;
 
 namespace {
 

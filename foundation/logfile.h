@@ -100,7 +100,9 @@ class vesk_logfile {
   std::string open_failure_;
 };
 
-extern vesk_logfile global_logfile;
+// Never destroyed: the log stays open, under its name, for whatever a detached thread writes
+// while the process exits.
+extern vesk_logfile &global_logfile;
 
 // Free functions on global_logfile; a null text writes "(null)". Results: 1 written, 0 not.
 int logfile_write(const char *text);

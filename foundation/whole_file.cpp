@@ -23,7 +23,12 @@ bool named_temporaries = false;
 std::atomic<int> forced_write_error{0};
 // The one name whose writes fail, when the failure is for one file alone.
 std::mutex forced_name_lock;
-std::string forced_name;
+// Never destroyed, like the set of cleared folders below: a detached thread (the soundpack
+// updater) may still write a file while the process exits, after the static destructors ran.
+std::string &forced_name() {
+  static std::string *name = new std::string;
+  return *name;
+}
 void (*made_not_held)(int folder, const char *name) = nullptr;
 
 // "." + 8 characters + ".new": short enough beside any name the folder takes.
@@ -75,9 +80,13 @@ bool named_by(int folder, const char *name, int descriptor) {
          named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-// The folders whose leftovers this process has cleared, by device and inode.
+// The folders whose leftovers this process has cleared, by device and inode. A save on another
+// thread during the exit would otherwise insert into a set already freed.
 std::mutex cleared_lock;
-std::set<std::pair<dev_t, ino_t>> cleared_folders;
+std::set<std::pair<dev_t, ino_t>> &cleared_folders() {
+  static auto *folders = new std::set<std::pair<dev_t, ino_t>>;
+  return *folders;
+}
 
 // Removes the temporaries of this user in the folder that no writer holds. A candidate is taken
 // from the folder only while this call holds its lock, and only when the name still leads to the
@@ -130,7 +139,7 @@ void vesk_whole_file::use_named_temporaries(bool named) { named_temporaries = na
 
 void vesk_whole_file::forget_cleared_folders() {
   std::lock_guard<std::mutex> guard(cleared_lock);
-  cleared_folders.clear();
+  cleared_folders().clear();
 }
 
 void vesk_whole_file::between_making_and_holding(void (*hook)(int folder, const char *name)) {
@@ -139,7 +148,7 @@ void vesk_whole_file::between_making_and_holding(void (*hook)(int folder, const 
 
 void vesk_whole_file::fail_writes_with(int error_number, const char *only_named) {
   std::lock_guard<std::mutex> guard(forced_name_lock);
-  forced_name = only_named ? only_named : "";
+  forced_name() = only_named ? only_named : "";
   forced_write_error = error_number;
 }
 
@@ -147,7 +156,7 @@ int vesk_whole_file::forced_error() const {
   const int forced = forced_write_error;
   if (!forced) return 0;
   std::lock_guard<std::mutex> guard(forced_name_lock);
-  return forced_name.empty() || forced_name == name_ ? forced : 0;
+  return forced_name().empty() || forced_name() == name_ ? forced : 0;
 }
 
 vesk_whole_file::~vesk_whole_file() { discard(); }
@@ -264,7 +273,7 @@ void vesk_whole_file::clear_leftovers() {
   if (fstat(folder_, &st) != 0) return;
   {
     std::lock_guard<std::mutex> guard(cleared_lock);
-    if (!cleared_folders.insert({st.st_dev, st.st_ino}).second) return;
+    if (!cleared_folders().insert({st.st_dev, st.st_ino}).second) return;
   }
   remove_leftovers(folder_);
 }

@@ -158,7 +158,12 @@ void ssl_report_error(const char *text) {
 
 void ssl_base_startup() {
   if (base_started) return;
-  OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+  // The library's state stays until the process ends rather than being freed by the library's
+  // exit handler under a detached thread still at work (the soundpack updater hashing a download).
+  // Only the process's first initialisation can ask for this; in the client this is the first.
+  OPENSSL_init_ssl(
+      OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_NO_ATEXIT,
+      nullptr);
   base_started = 1;
 }
 

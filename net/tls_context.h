@@ -34,7 +34,7 @@ void ssl_report_error(const char *text);
 // queue is empty. Never writes more than size bytes.
 void ssl_error_text(char *buffer, int size);
 
-// Initialises the TLS library itself, once.
+// Initialises the TLS library itself, once; its state is kept through the process's exit.
 void ssl_base_startup();
 int ssl_base_started();
 

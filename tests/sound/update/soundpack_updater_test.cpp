@@ -351,6 +351,34 @@ TEST(SoundpackUpdater, TheSoundpackStartsOneUpdaterAndItsEndStopsIt) {
   EXPECT_FALSE(file_exists(local.file("soundpack")));  // no pass was due yet
 }
 
+// The player quits while a pass is under way. The updater's thread is detached: it goes on while
+// the process exits, after the exit handlers and static destructors have run (exit_probe holds it
+// until then, as a busy machine may). The pass still finishes whole, its files in place and its
+// lines in the log: the whole-file writer's folders, TLS library's digests and the log it uses are
+// still there. The probe runs with freed memory filled and never reused at once, so that a use of
+// what the exit freed brings the probe down rather than passing unseen.
+TEST(SoundpackUpdater, APassUnderWayWhenTheProcessExitsFinishesWhole) {
+  const remote_file file{"music/a.ogg", pattern_bytes(70000, 4)};
+  soundpack_site site({file});
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_static(site.served.path()));
+  sound_scratch_dir local;
+  const std::string soundpack = local.file("soundpack");
+  const std::string log_file = local.file("log.txt");
+  run_command("mkdir '" + local.file("settings") + "'");
+  int status = -1;
+  const std::string output = run_command(
+      "MALLOC_PERTURB_=165 GLIBC_TUNABLES=glibc.malloc.tcache_count=0 '" QM_BINARY_DIR
+      "/bin/exit_probe' '" + log_file + "' '" + local.file("settings/client.cfg") + "' '" +
+          soundpack + "' " + web.authority() + " 2>&1",
+      &status);
+  const std::string log = read_bytes(log_file);
+  ASSERT_EQ(0, status) << "the probe ended with " << status << ": " << output << log;
+  EXPECT_EQ(sha256sum_of(site.path(file.name)), sha256sum_of(soundpack + "/" + file.name));
+  EXPECT_NE(std::string::npos, log.find("1/1 files successfully updated.\n")) << log << output;
+  EXPECT_EQ("", output);
+}
+
 // A web host value that names no server starts no updater: no pass ever goes to the built-in
 // host or to port 80 in its place.
 TEST(SoundpackUpdater, AWebHostValueThatNamesNoServerStartsNoUpdater) {
