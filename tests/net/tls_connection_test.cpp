@@ -16,6 +16,23 @@
 
 namespace {
 
+// A listening socket on a free loopback port, its address in *address; -1 if one cannot be made.
+int loopback_listener(int backlog, struct sockaddr_in *address) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) return -1;
+  *address = {};
+  address->sin_family = AF_INET;
+  address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof *address;
+  if (bind(listener, reinterpret_cast<struct sockaddr *>(address), sizeof *address) != 0 ||
+      getsockname(listener, reinterpret_cast<struct sockaddr *>(address), &length) != 0 ||
+      listen(listener, backlog) != 0) {
+    close(listener);
+    return -1;
+  }
+  return listener;
+}
+
 class TlsConnection : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -139,16 +156,9 @@ TEST_F(TlsConnection, ManyRefusedConnectsLeakNoDescriptor) {
 TEST_F(TlsConnection, PeerThatNeverAnswersTimesOutAfterTenSeconds) {
   // A listener whose accept queue is full drops further connection requests: the connect stays
   // pending.
-  vesk_listening_socket *unused = nullptr;
-  (void)unused;
-  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<struct sockaddr *>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<struct sockaddr *>(&address), &length);
-  ASSERT_EQ(listen(listener, 0), 0);
+  const int listener = loopback_listener(0, &address);
+  ASSERT_GE(listener, 0);
   std::vector<int> fillers;
   for (int i = 0; i < 4; i++) {
     int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -178,14 +188,9 @@ TEST_F(TlsConnection, PeerThatNeverAnswersTimesOutAfterTenSeconds) {
 // A main loop held up past the connect deadline (a stall at start-up on a busy machine) finds the
 // connection made meanwhile: it goes on to the TLS handshake rather than being timed out.
 TEST_F(TlsConnection, AConnectionMadeWhileTheLoopStalledIsTakenNotTimedOut) {
-  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<struct sockaddr *>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<struct sockaddr *>(&address), &length);
-  ASSERT_EQ(listen(listener, 4), 0);
+  const int listener = loopback_listener(4, &address);
+  ASSERT_GE(listener, 0);
   auto *socket = new recording_socket(1);
   update_server_time();
   ASSERT_EQ(socket->start_connection("127.0.0.1", ntohs(address.sin_port)), 1);

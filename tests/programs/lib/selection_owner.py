@@ -128,17 +128,6 @@ def main():
     sending = None
     event = XEvent()
 
-    def notify(request, prop):
-        reply = XEvent()
-        reply.xselection.type = SelectionNotify
-        reply.xselection.requestor = request.requestor
-        reply.xselection.selection = request.selection
-        reply.xselection.target = request.target
-        reply.xselection.property = prop
-        reply.xselection.time = request.time
-        x.XSendEvent(display, request.requestor, 0, NoEventMask, ctypes.byref(reply))
-        x.XFlush(display)
-
     while True:
         x.XNextEvent(display, ctypes.byref(event))
         if event.type == PropertyNotify and sending:
@@ -160,14 +149,14 @@ def main():
         if request.target == targets:
             x.XChangeProperty(display, request.requestor, prop, XA_ATOM, 32, PropModeReplace,
                               answer, len(answer))
-            notify(request, prop)
+            reply(x, display, request, prop)
         elif request.target == utf8 and pieces and not sending:
             x.XSelectInput(display, request.requestor, PropertyChangeMask)
             total = (ctypes.c_ulong * 1)(sum(len(p) for p in pieces))
             x.XChangeProperty(display, request.requestor, prop, incr, 32, PropModeReplace, total,
                               1)
             sending = (request.requestor, prop, pieces)
-            notify(request, prop)
+            reply(x, display, request, prop)
 
 
 def reply(x, display, request, prop):
