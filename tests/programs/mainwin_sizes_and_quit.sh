@@ -8,6 +8,9 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
+# Its font steps alone take over 200 s under the sanitizers beside two busy loops on two cores:
+# the test has more than the usual budget for its waits (CTest allows it 600 s).
+test_budget=${QM_TEST_BUDGET:-540}
 
 new_home 1
 cat > "$scratch/session.txt" <<'SCRIPT'
@@ -50,8 +53,8 @@ wait_on_client "the window back at $size" window_sized "$size" ||
 type_line "after the sizes"
 wait_for_record 'text="after the sizes\\n"'
 # The client makes each size's glyphs anew, at a cost that grows with the size: the 110 steps take
-# about 12 s on a busy machine and 90 s under the sanitizers there: the step's wait has what is
-# left of the test's budget.
+# about 12 s on a busy machine and over 200 s under the sanitizers beside two busy loops on two
+# cores: the step's wait has what is left of the test's budget.
 xdotool key --repeat 110 --delay 5 ctrl+equal
 type_line "after the fonts"
 wait_limit=$test_budget wait_for_record 'text="after the fonts\\n"'
