@@ -36,8 +36,9 @@ start_login_server Ana
 port=$server_port
 server=${server_pid_of[main]}
 # A TLS server that never speaks the game's protocol: a connection to it has TLS up and no
-# session. It says "up" in $scratch/tls.state once the handshake is done, and closes the
-# connection once $scratch/tls.drop exists.
+# session. It says "up" in $scratch/tls.state once the handshake is done (before, "accepted" once
+# it has a connection, or why it has none or the handshake failed), and closes the connection
+# once $scratch/tls.drop exists.
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 \
   -subj /CN=tls-only -keyout "$scratch/tls.key" -out "$scratch/tls.crt" 2>/dev/null
 cat >"$scratch/tls_only.py" <<'PY'
@@ -51,11 +52,23 @@ listener.listen(1)
 with open(port_file + ".new", "w") as f:
     f.write("%d\n" % listener.getsockname()[1])
 os.rename(port_file + ".new", port_file)
+def say(state):
+    with open(state_file + ".new", "w") as f:
+        f.write(state + "\n")
+    os.rename(state_file + ".new", state_file)
 listener.settimeout(300)
-connection, _ = listener.accept()
-tls = context.wrap_socket(connection, server_side=True)
-with open(state_file, "w") as f:
-    f.write("up\n")
+try:
+    connection, _ = listener.accept()
+except OSError as e:
+    say("no connection: %s" % e)
+    sys.exit(1)
+say("accepted")
+try:
+    tls = context.wrap_socket(connection, server_side=True)
+except OSError as e:
+    say("handshake failed: %s" % e)
+    sys.exit(1)
+say("up")
 deadline = time.time() + 300
 while not os.path.exists(drop_file) and time.time() < deadline:
     time.sleep(0.02)
@@ -109,7 +122,12 @@ type_line "//clear"
 paste STRING "connect $tls_port\\nsay p13 one\\nsay p13 two"
 xdotool key Return
 tls_up() { grep -qx up "$scratch/tls.state" 2>/dev/null; }
-wait_on_client "TLS was up" tls_up || fail "the client never finished the TLS handshake"
+if ! wait_on_client "TLS was up" tls_up; then
+  main_display=$(main_display_text) || true
+  fail "the client never finished the TLS handshake; the TLS server says" \
+    "'$(cat "$scratch/tls.state" 2>/dev/null || echo "nothing: no connection yet")'; the main" \
+    "display shows: $(shown_on_main_display)"
+fi
 xdotool key Return
 wait_for_main_display_rather "$kept" ">say p13 one" \
   "the kept lines went out before the session was up"
