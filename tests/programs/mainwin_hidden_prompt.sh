@@ -25,6 +25,7 @@ send kvp key=login kvalue=Ana
 text Password: \xff\xfe\x01
 send kvp key=uuid kvalue=drop-prompt
 await f05\n
+hold
 drop
 SCRIPT
 start_game_server "$scratch/drop.txt" drop
@@ -82,14 +83,26 @@ wait_for_prompt() {
     fail "the client never handled the prompt $1"
 }
 
-# A password half typed when the server drops the connection is gone from the line: the next
-# line typed is taken alone.
+# A password half typed when the server drops the connection is gone from the line, and so is a
+# paste still waiting then: the next line typed is taken alone.
 type_line "connect $drop_port"
 wait_for_prompt drop-prompt
 xdotool type --delay 5 -- "hunt"
 xdotool key F5
 wait_for_sent 'f05\n' --server drop
+# A paste begun there, and a key typed while it waits, are dropped unseen when the connection
+# goes before the selection's owner has answered.
+own_selection --held "pasted at the prompt, which the server drops before the owner answers"
+xdotool key shift+Insert
+wait_for_owner asked
+xdotool type --delay 5 -- "er"
+wait_for_keys_taken
+kill -USR1 "${server_pid_of[drop]}"
 wait_for_main_display "Connection to server closed."
+release_selection
+wait_for_main_display "The pasted text was dropped: the password prompt it was pasted at is over."
+wait_for_main_display "Keys typed at the password prompt were dropped: the prompt is over."
+stop_selection
 type_line "//lag"
 wait_for_main_display_rather "Sorry, you're not connected to any server." \
   "Not connected: this line was not sent." "the half typed password stayed in the line after the drop"
