@@ -188,7 +188,8 @@ require_client_unheld() {
   local task place
   for task in /proc/"$client_pid"/task/*; do
     place=
-    read -r place <"$task/wchan" 2>/dev/null || true
+    # (A thread that ends meanwhile takes its folder with it: quietly nothing to read.)
+    { read -r place <"$task/wchan"; } 2>/dev/null || true
     [ "$place" = wait_for_partner ] &&
       fail "the client waits in the open of a named pipe $1$(held_pipe_name "$task")"
   done
