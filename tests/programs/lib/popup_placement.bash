@@ -22,11 +22,25 @@ popup_geometry() {
     END { if (shown) print x "," y " " w "x" h }'
 }
 
+# focused_window: the window that has the keyboard focus, as a failure names it: its id and title.
+focused_window() {
+  local id
+  id=$(xdotool getwindowfocus 2>/dev/null) || { echo "no window"; return 0; }
+  echo "$id \"$(xdotool getwindowname "$id" 2>/dev/null || true)\""
+}
+
 # open_popup KEY TITLE COUNT: the popup key opens the window TITLE, which the record shows COUNT
-# times opened; its id lands in $popup once it shows.
+# times opened; its id lands in $popup once it shows. A key that never opened it names where the
+# keyboard focus was when it was pressed and where it is.
 open_popup() {
+  local focus_before
+  focus_before=$(focused_window)
   xdotool key "$1"
-  wait_for_record "wendlewindow open $3" main "$4"
+  wait_on_client "the record showed '$2' opened" record_shows "wendlewindow open $3" \
+    "$scratch/record.main" "${server_pid_of[main]:-}" "$4" ||
+    fail "under $wm_name $1 never opened '$2' (the record main shows 'wendlewindow open $3'" \
+      "fewer than $4 times): the key went to $focus_before, the focus is now on" \
+      "$(focused_window), the main window is $window; $(record_excerpt "$scratch/record.main")"
   client_window_titled "^$2\$"
   popup=$found_window
 }
