@@ -29,10 +29,25 @@ focused_window() {
   echo "$id \"$(xdotool getwindowname "$id" 2>/dev/null || true)\""
 }
 
-# open_popup KEY TITLE COUNT: the popup key opens the window TITLE, which the record shows COUNT
-# times opened; its id lands in $popup once it shows. A key that never opened it names where the
-# keyboard focus was when it was pressed and where it is.
+# main_window_focused: waits (bounded) until the main window ($window) has the keyboard focus,
+# asking for it again meanwhile. A window manager settles the focus in its own time after a
+# window maps or closes, and a key pressed before then goes elsewhere.
+main_window_focused() {
+  has_focus() {
+    require_client_running "while the main window was given the keyboard focus"
+    [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$window" ] && return 0
+    xdotool windowfocus "$window" 2>/dev/null || true
+    return 1
+  }
+  wait_until has_focus ||
+    fail "under $wm_name the main window ($window) never took the keyboard focus: it is on $(focused_window)"
+}
+
+# open_popup KEY TITLE COUNT: the popup key, pressed in the main window, opens the window TITLE,
+# which the record shows COUNT times opened; its id lands in $popup once it shows. A key that
+# never opened it names where the keyboard focus was when it was pressed and where it is.
 open_popup() {
+  main_window_focused
   local focus_before
   focus_before=$(focused_window)
   xdotool key "$1"
