@@ -8,9 +8,6 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
-# Its font steps alone take over 200 s under the sanitizers beside two busy loops on two cores:
-# the test has more than the usual budget for its waits (CTest allows it 600 s).
-test_budget=${QM_TEST_BUDGET:-540}
 
 new_home 1
 cat > "$scratch/session.txt" <<'SCRIPT'

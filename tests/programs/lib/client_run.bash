@@ -70,14 +70,14 @@ report_failed_command() {
 # How long any wait of these tests gives its condition, in seconds. A test waits for what it
 # needs to see, never for a fixed span; this bound only ends a run that is broken. It is far
 # above what a client needs to start, log in or quit under the sanitizers on a busy two-core
-# machine (CTest ends a test after 300 s).
+# machine (CTest ends a program test after 600 s).
 wait_limit=${QM_WAIT_LIMIT:-120}
 # How long all the waits of one test may take together, in seconds from its start. Every wait
 # gives up by then, whatever is left of its own limit: a test of many steps, each waiting its
 # limit for a fault that is back, still fails with the message of the wait it is in, not by
-# CTest's timeout. Far above a whole test's run: the longest takes under 100 s under the
-# sanitizers on a busy machine.
-test_budget=${QM_TEST_BUDGET:-240}
+# CTest's timeout. Far above a whole test's run: the longest take about 100 s under the
+# sanitizers two at a time on two busy cores, and up to 280 s eight at a time on two cores.
+test_budget=${QM_TEST_BUDGET:-540}
 
 # wait_deadline: the value of SECONDS at which a wait that begins now gives up.
 wait_deadline() {
