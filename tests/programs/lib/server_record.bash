@@ -112,8 +112,12 @@ wait_for_sent() {
     [ "$SECONDS" -lt "$deadline" ] || { wait_gave_up; why="not all within $wait_limit s"; break; }
     sleep 0.05
   done
-  local difference
+  local difference last
   difference=$(text_difference "$expected" "$found")
+  # A session the server ended (a keepalive the client did not answer in time, say) is named.
+  last=$(grep -E '^# (authenticated peer=|connection closed: )' "$file" 2>/dev/null | tail -n 1)
+  [[ $last != "# connection closed: "* ]] ||
+    why+="; the server closed the client's last connection (${last#"# connection closed: "})"
   # A client that has exited (and was not ended by the test) says how.
   [ -z "$client_pid" ] ||
     require_client_running "before the record $name held the text expected. $difference"
