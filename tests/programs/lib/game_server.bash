@@ -70,9 +70,10 @@ start_game_server() {
   local name=${2:-main}
   local port_file="$scratch/port.$name"
   rm -f "$port_file"
-  # (A slowed run, QM_SLOW_CLIENT, has the server record late: see client_run.bash.)
+  # (A slowed run, QM_SLOW_CLIENT, has the server record late: see client_run.bash.) The server
+  # ends itself no sooner than CTest ends the test: the cleanup ends it first.
   "$server" --port 0 --port-file "$port_file" --record "$scratch/record.$name" --script "$1" \
-    --max-seconds 300 ${slow_client:+--record-delay "$slow_client"} \
+    --max-seconds 600 ${slow_client:+--record-delay "$slow_client"} \
     2>"$scratch/server.$name.log" &
   local pid=$!
   server_pids+=("$pid")
