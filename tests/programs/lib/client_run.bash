@@ -76,7 +76,7 @@ wait_limit=${QM_WAIT_LIMIT:-120}
 # gives up by then, whatever is left of its own limit: a test of many steps, each waiting its
 # limit for a fault that is back, still fails with the message of the wait it is in, not by
 # CTest's timeout. Far above a whole test's run: the longest take about 100 s under the
-# sanitizers two at a time on two busy cores, and up to 280 s eight at a time on two cores.
+# sanitizers two at a time on two busy cores, and up to 330 s eight at a time on two cores.
 test_budget=${QM_TEST_BUDGET:-540}
 
 # wait_deadline: the value of SECONDS at which a wait that begins now gives up.
