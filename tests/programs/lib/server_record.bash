@@ -17,8 +17,13 @@ record_shows() {
 # connection that authenticated is noted closed, or the server (SERVER_PID; empty: none) has ended.
 record_complete() {
   local last
-  last=$(grep -E '^# (authenticated peer=|connection closed: )' "$1" 2>/dev/null | tail -n 1)
+  last=$(last_connection_note "$1")
   [[ $last != "# authenticated"* ]] || [ -z "$2" ] || ! kill -0 "$2" 2>/dev/null
+}
+
+# last_connection_note FILE: the record's last note of a connection authenticated or closed.
+last_connection_note() {
+  grep -E '^# (authenticated peer=|connection closed: )' "$1" 2>/dev/null | tail -n 1
 }
 
 record_holds() {
@@ -115,7 +120,7 @@ wait_for_sent() {
   local difference last
   difference=$(text_difference "$expected" "$found")
   # A session the server ended (a keepalive the client did not answer in time, say) is named.
-  last=$(grep -E '^# (authenticated peer=|connection closed: )' "$file" 2>/dev/null | tail -n 1)
+  last=$(last_connection_note "$file")
   [[ $last != "# connection closed: "* ]] ||
     why+="; the server closed the client's last connection (${last#"# connection closed: "})"
   # A client that has exited (and was not ended by the test) says how.
