@@ -115,8 +115,15 @@ void vesk_command_line_input::fit_scroll_bars() {
 #endif
 }
 
+// The GUI library re-applies a multi-line control's font by reading its whole text and writing it
+// back (wxTextCtrl::SetFont: GetValue, Clear, AppendText). That rewrite moved the cursor to the
+// end, lost a selection and the mark of text put back (the line is seen emptied), and while
+// hidden it gave the guard the view's placeholders as typed text: the secret went out as dots.
+// The font is set on the widget as on any window, and the text is restyled where it stands.
 bool vesk_command_line_input::SetFont(const wxFont &new_font) {
-  return wxTextCtrl::SetFont(native_control_font(new_font));
+  if (!wxControl::SetFont(native_control_font(new_font))) return false;
+  apply_style();
+  return true;
 }
 
 void vesk_command_line_input::set_text_colors(const vesk_rgb &text, const vesk_rgb &background) {

@@ -174,7 +174,9 @@ class vesk_command_line_input : public wxTextCtrl {
   static int keypad_code(int keycode);
 
   // The native control takes the font that GTK can read at every size (see
-  // toolkit/native_control_font.h); the text itself is drawn in set_font's exact font.
+  // toolkit/native_control_font.h); the text itself is drawn in set_font's exact font. No
+  // restyle (font, colours, size) writes the text anew: what the line holds, hidden or shown,
+  // its cursor, selection and kept text stay as they were.
   bool SetFont(const wxFont &font) override;
 
   // The native control's copy and cut are refused while hidden.

@@ -4,7 +4,9 @@
 // - The native view never holds the secret: what is put into the control while the guard is on
 //   (typed, pasted, written by the program) is kept here, and the view holds as many
 //   placeholders instead. Whatever reads the view (accessibility tools, a selection, a drag, its
-//   menu, the input method's surrounding text) finds only those.
+//   menu, the input method's surrounding text) finds only those. So the control may never write
+//   its view's text anew while on (read back, it is placeholders, and written again it would be
+//   taken as typed): its owner restyles the text where it stands.
 // - Accessibility tools are told the view is a password field (role "password text"), and the
 //   view's input purpose is the password's.
 // - No key that reaches the view runs any of its own bindings (select-all, the menu keys, the

@@ -44,11 +44,7 @@ xmodmap -e "keycode $free_key = dead_acute"
 
 start_client
 focus_client_window
-handled() { grep -q "<uuid>$1</uuid>" "$HOME/.Quellmoor/quellmoor.cfg" 2>/dev/null; }
-wait_for_handled() {
-  wait_on_client "it handled $1" handled "$1" || fail "the client never handled $1"
-}
-wait_for_handled first-prompt
+wait_for_install_id first-prompt
 
 # Another program owns the primary selection.
 printf 'theirs' >"$scratch/theirs"
@@ -113,12 +109,12 @@ still_right
 unset -f still_right
 
 # A dead key pending when the prompt ends goes with it: the text shown next holds no accent.
-wait_for_handled second-prompt
+wait_for_install_id second-prompt
 xdotool type --delay 5 -- "ab"
 xdotool key dead_acute F5
 wait_for_sent 'Zq7hunter2\n
 f05\n'
-wait_for_handled prompt-over
+wait_for_install_id prompt-over
 xdotool key space
 # Shown again, the emoji keys eat nothing either.
 xdotool type --delay 5 -- "l"

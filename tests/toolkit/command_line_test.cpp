@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -643,6 +644,72 @@ TEST_F(CommandLine, EveryFontSizeGivesTheControlAStyleGtkCanRead) {
   ASSERT_TRUE(line->GetStyle(1, attr));
   EXPECT_EQ(attr.GetFont().GetPointSize(), 100);
   EXPECT_EQ(line->GetFont().GetPointSize(), 99);
+  line->set_font(&get_main_font());
+}
+
+// A restyle (the font bigger, smaller or the same again, the colours, a new size) never changes
+// what the line holds, hidden or shown: the native view's text is never written anew (no
+// deletion or insertion reaches it), so a secret goes out whole, not as its placeholders, and a
+// shown line keeps its text, its selection or cursor, and the mark of the text put back.
+TEST_F(CommandLine, ARestyleNeverChangesWhatTheLineHolds) {
+  GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(line->GetConnectWidget()));
+  int rewrites = 0;
+  auto count = +[](GtkTextBuffer *, void *, void *, void *, void *data) { ++*static_cast<int *>(data); };
+  g_signal_connect(buffer, "insert-text", G_CALLBACK(count), &rewrites);
+  g_signal_connect(buffer, "delete-range", G_CALLBACK(count), &rewrites);
+  vesk_font bigger(get_main_font().GetPointSize() + 4, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL,
+                   wxFONTWEIGHT_NORMAL);
+  vesk_font smaller(std::max(get_main_font().GetPointSize() - 2, 1), wxFONTFAMILY_TELETYPE,
+                    wxFONTSTYLE_ITALIC, wxFONTWEIGHT_BOLD);
+  const std::vector<std::pair<const char *, std::function<void()>>> restyles = {
+      {"bigger font", [&] { line->set_font(&bigger); }},
+      {"smaller font", [&] { line->set_font(&smaller); }},
+      {"the same font again", [&] { line->set_font(&get_main_font()); }},
+      {"native font", [&] { line->SetFont(bigger); }},
+      {"colours", [&] { line->set_text_colors(vesk_rgb{200, 10, 10}, vesk_rgb{0, 0, 60}); }},
+      {"text colour", [&] { line->set_text_color(vesk_rgb{255, 255, 255}); }},
+      {"background", [&] { line->set_background_color(vesk_rgb{0, 0, 0}); }},
+      {"size", [&] { line->SetSize(line->GetSize() + wxSize(20, 7)); }},
+  };
+  for (const auto &restyle : restyles) {
+    SCOPED_TRACE(restyle.first);
+    // Hidden: the secret, the cursor inside it, the line set aside with a selection and text put
+    // back.
+    line->set_font(&get_main_font());
+    line->set_text_colors(vesk_rgb{255, 255, 255}, vesk_rgb{0, 0, 0});
+    line->show_text();
+    line->Clear();
+    line->put_back("say kept");
+    line->AppendText(" and typed");
+    line->SetSelection(4, 8);
+    line->hide_text();
+    line->WriteText("Abc123");
+    line->SetInsertionPoint(3);
+    rewrites = 0;
+    restyle.second();
+    pump_gui_events();
+    EXPECT_EQ(rewrites, 0) << "the hidden view's text was written anew";
+    EXPECT_EQ(held(), "Abc123");
+    EXPECT_EQ(line->GetInsertionPoint(), 3);
+    line->SetInsertionPointEnd();
+    line->enter_pressed();
+    EXPECT_EQ(line->entered.back(), "Abc123");
+    // Shown: the line as the prompt found it.
+    line->show_text();
+    line->set_font(&get_main_font());
+    line->set_text_colors(vesk_rgb{255, 255, 255}, vesk_rgb{0, 0, 0});
+    rewrites = 0;
+    restyle.second();
+    pump_gui_events();
+    EXPECT_EQ(rewrites, 0) << "the shown view's text was written anew";
+    EXPECT_EQ(shown(), "say kept and typed");
+    long from = 0, to = 0;
+    line->GetSelection(&from, &to);
+    EXPECT_EQ(std::make_pair(from, to), std::make_pair(4L, 8L));
+    line->SetInsertionPointEnd();
+    EXPECT_EQ(entered_kept("say kept and typed"), 1);
+  }
+  g_signal_handlers_disconnect_by_data(buffer, &rewrites);
   line->set_font(&get_main_font());
 }
 

@@ -133,6 +133,15 @@ wait_for_record() {
   fail "record $name never showed '$1'${3:+ $3 times}; $(record_excerpt "$file")"
 }
 
+# A session script marks how far the client has come with an install id ("send kvp key=uuid
+# kvalue=ID") right behind the text it sends: the client saves the id at once, so once its file
+# holds ID the text before it has been handled. wait_for_install_id ID waits (bounded) for that.
+install_id_saved() { grep -q "<uuid>$1</uuid>" "$HOME/.Quellmoor/quellmoor.cfg" 2>/dev/null; }
+wait_for_install_id() {
+  wait_on_client "it handled the text before the install id $1" install_id_saved "$1" ||
+    fail "the client never handled the text before the install id $1"
+}
+
 # Starts the client towards a closed port, so that it shows itself disconnected (the player then
 # types "connect PORT"), and focuses its window.
 start_client_disconnected() {
