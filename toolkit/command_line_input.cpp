@@ -13,6 +13,7 @@
 #include "toolkit/clipboard.h"
 #include "toolkit/font.h"
 #include "toolkit/global_fonts.h"
+#include "toolkit/line_editing.h"
 #include "toolkit/native_control_font.h"
 #include "toolkit/pressed_key.h"
 #include "toolkit/wx_string_ascii.h"
@@ -39,7 +40,6 @@ vesk_command_line_input::vesk_command_line_input(wxWindow *parent, wxWindowID id
                  wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxBORDER_NONE,
                  wxDefaultValidator, name),
       histories(history_size) {
-  listener.line = this;
   history = histories.find_history("default");
   // While hidden, the mouse may not select (a selection would become the X primary selection).
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent &e) {
@@ -160,7 +160,8 @@ void vesk_command_line_input::hide_text() {
   if (kept.place == KEPT_IN_LINE) kept.place = KEPT_SET_ASIDE;
   Clear();
   hidden = 1;
-  switches++;
+  prompts++;
+  held.set_side(current_side());
   guard.begin();
   apply_style();
 }
@@ -175,7 +176,7 @@ void vesk_command_line_input::show_text() {
   Clear();
   guard.end();
   hidden = 0;
-  switches++;
+  held.set_side(current_side());
   apply_style();
   hidden_prompt back = aside;
   aside = hidden_prompt();
@@ -244,24 +245,19 @@ void vesk_command_line_input::add_to_history_unless_hidden(const wxString &text)
 
 void vesk_command_line_input::manual_clipboard_paste() {
   if (debug_level > 1) debug_printf("vesk_command_line_input::manual_clipboard_paste()\n");
-  const int side = input_side();
+  // A paste key's paste is for the side the key was typed on; another paste (a middle click,
+  // the toolkit's paste) for the side of its own event.
+  const input_origin origin = key_origin ? *key_origin : held.take_current();
   // A paste key typed at a prompt that is over.
-  if (side_over(side)) {
-    tell_dropped(DROPPED_PROMPT_KEYS);
+  if (side_over(origin.side)) {
+    tell_dropped(DROPPED_PROMPT_KEYS, origin.paste);
     return;
   }
-  paste_for(side);
+  paste_for(origin);
 }
 
-int vesk_command_line_input::side_in_line(int side) const {
-  return side == switches || (side % 2 == 0 && switches % 2 == 0);
-}
-
-int vesk_command_line_input::side_over(int side) const {
-  return side % 2 == 1 && side != switches;
-}
-
-void vesk_command_line_input::paste_for(int side) {
+void vesk_command_line_input::paste_for(const input_origin &origin) {
+  const prompt_side side = origin.side;
   // The place is taken as the paste begins: the selection, or the cursor, of the line it is for.
   long from = 0;
   long to = 0;
@@ -272,11 +268,11 @@ void vesk_command_line_input::paste_for(int side) {
     from = aside.from;
     to = aside.to;
   }
-  pastes++;
+  held.begin_paste();
   wxString text;
   int cut = 0;
   char reason[128];
-  if (!get_clipboard_data(text, &cut, reason, sizeof reason, &listener)) {
+  if (!get_clipboard_data(text, &cut, reason, sizeof reason, &held)) {
     handle_nothing_pasted(reason);
     return;
   }
@@ -313,26 +309,9 @@ void vesk_command_line_input::type_set_aside(const wxString &text) {
   aside.from = aside.to = from + static_cast<long>(typed.length());
 }
 
-void vesk_command_line_input::erase_set_aside(int direction) {
-  const long length = static_cast<long>(aside.line.length());
-  long from = std::min(std::max(std::min(aside.from, aside.to), 0L), length);
-  long to = std::min(std::max(std::max(aside.from, aside.to), from), length);
-  // Backspace after Enter takes the Enter back.
-  if (direction < 0 && aside.line_break_due) {
-    aside.line_break_due = 0;
-    return;
-  }
-  if (from == to) {
-    if (direction < 0 && from > 0) from--;
-    if (direction > 0 && to < length) to++;
-  }
-  aside.line.erase(size_t(from), size_t(to - from));
-  aside.from = aside.to = from;
-}
-
-void vesk_command_line_input::tell_dropped(int what) {
-  if (told_paste != input_paste) {
-    told_paste = input_paste;
+void vesk_command_line_input::tell_dropped(int what, int paste) {
+  if (told_paste != paste) {
+    told_paste = paste;
     told_dropped = 0;
   }
   if (told_dropped & (1 << what)) return;
@@ -340,139 +319,73 @@ void vesk_command_line_input::tell_dropped(int what) {
   handle_input_dropped(what);
 }
 
-void vesk_command_line_input::press_listener::input_held(const GdkEvent *event) {
+namespace {
+
+// Control and Meta, counted as one.
+int ctrl_or_meta_down(const wxKeyEvent &event) {
+  return event.ControlDown() || event.MetaDown() || event.RawControlDown();
+}
+
+// The character that a key types, or 0 for a key that types none. (The key code of a key press
+// is a letter's upper case; the raw code is the keyboard symbol pressed.)
+wxUniChar typed_character(const wxKeyEvent &event) {
 #ifdef __WXGTK3__
-  held_press press = {event->type, gdk_event_get_time(event), 0, 0, 0, line->switches,
-                      line->pastes};
-  if (event->type == GDK_KEY_PRESS) {
-    press.code = event->key.keyval;
-    press.hardware = event->key.hardware_keycode;
-    press.state = event->key.state;
-  } else {
-    press.code = event->button.button;
-    press.state = event->button.state;
-  }
-  // Held again by a later paste, a press keeps the side it was typed for.
-  for (const held_press &p : line->held_presses) {
-    if (p.type == press.type && p.time == press.time && p.code == press.code &&
-        p.hardware == press.hardware && p.state == press.state)
-      return;
-  }
-  line->held_presses.push_back(press);
+  const gunichar c = gdk_keyval_to_unicode(event.GetRawKeyCode());
+  return c >= 0x20 && c != 0x7f && g_unichar_isprint(c) ? wxUniChar(c) : wxUniChar(0);
+#else
+  const wxUniChar c = event.GetUnicodeKey();
+  return c >= 0x20 && c != 0x7f && wxIsprint(c) ? c : wxUniChar(0);
 #endif
 }
 
-int vesk_command_line_input::input_side() {
-#ifdef __WXGTK3__
-  input_paste = 0;
-  GdkEvent *event = gtk_get_current_event();
-  if (!event) return switches;
-  held_press now = {event->type, gdk_event_get_time(event), 0, 0, 0, switches, 0};
-  if (event->type == GDK_KEY_PRESS) {
-    now.code = event->key.keyval;
-    now.hardware = event->key.hardware_keycode;
-    now.state = event->key.state;
-  } else if (event->type == GDK_BUTTON_PRESS) {
-    now.code = event->button.button;
-    now.state = event->button.state;
-  }
-  gdk_event_free(event);
-  if (now.type != GDK_KEY_PRESS && now.type != GDK_BUTTON_PRESS) return switches;
-  // Held presses are handled in their order, before anything typed after them: those before the
-  // one found went elsewhere, and a press not held means that all of them have been handled.
-  for (size_t i = 0; i < held_presses.size(); i++) {
-    const held_press &p = held_presses[i];
-    if (p.type == now.type && p.time == now.time && p.code == now.code &&
-        p.hardware == now.hardware && p.state == now.state) {
-      held_presses.erase(held_presses.begin(), held_presses.begin() + long(i));
-      input_paste = held_presses.front().paste;
-      return held_presses.front().side;
-    }
-  }
-  held_presses.clear();
-#endif
-  return switches;
+// The native view's paste key, Shift+Insert.
+int is_native_paste_key(int k, int ctrl, int alt, int shift) {
+  return shift && !ctrl && !alt && (k == WXK_INSERT || k == WXK_NUMPAD_INSERT);
 }
 
-void vesk_command_line_input::key_for_other_side(int side) {
-#ifdef __WXGTK3__
-  if (side_over(side)) {
-    tell_dropped(DROPPED_PROMPT_KEYS);
+}  // namespace
+
+void vesk_command_line_input::key_for_set_aside_line(const input_origin &origin,
+                                                     const wxKeyEvent &event) {
+  if (side_over(origin.side)) {
+    tell_dropped(DROPPED_PROMPT_KEYS, origin.paste);
     return;
   }
   // The text shows on the side the key was typed for, and a prompt has set its line aside since.
-  GdkEvent *event = gtk_get_current_event();
-  if (!event) return;
-  const guint key = event->key.keyval;
-  const guint state = event->key.state;
-  gdk_event_free(event);
-  const int shift = (state & GDK_SHIFT_MASK) != 0;
-  const int acting = (state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK |
-                               GDK_HYPER_MASK | GDK_META_MASK)) != 0;
-  const int ctrl_only = (state & GDK_CONTROL_MASK) && !(state & GDK_MOD1_MASK);
-  if ((ctrl_only && (key == GDK_KEY_v || key == GDK_KEY_V)) ||
-      (shift && !acting && (key == GDK_KEY_Insert || key == GDK_KEY_KP_Insert))) {
-    paste_for(side);
+  const int k = pressed_key_code(event);
+  const int ctrl = ctrl_or_meta_down(event);
+  const int alt = event.AltDown();
+  const int shift = event.ShiftDown();
+  // The paste keys: the native view's, and the client's Control+V.
+  if (is_native_paste_key(k, ctrl, alt, shift) || (ctrl && !alt && k == 'V')) {
+    paste_for(origin);
     return;
   }
   // Tab does nothing here either.
-  if (key == GDK_KEY_Tab || key == GDK_KEY_ISO_Left_Tab || key == GDK_KEY_KP_Tab) return;
-  const long length = static_cast<long>(aside.line.length());
-  if (!acting && !shift) {
-    switch (key) {
-      // As in the control: a selection ends at its start or its end.
-      case GDK_KEY_Left:
-        aside.from = aside.to = aside.from != aside.to ? std::min(aside.from, aside.to)
-                                                       : std::max(aside.from - 1, 0L);
-        return;
-      case GDK_KEY_Right:
-        aside.from = aside.to = aside.from != aside.to ? std::max(aside.from, aside.to)
-                                                       : std::min(aside.to + 1, length);
-        return;
-      // Home and End keep to the line of the text the cursor is in.
-      case GDK_KEY_Home: {
-        const long at = std::min(std::min(aside.from, aside.to), length);
-        long start = at;
-        while (start > 0 && aside.line[size_t(start - 1)] != '\n') start--;
-        aside.from = aside.to = start;
-        return;
-      }
-      case GDK_KEY_End: {
-        long end = std::min(std::max(aside.from, aside.to), length);
-        while (end < length && aside.line[size_t(end)] != '\n') end++;
-        aside.from = aside.to = end;
-        return;
-      }
-      default:
-        break;
-    }
+  if (k == WXK_TAB || k == WXK_NUMPAD_TAB) return;
+  if (!ctrl && !alt && (k == WXK_RETURN || k == WXK_NUMPAD_ENTER)) {
+    aside.line_break_due = 1;
+    tell_dropped(HELD_FROM_PROMPT, origin.paste);
+    return;
   }
-  if (!acting) {
-    switch (key) {
-      case GDK_KEY_Return:
-      case GDK_KEY_KP_Enter:
-      case GDK_KEY_ISO_Enter:
-        aside.line_break_due = 1;
-        tell_dropped(HELD_FROM_PROMPT);
-        return;
-      case GDK_KEY_BackSpace:
-        erase_set_aside(-1);
-        return;
-      case GDK_KEY_Delete:
-      case GDK_KEY_KP_Delete:
-        erase_set_aside(1);
-        return;
-      default:
-        break;
-    }
-    const gunichar c = gdk_keyval_to_unicode(key);
-    if (c >= 0x20 && c != 0x7f && g_unichar_isprint(c)) {
-      type_set_aside(wxString(wxUniChar(c)));
+  // Backspace after Enter takes the Enter back.
+  if (k == WXK_BACK && !ctrl && !alt && aside.line_break_due) {
+    aside.line_break_due = 0;
+    return;
+  }
+  line_edit edit;
+  if (line_edit_of_key(aside.line, aside.from, aside.to, k, ctrl, alt, shift, 0, &edit)) {
+    aside.line.erase(size_t(edit.erase_from), size_t(edit.erase_to - edit.erase_from));
+    aside.from = aside.to = edit.cursor;
+    return;
+  }
+  if (!ctrl && !alt) {
+    if (const wxUniChar c = typed_character(event)) {
+      type_set_aside(wxString(c));
       return;
     }
   }
-  tell_dropped(HELD_FROM_PROMPT);
-#endif
+  tell_dropped(HELD_FROM_PROMPT, origin.paste);
 }
 
 void vesk_command_line_input::paste_event(wxClipboardTextEvent &) {
@@ -726,13 +639,22 @@ void vesk_command_line_input::key_down_handler(wxKeyEvent &event) {
     event.Skip();
     return;
   }
-  // A key held back by a paste is for the side of the prompt's switch it was typed on.
-  if (const int side = input_side(); !side_in_line(side)) {
-    key_for_other_side(side);
+  // A key held back by a paste is for the side of the prompt it was typed on, and so is a paste
+  // it starts.
+  const input_origin origin = held.take_current();
+  const input_origin *outer = key_origin;
+  key_origin = &origin;
+  key_down(event, origin);
+  key_origin = outer;
+}
+
+void vesk_command_line_input::key_down(wxKeyEvent &event, const input_origin &origin) {
+  if (!side_in_line(origin.side)) {
+    key_for_set_aside_line(origin, event);
     return;
   }
   const int k = pressed_key_code(event);
-  const int ctrl = event.ControlDown() || event.MetaDown() || event.RawControlDown();
+  const int ctrl = ctrl_or_meta_down(event);
   const int shift = event.ShiftDown();
   const int repeating = key_is_down;
   key_is_down = 1;
@@ -788,80 +710,24 @@ void vesk_command_line_input::key_down_handler(wxKeyEvent &event) {
   // While hidden, the keys that edit the secret are done here; any other key goes on only as far
   // as the guard's input method (GTKIMFilterKeypress), where one that types is taken, and the
   // guard stops the rest at the native control.
-  if (hidden && edit_hidden_text(k, ctrl, alt, shift)) return;
+  if (hidden && edit_secret(k, ctrl, alt, shift)) return;
   // The native control's own paste key, whose binding the guard keeps from running while hidden.
-  if (hidden && shift && !ctrl && !alt && (k == WXK_INSERT || k == WXK_NUMPAD_INSERT)) {
+  if (hidden && is_native_paste_key(k, ctrl, alt, shift)) {
     manual_clipboard_paste();
     return;
   }
   event.Skip();
 }
 
-namespace {
-
-int word_character(wxUniChar c) { return wxIsalnum(c) || c == '_'; }
-
-}  // namespace
-
-int vesk_command_line_input::edit_hidden_text(int k, int ctrl, int alt, int shift) {
+int vesk_command_line_input::edit_secret(int k, int ctrl, int alt, int shift) {
   // A sequence under way in the input method takes the editing keys itself.
-  if (alt || guard.composing()) return 0;
-  const wxString text = guard.text();
-  const long last = static_cast<long>(text.length());
-  const long at = std::min(GetInsertionPoint(), last);
-  // With Control, Backspace and Left go back over the blanks and then the word before the
-  // cursor, Delete and Right forward over those after it.
-  auto word_before = [&] {
-    long i = at;
-    while (i > 0 && !word_character(text[i - 1])) i--;
-    while (i > 0 && word_character(text[i - 1])) i--;
-    return i;
-  };
-  auto word_after = [&] {
-    long i = at;
-    while (i < last && !word_character(text[i])) i++;
-    while (i < last && word_character(text[i])) i++;
-    return i;
-  };
-  switch (k) {
-    case WXK_BACK: {
-      const long from = ctrl ? word_before() : std::max(at - 1, 0L);
-      if (from < at) Remove(from, at);
-      return 1;
-    }
-    case WXK_DELETE:
-    case WXK_NUMPAD_DELETE: {
-      // Shift+Delete cuts.
-      if (shift) return 0;
-      const long to = ctrl ? word_after() : std::min(at + 1, last);
-      if (to > at) Remove(at, to);
-      return 1;
-    }
-    default:
-      break;
-  }
-  // The movements, without Shift (which selects).
-  if (shift) return 0;
-  switch (k) {
-    case WXK_LEFT:
-    case WXK_NUMPAD_LEFT:
-      SetInsertionPoint(ctrl ? word_before() : std::max(at - 1, 0L));
-      return 1;
-    case WXK_RIGHT:
-    case WXK_NUMPAD_RIGHT:
-      SetInsertionPoint(ctrl ? word_after() : std::min(at + 1, last));
-      return 1;
-    case WXK_HOME:
-    case WXK_NUMPAD_HOME:
-      SetInsertionPoint(0);
-      return 1;
-    case WXK_END:
-    case WXK_NUMPAD_END:
-      SetInsertionPoint(last);
-      return 1;
-    default:
-      return 0;
-  }
+  if (guard.composing()) return 0;
+  const long at = GetInsertionPoint();
+  line_edit edit;
+  if (!line_edit_of_key(guard.text(), at, at, k, ctrl, alt, shift, 1, &edit)) return 0;
+  if (edit.erase_to > edit.erase_from) Remove(edit.erase_from, edit.erase_to);
+  SetInsertionPoint(edit.cursor);
+  return 1;
 }
 
 #ifdef __WXGTK3__

@@ -15,22 +15,21 @@
 // text shows again it is emptied first, so a secret left without Enter is never revealed. While
 // hidden the line takes what types, edits, pastes and enters a line, and nothing else (see
 // toolkit/hidden_text_guard.h): every key still reaches the hooks first (Shift+Page Up scrolls,
-// Control+C interrupts); then Backspace, Delete, Left, Right, Home and End (with Control: by
-// word, or to either end) edit the secret here, a key that types goes to the guard's input
-// method, and no other key, no mouse button and no menu reaches the native control. Neither the
-// native control nor anything that reads it (accessibility tools, the selections) ever holds the
-// secret.
+// Control+C interrupts); then the editing keys edit the secret here (toolkit/line_editing.h),
+// Shift+Insert pastes into it, a key that types goes to the guard's input method, and no other
+// key, no mouse button and no menu reaches the native control. Neither the native control nor
+// anything that reads it (accessibility tools, the selections) ever holds the secret.
 //
-// A paste belongs to the side of the prompt's switch it began on, and so does each key and click
-// held back while a paste waits for the selection's owner (see get_clipboard_data): begun while
+// A paste belongs to the side of the prompt it began on, and so does each key and click held
+// back while a paste waits for the selection's owner (see toolkit/held_presses.h): begun while
 // the text shows, the paste goes into that line where its cursor or selection was, also when a
 // hidden prompt has set the line aside meanwhile (it comes back with the line); begun while
 // hidden, it joins that prompt's secret if the prompt still stands when the text comes, and is
 // dropped unseen (handle_input_dropped) otherwise, also when another prompt stands by then. A
-// held key typed for the line set aside by a prompt that came meanwhile edits that line: it
-// types, erases (Backspace, Delete), moves the cursor (Left, Right, Home, End) or pastes there;
-// Enter starts a new line there before the next text typed, and enters nothing, and every other
-// key is dropped; both are told. Held keys typed for a prompt that is over are dropped and told.
+// held key typed for the line set aside by a prompt that came meanwhile edits that line by the
+// same rules as the secret's (toolkit/line_editing.h), types or pastes there; Enter starts a new
+// line there before the next text typed, and enters nothing, and every other key is dropped; both
+// are told. Held keys typed for a prompt that is over are dropped and told.
 //
 // Tab, with or without modifiers, does nothing: it neither inserts a tab nor takes the keyboard
 // focus out of the line, so the keys typed after it are not lost.
@@ -43,7 +42,6 @@
 // Threads: GUI thread only.
 #pragma once
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -52,6 +50,7 @@
 #include "foundation/named_colours.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/command_history.h"
+#include "toolkit/held_presses.h"
 #include "toolkit/hidden_text_guard.h"
 
 class vesk_font;
@@ -203,8 +202,10 @@ class vesk_command_line_input : public wxTextCtrl {
   void paste_event(wxClipboardTextEvent &event);
   void copy_event(wxClipboardTextEvent &event);
   int whole_line_selected() const;
+  // A key press that is not a modifier alone, typed on the side of origin.
+  void key_down(wxKeyEvent &event, const input_origin &origin);
   // While hidden: the key edits the secret (1), or is not one that edits (0).
-  int edit_hidden_text(int keycode, int ctrl, int alt, int shift);
+  int edit_secret(int keycode, int ctrl, int alt, int shift);
   int cursor_at_end() const;
   // The line is the history entry at index, or the text being edited at 1.
   void walk_to(int index);
@@ -213,20 +214,18 @@ class vesk_command_line_input : public wxTextCtrl {
   void switch_history(vesk_command_history *next);
   // put_back with the kept lines it adds: those of text, or the ones given.
   int put_back_lines(const wxString &text, const std::vector<std::string> *lines);
-  // The side of the prompt's switches that the input being handled was typed for (see switches);
-  // input_paste becomes the paste that held it, or 0.
-  int input_side();
+  // The side that input typed now is for: the line that shows, or the secret of the prompt.
+  prompt_side current_side() const { return prompt_side{hidden ? prompts : 0}; }
   // Whether the line of side is the one in the control, or a secret whose prompt is over.
-  int side_in_line(int side) const;
-  int side_over(int side) const;
-  void paste_for(int side);
-  // A key typed for another side than the line's (see the header's opening).
-  void key_for_other_side(int side);
-  // Edits of the line set aside: text typed at its cursor, replacing its selection; a character
-  // erased before (-1) or after (1) the cursor, or the selection.
+  int side_in_line(prompt_side side) const { return side == current_side(); }
+  int side_over(prompt_side side) const { return side.prompt != 0 && side != current_side(); }
+  void paste_for(const input_origin &origin);
+  // A key typed for the line that a prompt has set aside since (see the header's opening).
+  void key_for_set_aside_line(const input_origin &origin, const wxKeyEvent &event);
+  // Text typed at the cursor of the line set aside, replacing its selection.
   void type_set_aside(const wxString &text);
-  void erase_set_aside(int direction);
-  void tell_dropped(int what);
+  // Tells what (a dropped_input) once for the keys held back by one paste.
+  void tell_dropped(int what, int paste);
   // A line the player has emptied holds nothing put back any more.
   void text_changed(wxCommandEvent &event);
 
@@ -279,33 +278,15 @@ class vesk_command_line_input : public wxTextCtrl {
   hidden_prompt aside;
   // Keeps the secret out of the native control while hidden.
   vesk_hidden_text_guard guard{this};
-  // The switches of hidden mode so far: even while the text shows, odd while hidden. The text
-  // that shows is one line throughout (set aside and brought back); each prompt has a secret of
-  // its own.
-  int switches = 0;
-  // The key and button presses held back by pastes and not yet handled, in their order, each
-  // with the switches made when it was taken and the paste that held it first (pastes counts
-  // them); the paste of the press being handled, and the dropped_input told for the presses of
-  // the paste told_paste (bits).
-  struct held_press {
-    int type;
-    unsigned time;
-    unsigned code;
-    unsigned hardware;
-    unsigned state;
-    int side;
-    int paste;
-  };
-  std::deque<held_press> held_presses;
-  int pastes = 0;
-  int input_paste = 0;
+  // The hidden prompts so far: the number of the one that stands, while hidden.
+  int prompts = 0;
+  // The presses held back by pastes and not yet handled; while a key press is handled, where it
+  // was typed (a paste it starts is for that side); and the dropped_input told for the presses
+  // of the paste told_paste (bits).
+  vesk_held_presses held;
+  const input_origin *key_origin = nullptr;
   int told_paste = 0;
   int told_dropped = 0;
-  struct press_listener : held_input_listener {
-    vesk_command_line_input *line = nullptr;
-    void input_held(const GdkEvent *event) override;
-  };
-  press_listener listener;
   // While handle_command_entered runs; whether text was put back in the entered text's place;
   // and whether the entered text was typed hidden.
   int entering = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/toolkit/wx_test_environment.h"
+#include "toolkit/clipboard.h"
 #include "toolkit/command_line_input.h"
 
 namespace {
@@ -256,6 +257,26 @@ TEST_F(HiddenTextGuard, EditingKeysEditTheSecret) {
   EXPECT_FALSE(has_selection());
   EXPECT_EQ(held(), "ay X!");
   EXPECT_EQ(line->GetValue().ToStdString(wxConvUTF8), placeholders(5));
+}
+
+// Shift+Insert, the native view's paste key, pastes at a prompt as it does in the shown line:
+// the guard keeps the view's own binding for it from running, so the line pastes itself, into the
+// secret at the cursor.
+TEST_F(HiddenTextGuard, ShiftInsertPastesAtAPrompt) {
+  for (int hidden : {1, 0}) {
+    // Another test's program on the shared display may take the primary selection meanwhile:
+    // the paste is tried again (three times at most).
+    for (int attempt = 0; attempt < 3 && held() != "apastedb"; attempt++) {
+      line->show_text();
+      line->Clear();
+      if (hidden) line->hide_text();
+      type("ab");
+      key(GDK_KEY_Left);
+      set_clipboard_data("pasted");
+      key(GDK_KEY_Insert, GDK_SHIFT_MASK);
+    }
+    EXPECT_EQ(held(), "apastedb") << (hidden ? "hidden" : "shown");
+  }
 }
 
 // Neither a click of any button (a triple click selects the line, the right button opens the

@@ -1,0 +1,64 @@
+#include "toolkit/held_presses.h"
+
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
+#endif
+
+bool vesk_held_presses::press::operator==(const press &other) const {
+  return type == other.type && time == other.time && code == other.code &&
+         hardware == other.hardware && state == other.state;
+}
+
+int vesk_held_presses::press_of(const GdkEvent *event, press *out) {
+#ifdef __WXGTK3__
+  if (!event) return 0;
+  *out = press();
+  out->type = event->type;
+  out->time = gdk_event_get_time(event);
+  if (event->type == GDK_KEY_PRESS) {
+    out->code = event->key.keyval;
+    out->hardware = event->key.hardware_keycode;
+    out->state = event->key.state;
+    return 1;
+  }
+  if (event->type == GDK_BUTTON_PRESS) {
+    out->code = event->button.button;
+    out->state = event->button.state;
+    return 1;
+  }
+#endif
+  return 0;
+}
+
+void vesk_held_presses::input_held(const GdkEvent *event) {
+  held_press held;
+  if (!press_of(event, &held.key)) return;
+  // Held again by a later paste, a press keeps the side it was typed for.
+  for (const held_press &p : presses)
+    if (p.key == held.key) return;
+  held.origin.side = side_now;
+  held.origin.paste = pastes;
+  presses.push_back(held);
+}
+
+input_origin vesk_held_presses::take_current() {
+  input_origin now;
+  now.side = side_now;
+#ifdef __WXGTK3__
+  GdkEvent *event = gtk_get_current_event();
+  press key;
+  const int is_press = press_of(event, &key);
+  if (event) gdk_event_free(event);
+  if (!is_press) return now;
+  // Held presses are handled in their order, before anything typed after them: those before the
+  // one found went elsewhere, and a press not held means that all of them have been handled.
+  for (size_t i = 0; i < presses.size(); i++) {
+    if (presses[i].key == key) {
+      presses.erase(presses.begin(), presses.begin() + long(i));
+      return presses.front().origin;
+    }
+  }
+  presses.clear();
+#endif
+  return now;
+}
