@@ -335,7 +335,9 @@ int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason)
     return 0;
   }
   int error;
-  return make_directories(path, mode, reason, &error);
+  if (make_directories(path, mode, reason, &error)) return 1;
+  errno = error;
+  return 0;
 }
 
 int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_string_buffer *reason,

@@ -45,7 +45,8 @@ int vesk_append_directory_spelling(vesk_string_buffer &out, const char *path);
 // named as vesk_append_directory_spelling spells it. 1 when all of them exist afterwards as
 // directories, and for an empty path, which names none. 0 when one cannot be made, or exists
 // but is not a directory, or the path is too long to build (over 5999 characters): the path
-// that failed is appended to reason. A null path gives 0 and a sanity report.
+// that failed is appended to reason, and errno tells why. A null path gives 0 and a sanity
+// report.
 int vesk_recursive_mkdir(const char *path, int mode, vesk_string_buffer *reason);
 
 // Makes the directory (parents too) with the mode and proves it usable: it must be ours alone,

@@ -5,6 +5,7 @@
 
 #include "foundation/library_notify.h"
 #include "net/dns_cache.h"
+#include "net/net_errors.h"
 #include "sound/http/http_message_engine.h"
 #include "sound/http/sha256_stream.h"
 
@@ -14,15 +15,17 @@ void notify_download(const char *text, int level) {
   app_hook_library_notify(text, level, NOTIFY_MODULE_VESK_HTTP_DOWNLOAD);
 }
 
-// A failure to reach the server, named with the host and port that were tried.
-void notify_download_target(const char *what, const std::string &host, int port) {
-  vesk_fixed_string text(what);
-  text.append(" for host '");
-  text.append(host.c_str());
-  text.append("', port ");
-  text.append_int(port);
-  text.append(".");
-  notify_download(text.data(), NOTIFY_PWARN);
+// " for host 'HOST', port PORT": the host and port a failure to reach the server tried.
+std::string target_text(const std::string &host, int port) {
+  return " for host '" + host + "', port " + std::to_string(port);
+}
+
+// A text the web host sent, as a log line shows it: control bytes and bytes above 126 as '?'.
+std::string printable(const char *text) {
+  std::string shown;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
+    shown += *p < 32 || *p > 126 ? '?' : static_cast<char>(*p);
+  return shown;
 }
 
 int64_t monotonic_ms() {
@@ -87,21 +90,33 @@ int vesk_http_downloader::close_output(output_end end) {
   }
   std::string error;
   if (output.commit(error)) return 1;
-  report_unkept_file();
+  report_unkept_file(error);
   return 0;
 }
 
-void vesk_http_downloader::report_unkept_file() {
+void vesk_http_downloader::report_unkept_file(const std::string &error) {
   vesk_fixed_string text("Error in vesk_http_downloader::download(), unable to keep file '");
   text.append(destination_file.data());
   text.append("': ");
   text.append(output.reason().c_str());
   text.append(".");
-  notify_download(text.data(), NOTIFY_SOFTFAIL);
+  note_failure(text.data(), NOTIFY_SOFTFAIL, error);
 }
 
-int vesk_http_downloader::fail(const char *text, int level) {
-  if (text) notify_download(text, level);
+void vesk_http_downloader::note_failure(const char *text, int level, const std::string &reason) {
+  if (failure_reason.empty()) failure_reason = reason;
+  if (text && report_failures) notify_download(text, level);
+}
+
+std::string vesk_http_downloader::received_text() const {
+  if (!response_started_) return "";
+  std::string text = " after " + std::to_string(received_bytes);
+  if (expected_bytes >= 0) text += " of " + std::to_string(expected_bytes);
+  return text + " bytes";
+}
+
+int vesk_http_downloader::fail(const char *text, int level, const std::string &reason) {
+  note_failure(text, level, reason);
   socket.close();
   close_output(output_end::drop);
   return 0;
@@ -115,14 +130,18 @@ int vesk_http_downloader::transfer(const char *host, const char *path) {
         NOTIFY_SANITY);
     return 0;
   }
+  failure_reason.clear();
   // Without a resolved address the socket address is all zero, which the system would take
   // for this machine.
   if (!address_resolved) {
-    notify_download_target("Error in vesk_http_downloader::download(), host address not resolved",
-                           host_name, port);
+    const std::string target = target_text(host_name, port);
+    note_failure(("Error in vesk_http_downloader::download(), host address not resolved" + target +
+                  ".").c_str(),
+                 NOTIFY_PWARN, "host address not resolved" + target);
     return 0;
   }
   message_done = 0;
+  response_started_ = 0;
   output.drop();
   received_bytes = 0;
   expected_bytes = -1;
@@ -132,8 +151,9 @@ int vesk_http_downloader::transfer(const char *host, const char *path) {
     socket.disable_ssl();
   if (socket.blocking_connect(&address, port, wait_ms) != 1) {
     socket.close();
-    notify_download_target("Error in vesk_http_downloader::download(), connect failed", host_name,
-                           port);
+    const std::string target = target_text(host_name, port);
+    note_failure(("Error in vesk_http_downloader::download(), connect failed" + target + ".").c_str(),
+                 NOTIFY_PWARN, "connect failed" + target);
     return 0;
   }
 
@@ -147,7 +167,7 @@ int vesk_http_downloader::transfer(const char *host, const char *path) {
   engine.close_requested = 1;
   if (!engine.start_http_GET(host, path))
     return fail("Error in vesk_http_downloader::download(), unable to start HTTP GET?",
-                NOTIFY_SOFTFAIL);
+                NOTIFY_SOFTFAIL, "unable to start the request");
   if (!send_request(engine)) return 0;
   return receive_response(engine);
 }
@@ -159,20 +179,22 @@ int vesk_http_downloader::send_request(vesk_http_data_processor_oline &engine) {
     int n = engine.get_tx_data(buffer, sizeof buffer);
     if (n < 0)
       return fail("Error in vesk_http_downloader::download(), unable to start HTTP GET?",
-                  NOTIFY_SOFTFAIL);
+                  NOTIFY_SOFTFAIL, "unable to start the request");
     if (n == 0) break;
     int done = 0;
     while (done < n) {
       int written = socket.blocking_write(buffer + done, n - done, wait_ms);
       if (written < 0)
         return fail("Error in vesk_http_downloader::download(), blocking write failed.",
-                    NOTIFY_SOFTFAIL);
+                    NOTIFY_SOFTFAIL,
+                    std::string("unable to send the request: ") +
+                        vesk_network_error_text(socket.last_write_error));
       if (written > 0) {
         done += written;
         last_progress = monotonic_ms();
       } else if (monotonic_ms() - last_progress >= stall_limit_ms) {
         return fail("Error in vesk_http_downloader::download(), blocking write failed.",
-                    NOTIFY_SOFTFAIL);
+                    NOTIFY_SOFTFAIL, "unable to send the request: the web host takes nothing");
       }
     }
   }
@@ -185,10 +207,10 @@ int vesk_http_downloader::receive_response(vesk_http_data_processor_oline &engin
   while (socket.get_state() != TCP_SOCKET_UNCONNECTED) {
     int64_t idle = monotonic_ms() - last_data;
     if (idle >= stall_limit_ms) {
-      vesk_fixed_string text("Error in vesk_http_downloader::download(), nothing received for ");
-      text.append_int(static_cast<int>(idle / 1000));
-      text.append(" seconds, giving up.");
-      return fail(text.data(), NOTIFY_SOFTFAIL);
+      const std::string silence =
+          "nothing received for " + std::to_string(idle / 1000) + " seconds";
+      return fail(("Error in vesk_http_downloader::download(), " + silence + ", giving up.").c_str(),
+                  NOTIFY_SOFTFAIL, silence + received_text());
     }
     int wait = wait_ms;
     if (stall_limit_ms - idle < wait) wait = static_cast<int>(stall_limit_ms - idle);
@@ -200,25 +222,28 @@ int vesk_http_downloader::receive_response(vesk_http_data_processor_oline &engin
       if (result < 0 && message_done) break;
       if (result < 0)
         return fail("Error in vesk_http_downloader::download(), http data fetch failed.",
-                    NOTIFY_SOFTFAIL);
+                    NOTIFY_SOFTFAIL, "the web host's response is not valid HTTP");
       if (result == 0) break;
       continue;
     }
     if (n == 0) continue;
     if (socket.last_read_error == 0) break;
     int all_received = received_bytes == expected_bytes;
+    const std::string broken = std::string("the connection failed (") +
+                               vesk_network_error_text(socket.last_read_error) + ")" +
+                               received_text();
     if (destination_file.length() == 0) {
       return fail(all_received ? "Error in vesk_http_downloader::download(), blocking read failed "
                                  "but all data received."
                                : "Error in vesk_http_downloader::download(), blocking read failed, "
                                  "not all bytes read.",
-                  NOTIFY_SOFTFAIL);
+                  NOTIFY_SOFTFAIL, broken);
     }
     if (all_received) {
-      notify_download(
+      note_failure(
           "Error in vesk_http_downloader::download(), blocking read failed but file seems ok.  "
           "Keeping file.",
-          NOTIFY_SOFTFAIL);
+          NOTIFY_SOFTFAIL, broken);
       socket.close();
       close_output(output_end::keep);
       return 0;
@@ -226,7 +251,7 @@ int vesk_http_downloader::receive_response(vesk_http_data_processor_oline &engin
     return fail(
         "Error in vesk_http_downloader::download(), blocking read failed, unknown file state.  "
         "Deleting file.",
-        NOTIFY_SOFTFAIL);
+        NOTIFY_SOFTFAIL, broken);
   }
   socket.close();
   if (!message_done) {
@@ -240,7 +265,8 @@ int vesk_http_downloader::receive_response(vesk_http_data_processor_oline &engin
       return fail(
           "Error in vesk_http_downloader::download(), connection closed before the response was "
           "complete.",
-          NOTIFY_SOFTFAIL);
+          NOTIFY_SOFTFAIL,
+          "the connection closed before the response was complete" + received_text());
   }
   return close_output(output_end::keep);
 }
@@ -248,6 +274,17 @@ int vesk_http_downloader::receive_response(vesk_http_data_processor_oline &engin
 void vesk_http_downloader::callback_connection_close(vesk_http_data_processor_oline *,
                                                      void *context) {
   static_cast<vesk_http_downloader *>(context)->socket.close();
+}
+
+int vesk_http_downloader::body_fits() {
+  if (max_body_bytes < 0 || expected_bytes <= max_body_bytes) return 1;
+  note_failure(
+      "Warning in vesk_http_downloader::callback_message_received(), response larger than "
+      "expected.  Aborting download.",
+      NOTIFY_SOFTFAIL,
+      "the web host sends " + std::to_string(expected_bytes) + " bytes, more than the " +
+          std::to_string(max_body_bytes) + " expected");
+  return 0;
 }
 
 int vesk_http_downloader::callback_message_received(vesk_http_data_processor_oline *engine,
@@ -263,13 +300,9 @@ int vesk_http_downloader::callback_message_received(vesk_http_data_processor_oli
   }
   self->received_bytes = 0;
   self->expected_bytes = engine->content_length;
-  if (self->max_body_bytes >= 0 && engine->content_length > self->max_body_bytes) {
-    notify_download(
-        "Warning in vesk_http_downloader::callback_message_received(), response larger than "
-        "expected.  Aborting download.",
-        NOTIFY_SOFTFAIL);
-    return 0;
-  }
+  // What the web host answered instead of the file.
+  const std::string answer = "the web host answered " + std::to_string(engine->status_code) +
+                             " " + printable(engine->reason_phrase);
   if (self->destination_file.length()) {
     if (engine->status_code != 200) {
       vesk_fixed_string text(
@@ -277,9 +310,10 @@ int vesk_http_downloader::callback_message_received(vesk_http_data_processor_oli
           "file '");
       text.append(self->destination_file.data());
       text.append("'.  Aborting download.");
-      notify_download(text.data(), NOTIFY_SOFTFAIL);
+      self->note_failure(text.data(), NOTIFY_SOFTFAIL, answer);
       return 0;
     }
+    if (!self->body_fits()) return 0;
     std::string error;
     if (!self->output.open(self->destination_file.data(), VESK_ORDINARY_FILE_MODE,
                            vesk_whole_file_rule::renew, error)) {
@@ -288,18 +322,21 @@ int vesk_http_downloader::callback_message_received(vesk_http_data_processor_oli
           "file '");
       text.append(self->destination_file.data());
       text.append("'.  Aborting download.");
-      notify_download(text.data(), NOTIFY_SOFTFAIL);
+      self->note_failure(text.data(), NOTIFY_SOFTFAIL, error);
       return 0;
     }
+    self->response_started_ = 1;
     return 1;
   }
   if (engine->status_code != 200) {
-    notify_download(
+    self->note_failure(
         "Warning in vesk_http_downloader::callback_message_received(), download failed in "
         "callback mode.",
-        NOTIFY_SOFTFAIL);
+        NOTIFY_SOFTFAIL, answer);
     return 0;
   }
+  if (!self->body_fits()) return 0;
+  self->response_started_ = 1;
   return 1;
 }
 
@@ -310,11 +347,11 @@ int vesk_http_downloader::callback_message_complete(vesk_http_data_processor_oli
   if (self->output.file()) {
     std::string error;
     if (!self->output.commit(error)) {
-      notify_download(
+      self->note_failure(
           "Warning in vesk_http_downloader::callback_content_data_received(), unable to write all "
           "data to disk.  Bailing.",
-          NOTIFY_SOFTFAIL);
-      self->report_unkept_file();
+          NOTIFY_SOFTFAIL, error);
+      self->report_unkept_file(error);
       return 0;
     }
   }
@@ -328,10 +365,12 @@ int vesk_http_downloader::callback_content_data_received(vesk_http_data_processo
   auto *self = static_cast<vesk_http_downloader *>(context);
   if (length < 1 || self->message_done) return 0;
   if (self->max_body_bytes >= 0 && length > self->max_body_bytes - self->received_bytes) {
-    notify_download(
+    self->note_failure(
         "Warning in vesk_http_downloader::callback_content_data_received(), response larger than "
         "expected.  Bailing.",
-        NOTIFY_SOFTFAIL);
+        NOTIFY_SOFTFAIL,
+        "the web host sends more than the " + std::to_string(self->max_body_bytes) +
+            " bytes expected");
     return 0;
   }
   if (self->received_bytes == 0 && self->progress_callback)
@@ -339,17 +378,22 @@ int vesk_http_downloader::callback_content_data_received(vesk_http_data_processo
   int result;
   if (self->data_callback) {
     result = self->data_callback(self->callback_context, data, length);
+    if (!result) self->note_failure(nullptr, 0, "the receiver of the body refused it");
   } else if (!self->output.file()) {
-    notify_download(
+    self->note_failure(
         "Warning in vesk_http_downloader::callback_content_data_received(), attempt to download "
         "data via callback, only no callback set.",
-        NOTIFY_SOFTFAIL);
+        NOTIFY_SOFTFAIL, "no file to write the body into");
     return 0;
   } else if (fwrite(data, 1, length, self->output.file()) != static_cast<size_t>(length)) {
-    notify_download(
+    // The whole file kept the write's error: its commit fails with the file and the reason, and
+    // drops what was written.
+    std::string error;
+    self->output.commit(error);
+    self->note_failure(
         "Warning in vesk_http_downloader::callback_content_data_received(), unable to write all "
         "data to disk.  Bailing.",
-        NOTIFY_SOFTFAIL);
+        NOTIFY_SOFTFAIL, error);
     return 0;
   } else {
     result = 1;

@@ -13,7 +13,9 @@
 //
 // One downloader serves one transfer on its caller's thread: construct, set the callbacks,
 // set_connection, download, destroy. Diagnostics go to app_hook_library_notify with module
-// vesk_http_download (110).
+// vesk_http_download (110). Every failed download also leaves why in failure_reason, for a
+// caller that tells it in its own words (the updater names the sound file it was for); such a
+// caller clears report_failures, and the failure is then its one line in the log.
 #pragma once
 
 #include <netinet/in.h>
@@ -91,6 +93,13 @@ class vesk_http_downloader {
   // When not negative, a body larger than this fails the transfer (a server cannot fill the
   // disk with a file the caller knows the size of).
   int max_body_bytes = -1;
+  // 0: a failed transfer is not logged here; the caller tells failure_reason. Misuse (a null
+  // host, path or file, no way to deliver the body) is logged all the same.
+  int report_failures = 1;
+  // Why the last download failed, without the downloader's name: what the web host did ("the
+  // web host answered 404 Not Found", its sizes) or which file could not be written and the
+  // system's reason. Empty while none failed.
+  std::string failure_reason;
 
  private:
   int transfer(const char *host, const char *path);
@@ -103,8 +112,19 @@ class vesk_http_downloader {
   };
   // 0 when a file to keep could not be put in place, else 1.
   int close_output(output_end end);
-  // Logs which output file could not be put in place, and why.
-  void report_unkept_file();
-  // Ends a failed transfer: socket closed, the output dropped. Returns 0.
-  int fail(const char *text, int level);
+  // Logs which output file could not be put in place, and why (error: the whole file's text).
+  void report_unkept_file(const std::string &error);
+  // Keeps why the transfer failed (the first reason stays: what a callback found comes before
+  // the engine's refusal that follows from it) and logs text unless the caller tells it.
+  void note_failure(const char *text, int level, const std::string &reason);
+  // Ends a failed transfer: socket closed, the output dropped, the reason kept. Returns 0.
+  int fail(const char *text, int level, const std::string &reason);
+  // 0 (told) when the response's length is more than max_body_bytes allows.
+  int body_fits();
+  // For a reason: " after N of M bytes" (or " after N bytes" without a length) once a 200
+  // response has begun; nothing before.
+  std::string received_text() const;
+
+  // 1 once a 200 response was accepted for this transfer.
+  int response_started_ = 0;
 };

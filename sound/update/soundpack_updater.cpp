@@ -197,6 +197,7 @@ int vesk_soundpack_updater::run_update(const char *server, const char *root,
   vesk_updater engine;
   engine.verbose = verbose;
   engine.message_callback = message_callback;
+  engine.failure_callback = failure_callback;
   engine.callback_context = nullptr;
   engine.stall_limit_ms = stall_limit_ms;
   if (!engine.set_destination_directory(destination)) {
@@ -245,6 +246,10 @@ void vesk_soundpack_updater::tell_manifest_failure(const vesk_updater &engine,
 
 void vesk_soundpack_updater::message_callback(void *, const char *text) {
   if (debug_level > 2) debug_printf("%s\n", text);
+}
+
+void vesk_soundpack_updater::failure_callback(void *, const char *text) {
+  if (debug_level > 0) debug_printf("%s\n", text);
 }
 
 void vesk_soundpack_updater::progress_callback(void *context, double done, double total) {

@@ -7,7 +7,9 @@
 // A pass that cannot save the soundpack's manifest fails (and the next comes retry_delay_seconds
 // later): its message, with the file and the reason, goes to the log at every debug level above
 // 0, and the player is told once through manifest_notice, which runs on the main-loop thread (a
-// delayed event), and told again only after a pass has saved the manifest since.
+// delayed event), and told again only after a pass has saved the manifest since. Each file a
+// pass could not fetch, check or put in place is told in one line with its reason at every debug
+// level above 0 (failure_callback), whatever else of the pass is written only above 2.
 //
 // Ownership: the owner creates the object with new, configures it and calls start; from then
 // on the thread owns it and deletes it when it ends. request_stop is the owner's last access;
@@ -66,6 +68,7 @@ class vesk_soundpack_updater {
   static int threads_running();
 
   static void message_callback(void *context, const char *text);
+  static void failure_callback(void *context, const char *text);
   static void progress_callback(void *context, double done, double total);
   static void file_progress_callback(void *context, int received, int expected);
 

@@ -127,11 +127,19 @@ int vesk_updater::check_temporary_file() {
   if (!temporary_file_path) return 0;
   if (!vesk_recursive_mkdir(temporary_file_path, DIRECTORY_MODE, nullptr)) return 0;
   // Made anew as a download makes it, empty: what is at the name is replaced, never followed.
+  // Then removed again: the check leaves no file behind, nor whatever was left at the name.
   vesk_whole_file file;
   std::string error;
-  return file.open(temporary_file_path, VESK_ORDINARY_FILE_MODE, vesk_whole_file_rule::renew,
-                   error) &&
-         file.commit(error);
+  if (!file.open(temporary_file_path, VESK_ORDINARY_FILE_MODE, vesk_whole_file_rule::renew,
+                 error) ||
+      !file.commit(error))
+    return 0;
+  remove_work_file();
+  return 1;
+}
+
+void vesk_updater::remove_work_file() {
+  if (temporary_file_path) vesk_unlink(temporary_file_path);
 }
 
 int vesk_updater::load_manifest(const char *path) {
@@ -175,7 +183,21 @@ void vesk_updater::refuse_name(const char *name, const char *why) {
   if (++names_refused > LIST_REFUSALS_TOLD) return;
   vesk_fixed_string shown;
   mzu_append_shown_name(shown, vesk_shown_beginning(name, LIST_REFUSAL_SHOWN_LENGTH).c_str());
-  message("Unable to update file '%s' - %s.", shown.data(), why);
+  file_failed(shown.data(), why);
+}
+
+void vesk_updater::file_failed(const char *shown, const std::string &why) {
+  vesk_fixed_string text("Unable to update file '");
+  text.append(shown);
+  text.append("' - ");
+  text.append(why.c_str());
+  text.append(".");
+  failure_line(text.data());
+}
+
+void vesk_updater::failure_line(const char *text) {
+  message_fn tell = failure_callback ? failure_callback : message_callback;
+  if (tell) tell(callback_context, text);
 }
 
 int vesk_updater::should_download(const mzu_file_manifest_entry *remote) {
@@ -246,8 +268,11 @@ void vesk_updater::download_progress_relay(void *context, int received, int expe
 }
 
 int vesk_updater::download_file(const char *server, const char *remote_root, const char *name,
-                                int expected_size, vesk_sha256_stream *digest, int *received) {
+                                int expected_size, vesk_sha256_stream *digest, int *received,
+                                std::string *failure) {
   vesk_http_downloader downloader;
+  // A failed file is told once, by update_files, with the downloader's reason.
+  downloader.report_failures = 0;
   downloader.set_connection(host_, port_, 0);
   downloader.progress_callback = download_progress_relay;
   downloader.callback_context = this;
@@ -260,6 +285,7 @@ int vesk_updater::download_file(const char *server, const char *remote_root, con
   if (verbose) message("Starting download of file '%s'.", path.data());
   int ok = downloader.download(server, path.data(), temporary_file_path);
   *received = downloader.received_bytes;
+  if (failure) *failure = downloader.failure_reason;
   return ok;
 }
 
@@ -309,7 +335,7 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
     // The directories made for this entry go again when it fails; those there before stay.
     const int made_from = first_missing_directory(local, name_start);
     if (!vesk_recursive_mkdir(local.data(), DIRECTORY_MODE, nullptr)) {
-      message("Unable to update file '%s' - cannot create directory.", shown.data());
+      file_failed(shown.data(), std::string("cannot create directory: ") + strerror(errno));
       remove_made_directories(local, made_from);
       local_errors++;
       continue;
@@ -324,33 +350,47 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
     }
     vesk_sha256_stream digest;
     int received = 0;
-    int ok = download_file(server, remote_root, entry->name, entry->size, &digest, &received);
+    std::string failure;
+    int ok = download_file(server, remote_root, entry->name, entry->size, &digest, &received,
+                           &failure);
     bytes_done += entry->size;
     if (verbose) message("Received %10.0f / %10.0f bytes.", bytes_done, total_bytes);
     if (ok) {
       // What arrived must be the file the list names; a hash of SHA-256 length is checked.
-      int matches = received == entry->size;
-      if (matches && strlen(entry->hash) == SHA256_HEX_LENGTH) {
+      std::string mismatch;
+      if (received != entry->size) {
+        mismatch = std::to_string(received) + " bytes arrived where " +
+                   std::to_string(entry->size) + " are listed";
+      } else if (strlen(entry->hash) == SHA256_HEX_LENGTH) {
         vesk_fixed_string hex;
-        matches = digest.append_hex(hex) && strcmp(hex.data(), entry->hash) == 0;
+        if (!digest.append_hex(hex))
+          mismatch = "its SHA-256 could not be computed";
+        else if (strcmp(hex.data(), entry->hash) != 0) {
+          vesk_fixed_string listed;
+          mzu_append_shown_name(listed, entry->hash);
+          mismatch = std::string("its SHA-256 is ") + hex.data() + " where " + listed.data() +
+                     " is listed";
+        }
       }
-      if (!matches) {
-        message("Unable to update file '%s' - downloaded file does not match its checksum.",
-                shown.data());
-        vesk_unlink(temporary_file_path);
+      if (!mismatch.empty()) {
+        file_failed(shown.data(), "downloaded file does not match its checksum: " + mismatch);
+        remove_work_file();
         remove_made_directories(local, made_from);
         download_failures++;
         continue;
       }
     }
     if (!ok) {
-      message("Unable to update file '%s' - download failed.", shown.data());
+      file_failed(shown.data(), "download failed: " + failure);
+      // A body kept after a read that failed at its very end is no file of the list's either.
+      remove_work_file();
       remove_made_directories(local, made_from);
       download_failures++;
     } else if (rename(temporary_file_path, local.data()) != 0) {
       // rename replaces the old version in one step, so the real name never holds a partial
       // file and is never missing in between.
-      message("Unable to update file '%s' - cannot write new version.", shown.data());
+      file_failed(shown.data(), std::string("cannot write new version: ") + strerror(errno));
+      remove_work_file();
       remove_made_directories(local, made_from);
       local_errors++;
     } else {
@@ -362,7 +402,9 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
     }
     if (delay_between_files_ms > 0) vesk_sleep_ms(delay_between_files_ms);
   }
-  if (names_refused > 0) message("File names refused: %d in all.", names_refused);
+  // The count stands for the refused names beyond those told: it is told as they are.
+  if (names_refused > 0)
+    failure_line(("File names refused: " + std::to_string(names_refused) + " in all.").c_str());
   save_manifest_at_end();
   return manifest_save_error.empty() ? UPDATER_OK : UPDATER_MANIFEST_NOT_SAVED;
 }

@@ -8,6 +8,10 @@
 // refused, and so are those the system cannot name there (path or file name too long), before
 // anything is fetched for them. A pass tells the first few refused names and then their count.
 //
+// Each file that cannot be fetched, checked or put in place is told once, with the reason (the
+// system's error, what the web host did, or the sizes and checksums that differ), through
+// failure_callback; the work file of the download is never left behind.
+//
 // One engine serves one pass on its caller's thread, which it blocks in its HTTP transfers. It
 // reports only through the callbacks. A manifest that cannot be saved ends the pass (no further
 // file is fetched) with UPDATER_MANIFEST_NOT_SAVED after the message, which names the file and
@@ -70,7 +74,7 @@ class vesk_updater {
   vesk_updater &operator=(const vesk_updater &) = delete;
 
   // Each stores a copy of the path. 1 when the directory exists or was made (0700) and is
-  // writable / the temporary file can be created; else 0.
+  // writable / the temporary file can be created (it is made and removed again); else 0.
   int set_destination_directory(const char *path);
   int set_temporary_file(const char *path);
   int check_temporary_file();
@@ -84,9 +88,11 @@ class vesk_updater {
   int run_update(const char *server, const char *remote_root, const char *remote_list_name);
 
   int update_files(const char *server, const char *remote_root, vesk_pointer_array &selection);
-  // Into the temporary file; a body larger than expected_size (when not negative) fails.
+  // Into the temporary file; a body larger than expected_size (when not negative) fails. On
+  // failure *failure (when not null) says why.
   int download_file(const char *server, const char *remote_root, const char *name,
-                    int expected_size, vesk_sha256_stream *digest, int *received);
+                    int expected_size, vesk_sha256_stream *digest, int *received,
+                    std::string *failure = nullptr);
   int file_differs(const mzu_file_manifest_entry *remote);
   int should_download(const mzu_file_manifest_entry *remote);
   void save_manifest_if_due();
@@ -98,6 +104,13 @@ class vesk_updater {
   // Counts a refused name as a local error; the first LIST_REFUSALS_TOLD of the pass are told,
   // each by its beginning, and update_files ends with a line counting all of them.
   void refuse_name(const char *name, const char *why);
+  // Tells a file that was not updated: "Unable to update file 'SHOWN' - WHY." through
+  // failure_callback, or message_callback when none is set.
+  void file_failed(const char *shown, const std::string &why);
+  // A line of the files that were not updated, as file_failed sends it.
+  void failure_line(const char *text);
+  // Removes the download's work file, whatever is at its name (it is the engine's own name).
+  void remove_work_file();
   static void download_progress_relay(void *context, int received, int expected);
   // Passes printf-style text to message_callback.
   void message(const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -117,6 +130,9 @@ class vesk_updater {
   file_progress_fn file_progress_callback = nullptr;
   progress_fn progress_callback = nullptr;
   message_fn message_callback = nullptr;
+  // The lines of the files that were not updated (file_failed, and the count of refused
+  // names); null: message_callback.
+  message_fn failure_callback = nullptr;
   filter_fn filter_callback = nullptr;
   int files_loaded = 0;
   int files_after_prune = 0;

@@ -224,4 +224,55 @@ TEST_F(HttpDownloader, AFailedConnectNamesTheHostAndPortTried) {
   EXPECT_TRUE(notify_capture_contains(line.c_str()));
 }
 
+// Every failed download leaves why in failure_reason (what the web host did, the sizes, or the
+// file and the system's reason); a caller that tells it itself clears report_failures, and the
+// downloader then logs nothing of it.
+TEST_F(HttpDownloader, EachFailureSaysWhyAndAQuietOneLogsNothing) {
+  const std::string out = local.file("out.bin");
+  struct {
+    const char *path;
+    int max_body_bytes;
+    int disk_full;
+    std::string reason;
+  } cases[] = {
+      {"/404/a.bin", -1, 0, "the web host answered 404 Not Found"},
+      {"/truncate/a.bin", -1, 0,
+       "the connection closed before the response was complete after 10000 of 20000 bytes"},
+      {"/a.bin", 19999, 0, "the web host sends 20000 bytes, more than the 19999 expected"},
+      {"/chunked/a.bin", 19999, 0, "the web host sends more than the 19999 bytes expected"},
+      {"/nolength/a.bin", 19999, 0, "the web host sends more than the 19999 bytes expected"},
+      {"/a.bin", -1, 1, "unable to write " + out + ": No space left on device"},
+      {"/stall/a.bin", -1, 0, "nothing received for 0 seconds after 3 of 20000 bytes"},
+  };
+  for (int quiet = 0; quiet < 2; quiet++) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.path) + (quiet ? ", quiet" : "") + (c.disk_full ? ", disk full" : ""));
+      notify_capture_clear();
+      vesk_http_downloader d;
+      d.report_failures = !quiet;
+      d.max_body_bytes = c.max_body_bytes;
+      d.stall_limit_ms = 400;
+      ASSERT_EQ(1, d.set_connection("127.0.0.1", peer.port, 0));
+      if (c.disk_full) vesk_whole_file::fail_writes_with(ENOSPC, "out.bin");
+      const int result = d.download(peer.authority().c_str(), c.path, out.c_str());
+      vesk_whole_file::fail_writes_with(0);
+      EXPECT_EQ(0, result);
+      EXPECT_EQ(c.reason, d.failure_reason);
+      EXPECT_FALSE(file_exists(out));
+      if (quiet)
+        EXPECT_EQ("", captured_lines());
+      else
+        EXPECT_NE("", captured_lines());
+    }
+  }
+  // A download that succeeds says nothing of an earlier failure.
+  vesk_http_downloader d;
+  ASSERT_EQ(1, d.set_connection("127.0.0.1", peer.port, 0));
+  d.max_body_bytes = 19999;
+  EXPECT_EQ(0, d.download(peer.authority().c_str(), "/a.bin", out.c_str()));
+  d.max_body_bytes = -1;
+  EXPECT_EQ(1, d.download(peer.authority().c_str(), "/a.bin", out.c_str()));
+  EXPECT_EQ("", d.failure_reason);
+}
+
 }  // namespace

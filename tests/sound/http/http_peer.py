@@ -15,7 +15,11 @@ named by the rest of the path:
   /reset/<file>      chunked with a Content-Length as well, the whole file in one chunk, then a
                      reset instead of the last chunk: every byte the length names has come, the
                      body has not ended
-A file whose name begins with "truncate." is always answered as under /truncate/.
+  /hold/<file>       Content-Length and the first half of the body, then "held <file>" in
+                     requests.log; the rest once a file named "release" is in the directory (or
+                     after 300 s): a test changes what it likes while a download is under way
+A file whose name begins with "truncate." is always answered as under /truncate/, one whose name
+begins with "hold." as under /hold/.
 Prints "port=N" once it listens. Every request line is appended to requests.log in the directory.
 """
 import os
@@ -24,6 +28,7 @@ import socketserver
 import struct
 import sys
 import threading
+import time
 import urllib.parse
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
@@ -48,7 +53,7 @@ class Handler(socketserver.BaseRequestHandler):
         pieces = path.lstrip("/").split("/", 1)
         mode, rest = (pieces[0], pieces[1]) if len(pieces) == 2 else ("", pieces[0])
         if mode not in ("404", "truncate", "cut", "chunked", "nolength", "stall", "overflow",
-                        "reset"):
+                        "reset", "hold"):
             mode, rest = "", path.lstrip("/")
         full = os.path.abspath(os.path.join(ROOT, rest))
         if not full.startswith(ROOT + os.sep) or not os.path.isfile(full) or mode == "404":
@@ -59,6 +64,8 @@ class Handler(socketserver.BaseRequestHandler):
         ok = b"HTTP/1.1 200 OK\r\n"
         if os.path.basename(full).startswith("truncate."):
             mode = "truncate"
+        if os.path.basename(full).startswith("hold."):
+            mode = "hold"
         if mode == "":
             conn.sendall(ok + b"Content-Length: %d\r\n\r\n" % len(body) + body)
         elif mode == "truncate":
@@ -86,6 +93,18 @@ class Handler(socketserver.BaseRequestHandler):
             # Closed with a reset (no linger), which the client reads as a failed read.
             conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             conn.close()
+        elif mode == "hold":
+            half = len(body) // 2
+            conn.sendall(ok + b"Content-Length: %d\r\n\r\n" % len(body) + body[:half])
+            with LOG_LOCK:
+                with open(os.path.join(ROOT, "requests.log"), "a") as log:
+                    log.write("held %s\n" % rest)
+            release = os.path.join(ROOT, "release")
+            for _ in range(6000):
+                if os.path.exists(release):
+                    break
+                time.sleep(0.05)
+            conn.sendall(body[half:])
         elif mode == "overflow":
             conn.sendall(ok + b"Transfer-Encoding: chunked\r\n\r\n1000000000000000000\r\nabc")
             while conn.recv(4096):

@@ -27,6 +27,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/notify_capture.h"
 #include "tests/support/ordinary_user.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/test_deadline.h"
 
 namespace {
@@ -258,6 +259,8 @@ TEST(SoundpackUpdater, ThreadMirrorsTheSiteAndARestartFetchesOnlyTheList) {
   EXPECT_EQ(1, count_of(requests, "\"GET ")) << requests;
   EXPECT_EQ(1, count_of(requests, "\"GET /soundpack/file_manifest_audio.txt.gz HTTP/1.1\" 200"))
       << requests;
+  // Its check of the download's work file leaves none behind.
+  EXPECT_FALSE(file_exists(soundpack + "/tmp/update.tmp"));
 }
 
 TEST(SoundpackUpdater, APassWritesNothingToTheLogAtTheStartLevel) {
@@ -279,6 +282,137 @@ TEST(SoundpackUpdater, APassWritesNothingToTheLogAtTheStartLevel) {
   // A failed pass too: its one line is the thread's "Soundpack update failed?".
   EXPECT_EQ(0, pass_with("127.0.0.1:notaport"));
   EXPECT_EQ("", log.text());
+}
+
+// One pass of the updater as its thread runs it, on the soundpack directory pack (ending in '/'),
+// at the debug level in force: 1 when the pass succeeded.
+int updater_pass(const std::string &server, const std::string &pack) {
+  vesk_soundpack_updater updater;
+  return updater.run_update(server.c_str(), "/soundpack", LIST_NAME, pack.c_str(),
+                            (pack + "update_manifest.lst").c_str(),
+                            (pack + "update_exclude.lst").c_str(),
+                            (pack + "tmp/update.tmp").c_str());
+}
+
+// What the downloader logged of its own (module vesk_http_download), a line each.
+std::string downloader_lines() {
+  std::string lines;
+  for (const auto &line : notify_captured())
+    if (line.module_id == NOTIFY_MODULE_VESK_HTTP_DOWNLOAD) lines += line.text + "\n";
+  return lines;
+}
+
+// At the start level each file that could not be fetched or checked is one line in the log,
+// naming the file and why (what the web host did, the sizes or the checksums); the rest of the
+// pass writes nothing, the downloader logs nothing of those files itself, and no work file stays
+// (not even one a killed process left). Before, such files left the log empty.
+TEST(SoundpackUpdater, EachFileThatFailsIsOneLineAtTheStartLevel) {
+  soundpack_site site(std::vector<remote_file>{{"good.ogg", pattern_bytes(3000, 21)},
+                                               {"truncate.cut.ogg", pattern_bytes(5000, 22)}},
+                      std::string(64, 'c') + " 4000 big.ogg\n" + std::string(64, 'a') +
+                          " 5 wrong.ogg\n" + std::string(64, 'd') + " 7 missing.ogg\n");
+  write_bytes(site.path("big.ogg"), pattern_bytes(5000, 23));
+  write_bytes(site.path("wrong.ogg"), "wrong");
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  sound_scratch_dir local;
+  const std::string pack = local.file("soundpack/");
+  run_command("mkdir -p '" + pack + "tmp'");
+  write_bytes(pack + "tmp/update.tmp", "left by a killed client");
+  log_capture log;
+  debug_level_holder level(1);
+  notify_capture_clear();
+  EXPECT_EQ(1, updater_pass(web.authority(), pack));
+  EXPECT_EQ(
+      "Unable to update file 'truncate.cut.ogg' - download failed: the connection closed before "
+      "the response was complete after 2500 of 5000 bytes.\n"
+      "Unable to update file 'big.ogg' - download failed: the web host sends 5000 bytes, more "
+      "than the 4000 expected.\n"
+      "Unable to update file 'wrong.ogg' - downloaded file does not match its checksum: its "
+      "SHA-256 is " + sha256sum_of(site.path("wrong.ogg")) + " where " + std::string(64, 'a') +
+          " is listed.\n"
+      "Unable to update file 'missing.ogg' - download failed: the web host answered 404 Not "
+      "Found.\n",
+      log.text());
+  EXPECT_EQ("", downloader_lines());
+  EXPECT_EQ(pattern_bytes(3000, 21), read_bytes(pack + "good.ogg"));
+  for (const char *name : {"truncate.cut.ogg", "big.ogg", "wrong.ogg", "missing.ogg",
+                           "tmp/update.tmp"})
+    EXPECT_FALSE(file_exists(pack + name)) << name;
+}
+
+// A full disk (a small file system of the test's own) fails the file that does not fit with one
+// line at the start level naming it, the download's work file and the system's reason; the
+// files that fit are installed, and nothing of the failed one stays. Before, the log said only
+// "unable to write all data to disk.  Bailing." and "http data fetch failed.", without a name.
+TEST(SoundpackUpdater, AFullDiskIsOneLineNamingTheFileAndTheReason) {
+  small_tmpfs disk("size=64k,mode=0700");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+  soundpack_site site(std::vector<remote_file>{{"a.ogg", pattern_bytes(2000, 31)},
+                                               {"big.ogg", pattern_bytes(200000, 32)},
+                                               {"c.ogg", pattern_bytes(2000, 33)}});
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  const std::string pack = disk.path() + "/soundpack/";
+  log_capture log;
+  debug_level_holder level(1);
+  notify_capture_clear();
+  EXPECT_EQ(1, updater_pass(web.authority(), pack));
+  EXPECT_EQ("Unable to update file 'big.ogg' - download failed: unable to write " + pack +
+                "tmp/update.tmp: No space left on device.\n",
+            log.text());
+  EXPECT_EQ("", downloader_lines());
+  EXPECT_EQ(pattern_bytes(2000, 31), read_bytes(pack + "a.ogg"));
+  EXPECT_EQ(pattern_bytes(2000, 33), read_bytes(pack + "c.ogg"));
+  EXPECT_EQ((std::vector<std::string>{"d tmp", "f a.ogg", "f c.ogg", "f update_manifest.lst"}),
+            tree_of(pack));
+}
+
+// The soundpack folder made read-only while a file is being downloaded (the web host holds the
+// rest of it meanwhile): that file and the next, which cannot be put in place, are a line each at
+// the start level with the system's reason, and their downloads' work file does not stay behind.
+// Before, the log said nothing and a tmp/update.tmp was left. Run as an ordinary user, whom the
+// folder's mode binds.
+TEST(SoundpackUpdater, AFolderMadeReadOnlyMidDownloadIsOneLinePerFile) {
+  soundpack_site site(std::vector<remote_file>{{"hold.a.ogg", pattern_bytes(30000, 41)},
+                                               {"b.ogg", pattern_bytes(2000, 42)}});
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_faulty(site.served.path()));
+  sound_scratch_dir local;
+  const std::string pack = local.file("soundpack/");
+  ASSERT_EQ(0, chmod(local.path().c_str(), 0755));
+  ASSERT_EQ(0, mkdir(pack.c_str(), 0700));
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, chown(pack.c_str(), kOrdinaryUserId, kOrdinaryUserId));
+  }
+  // Once the web host holds the first file, the folder loses its write permission.
+  const std::string requests = site.served.file("requests.log");
+  bool made_read_only = false;
+  std::thread folder_changer([&] {
+    const bool held = wait_for([&] {
+      return read_bytes(requests).find("held soundpack/hold.a.ogg\n") != std::string::npos;
+    }, kTestWaitLimitMs);
+    made_read_only = held && chmod(pack.c_str(), 0500) == 0;
+    write_bytes(site.served.file("release"), "");
+  });
+  std::string told;
+  const int ran = run_as_ordinary_user(
+      [&] {
+        log_capture log;
+        debug_level = 1;
+        const int passed = updater_pass(web.authority(), pack);
+        return std::to_string(passed) + "\n" + log.text();
+      },
+      told);
+  folder_changer.join();
+  chmod(pack.c_str(), 0700);
+  ASSERT_TRUE(ran) << told;
+  ASSERT_TRUE(made_read_only) << read_bytes(requests);
+  EXPECT_EQ("1\n"
+            "Unable to update file 'hold.a.ogg' - cannot write new version: Permission denied.\n"
+            "Unable to update file 'b.ogg' - cannot write new version: Permission denied.\n",
+            told);
+  EXPECT_EQ(std::vector<std::string>{"d tmp"}, tree_of(pack));
 }
 
 TEST(SoundpackUpdater, AHeldLockFileMakesThePassDoNothing) {
@@ -700,9 +834,11 @@ TEST(UpdateEngine, BadDownloadsKeepTheOldFileAndAreTriedAgain) {
   EXPECT_EQ("old version", read_bytes(local.file("truncate.ogg")));
   EXPECT_FALSE(file_exists(local.file("wrong.ogg")));
   EXPECT_FALSE(file_exists(local.file("tmp/update.tmp")));
-  EXPECT_TRUE(p.said("Unable to update file 'truncate.ogg' - download failed."));
-  EXPECT_TRUE(
-      p.said("Unable to update file 'wrong.ogg' - downloaded file does not match its checksum."));
+  EXPECT_TRUE(p.said("Unable to update file 'truncate.ogg' - download failed: the connection "
+                     "closed before the response was complete after 2500 of 5000 bytes."));
+  EXPECT_TRUE(p.said("Unable to update file 'wrong.ogg' - downloaded file does not match its "
+                     "checksum: its SHA-256 is " + sha256sum_of(site.path("wrong.ogg")) +
+                     " where " + std::string(64, 'a') + " is listed."));
   pass again(local.path());
   EXPECT_EQ(UPDATER_OK, again.run(web.authority()));
   EXPECT_EQ(2, again.engine.files_to_update);
@@ -718,17 +854,20 @@ TEST(UpdateEngine, AFailedEntryLeavesNoDirectoryItMade) {
   deep += "x.ogg";
   ASSERT_EQ(4205u, deep.size());
   enum { LISTED_ONLY, CUT_SHORT, WRONG_HASH };
+  const std::string cut = "download failed: the connection closed before the response was "
+                          "complete after 2000 of 4000 bytes";
   struct {
     std::string name;
     int kind;
-    const char *failure;
+    std::string failure;
   } cases[] = {
-      {deep, LISTED_ONLY, "cannot create directory"},
-      {"new/deeper/truncate.ogg", CUT_SHORT, "download failed"},
-      {"music/new/truncate.ogg", CUT_SHORT, "download failed"},
-      {"music/truncate.ogg", CUT_SHORT, "download failed"},
-      {"keep/sub/truncate.ogg", CUT_SHORT, "download failed"},
-      {"fresh/wrong.ogg", WRONG_HASH, "downloaded file does not match its checksum"},
+      {deep, LISTED_ONLY, "cannot create directory: File name too long"},
+      {"new/deeper/truncate.ogg", CUT_SHORT, cut},
+      {"music/new/truncate.ogg", CUT_SHORT, cut},
+      {"music/truncate.ogg", CUT_SHORT, cut},
+      {"keep/sub/truncate.ogg", CUT_SHORT, cut},
+      {"fresh/wrong.ogg", WRONG_HASH, "downloaded file does not match its checksum: its SHA-256 is "
+                                      "WRONG where " + std::string(64, 'a') + " is listed"},
   };
   for (const auto &c : cases) {
     std::string label = c.name.substr(0, 30);
@@ -739,9 +878,11 @@ TEST(UpdateEngine, AFailedEntryLeavesNoDirectoryItMade) {
     if (c.kind == LISTED_ONLY) extra = std::string(64, 'b') + " 5 " + c.name + "\n";
     if (c.kind == WRONG_HASH) extra = std::string(64, 'a') + " 5 " + c.name + "\n";
     soundpack_site site(files, extra);
+    std::string failure = c.failure;
     if (c.kind == WRONG_HASH) {
       run_command("mkdir -p \"$(dirname '" + site.path(c.name) + "')\"");
       write_bytes(site.path(c.name), "wrong");
+      failure.replace(failure.find("WRONG"), 5, sha256sum_of(site.path(c.name)));
     }
     loopback_peer web;
     ASSERT_EQ(1, web.start_faulty(site.served.path())) << label;
@@ -754,7 +895,7 @@ TEST(UpdateEngine, AFailedEntryLeavesNoDirectoryItMade) {
     pass p(soundpack);
     EXPECT_EQ(UPDATER_OK, p.run(web.authority())) << label;
     EXPECT_EQ(2, p.engine.files_updated) << label;
-    EXPECT_TRUE(p.said("Unable to update file '" + shown_name(c.name) + "' - " + c.failure + "."))
+    EXPECT_TRUE(p.said("Unable to update file '" + shown_name(c.name) + "' - " + failure + "."))
         << label;
     for (size_t i = 0; i < 2; i++)  // the ordinary files
       EXPECT_EQ(files[i].bytes, read_bytes(soundpack + "/" + files[i].name)) << label;
@@ -787,10 +928,12 @@ TEST(SoundpackUpdater, AFailedDeepEntryLeavesNoDirectoryWhateverTheHomePathsLeng
     debug_level_holder level(3);
     ASSERT_EQ(1, one_thread_pass(soundpack, web.authority(), log)) << home;
     std::string text = log.text();
-    EXPECT_NE(std::string::npos, text.find("Unable to update file '" + shown_name(deep) +
-                                           "' - cannot create directory.\n")) << home;
-    EXPECT_NE(std::string::npos, text.find("Unable to update file '" + shown_name("bb/" + deep) +
-                                           "' - cannot create directory.\n")) << home;
+    EXPECT_NE(std::string::npos,
+              text.find("Unable to update file '" + shown_name(deep) +
+                        "' - cannot create directory: File name too long.\n")) << home;
+    EXPECT_NE(std::string::npos,
+              text.find("Unable to update file '" + shown_name("bb/" + deep) +
+                        "' - cannot create directory: File name too long.\n")) << home;
     EXPECT_NE(std::string::npos, text.find("1/3 files successfully updated.\n")) << home;
     EXPECT_EQ(beep[0].bytes, read_bytes(soundpack + "/beep.ogg")) << home;
     std::vector<std::string> directories;
@@ -859,9 +1002,9 @@ TEST(UpdateEngine, EveryFileIsFetchedOnceAndANameTheSystemCannotHoldIsRefused) {
     EXPECT_EQ(c.kept ? 1 : 0, count_of(requests, "GET /soundpack/" + c.name + " "));
   }
   for (const auto &f : files) EXPECT_EQ(f.bytes, read_bytes(soundpack + "/" + f.name));
-  // What is there: the kept files, their folders, the manifest and the temporary file that
-  // checking it made, nothing more.
-  std::vector<std::string> want = {"d tmp", "f tmp/update.tmp", "f update_manifest.lst"};
+  // What is there: the kept files, their folders, the manifest and the download's folder,
+  // nothing more (the check of the work file leaves none behind).
+  std::vector<std::string> want = {"d tmp", "f update_manifest.lst"};
   for (const auto &f : files) {
     for (size_t at = f.name.find('/'); at != std::string::npos; at = f.name.find('/', at + 1))
       want.push_back("d " + f.name.substr(0, at));
