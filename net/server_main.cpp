@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "foundation/delayed_event.h"
+#include "foundation/file_creation_mask.h"
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
 #include "net/fatal_signals.h"
@@ -64,7 +65,7 @@ double cached_seconds_as_double() { return static_cast<double>(server_time_useco
 }  // namespace
 
 int server_main_startup(int argc, char **argv) {
-  umask(SERVER_UMASK);
+  umask(VESK_FILE_CREATION_MASK);
   update_server_time();
   boot_time = server_time_seconds;
   server_time_text(boot_time_text);

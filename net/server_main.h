@@ -10,17 +10,13 @@
 // (net/fatal_signals.h) share only the watchdog counter and the last pass time text.
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 
-// File-creation mask of the process, set by start-up: no write for the group, nothing for others.
-constexpr mode_t SERVER_UMASK = 037;
-
-// Start-up, in order: file-creation mask 037; clock and both time texts; app_hook_pre_startup;
-// init_ssl (failure: "Boot failed, SSL startup is broken." and 0, nothing else installed);
-// SIGPIPE ignored; the fatal-signal handlers and the watchdog handler; app_hook_startup;
-// statistics reset; watchdog armed (1 s); "Boot complete.  Entering main loop."; running flag set.
+// Start-up, in order: file-creation mask (foundation/file_creation_mask.h); clock and both time
+// texts; app_hook_pre_startup; init_ssl (failure: "Boot failed, SSL startup is broken." and 0,
+// nothing else installed); SIGPIPE ignored; the fatal-signal handlers and the watchdog handler;
+// app_hook_startup; statistics reset; watchdog armed (1 s); "Boot complete.  Entering main
+// loop."; running flag set.
 // Returns 1 when the loop may run.
 int server_main_startup(int argc, char **argv);
 // One pass: clock, last pass time text, statistics (stall hook), watchdog reset,

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "client/settings/save_failure_notice.h"
+#include "foundation/file_creation_mask.h"
 #include "foundation/regular_file.h"
 #include "foundation/string_buffer.h"
 #include "foundation/whole_file.h"
-#include "net/server_main.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr const char *kLeftAsItIs = "(left as it is: this run's changes to it ar
 // files under the mask it runs with: in a folder that others may read (a checkout of dotfiles,
 // mode 0755) nobody else may change the copy the player may restore from. (A copy made at start
 // is made before that mask is set.)
-constexpr int kDamagedCopyMode = VESK_ORDINARY_FILE_MODE & ~int(SERVER_UMASK);
+constexpr int kDamagedCopyMode = VESK_ORDINARY_FILE_MODE & ~int(VESK_FILE_CREATION_MASK);
 
 }  // namespace
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "client/settings/config_directory.h"
+#include "foundation/file_creation_mask.h"
 #include "foundation/library_notify.h"
 #include "foundation/string_buffer.h"
-#include "net/server_main.h"
 #include "tests/client/client_test_dirs.h"
 #include "tests/client/failing_file_seam.h"
 #include "tests/support/environment_holder.h"
@@ -204,7 +204,7 @@ TEST_F(SystemConfig, TheCopyOfADamagedFileIsAsPrivateAsTheSettings) {
     EXPECT_EQ(0, config->load_system_config_file("quellmoor.cfg"));
   }
   // Saved as the client saves it, under the mask its start sets.
-  umask(SERVER_UMASK);
+  umask(VESK_FILE_CREATION_MASK);
   config->save_system_config_file();
   umask(mask);
   EXPECT_EQ(0640, file_mode(cfg()));
