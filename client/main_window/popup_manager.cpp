@@ -26,9 +26,11 @@ wxPoint cascade_place(int k) {
 }
 
 // Whether a window w wide whose outer corner is at (x, y) shows enough of itself on a display
-// dw x dh to be found and moved: half its width and its title bar.
+// dw x dh to be found and moved: half its width, and its title bar.
+bool x_shows(int x, int w, int dw) { return -(w / 2) < x && x < dw - (w / 2); }
+bool y_shows(int y, int dh) { return 0 <= y && y < dh - 20; }
 bool place_shows(int x, int y, int w, int dw, int dh) {
-  return -(w / 2) < x && x < dw - (w / 2) && 0 <= y && y < dh - 20;
+  return x_shows(x, w, dw) && y_shows(y, dh);
 }
 
 template <typename Operation>
@@ -94,20 +96,13 @@ void vesk_popup_button::toggle_state() {
   const int w = window->GetSize().GetWidth();
   get_display_size(main_window, &dw, &dh);
   if (debug_level > 1) debug_printf("vesk_popup_button::toggle_state(), position %d, %d.\n", x, y);
-  bool off_display = false;
-  if (!(-(w / 2) < x && x < dw - (w / 2))) {
-    if (debug_level > 1)
-      debug_printf("Warning in vesk_popup_button::toggle_state(), X value %d too near display "
-                   "edge %d, resetting.\n", x, dw);
-    off_display = true;
-  }
-  if (!(0 <= y && y < dh - 20)) {
-    if (debug_level > 1)
-      debug_printf("Warning in vesk_popup_button::toggle_state(), Y value %d too near display "
-                   "edge %d, resetting.\n", y, dh);
-    off_display = true;
-  }
-  if (off_display) {
+  if (!x_shows(x, w, dw) && debug_level > 1)
+    debug_printf("Warning in vesk_popup_button::toggle_state(), X value %d too near display "
+                 "edge %d, resetting.\n", x, dw);
+  if (!y_shows(y, dh) && debug_level > 1)
+    debug_printf("Warning in vesk_popup_button::toggle_state(), Y value %d too near display "
+                 "edge %d, resetting.\n", y, dh);
+  if (!place_shows(x, y, w, dw, dh)) {
     // Off a display that has become smaller since (a laptop taken from its dock): the window
     // opens as one never placed does, on the cascade's first place that no other popup takes,
     // so that several such windows do not open on top of one another.
