@@ -425,4 +425,105 @@ TEST_F(main_window_popups, PlacesOffASmallerDisplayOpenEachOnAPlaceOfItsOwn) {
   }
 }
 
+// The three parts of placing popups whose stored places no longer show, each with a case that
+// fails without it: a popup opening off the display takes the cascade's first free place as it
+// opens, not the place it was given when made; a popup that shows counts where it shows; and a
+// popup that does not show yet counts where it opens, its place on the cascade rather than its
+// stored place off the display.
+
+// Stores a placement of 300 x 150 at (x, y) for the popup of that name.
+void store_place(const char *name, int x, int y) {
+  popup_window_geometry saved;
+  saved.set_name(name);
+  saved.x = x;
+  saved.y = y;
+  saved.width = 300;
+  saved.height = 150;
+  WendleConfig::SetPopupWindowGeometry(saved);
+}
+
+// Waits (bounded) until the window shows, the size of its stored place; where in shown.
+bool shows(vesk_popup_window *window, vesk_frame_placement &shown) {
+  auto mapped = [&] { return window->get_placement(shown) && shown.width == 300; };
+  for (test_deadline limit; !mapped() && !limit.passed();) pump_events();
+  return mapped();
+}
+
+bool near(const vesk_frame_placement &a, const vesk_frame_placement &b) {
+  return std::abs(a.x - b.x) < 40 && std::abs(a.y - b.y) < 40;
+}
+
+// Made while their stored places showed, two popups were given the same place on the cascade;
+// their stored places no longer show when they open (the display has become smaller since, which
+// the test stands in for by storing places beyond it). Each takes a free place as it opens.
+TEST_F(main_window_popups, OffTheDisplayAPopupTakesAFreePlaceAsItOpens) {
+  int dw = 0, dh = 0;
+  ASSERT_EQ(get_display_size(mw, &dw, &dh), 1);
+  store_place("first", dw - 400, 100);
+  store_place("second", dw - 400, 400);
+  vesk_popup_window *first = create("first", 10, 4);
+  vesk_popup_window *second = create("second", 10, 4);
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(first->home, second->home) << "the test needs both given one place as they are made";
+  store_place("first", dw + 100, 100);
+  store_place("second", dw + 600, 100);
+  vesk_frame_placement first_shown, second_shown;
+  first->controller->toggle_state();
+  ASSERT_TRUE(shows(first, first_shown)) << "first never showed";
+  second->controller->toggle_state();
+  ASSERT_TRUE(shows(second, second_shown)) << "second never showed";
+  EXPECT_FALSE(near(first_shown, second_shown))
+      << "both open on the place they were given as they were made: "
+      << placement_text(first_shown) << " and " << placement_text(second_shown);
+}
+
+// A popup that shows counts where it shows: moved since it opened (by the player, or a window
+// manager), it is not where its place on the cascade is, and a popup opening off the display
+// takes neither place.
+TEST_F(main_window_popups, OffTheDisplayAPopupAvoidsWhereAnotherShows) {
+  int dw = 0, dh = 0;
+  ASSERT_EQ(get_display_size(mw, &dw, &dh), 1);
+  vesk_popup_window *moved = create("moved", 10, 4);
+  ASSERT_NE(moved, nullptr);
+  moved->controller->toggle_state();
+  vesk_frame_placement moved_shown;
+  ASSERT_TRUE(pump_until([&] { return moved->get_placement(moved_shown); })) << "never showed";
+  // Moved onto the cascade's next place, as a window manager moves it.
+  const vesk_frame_placement next{moved->home.x + 40, moved->home.y + 40, moved_shown.width,
+                                  moved_shown.height};
+  GdkWindow *native = gtk_widget_get_window(moved->GetHandle());
+  ASSERT_NE(native, nullptr);
+  gdk_window_move(native, next.x, next.y);
+  ASSERT_TRUE(shows_at(moved, next, moved_shown)) << placement_text(moved_shown);
+  store_place("off", dw + 100, 100);
+  vesk_popup_window *off = create("off", 10, 4);
+  ASSERT_NE(off, nullptr);
+  off->controller->toggle_state();
+  vesk_frame_placement off_shown;
+  ASSERT_TRUE(shows(off, off_shown)) << "off never showed";
+  EXPECT_FALSE(near(off_shown, moved_shown))
+      << "opens at " << placement_text(off_shown) << " on the moved popup at "
+      << placement_text(moved_shown);
+}
+
+// A popup that is not shown counts where it opens: with its stored place off the display, at its
+// place on the cascade. Two such popups opened one right after the other (the first not shown by
+// the X server yet when the second opens) take a place each.
+TEST_F(main_window_popups, OffTheDisplayAPopupAvoidsWhereAnotherOpens) {
+  int dw = 0, dh = 0;
+  ASSERT_EQ(get_display_size(mw, &dw, &dh), 1);
+  store_place("first", dw + 100, 100);
+  store_place("second", dw + 600, 100);
+  vesk_popup_window *first = create("first", 10, 4);
+  vesk_popup_window *second = create("second", 10, 4);
+  ASSERT_TRUE(first && second);
+  first->controller->toggle_state();
+  second->controller->toggle_state();
+  vesk_frame_placement first_shown, second_shown;
+  ASSERT_TRUE(shows(first, first_shown)) << "first never showed";
+  ASSERT_TRUE(shows(second, second_shown)) << "second never showed";
+  EXPECT_FALSE(near(first_shown, second_shown))
+      << "both open at " << placement_text(first_shown) << " and " << placement_text(second_shown);
+}
+
 }  // namespace
