@@ -1,15 +1,19 @@
 #include "client/own_files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "client/boot.h"
 #include "client/settings/character_config.h"
 #include "client/settings/config_directory.h"
 #include "foundation/logfile.h"
+#include "foundation/regular_file.h"
 #include "sound/audio/soundpack.h"
 #include "sound/update/updater.h"
 
@@ -23,58 +27,114 @@ bool same_file(const struct stat &a, const struct stat &b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether folder is the directory at path, relative to the working directory.
-bool is_folder(const struct stat &folder, const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && same_file(folder, st);
-}
-
 bool ends_with(const char *text, const char *end) {
   const size_t length = strlen(text), end_length = strlen(end);
   return length >= end_length && strcmp(text + length - end_length, end) == 0;
 }
 
-bool is_one_of(const char *name, std::initializer_list<const char *> names) {
-  for (const char *one : names)
-    if (!strcmp(name, one)) return true;
-  return false;
-}
+// How the client writes one of its files: only at its name (never through a link there), or
+// also through a link of the player's own at its name.
+enum class written { at_name, through_players_link };
 
-// The refusal of the files kept in the configuration directory; a log there counts when
-// with_log is set.
-const char *kept_file_refusal(int folder, const char *name, bool with_log) {
-  struct stat here;
-  if (!name || !vesk_client_get_config_directory() || fstat(folder, &here) != 0) return nullptr;
-  if (is_folder(here, ".")) {
-    if (with_log && !strcmp(name, kLogFileName)) return kLogFile;
-    if (!strcmp(name, kSystemConfigFileName)) return kSettingsFile;
+// One place where a file of the client's is, or will be made, and the file while it is there.
+struct own_place {
+  bool has_place = false;
+  struct stat folder {};
+  std::string name;
+  bool has_file = false;
+  struct stat file {};
+  const char *why = nullptr;
+};
+
+// The client's own files as they are now, looked at afresh for each question: the player may
+// have linked, moved or made any of them since the last.
+class own_files {
+ public:
+  explicit own_files(bool with_logs) {
+    if (with_logs) add_open_log();
+    if (!vesk_client_get_config_directory()) return;
+    if (with_logs) add(kLogFileName, written::at_name, kLogFile);
+    add(kSystemConfigFileName, written::through_players_link, kSettingsFile);
+    add_character_files();
+    const std::string soundpack = std::string(SOUNDPACK_DIRECTORY_NAME) + "/";
+    add(soundpack + UPDATE_LOCK_FILE_NAME, written::at_name, kUpdaterFile);
+    add(soundpack + UPDATE_MANIFEST_FILE_NAME, written::through_players_link, kUpdaterFile);
+    add(soundpack + UPDATE_EXCLUDE_FILE_NAME, written::through_players_link, kUpdaterFile);
+    add(soundpack + UPDATE_TEMPORARY_FILE_NAME, written::at_name, kUpdaterFile);
   }
-  if (is_folder(here, kCharacterConfigDirectory) && ends_with(name, kCharacterConfigExtension))
-    return kSettingsFile;
-  const std::string soundpack = SOUNDPACK_DIRECTORY_NAME;
-  if (is_folder(here, soundpack) &&
-      is_one_of(name, {UPDATE_LOCK_FILE_NAME, UPDATE_MANIFEST_FILE_NAME, UPDATE_EXCLUDE_FILE_NAME}))
-    return kUpdaterFile;
-  const std::string work_file = UPDATE_TEMPORARY_FILE_NAME;
-  const size_t slash = work_file.rfind('/');
-  if (is_folder(here, soundpack + "/" + work_file.substr(0, slash)) &&
-      !strcmp(name, work_file.c_str() + slash + 1))
-    return kUpdaterFile;
-  return nullptr;
-}
+
+  const char *refusal(int folder, const char *name) const {
+    struct stat here, at_name;
+    if (!name || fstat(folder, &here) != 0) return nullptr;
+    const bool is_file = fstatat(folder, name, &at_name, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(at_name.st_mode);
+    for (const own_place &own : places) {
+      if (own.has_place && same_file(own.folder, here) && own.name == name) return own.why;
+      if (is_file && own.has_file && same_file(own.file, at_name)) return own.why;
+    }
+    // A character's file not made yet is one too.
+    if (has_character_folder && same_file(character_folder, here) &&
+        ends_with(name, kCharacterConfigExtension))
+      return kSettingsFile;
+    return nullptr;
+  }
+
+ private:
+  void add_open_log() {
+    own_place log;
+    const int descriptor = global_logfile.descriptor();
+    if (descriptor < 0 || fstat(descriptor, &log.file) != 0 || !S_ISREG(log.file.st_mode)) return;
+    log.has_file = true;
+    log.why = kLogFile;
+    places.push_back(log);
+  }
+
+  // path is relative to the configuration directory, the working directory.
+  void add(const std::string &path, written how, const char *why) {
+    std::string unused;
+    vesk_file_place at_name;
+    if (at_name.find(path.c_str(), vesk_link_rule::refuse, unused))
+      add_place(at_name.folder(), at_name.name(), why);
+    vesk_file_place linked;
+    if (how == written::through_players_link && linked.find_to_be(path.c_str(), unused))
+      add_place(linked.folder(), linked.name(), why);
+  }
+
+  void add_place(int folder, const std::string &name, const char *why) {
+    own_place own;
+    if (fstat(folder, &own.folder) != 0) return;
+    own.has_place = true;
+    own.name = name;
+    own.has_file = fstatat(folder, name.c_str(), &own.file, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISREG(own.file.st_mode);
+    own.why = why;
+    places.push_back(own);
+  }
+
+  void add_character_files() {
+    has_character_folder = stat(kCharacterConfigDirectory, &character_folder) == 0 &&
+                           S_ISDIR(character_folder.st_mode);
+    if (!has_character_folder) return;
+    DIR *entries = opendir(kCharacterConfigDirectory);
+    if (!entries) return;
+    while (const dirent *entry = readdir(entries))
+      if (ends_with(entry->d_name, kCharacterConfigExtension))
+        add(std::string(kCharacterConfigDirectory) + "/" + entry->d_name,
+            written::through_players_link, kSettingsFile);
+    closedir(entries);
+  }
+
+  std::vector<own_place> places;
+  bool has_character_folder = false;
+  struct stat character_folder {};
+};
 
 }  // namespace
 
 const char *client_own_file_refusal(int folder, const char *name) {
-  if (!name) return nullptr;
-  struct stat at_name, log;
-  const int log_descriptor = global_logfile.descriptor();
-  if (log_descriptor >= 0 && fstatat(folder, name, &at_name, 0) == 0 &&
-      fstat(log_descriptor, &log) == 0 && S_ISREG(log.st_mode) && same_file(at_name, log))
-    return kLogFile;
-  return kept_file_refusal(folder, name, true);
+  return own_files(true).refusal(folder, name);
 }
 
 const char *client_own_file_refusal_for_log(int folder, const char *name) {
-  return kept_file_refusal(folder, name, false);
+  return own_files(false).refusal(folder, name);
 }

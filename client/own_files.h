@@ -5,6 +5,14 @@
 // to a file no name leads to any more, or the settings that the next start reads (the last
 // character, the audio switches, the install id).
 //
+// A file is known by itself (its device and inode), whatever name leads to it: another hard link
+// to it, the file a link of the player's own leads to (through a chain of such links, as the
+// settings and the updater's lists are written through them), and the open log under any name.
+// A file that is not there yet is known by where the client will make it: its folder (by device
+// and inode, whatever path leads to it) and its name there, a name the player's link leads to
+// included (the file made there would be written through the link), and any character's file in
+// the characters' folder.
+//
 // Threads: GUI thread only.
 #pragma once
 
@@ -12,7 +20,7 @@
 // the client's own files: "it is the client's own log file", "it is the client's own settings
 // file" or "it is the soundpack updater's own file"; null when it is none. The configuration
 // directory's files count once it is the working directory (config_directory.h), the open log
-// always, under any name that leads to it.
+// always.
 const char *client_own_file_refusal(int folder, const char *name);
 // The same but for the logs: why the file name in folder is one of the client's own files that
 // no log may be opened as (the settings and the updater's files); null when it is none. The

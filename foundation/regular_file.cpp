@@ -144,6 +144,15 @@ int vesk_file_place::failed(int error, const std::string &before, std::string &w
 
 int vesk_file_place::find(const char *path, vesk_link_rule rule, std::string &why,
                           int *system_error) {
+  return find_place(path, rule, false, why, system_error);
+}
+
+int vesk_file_place::find_to_be(const char *path, std::string &why, int *system_error) {
+  return find_place(path, vesk_link_rule::follow_trusted, true, why, system_error);
+}
+
+int vesk_file_place::find_place(const char *path, vesk_link_rule rule, bool to_be,
+                                std::string &why, int *system_error) {
   if (folder_ >= 0) close(folder_);
   folder_ = -1;
   name_.clear();
@@ -161,8 +170,9 @@ int vesk_file_place::find(const char *path, vesk_link_rule rule, std::string &wh
   for (int links = 0;; links++) {
     struct stat st;
     if (fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      // A free name is a place; a link's target that is not there leads nowhere.
-      if (errno == ENOENT && !links) break;
+      // A free name is a place; a link's target that is not there leads nowhere, or to where a
+      // file made through it will be.
+      if (errno == ENOENT && (!links || to_be)) break;
       return failed(errno, links ? "a link that cannot be followed: " : "", why, system_error);
     }
     if (!S_ISLNK(st.st_mode)) {

@@ -58,6 +58,11 @@ class vesk_file_place {
   // leads nowhere, included). errno is set on 0, and system_error (when given) to the errno
   // behind a failure of the system, 0 for a success or a refusal.
   int find(const char *path, vesk_link_rule rule, std::string &why, int *system_error = nullptr);
+  // Where a file written at path through the player's own links (follow_trusted) is, or will be
+  // once it is made: as find with follow_trusted, but a link of the player's own that leads to a
+  // name where nothing is yet (in a folder that is there) gives that name, where a file made
+  // through the link would be, and which a later write through the link would take.
+  int find_to_be(const char *path, std::string &why, int *system_error = nullptr);
   // The folder (an O_PATH descriptor, -1 before a successful find) and the name in it.
   int folder() const { return folder_; }
   const std::string &name() const { return name_; }
@@ -68,6 +73,8 @@ class vesk_file_place {
   int open(int flags, int mode, std::string &why, int *system_error = nullptr) const;
 
  private:
+  int find_place(const char *path, vesk_link_rule rule, bool to_be, std::string &why,
+                 int *system_error);
   int refuse(const char *why_text, std::string &why, int *system_error);
   int failed(int error, const std::string &before, std::string &why, int *system_error);
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/logfile.h"
 #include "tests/client/client_test_dirs.h"
@@ -54,6 +55,24 @@ const std::string kEarlierExport =
   if (now == kEarlierExport) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << path << " holds " << now.size() << " bytes, beginning '"
                                        << now.substr(0, 60) << "'";
+}
+
+// A path chosen in the dialog that is refused as one of the client's own files, and why.
+struct refused_path {
+  std::string path;
+  std::string reason;
+};
+const std::string kLogFile = "it is the client's own log file";
+const std::string kSettingsFile = "it is the client's own settings file";
+const std::string kUpdaterFile = "it is the soundpack updater's own file";
+
+// Saves the export as each path: each must be refused, with its reason.
+void expect_refused(const std::vector<refused_path> &cases) {
+  fake_display display;
+  for (const refused_path &c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(not_saved("open", c.path, c.reason), save_log_to_file(display, c.path.c_str(), 0));
+  }
 }
 
 TEST(SaveLog, TheSelectedFilterPicksTheFormatWhateverTheName) {
@@ -164,29 +183,18 @@ TEST(SaveLog, TheClientsOwnFilesAreRefusedWithTheReason) {
   const std::string log = logfile_name();
   ASSERT_EQ(0, link(log.c_str(), elsewhere.file("alias.log").c_str()));
   ASSERT_EQ(0, symlink((dir + "/quellmoor.cfg").c_str(), elsewhere.file("link.html").c_str()));
-  const std::string log_file = "it is the client's own log file";
-  const std::string settings = "it is the client's own settings file";
-  const std::string updater = "it is the soundpack updater's own file";
-  const struct {
-    std::string path;
-    std::string reason;
-  } cases[] = {
-      {dir + "/quellmoor.cfg", settings},
-      {dir + "/wendle_log.txt", log_file},
-      {dir + "/char_configs/Ana.cfg", settings},
-      {dir + "/char_configs/New.cfg", settings},
-      {dir + "/soundpack/update_manifest.lst", updater},
-      {dir + "/soundpack/download.lck", updater},
-      {dir + "/soundpack/tmp/update.tmp", updater},
-      {log, log_file},
-      {elsewhere.file("alias.log"), log_file},
-      {elsewhere.file("link.html"), settings},
-  };
-  fake_display display;
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(not_saved("open", c.path, c.reason), save_log_to_file(display, c.path.c_str(), 0));
-  }
+  expect_refused({
+      {dir + "/quellmoor.cfg", kSettingsFile},
+      {dir + "/wendle_log.txt", kLogFile},
+      {dir + "/char_configs/Ana.cfg", kSettingsFile},
+      {dir + "/char_configs/New.cfg", kSettingsFile},
+      {dir + "/soundpack/update_manifest.lst", kUpdaterFile},
+      {dir + "/soundpack/download.lck", kUpdaterFile},
+      {dir + "/soundpack/tmp/update.tmp", kUpdaterFile},
+      {log, kLogFile},
+      {elsewhere.file("alias.log"), kLogFile},
+      {elsewhere.file("link.html"), kSettingsFile},
+  });
   EXPECT_EQ(std::string::npos, open_log.text().find("scrollback"));
   for (const char *name : {"quellmoor.cfg", "wendle_log.txt", "char_configs/Ana.cfg",
                            "soundpack/update_manifest.lst", "soundpack/download.lck",
@@ -194,8 +202,63 @@ TEST(SaveLog, TheClientsOwnFilesAreRefusedWithTheReason) {
     EXPECT_EQ("kept", read_file(dir + "/" + name)) << name;
   EXPECT_FALSE(file_exists(dir + "/char_configs/New.cfg"));
   const std::string saved = dir + "/saved.html";
+  fake_display display;
   EXPECT_EQ("\n\nHTML log saved to file '" + saved + "'.\n\n",
             save_log_to_file(display, saved.c_str(), 0));
+}
+
+// The client's own files are known by the file itself, not by the name the player chose: another
+// hard link to one, the file that a link of the player's own (a chain of them) leads to, and a
+// file not made yet where the client will make one through the player's link. Each is refused,
+// and stays as it was (or is not made).
+TEST(SaveLog, TheClientsOwnFilesAreKnownByTheFileItself) {
+  scratch_dir home, dotfiles, elsewhere;
+  entered_config_directory config(home.path());
+  ASSERT_EQ(1, config.entered());
+  const std::string dir = config.path();
+  for (const char *folder : {"char_configs", "soundpack"})
+    ASSERT_EQ(0, mkdir((dir + "/" + folder).c_str(), 0700)) << folder;
+  ASSERT_EQ(0, mkdir(dotfiles.file("chain").c_str(), 0700));
+  for (const char *name : {"char_configs/Ana.cfg", "soundpack/download.lck"})
+    write_file(dir + "/" + name, "kept");
+  for (const char *name : {"quellmoor.cfg", "Bea.cfg"}) write_file(dotfiles.file(name), "kept");
+  // The player's links, as GNU stow makes them; Bea's through a chain of two; Cid's and the
+  // manifest's lead where nothing is yet.
+  ASSERT_EQ(0, symlink(dotfiles.file("quellmoor.cfg").c_str(), (dir + "/quellmoor.cfg").c_str()));
+  ASSERT_EQ(0, symlink(dotfiles.file("chain/Bea.cfg").c_str(),
+                       (dir + "/char_configs/Bea.cfg").c_str()));
+  ASSERT_EQ(0, symlink("../Bea.cfg", dotfiles.file("chain/Bea.cfg").c_str()));
+  ASSERT_EQ(0, symlink(dotfiles.file("Cid.cfg").c_str(), (dir + "/char_configs/Cid.cfg").c_str()));
+  ASSERT_EQ(0, symlink(dotfiles.file("manifest.lst").c_str(),
+                       (dir + "/soundpack/update_manifest.lst").c_str()));
+  // Hard links elsewhere, the settings file's to the file its link leads to.
+  const struct {
+    std::string file, alias;
+  } hard_links[] = {{dotfiles.file("quellmoor.cfg"), elsewhere.file("quellmoor.cfg")},
+                    {dir + "/char_configs/Ana.cfg", elsewhere.file("Ana.cfg")},
+                    {dir + "/soundpack/download.lck", elsewhere.file("download.lck")}};
+  for (const auto &h : hard_links) ASSERT_EQ(0, link(h.file.c_str(), h.alias.c_str())) << h.file;
+  expect_refused({
+      {elsewhere.file("quellmoor.cfg"), kSettingsFile},
+      {elsewhere.file("Ana.cfg"), kSettingsFile},
+      {elsewhere.file("download.lck"), kUpdaterFile},
+      {dotfiles.file("quellmoor.cfg"), kSettingsFile},
+      {dotfiles.file("Bea.cfg"), kSettingsFile},
+      {dotfiles.file("chain/Bea.cfg"), kSettingsFile},
+      {dotfiles.file("Cid.cfg"), kSettingsFile},
+      {dotfiles.file("manifest.lst"), kUpdaterFile},
+  });
+  for (const std::string &kept :
+       {elsewhere.file("quellmoor.cfg"), elsewhere.file("Ana.cfg"), elsewhere.file("download.lck"),
+        dotfiles.file("quellmoor.cfg"), dotfiles.file("Bea.cfg")})
+    EXPECT_EQ("kept", read_file(kept)) << kept;
+  EXPECT_EQ((std::set<std::string>{"quellmoor.cfg", "Bea.cfg", "chain"}),
+            names_in(dotfiles.path()));
+  // Another file there is no file of the client's.
+  const std::string other = dotfiles.file("log.html");
+  fake_display display;
+  EXPECT_EQ("\n\nHTML log saved to file '" + other + "'.\n\n",
+            save_log_to_file(display, other.c_str(), 0));
 }
 
 // A link of the player's own at the chosen name is followed: the file it leads to takes the

@@ -68,17 +68,7 @@ terminate_client
 new_home 4
 config="$HOME/.Quellmoor"
 mkdir -m 700 "$config" "$config/char_configs" "$scratch/outside"
-cat >"$config/quellmoor.cfg" <<'CFG'
-<?xml version="1.0" encoding="ISO-8859-1"?>
-<system_config_list>
-  <uuid>DFLTpipedcharacter000000</uuid>
-  <uuid_create_time>0</uuid_create_time>
-  <curr_config>Ana</curr_config>
-  <system_audio_enable>1</system_audio_enable>
-  <system_music_enable>1</system_music_enable>
-</system_config_list>
-
-CFG
+write_system_config "$config/quellmoor.cfg" DFLTpipedcharacter000000 Ana 1
 mkfifo "$config/char_configs/Ana.cfg"
 ln -s "$scratch/outside/log.txt" "$config/wendle_log.txt"
 start_client

@@ -39,15 +39,7 @@ cp "$HOME/elsewhere/quellmoor.cfg" "$scratch/system.cfg"
 ln -s "$HOME/elsewhere/quellmoor.cfg" "$config/quellmoor.cfg"
 chown -h nobody "$config/quellmoor.cfg"
 
-cat >"$scratch/session.txt" <<'SCRIPT'
-text Hello from the server.\n
-send kvp key=login kvalue=Bea
-send kvp key=config kvalue="hint_buttons disable"
-SCRIPT
-start_game_server "$scratch/session.txt"
-start_client
-focus_client_window
-wait_for_title "Quellmoor - Player Bea"
+start_client_logged_in Bea 'send kvp key=config kvalue="hint_buttons disable"'
 
 # Said at the start, before the window showed the character's title.
 refused="Unable to read settings file '$config/quellmoor.cfg': a link owned by another user (left as it is: this run's changes to it are not saved)"

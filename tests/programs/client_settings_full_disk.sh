@@ -18,18 +18,7 @@ mount -t tmpfs -o size=256k,mode=0700 tmpfs "$HOME"
 extra_cleanup() { umount -l "$HOME"; }
 config="$HOME/.Quellmoor"
 mkdir -m 700 "$config" "$config/char_configs"
-# Sound off: a start without an audio device would switch it off, and save.
-cat >"$config/quellmoor.cfg" <<'CFG'
-<?xml version="1.0" encoding="ISO-8859-1"?>
-<system_config_list>
-  <uuid>DFLTfulldisk0000000000</uuid>
-  <uuid_create_time>0</uuid_create_time>
-  <curr_config>Ana</curr_config>
-  <system_audio_enable>0</system_audio_enable>
-  <system_music_enable>0</system_music_enable>
-</system_config_list>
-
-CFG
+write_system_config "$config/quellmoor.cfg" DFLTfulldisk0000000000 Ana 0
 printf '<single_config>\n  <name>Ana</name>\n</single_config>\n' >"$config/char_configs/Ana.cfg"
 cp "$config/quellmoor.cfg" "$scratch/quellmoor.cfg"
 cp "$config/char_configs/Ana.cfg" "$scratch/Ana.cfg"

@@ -202,9 +202,42 @@ class main_window_test : public ::testing::Test {
     return false;
   }
 
+  // A name given to "//debugfilename" that is refused as one of the client's own files, and why.
+  struct refused_log {
+    std::string name;
+    std::string why;
+  };
+  // Opens log as the debug log, then gives "//debugfilename" each name, which must be refused in
+  // the main display with its reason, the log left open at log.
+  void expect_refused_as_logs(const std::string &log, const std::vector<refused_log> &cases) {
+    {
+      stderr_capture quiet;
+      mw->process_command(("//debugfilename " + log).c_str(), 0);
+    }
+    ASSERT_STREQ(log.c_str(), logfile_name());
+    for (const refused_log &c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string before = shown();
+      mw->process_command(("//debugfilename " + c.name).c_str(), 0);
+      EXPECT_EQ(shown().substr(before.size()),
+                "\nUnable to open new logfile, old logfile not changed.\nUnable to open log file '" +
+                    c.name + "': " + c.why + "\n\n");
+      EXPECT_STREQ(log.c_str(), logfile_name());
+      EXPECT_TRUE(logfile_is_open());
+    }
+  }
+
   vesk_mw *mw = nullptr;
   int saved_level = 0;
 };
+
+// Settings files of Ana's as the client reads them, and why a log is refused as one of them.
+const std::string kAnasSystemSettings =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<system_config_list>\n"
+    "  <curr_config>Ana</curr_config>\n</system_config_list>\n\n";
+const std::string kAnasSettings = "<single_config>\n  <name>Ana</name>\n</single_config>\n";
+const std::string kSettingsFile = "it is the client's own settings file";
+const std::string kUpdaterFile = "it is the soundpack updater's own file";
 
 TEST_F(main_window_test, FailedConnectShowsTheDisconnectedScreenOnce) {
   std::string text = shown();
@@ -716,44 +749,20 @@ TEST_F(main_window_test, DebugFilenameRefusesTheClientsOwnFiles) {
   const std::string dir = config.path();
   ASSERT_EQ(mkdir((dir + "/char_configs").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((dir + "/soundpack").c_str(), 0700), 0);
-  const std::string system_settings =
-      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<system_config_list>\n"
-      "  <curr_config>Ana</curr_config>\n</system_config_list>\n\n";
-  const std::string character_settings = "<single_config>\n  <name>Ana</name>\n</single_config>\n";
-  write_file(dir + "/quellmoor.cfg", system_settings);
-  write_file(dir + "/char_configs/Ana.cfg", character_settings);
+  write_file(dir + "/quellmoor.cfg", kAnasSystemSettings);
+  write_file(dir + "/char_configs/Ana.cfg", kAnasSettings);
   ASSERT_EQ(symlink(dir.c_str(), scratch.file("linked").c_str()), 0);
-  const std::string log = scratch.file("debug.log");
-  {
-    stderr_capture quiet;
-    mw->process_command(("//debugfilename " + log).c_str(), 0);
-  }
-  ASSERT_STREQ(log.c_str(), logfile_name());
-  const std::string settings = "it is the client's own settings file";
-  const std::string updater = "it is the soundpack updater's own file";
-  const struct {
-    std::string name;
-    std::string why;
-  } cases[] = {
-      {"quellmoor.cfg", settings},
-      {"char_configs/Ana.cfg", settings},
-      {"char_configs/Bea.cfg", settings},
-      {dir + "/quellmoor.cfg", settings},
-      {scratch.file("linked") + "/char_configs/Ana.cfg", settings},
-      {"soundpack/update_manifest.lst", updater},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string before = shown();
-    mw->process_command(("//debugfilename " + c.name).c_str(), 0);
-    EXPECT_EQ(shown().substr(before.size()),
-              "\nUnable to open new logfile, old logfile not changed.\nUnable to open log file '" +
-                  c.name + "': " + c.why + "\n\n");
-    EXPECT_STREQ(log.c_str(), logfile_name());
-    EXPECT_TRUE(logfile_is_open());
-  }
-  EXPECT_EQ(system_settings, read_file(dir + "/quellmoor.cfg"));
-  EXPECT_EQ(character_settings, read_file(dir + "/char_configs/Ana.cfg"));
+  expect_refused_as_logs(scratch.file("debug.log"),
+                         {
+                             {"quellmoor.cfg", kSettingsFile},
+                             {"char_configs/Ana.cfg", kSettingsFile},
+                             {"char_configs/Bea.cfg", kSettingsFile},
+                             {dir + "/quellmoor.cfg", kSettingsFile},
+                             {scratch.file("linked") + "/char_configs/Ana.cfg", kSettingsFile},
+                             {"soundpack/update_manifest.lst", kUpdaterFile},
+                         });
+  EXPECT_EQ(kAnasSystemSettings, read_file(dir + "/quellmoor.cfg"));
+  EXPECT_EQ(kAnasSettings, read_file(dir + "/char_configs/Ana.cfg"));
   EXPECT_FALSE(file_exists(dir + "/char_configs/Bea.cfg"));
   EXPECT_FALSE(file_exists(dir + "/soundpack/update_manifest.lst"));
 
@@ -762,6 +771,41 @@ TEST_F(main_window_test, DebugFilenameRefusesTheClientsOwnFiles) {
   EXPECT_EQ(shown().substr(before.size()), "\nDebug logfile changed.\n\n");
   EXPECT_STREQ("wendle_log.txt", logfile_name());
   EXPECT_TRUE(file_exists(dir + "/wendle_log.txt"));
+  // The log goes back to standard output before its folder goes.
+  global_logfile.open(nullptr);
+}
+
+// The client's own files are known by the file itself: "//debugfilename" naming another hard
+// link to the settings or to the updater's lock, the file the player's own link to the settings
+// leads to, or the place a character's file not made yet will take through the player's link is
+// refused as naming the file by its own name is, and nothing is written to the file.
+TEST_F(main_window_test, DebugFilenameKnowsTheClientsOwnFilesByTheFileItself) {
+  scratch_dir scratch, dotfiles, elsewhere;
+  entered_config_directory config(scratch.path());
+  ASSERT_TRUE(config.entered());
+  const std::string dir = config.path();
+  ASSERT_EQ(mkdir((dir + "/char_configs").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir + "/soundpack").c_str(), 0700), 0);
+  write_file(dotfiles.file("quellmoor.cfg"), kAnasSystemSettings);
+  ASSERT_EQ(symlink(dotfiles.file("quellmoor.cfg").c_str(), (dir + "/quellmoor.cfg").c_str()), 0);
+  ASSERT_EQ(symlink(dotfiles.file("Cid.cfg").c_str(), (dir + "/char_configs/Cid.cfg").c_str()), 0);
+  write_file(dir + "/char_configs/Ana.cfg", kAnasSettings);
+  write_file(dir + "/soundpack/download.lck", "");
+  ASSERT_EQ(link((dir + "/char_configs/Ana.cfg").c_str(), elsewhere.file("Ana.cfg").c_str()), 0);
+  ASSERT_EQ(link(dotfiles.file("quellmoor.cfg").c_str(), elsewhere.file("system.cfg").c_str()), 0);
+  ASSERT_EQ(link((dir + "/soundpack/download.lck").c_str(), elsewhere.file("lock").c_str()), 0);
+  expect_refused_as_logs(scratch.file("debug.log"),
+                         {
+                             {elsewhere.file("Ana.cfg"), kSettingsFile},
+                             {elsewhere.file("system.cfg"), kSettingsFile},
+                             {elsewhere.file("lock"), kUpdaterFile},
+                             {dotfiles.file("quellmoor.cfg"), kSettingsFile},
+                             {dotfiles.file("Cid.cfg"), kSettingsFile},
+                         });
+  EXPECT_EQ(kAnasSystemSettings, read_file(dotfiles.file("quellmoor.cfg")));
+  EXPECT_EQ(kAnasSettings, read_file(dir + "/char_configs/Ana.cfg"));
+  EXPECT_EQ("", read_file(dir + "/soundpack/download.lck"));
+  EXPECT_FALSE(file_exists(dotfiles.file("Cid.cfg")));
   // The log goes back to standard output before its folder goes.
   global_logfile.open(nullptr);
 }

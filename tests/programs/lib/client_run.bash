@@ -121,6 +121,23 @@ new_home() {
   mkdir -p "$HOME"
 }
 
+# write_system_config FILE ID CHARACTER SOUND: a system configuration as the client writes it,
+# with the install id ID, the last character CHARACTER and both sound switches SOUND (0: a start
+# without an audio device would switch them off, and save).
+write_system_config() {
+  cat >"$1" <<CFG
+<?xml version="1.0" encoding="ISO-8859-1"?>
+<system_config_list>
+  <uuid>$2</uuid>
+  <uuid_create_time>0</uuid_create_time>
+  <curr_config>$3</curr_config>
+  <system_audio_enable>$4</system_audio_enable>
+  <system_music_enable>$4</system_music_enable>
+</system_config_list>
+
+CFG
+}
+
 # A machine without a sound device for the clients started from here on: ALSA's default names a
 # card that does not exist.
 without_sound_device() {

@@ -96,15 +96,18 @@ start_login_server() {
   start_game_server "$script" "${2:-main}"
 }
 
-# start_client_logged_in NAME: a test server whose script greets ("Hello from the server.") and
-# logs the character NAME in, and the client, whose main window is focused once its title names
-# NAME.
+# start_client_logged_in NAME [LINE...]: a test server whose script greets ("Hello from the
+# server.") and logs the character NAME in, then goes on with the script's LINEs, and the client,
+# whose main window is focused once its title names NAME.
 start_client_logged_in() {
-  printf 'text Hello from the server.\\n\nsend kvp key=login kvalue=%s\n' "$1" >"$scratch/session.txt"
+  local name=$1
+  shift
+  { printf 'text Hello from the server.\\n\nsend kvp key=login kvalue=%s\n' "$name"
+    [ "$#" = 0 ] || printf '%s\n' "$@"; } >"$scratch/session.txt"
   start_game_server "$scratch/session.txt"
   start_client
   focus_client_window
-  wait_for_title "Quellmoor - Player $1"
+  wait_for_title "Quellmoor - Player $name"
 }
 
 # A server that a test holds (SIGSTOP) while the client connects to it goes on again here: a
