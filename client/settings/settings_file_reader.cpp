@@ -1,5 +1,8 @@
 #include "client/settings/settings_file_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -34,6 +37,16 @@ settings_file_read read_settings_file(const char *name, const std::string &shown
   why = reason.data();
   tell_settings_read_failed(shown_path, why);
   return SETTINGS_FILE_UNREADABLE;
+}
+
+int settings_file_is_missing(const char *name) {
+  vesk_file_place place;
+  std::string why;
+  int error = 0;
+  if (!place.find(name, vesk_link_rule::follow_trusted, why, &error)) return error == ENOENT;
+  struct stat st;
+  return fstatat(place.folder(), place.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+         errno == ENOENT;
 }
 
 std::string settings_file_damage(const std::string &content, const std::string &reader_damage) {

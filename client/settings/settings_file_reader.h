@@ -36,6 +36,13 @@ enum settings_file_read {
 settings_file_read read_settings_file(const char *name, const std::string &shown_path,
                                       std::string &content, std::string &why);
 
+// Whether nothing is at name (relative to the working directory) now, where a save would write it
+// (through a link of the player's own, as read_settings_file reads it): its folder can be looked
+// in and holds nothing by that name, or the folder is not there either (a save makes it). A file
+// that could not be read is left as it is only while it may still be there: once this is 1, a
+// save writes the file as it writes any other.
+int settings_file_is_missing(const char *name);
+
 // "Unable to read settings file '<path>': <why> (left as it is: this run's changes to it are not
 // saved)" on standard error, and in the main display once the window is up.
 void tell_settings_read_failed(const std::string &path, const std::string &why);

@@ -5,6 +5,7 @@
 
 #include "client/menu_ids.h"
 #include "client/settings/save_failure_notice.h"
+#include "client/settings/settings_file_reader.h"
 #include "client/settings/system_config.h"
 #include "client/settings/wendle_config_host.h"
 #include "foundation/library_notify.h"
@@ -133,6 +134,10 @@ character_config *WendleConfig::get_or_load(const char *name) {
   if (loaded_config && loaded_config->is_named(name)) {
     if (debug_level > 1)
       debug_printf("WendleConfig::get_or_load() - got already loaded config '%s'.\n", name);
+    // A login is a save point for what waits to be saved; a file that holds the record already
+    // is not touched.
+    save_unsaved_records();
+    if (loaded_save_failed || kept_files.count(name)) save_loaded_record();
     return loaded_config;
   }
   int previous_saved = 1;
@@ -144,6 +149,7 @@ character_config *WendleConfig::get_or_load(const char *name) {
   // A character whose last save failed comes back with the settings of this run, which its file
   // on the disk does not hold.
   character_config *record = take_unsaved_record(name);
+  const int record_unsaved = record != nullptr;
   if (record) {
     if (debug_level > 1)
       debug_printf("WendleConfig::get_or_load() - got unsaved config '%s'.\n", name);
@@ -170,6 +176,7 @@ character_config *WendleConfig::get_or_load(const char *name) {
   else
     delete loaded_config;
   loaded_config = record;
+  loaded_save_failed = record_unsaved;
   active_config = record;
   return record;
 }
@@ -198,13 +205,23 @@ int WendleConfig::save_character_config_file() {
           "WendleConfig::save_character_config_file() - no config loaded, doing nothing.\n");
     return saved;
   }
-  return save_record(loaded_config) && saved;
+  return save_loaded_record() && saved;
+}
+
+int WendleConfig::save_loaded_record() {
+  loaded_save_failed = !save_record(loaded_config);
+  return !loaded_save_failed;
 }
 
 int WendleConfig::save_record(character_config *record) {
   if (debug_level > 2)
     debug_printf("WendleConfig::save_character_config_file() - config name '%s'\n",
                  record->get_name());
+  // A file that could not be read is left as it is while it may be there; once its folder can be
+  // looked in again and nothing is at its name, the record is saved as any other.
+  if (kept_files.count(record->get_name()) &&
+      settings_file_is_missing(character_config_path(record->get_name()).c_str()))
+    kept_files.erase(record->get_name());
   if (kept_files.count(record->get_name())) {
     if (debug_level > 0)
       debug_printf("WendleConfig::save_character_config_file() - not saving config '%s', whose file "
@@ -701,5 +718,11 @@ int wendle_config_save() {
 
 void wendle_config_switch_character(const char *name) {
   WendleConfig::instance().activate_character(name);
-  vesk_client_get_system_config()->set_session_name(name);
+  vesk_client_system_config *system = vesk_client_get_system_config();
+  // A login is a save point: a failed save of the system configuration is tried again, by the
+  // save of a new last character's name or on its own.
+  if (name && !strcmp(system->curr_config, name))
+    system->save_if_unsaved();
+  else
+    system->set_session_name(name);
 }

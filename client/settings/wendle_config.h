@@ -29,15 +29,18 @@ class WendleConfig {
 
   // The record for a character name; null or empty gives the default record. Loading another
   // character first saves the one loaded before; a character without a file starts as a copy of
-  // the one before it (or of the default record).
+  // the one before it (or of the default record). Asked for the character already loaded, it
+  // saves only what waits for a save (a save that failed, a file left as it is whose place is
+  // free now), as every save point does, and leaves a file that holds the record alone.
   character_config *get_or_load(const char *name);
   // Start-up: the named character's record (or the default one) becomes active, its fonts and
   // look switches are applied.
   void setup_default_config(const char *name);
   // Writes the loaded character's file (never the default record's, nor a file that was there
   // but could not be read when the character was loaded in this run: that one stays as the
-  // player has it). 1 written or nothing to write; 0 when the save failed: the old file stays,
-  // and the failure is told to the player (save_failure_notice.h). A character whose save
+  // player has it, until a save finds nothing at its name any more, its folder usable again).
+  // 1 written or nothing to write; 0 when the save failed: the old file stays, and the failure
+  // is told to the player (save_failure_notice.h). A character whose save
   // failed when another logged in is kept, and saved again at each later save point (every call,
   // a login's included) until its file is written; logged in again meanwhile, it comes back with
   // this run's settings.
@@ -149,6 +152,8 @@ class WendleConfig {
   void show_status_display_by_rule();
   // Writes one character's file; 1 written (or kept as the player has it), 0 failed and told.
   int save_record(character_config *record);
+  // save_record of the loaded record, noting whether it failed.
+  int save_loaded_record();
   // Saves the records whose save failed; those saved are dropped. 1 when none is left.
   int save_unsaved_records();
   // The unsaved record of the character, taken out of the list; null when there is none.
@@ -157,7 +162,10 @@ class WendleConfig {
   character_config *loaded_config = nullptr;
   character_config *default_config = nullptr;
   character_config *active_config = nullptr;
-  // Characters whose file could not be read in this run: never written over.
+  // 1 while the loaded record's last save failed (or it came back unsaved).
+  int loaded_save_failed = 0;
+  // Characters whose file could not be read in this run: never written over while it may be
+  // there.
   std::set<std::string> kept_files;
   // Characters no longer loaded whose last save failed (owned).
   std::vector<character_config *> unsaved_records;

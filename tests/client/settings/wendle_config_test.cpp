@@ -16,6 +16,7 @@
 #include "client/settings/config_directory.h"
 #include "client/settings/system_config.h"
 #include "client/settings/wendle_config_host.h"
+#include "foundation/string_buffer.h"
 #include "foundation/whole_file.h"
 #include "tests/client/client_test_dirs.h"
 #include "tests/client/failing_file_seam.h"
@@ -279,6 +280,122 @@ TEST_F(Settings, ASaveThatFailedIsTriedAgainAtTheNextSavePoint) {
   EXPECT_NE(read_file(character_file("Ana")).find(
                 "<direction_button_enable>1</direction_button_enable>"),
             std::string::npos);
+}
+
+// A login is a save point: logging in the character already loaded tries again the saves that
+// failed (its own file, and the system configuration), and writes them once there is room. With
+// nothing waiting, it leaves the files alone.
+TEST_F(Settings, ALoginTriesAFailedSaveAgain) {
+  wendle_config_switch_character("Ana");
+  ASSERT_EQ(wendle_config_save(), 1);
+  const std::string ana_before = read_file(character_file("Ana"));
+  WendleConfig::SetHintButtonEnable(0);
+  {
+    stderr_capture standard_error;
+    failing_file_seam full_disk;
+    EXPECT_EQ(wendle_config_save(), 0);
+    system->set_uuid("given-by-the-server");
+  }
+  ASSERT_EQ(read_file(character_file("Ana")), ana_before);
+  ASSERT_EQ(read_file(system_file()).find("given-by-the-server"), std::string::npos);
+  host.told.clear();
+  wendle_config_switch_character("Ana");
+  EXPECT_TRUE(host.told.empty()) << host.told.front();
+  EXPECT_NE(read_file(character_file("Ana")).find("<hint_button_enable>0</hint_button_enable>"),
+            std::string::npos)
+      << "the login did not save the character whose save had failed";
+  EXPECT_NE(read_file(system_file()).find("<uuid>given-by-the-server</uuid>"), std::string::npos)
+      << "the login did not save the system configuration whose save had failed";
+
+  // Nothing waits: the files stay as they are, though the record has changed since.
+  WendleConfig::SetDirectionButtonEnable(1);
+  const std::string ana_saved = read_file(character_file("Ana"));
+  wendle_config_switch_character("Ana");
+  EXPECT_EQ(read_file(character_file("Ana")), ana_saved);
+}
+
+// A character's file that could not be read at the login because its folder could not be used
+// (a plain file in the folder's place, a folder that may not be searched) is left as it is only
+// while the file may be there. Once the folder can be used and holds nothing by that name, the
+// next save point (the autosave, or a login) saves the character as any other; a file of the
+// player's found in the folder then stays as it was. As root, the folder's part runs as an
+// ordinary user, whom its mode stops.
+TEST_F(Settings, ACharacterLeftAsItIsIsSavedOnceItsFolderCanBeUsed) {
+  const std::string players_file =
+      "<single_config>\n  <name>Ana</name>\n  <sky_bar>0</sky_bar>\n</single_config>\n";
+  const struct {
+    const char *kind;
+    const char *why;
+    // 1: the folder usable again before a login, 0: before the autosave.
+    int at_login;
+    const char *behind;  // the player's file in the folder, or null
+  } cases[] = {
+      {"a plain file in the folder's place", "Not a directory", 0, nullptr},
+      {"a folder that may not be searched", "Permission denied", 0, nullptr},
+      {"a folder that may not be searched, mended before a login", "Permission denied", 1,
+       nullptr},
+      {"a folder that may not be searched, holding the player's file", "Permission denied", 0,
+       players_file.c_str()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.kind);
+    scratch_dir player_home;
+    if (geteuid() == 0) {
+      ASSERT_EQ(0, chown(player_home.path().c_str(), kOrdinaryUserId, kOrdinaryUserId));
+    }
+    const bool plain_file = c.why == std::string("Not a directory");
+    // The login, the saves and the mend, as the player's own user; what went wrong, or "".
+    auto session = [&] {
+      std::string wrong;
+      auto check = [&](bool ok, const std::string &what) {
+        if (!ok) wrong += what + "; ";
+      };
+      vesk_client_forget_config_directory_for_tests();
+      setenv("HOME", player_home.path().c_str(), 1);
+      vesk_fixed_string reason;
+      if (!vesk_client_cd_to_config_directory("Quellmoor", reason))
+        return std::string("no config directory: ") + reason.data();
+      system->load_system_config_file("quellmoor.cfg");
+      WendleConfig::reset_for_tests();
+      host.told.clear();
+      const std::string folder = std::string(vesk_client_get_config_directory()) + "/char_configs";
+      const std::string ana = folder + "/Ana.cfg";
+      if (plain_file) {
+        write_file(folder, "");
+      } else {
+        mkdir(folder.c_str(), 0700);
+        if (c.behind) write_file(ana, c.behind);
+        chmod(folder.c_str(), 0);
+      }
+      stderr_capture quiet;
+      wendle_config_switch_character("Ana");
+      WendleConfig::SetHintButtonEnable(0);
+      const std::string told = "Unable to read settings file '" + ana + "': " + c.why +
+                               " (left as it is: this run's changes to it are not saved)";
+      check(host.told == std::vector<std::string>{told}, "the login did not tell '" + told + "'");
+      check(wendle_config_save() == 1, "the autosave failed");
+      if (plain_file)
+        unlink(folder.c_str());
+      else
+        chmod(folder.c_str(), 0700);
+      if (c.at_login)
+        wendle_config_switch_character("Ana");
+      else
+        check(wendle_config_save() == 1, "the autosave failed once the folder was mended");
+      const std::string now = read_file(ana);
+      if (c.behind)
+        check(now == c.behind, "the player's file changed: '" + now + "'");
+      else
+        check(now.find("<hint_button_enable>0</hint_button_enable>") != std::string::npos,
+              "the character was not saved once the folder was mended: '" + now + "'");
+      check(host.told.size() == 1,
+            std::to_string(host.told.size()) + " things were told, not only the login's");
+      return wrong;
+    };
+    std::string problems;
+    ASSERT_EQ(1, run_as_ordinary_user(session, problems));
+    EXPECT_EQ("", problems);
+  }
 }
 
 // A settings file the player keeps in a folder of dotfiles, linked in place as GNU stow links
