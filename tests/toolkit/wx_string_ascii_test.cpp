@@ -82,7 +82,7 @@ TEST(WxStringAscii, BufferIsBounded) {
 // would name another file, or none.
 TEST(WxStringAscii, PathsAndNamesKeepTheirBytes) {
   const char *const names[] = {
-      "/home/ana/T\xc3\xa9l\xc3\xa9" "chargements/log.html",
+      ("/home/ana/T\xc3\xa9l\xc3\xa9" "chargements/log.html"),
       "/home/ana/\xd0\x97\xd0\xb0\xd0\xb3\xd1\x80\xd1\x83\xd0\xb7\xd0\xba\xd0\xb8/log.txt",
       "/home/ana/Downloads/log.html",
       "",
