@@ -104,6 +104,10 @@ int vesk_http_fork(const char *address) {
   return 1;
 }
 
+int vesk_browser_takes_address(const char *address) {
+  return address && *address && *address != '-' && is_web_address(address);
+}
+
 int vesk_is_boot_file_bad(const char *path) {
   FILE *f = path ? fopen(path, "rb") : nullptr;
   if (!f) {

@@ -22,6 +22,9 @@ extern int system_call_running;
 // commands could be started (reported once, softfail, module 100, with the reason the last one
 // gave).
 int vesk_http_fork(const char *address);
+// 1 when vesk_http_fork would start the browser with address (a web address, not beginning
+// with '-', not empty); 0 for one it refuses.
+int vesk_browser_takes_address(const char *address);
 
 // 1 when the executable image cannot be opened or is 99 bytes or smaller; 0 when it looks
 // usable.

@@ -59,6 +59,9 @@ constexpr int kMainPassIntervalMs = 20;
 constexpr int kMainAutosaveIntervalMs = 300000;
 // Ticks from a shutdown request to the exit (the exit happens when the count reaches 1).
 constexpr int kShutdownTicks = 20;
+// What launch_browser says of an address the browser is never given, before the address.
+constexpr const char *kRefusedAddressNotice =
+    "This address is not opened, because it is not a web address (http or https):\n";
 // Fixed sizes of the layout.
 constexpr int kDirectionPadWidth = 97;
 constexpr int kDirectionPadHeight = 130;
@@ -190,7 +193,8 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   // says it was not sent, as for a typed line, and nothing is queued to reach the game once a
   // session is up.
   void send_control_line(const char *line);
-  // Starts the browser with address now; 1 started, 0 failed (the apology is queued).
+  // Starts the browser with address now; 1 started, 0 failed (the apology is queued, or for an
+  // address the browser is never given, kRefusedAddressNotice).
   int launch_browser(const char *address);
   void apply_background_theme();
   void apply_button_theme();

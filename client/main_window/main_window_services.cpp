@@ -137,6 +137,17 @@ int vesk_mw::launch_browser(const char *address) {
   // Started directly, without a shell, and not waited for.
   int result = address ? vesk_http_fork(address) : 0;
   if (result) return result;
+  if (!vesk_browser_takes_address(address)) {
+    // Refused, not missed: no browser would open it, so it is not offered to be typed by hand.
+    add_pending_text("\n");
+    add_pending_text("\n");
+    add_pending_text(kRefusedAddressNotice);
+    add_pending_text("\n");
+    add_pending_text(address ? address : "(null)");
+    add_pending_text("\n");
+    add_pending_text("\n");
+    return 0;
+  }
   add_pending_text("\n");
   add_pending_text("\n");
   add_pending_text(

@@ -1297,8 +1297,8 @@ TEST_F(main_window_test, WithNoBrowserOnePressOnTheLogoLinkGivesOneNotice) {
 }
 
 // An address clicked in the game text opens in the browser only when it is a web page (http,
-// https, or no scheme at all, taken as http); any other the recognition finds (ftp://) gets the
-// notice, with the address to type by hand, and reaches no program.
+// https, or no scheme at all, taken as http); any other the recognition finds (ftp://) reaches
+// no program, and the notice says it is not opened because it is no web address.
 TEST_F(main_window_test, OnlyWebAddressesClickedInTheTextOpen) {
   stand_in_browser browser;
   ASSERT_FALSE(browser.dir.empty());
@@ -1330,12 +1330,51 @@ TEST_F(main_window_test, OnlyWebAddressesClickedInTheTextOpen) {
       EXPECT_EQ(browser.next_address(), c.opened);
       EXPECT_EQ(after.find("Sorry, but I can't seem invoke"), std::string::npos) << after;
     } else {
-      EXPECT_NE(after.find("Sorry, but I can't seem invoke the FireFox browser.  This is the only "
-                           "browser I currently trust.\nYou can try to get to the link manually "
-                           "by going to:\n\n" +
-                           std::string(c.line) + "\n\n"),
+      EXPECT_NE(after.find("\n\nThis address is not opened, because it is not a web address "
+                           "(http or https):\n\n" + std::string(c.line) + "\n\n"),
                 std::string::npos)
           << after;
+      EXPECT_EQ(after.find("Sorry, but I can't seem invoke"), std::string::npos) << after;
+    }
+  }
+}
+
+// An address the browser is never given (another scheme, one beginning with '-', which a
+// browser would take as an option, an empty one) gets a notice of its own, with a browser at
+// hand or none: it is not opened because it is no web address, and nothing invites the player
+// to open it by hand. Only a web address that no browser could open gets the apology with the
+// address to type.
+TEST_F(main_window_test, ARefusedAddressSaysItIsNoWebAddress) {
+  scratch_dir empty;
+  for (int with_browser = 1; with_browser >= 0; with_browser--) {
+    // The stand-in first on PATH, or nothing on it.
+    std::unique_ptr<stand_in_browser> browser;
+    std::unique_ptr<environment_holder> path;
+    if (with_browser)
+      browser = std::make_unique<stand_in_browser>();
+    else
+      path = std::make_unique<environment_holder>("PATH", empty.path());
+    for (const char *address : {"ftp://files.example.org/x", "-incognito", "--user-data-dir=/tmp/x",
+                                "mailto:ana@example.com", ""}) {
+      SCOPED_TRACE(std::string(address) + (with_browser ? " (a browser at hand)" : " (no browser)"));
+      const std::string before = shown();
+      EXPECT_EQ(mw->launch_browser(address), 0);
+      tick();
+      const std::string after = shown().substr(before.size());
+      EXPECT_NE(after.find("\n\nThis address is not opened, because it is not a web address (http "
+                           "or https):\n\n" + std::string(address) + "\n\n"),
+                std::string::npos)
+          << after;
+      EXPECT_EQ(after.find("Sorry"), std::string::npos) << after;
+    }
+    if (with_browser) {
+      EXPECT_EQ(browser->next_address(), "");
+    } else {
+      const std::string before = shown();
+      EXPECT_EQ(mw->launch_browser("http://example.com/"), 0);
+      tick();
+      EXPECT_NE(shown().find("Sorry, but I can't seem invoke the FireFox browser.", before.size()),
+                std::string::npos);
     }
   }
 }
