@@ -64,6 +64,7 @@ vesk_save_quit_dialog::vesk_save_quit_dialog(wxWindow *parent, confirm_dialog_ac
 
 void vesk_save_quit_dialog::logoff_handler(wxCommandEvent &) {
   trace("vesk_save_quit_dialog::logoff_handler()\n");
+  actions_->leave_after_logoff();
   submit_forced_logoff(actions_);
   Hide();
 }
@@ -94,6 +95,7 @@ vesk_pgm_exit_dialog::vesk_pgm_exit_dialog(wxWindow *parent, confirm_dialog_acti
 
 void vesk_pgm_exit_dialog::logoff_handler(wxCommandEvent &) {
   trace("vesk_pgm_exit_dialog::logoff_handler()\n");
+  actions_->leave_after_logoff();
   submit_forced_logoff(actions_);
   Hide();
 }

@@ -12,7 +12,10 @@
 // focus: a click or the mnemonic (Alt and the underlined letter) picks them.
 //
 // The buttons act through confirm_dialog_actions, which the main window implements: lines
-// submitted to the command interpreter and the shutdown countdown.
+// submitted to the command interpreter and the shutdown countdown. The log-off of the two
+// dialogs that ask about leaving the program ("Logoff Warning" from the close box, "Save and
+// Leave Quellmoor?") also says that the player is leaving: once the game has logged the
+// character off, the program ends.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -26,6 +29,9 @@ class confirm_dialog_actions {
   virtual void submit_command(const char *text, int echo) = 0;
   // Starts the shutdown countdown.
   virtual void shutdown() = 0;
+  // The log-off that follows is the player's way out of the program: it ends once the game has
+  // logged the character off and closed the connection.
+  virtual void leave_after_logoff() = 0;
 };
 
 // The common build: a centred message above a standard button row.

@@ -9,10 +9,15 @@
 # says on standard error (why it could not start, say) comes to the terminal.
 #
 # The plain client, which connects to the game host (QUELLMOOR_GAME_HOST, else the built-in
-# host), is build/bin/quellmoor once this has built it.
+# host), is build/bin/quellmoor once this has built it. Before the first build the terminal says
+# how long it takes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
+if [ ! -e build/bin/quellmoor ]; then
+  echo "The first run installs what is missing and builds the client: about 15 minutes on two"
+  echo "cores before its window shows."
+fi
 scripts/install-deps.sh
 scripts/build.sh build -DQM_TESTS=OFF -DQM_BENCH=OFF
 

@@ -327,6 +327,11 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   // The background theme's cached bitmap and the logo link (client/main_window/background.h).
   vesk_background *background = nullptr;
   int shutdown_counter = 0;
+  // 1 from the log-off the player chose to leave the program (the close box's "Logoff Warning",
+  // "Save and Leave Quellmoor?") until the session ends or a character logs in: when the game
+  // has logged the character off (login_state was LOGGING_OFF) and the disconnected screen
+  // follows, the shutdown countdown starts.
+  int leave_after_logoff = 0;
   int relayout_needed = 0;
   vesk_fixed_string pending_text;
   int pending_text_flag = 0;

@@ -25,6 +25,9 @@ class main_window_dialog_actions : public confirm_dialog_actions {
   void shutdown() override {
     if (main_window) main_window->system_shutdown_handler();
   }
+  void leave_after_logoff() override {
+    if (main_window) main_window->leave_after_logoff = 1;
+  }
 };
 
 main_window_dialog_actions dialog_actions;

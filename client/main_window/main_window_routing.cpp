@@ -131,13 +131,21 @@ void vesk_mw::report_unknown_popup() {
 }
 
 void vesk_mw::set_login_state(int state) {
+  const int logged_off = login_state == LOGIN_STATE_LOGGING_OFF;
   login_state = state;
+  if (state != LOGIN_STATE_NONE) return;
   // A popup display the output was diverted to goes away with the session: game text after a
   // disconnect must land in the main display.
-  if (state == LOGIN_STATE_NONE) output_display = main_display;
+  output_display = main_display;
   // Only the disconnected screen ends a session this way; a confirmation left open from it
   // would act on the next session ("Logoff" ending the program).
-  if (state == LOGIN_STATE_NONE) hide_confirm_dialogs();
+  hide_confirm_dialogs();
+  // The player logged the character off to leave, and the game has done so: the program ends
+  // as the closed window asked. A session that ends otherwise (the game kept the character, the
+  // connection was lost) leaves the program running.
+  const int leave = leave_after_logoff && logged_off;
+  leave_after_logoff = 0;
+  if (leave) system_shutdown_handler();
 }
 
 // The title carries the login name as the server sent it, read as its other strings are.
@@ -160,6 +168,8 @@ void vesk_mw::process_rx_kv_pair(const char *key, const char *value, int ivalue)
       }
     }
     login_state = LOGIN_STATE_LOGGED_IN;
+    // A character in play again is no log-off to leave by.
+    leave_after_logoff = 0;
     select_command_history("logged_in");
     apply_cmd_pushthrough();
     apply_automap_visibility();

@@ -22,6 +22,7 @@ class recording_actions : public confirm_dialog_actions {
     lines.push_back(std::string(text) + (echo ? " [echo]" : ""));
   }
   void shutdown() override { shutdowns++; }
+  void leave_after_logoff() override { lines.push_back("(leaving after the log-off)"); }
   std::vector<std::string> lines;
   int shutdowns = 0;
 };
@@ -88,10 +89,11 @@ TEST_F(ConfirmDialogs, ButtonsSubmitTheirLinesAndHide) {
     std::vector<std::string> lines;
     int shutdowns;
   } cases[] = {
+      // The two that ask about leaving the program leave it once the log-off is done.
       {[&] { return new vesk_save_quit_dialog(parent, &actions); }, wxID_OK,
-       {"", "recall", "quit -f", "recall", "quit -f"}, 0},
+       {"(leaving after the log-off)", "", "recall", "quit -f", "recall", "quit -f"}, 0},
       {[&] { return new vesk_pgm_exit_dialog(parent, &actions); }, wxID_OK,
-       {"", "recall", "quit -f", "recall", "quit -f"}, 0},
+       {"(leaving after the log-off)", "", "recall", "quit -f", "recall", "quit -f"}, 0},
       {[&] { return new vesk_pgm_exit_dialog(parent, &actions); }, wxID_NO, {}, 1},
       {[&] { return new vesk_newbie_quit_dialog(parent, &actions); }, wxID_OK, {}, 1},
       {[&] { return new vesk_newbie_disconnect_dialog(parent, &actions); }, wxID_OK, {"//disconnect"}, 0},

@@ -271,10 +271,12 @@ TEST_F(game_session_test, a_script_answers_the_lines_the_client_sends) {
   }
 }
 
-// The demonstration that scripts/run-client.sh plays answers what it suggests: the commands its
-// text names, every hint and function-key button (the key as the keyboard sends it and the
-// action as a player types it), every popup button and every exit the direction pad lights, in
-// each room of its walk. The lines below go in this order; each is answered with its text.
+// The demonstration that scripts/run-client.sh plays asks for the name it says to type and
+// waits for it, then answers what it suggests: the commands its text names, every hint and
+// function-key button (the key as the keyboard sends it and the action as a player types it),
+// every popup button and every exit the direction pad lights, in each room of its walk. The lines
+// below go in this order; each is answered with its text. Leaving, as the close box and its
+// Logoff do it, logs the character off and ends the connection.
 TEST_F(game_session_test, the_demonstration_answers_what_it_suggests) {
   std::ifstream file(QM_SOURCE_DIR "/data/demo/session.txt", std::ios::binary);
   const std::string script((std::istreambuf_iterator<char>(file)),
@@ -282,6 +284,19 @@ TEST_F(game_session_test, the_demonstration_answers_what_it_suggests) {
   ASSERT_FALSE(script.empty());
   ASSERT_TRUE(start_server(script));
   ASSERT_TRUE(connect_and_authenticate());
+  ASSERT_TRUE(run_until([this] {
+    return rx.rx_text.find("By what name are you known? ") != std::string::npos;
+  })) << rx.rx_text;
+  EXPECT_NE(rx.rx_text.find("type \x1b[1m\x1b[33mAna\x1b[0m and press Enter."), std::string::npos)
+      << rx.rx_text;
+  // The name is asked, not assumed: a second of passes later (a session that went on by itself
+  // logged in half a second after its question) the character is still not logged in. Only a
+  // slow server could hide that fault here; none makes this fail wrongly.
+  run_until([] { return false; }, 1.0);
+  EXPECT_TRUE(rx.named("set_window_title").empty());
+  for (const recorded_call &call : rx.named("process_rx_kv_pair"))
+    EXPECT_NE(call.text, "login") << "logged in before the name was given";
+  rx.send_command("Ana");
   ASSERT_TRUE(run_until([this] {
     return rx.rx_text.find(" ends the client.") != std::string::npos;
   })) << rx.rx_text;
@@ -369,6 +384,22 @@ TEST_F(game_session_test, the_demonstration_answers_what_it_suggests) {
     if (lit & exit.bit) suggested.insert(exit.word);
   EXPECT_EQ(lit & ~(0x1 | 0x4 | 0x10 | 0x40), 0) << "an exit this test does not ask lights";
   for (const std::string &line : suggested) EXPECT_TRUE(asked.count(line)) << "not asked: " << line;
+
+  // The close box's question, then its Logoff's lines: the game logs the character off and
+  // closes the connection.
+  const size_t before = rx.rx_text.size();
+  rx.send_command("quit -check");
+  ASSERT_TRUE(run_until([&] {
+    return rx.rx_text.find("you may leave the moor safely", before) != std::string::npos;
+  })) << rx.rx_text.substr(before);
+  for (const char *line : {"", "recall", "quit -f", "recall", "quit -f"}) rx.send_command(line);
+  ASSERT_TRUE(run_until([&] { return !rx.is_connected(); })) << rx.rx_text.substr(before);
+  EXPECT_NE(rx.rx_text.find("Ana is saved. Farewell", before), std::string::npos)
+      << rx.rx_text.substr(before);
+  int logged_off = 0;
+  for (const recorded_call &call : rx.named("process_rx_kv_pair"))
+    logged_off |= call.text == "event" && call.text2 == "logoff";
+  EXPECT_TRUE(logged_off);
 }
 
 // A packet line the server is still writing is no packet yet: the waits count whole lines only.

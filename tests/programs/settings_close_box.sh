@@ -4,8 +4,10 @@
 # "&Exit Program" ends the client without logging off (the character's settings are saved);
 # while disconnected the client ends at once, without a dialog. The keyboard picks only what
 # loses nothing: Return and Space in "Logoff Warning", and in "Disconnect Warning" (File /
-# Disconnect), log the character off and leave the client running, letters typed into the dialog
-# pick nothing, and Escape only hides it. Args: <build dir> <source dir>.
+# Disconnect), log the character off and leave the client running (this server never logs the
+# character off; demo_close_window.sh has one that does, after which the close box's Logoff ends
+# the client), letters typed into the dialog pick nothing, and Escape only hides it.
+# Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"

@@ -45,6 +45,10 @@ answer l\n
   text here\n
   send kvp key=dirs ivalue=5
 end
+answer bye\n
+  note the client left
+  close
+end
 hold
 close
 SCRIPT
@@ -67,8 +71,11 @@ expected=$(cat <<'OUT'
 15 answer text_block vesk_client_rpc.text_block 0a056c6f6f6b0a
 17   send text_block vesk_client_rpc.text_block 0a05686572650a
 18   send kvp vesk_client_rpc.generic_kv_event 0a04646972731805
-20 hold
-21 close
+20 answer text_block vesk_client_rpc.text_block 0a046279650a
+21   note the client left
+22   close
+24 hold
+25 close
 OUT
 )
 actual=$("$server" --print-script "$work/ok.txt")
@@ -96,8 +103,8 @@ check_refused "send hpbar hp=lots" "line 1: bad number 'lots' for hp"
 check_refused "answer bad\\q" "line 1: bad escape"
 check_refused "end" "line 1: end without answer"
 check_refused $'text a\nanswer look\\n\ntext b' "line 2: answer without end"
-check_refused $'answer look\\n\nwait 1\nend' "line 2: only text, send and raw steps answer a line"
-check_refused $'answer look\\n\nawait x\\n\nend' "line 2: only text, send and raw steps answer a line"
+check_refused $'answer look\\n\nwait 1\nend' "line 2: only text, send, raw, note, close and drop steps answer a line"
+check_refused $'answer look\\n\nawait x\\n\nend' "line 2: only text, send, raw, note, close and drop steps answer a line"
 check_refused $'answer look\\n\ntext a\nanswer l\\n\nend' "line 3: answer inside an answer (end the one before)"
 
 # --- The demonstration's terminal.
@@ -110,15 +117,10 @@ bounded() {
     sleep 0.05
   done
 }
+source "$(dirname "$0")/lib/demo_tree.bash"
 demo="$work/tree"
-mkdir -p "$demo/scripts" "$demo/build/bin" "$work/tmp"
-cp "$2/scripts/run-client.sh" "$demo/scripts/"
-for step in install-deps.sh build.sh; do
-  printf '#!/bin/sh\nexit 0\n' >"$demo/scripts/$step"
-  chmod 700 "$demo/scripts/$step"
-done
-ln -s "$(cd "$1/bin" && pwd)/quellmoor-testserver" "$demo/build/bin/quellmoor-testserver"
-ln -s "$(cd "$2/data" && pwd)" "$demo/data"
+mkdir -p "$work/tmp"
+demo_tree "$demo" "$2" "$1"
 # The stand-in client says where it was sent and with what, then waits to be let go.
 cat >"$demo/build/bin/quellmoor" <<STUB
 #!/bin/sh

@@ -200,10 +200,11 @@ int parse_session_script(const std::string &text, std::vector<script_step> &step
     if (step.kind == script_step::ANSWER) {
       if (!open.answer.empty()) return fail(number, "answer inside an answer (end the one before)");
       open.answered.push_back(step.answered.front());
-    } else if (step.kind == script_step::SEND) {
+    } else if (step.kind == script_step::SEND || step.kind == script_step::NOTE ||
+               step.kind == script_step::CLOSE || step.kind == script_step::DROP) {
       open.answer.push_back(step);
     } else {
-      return fail(number, "only text, send and raw steps answer a line");
+      return fail(number, "only text, send, raw, note, close and drop steps answer a line");
     }
   }
   if (in_answer) return fail(steps.back().line, "answer without end");

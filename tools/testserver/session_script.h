@@ -10,11 +10,13 @@
 //                                "text_block": a test holds the script there until it has seen
 //                                what it waits for, then types the line into the client
 //   answer TEXT                  from here on, whenever the client sends TEXT (as for "await"),
-//   ...                          play the steps that follow up to "end" (text, send and raw
-//   end                          only); answer lines in a row share the steps. A later answer to
-//                                the same TEXT replaces the earlier one. A line that the script's
-//                                pending await takes is not answered; a line answered is not
-//                                kept for a later await.
+//   ...                          play the steps that follow up to "end" (text, send, raw, note,
+//   end                          close and drop only: a game's answer that ends the session, a
+//                                log-off, ends with close); answer lines in a row share the
+//                                steps. A later answer to the same TEXT replaces the earlier one.
+//                                A line that the script's pending await takes is not answered; a
+//                                line answered is not kept for a later await. Once an answer has
+//                                closed the connection nothing more is played or answered.
 //   send SERVICE [FIELD=VALUE]   a message of one of the game's services, fields by name;
 //                                VALUE may be quoted ("a b"), texts take C escapes, lists of
 //                                numbers are comma-separated (exp_permille=1000,250)

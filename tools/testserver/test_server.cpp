@@ -266,22 +266,28 @@ class test_connection : public vesk_server_rpc_socket {
         continue;
       }
       next_step_++;
-      if (step.kind == script_step::SEND) {
-        send_payload(step.service, step.type, step.payload);
-      } else if (step.kind == script_step::NOTE) {
-        server_->recorder().note(step.payload);
-      } else if (step.kind == script_step::CLOSE) {
-        server_->recorder().note("script closes the connection");
-        close_delayed("script close");
-        finished_ = 1;
-        return;
-      } else {
-        server_->recorder().note("script drops the connection");
-        drop();
-        finished_ = 1;
-        return;
-      }
+      if (!play_step(step)) return;
     }
+  }
+
+  // Plays one step that sends, notes or ends the session: 0 once it has ended it.
+  int play_step(const script_step &step) {
+    if (step.kind == script_step::SEND) {
+      send_payload(step.service, step.type, step.payload);
+    } else if (step.kind == script_step::NOTE) {
+      server_->recorder().note(step.payload);
+    } else if (step.kind == script_step::CLOSE) {
+      server_->recorder().note("script closes the connection");
+      close_delayed("script close");
+      finished_ = 1;
+      return 0;
+    } else if (step.kind == script_step::DROP) {
+      server_->recorder().note("script drops the connection");
+      drop();
+      finished_ = 1;
+      return 0;
+    }
+    return 1;
   }
 
   // The armed answer to a packet, if any, takes it and plays.
@@ -290,7 +296,7 @@ class test_connection : public vesk_server_rpc_socket {
     if (found == answers_.end()) return;
     taken_[packet] = 1;
     for (const script_step &step : found->second->answer)
-      send_payload(step.service, step.type, step.payload);
+      if (!play_step(step)) return;
   }
 
   void send_payload(const std::string &service, const std::string &type,

@@ -563,6 +563,36 @@ TEST_F(main_window_test, TheRestOfATextTypedHiddenIsNeverShown) {
 }
 
 // A line that ends the program takes nothing after it, and nothing is said of putting back.
+// A log-off the player chose to leave the program by (the dialogs' side is in the dialogs'
+// tests) ends the program once the game has logged the character off ("event logoff") and the
+// disconnected screen follows. A session that ends with the character still in play (the game
+// kept it, the connection was lost), one whose character logged in again meanwhile, and a
+// log-off the player did not choose to leave by, leave the program running.
+TEST_F(main_window_test, ALogOffToLeaveEndsTheProgramOnceTheGameHasLoggedOff) {
+  struct {
+    const char *name;
+    int leaving;
+    std::vector<std::pair<const char *, const char *>> events;
+    int ends;
+  } cases[] = {
+      {"the game logs the character off", 1, {{"event", "logoff"}}, 1},
+      {"the game keeps the character", 1, {}, 0},
+      {"the character logs in again", 1, {{"login", "Ana"}, {"event", "logoff"}}, 0},
+      {"a log-off not chosen to leave by", 0, {{"event", "logoff"}}, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    mw->process_rx_kv_pair("login", "Ana", 0);
+    mw->leave_after_logoff = c.leaving;
+    for (const auto &event : c.events) mw->process_rx_kv_pair(event.first, event.second, 0);
+    EXPECT_EQ(mw->shutdown_counter, 0);
+    mw->show_disconnected_screen("Connection closed by the server.");
+    EXPECT_EQ(mw->shutdown_counter, c.ends ? kShutdownTicks : 0);
+    EXPECT_EQ(mw->leave_after_logoff, 0);
+    mw->shutdown_counter = 0;
+  }
+}
+
 TEST_F(main_window_test, NothingIsPutBackAfterALineThatEndsTheProgram) {
   for (const char *text : {"//echo a\n//quit\n//echo b", "//exit\r\nsay b", "quit\n//echo b",
                            "ex\r//echo b"}) {
