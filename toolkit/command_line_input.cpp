@@ -60,6 +60,12 @@ vesk_command_line_input::vesk_command_line_input(wxWindow *parent, wxWindowID id
   Bind(wxEVT_MOTION, [this](wxMouseEvent &e) {
     if (!hidden || !e.LeftIsDown()) e.Skip();
   });
+  // A key released while the focus is elsewhere is never seen go up here: pressed again later,
+  // it is pressed anew, no repeat.
+  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent &e) {
+    keys_down.clear();
+    e.Skip();
+  });
   set_font(&get_main_font());
 }
 
@@ -161,7 +167,7 @@ void vesk_command_line_input::hide_text() {
   Clear();
   hidden = 1;
   prompts++;
-  held.set_side(current_side());
+  pass_edge();
   guard.begin();
   apply_style();
 }
@@ -176,7 +182,7 @@ void vesk_command_line_input::show_text() {
   Clear();
   guard.end();
   hidden = 0;
-  held.set_side(current_side());
+  pass_edge();
   apply_style();
   hidden_prompt back = aside;
   aside = hidden_prompt();
@@ -642,6 +648,7 @@ void vesk_command_line_input::key_down_handler(wxKeyEvent &event) {
   // A key held back by a paste is for the side of the prompt it was typed on, and so is a paste
   // it starts.
   const input_origin origin = held.take_current();
+  if (repeat_stopped(event, origin)) return;
   const input_origin *outer = key_origin;
   key_origin = &origin;
   key_down(event, origin);
@@ -691,7 +698,14 @@ void vesk_command_line_input::key_down(wxKeyEvent &event, const input_origin &or
       event.Skip();
       return;
     }
+    const int secret = hidden;
     enter_pressed();
+    // Held, the Enter of a secret repeats no further: its repeats would enter one empty secret
+    // after another, and the line set aside once the prompt is over.
+    if (secret) {
+      const auto down = keys_down.find(event.GetRawKeyFlags());
+      if (down != keys_down.end()) down->second = -1;
+    }
     return;
   }
   if (k == WXK_UP && !ctrl) {
@@ -739,7 +753,33 @@ int vesk_command_line_input::GTKIMFilterKeypress(GdkEventKey *event) const {
 
 void vesk_command_line_input::key_up_handler(wxKeyEvent &event) {
   key_is_down = 0;
+  keys_down.erase(event.GetRawKeyFlags());
   event.Skip();
+}
+
+void vesk_command_line_input::pass_edge() {
+  edges++;
+  held.set_now(current_side(), edges);
+}
+
+int vesk_command_line_input::repeat_stopped(const wxKeyEvent &event, const input_origin &origin) {
+  // The physical key (its X key code); 0 for a key event that the program made.
+  const unsigned key = event.GetRawKeyFlags();
+  if (!key) return 0;
+  const auto down = keys_down.find(key);
+  if (down == keys_down.end()) {
+    keys_down[key] = origin.edge;
+    return 0;
+  }
+  if (down->second == origin.edge) {
+    if (debug_level > 1)
+      debug_printf("vesk_command_line_input::key_down_handler(), a held key repeats.\n");
+    return 0;
+  }
+  if (debug_level > 1)
+    debug_printf("vesk_command_line_input::key_down_handler(), a held key's repeat stopped at "
+                 "the edge of a password prompt.\n");
+  return 1;
 }
 
 void vesk_command_line_input::wheel_handler(wxMouseEvent &event) {

@@ -31,6 +31,11 @@
 // line there before the next text typed, and enters nothing, and every other key is dropped; both
 // are told. Held keys typed for a prompt that is over are dropped and told.
 //
+// A key held down repeats only on the side of the prompt where it went down: held across a
+// prompt's coming or its going, its repeats stop until it is pressed again (repeats that a paste
+// held back count where they were typed); held after the Enter of a secret, Enter repeats no
+// further.
+//
 // Tab, with or without modifiers, does nothing: it neither inserts a tab nor takes the keyboard
 // focus out of the line, so the keys typed after it are not lost.
 //
@@ -42,6 +47,7 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -204,6 +210,11 @@ class vesk_command_line_input : public wxTextCtrl {
   int whole_line_selected() const;
   // A key press that is not a modifier alone, typed on the side of origin.
   void key_down(wxKeyEvent &event, const input_origin &origin);
+  // An edge of a prompt is passed (see edges).
+  void pass_edge();
+  // 1 when the key press repeats a key that went down before an edge passed since: it is
+  // dropped.
+  int repeat_stopped(const wxKeyEvent &event, const input_origin &origin);
   // While hidden: the key edits the secret (1), or is not one that edits (0).
   int edit_secret(int keycode, int ctrl, int alt, int shift);
   int cursor_at_end() const;
@@ -280,6 +291,12 @@ class vesk_command_line_input : public wxTextCtrl {
   vesk_hidden_text_guard guard{this};
   // The hidden prompts so far: the number of the one that stands, while hidden.
   int prompts = 0;
+  // The edges of the prompts passed so far: each prompt's coming and its going. A key's repeats
+  // belong to the side where it went down: keys_down holds each physical key (its X key code)
+  // that is down, with the edges passed when it was typed (-1 once it may repeat nowhere: the
+  // Enter of a secret); past an edge its repeats stop until it is pressed again.
+  int edges = 0;
+  std::map<unsigned, int> keys_down;
   // The presses held back by pastes and not yet handled; while a key press is handled, where it
   // was typed (a paste it starts is for that side); and the dropped_input told for the presses
   // of the paste told_paste (bits).

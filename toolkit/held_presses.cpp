@@ -37,6 +37,7 @@ void vesk_held_presses::input_held(const GdkEvent *event) {
   for (const held_press &p : presses)
     if (p.key == held.key) return;
   held.origin.side = side_now;
+  held.origin.edge = edge_now;
   held.origin.paste = pastes;
   presses.push_back(held);
 }
@@ -44,6 +45,7 @@ void vesk_held_presses::input_held(const GdkEvent *event) {
 input_origin vesk_held_presses::take_current() {
   input_origin now;
   now.side = side_now;
+  now.edge = edge_now;
 #ifdef __WXGTK3__
   GdkEvent *event = gtk_get_current_event();
   press key;

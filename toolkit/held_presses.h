@@ -20,24 +20,29 @@ struct prompt_side {
   bool operator!=(const prompt_side &other) const { return prompt != other.prompt; }
 };
 
-// Where an input event was typed: its side, and the paste that held it back first (pastes count
-// from 1; 0 for an event that no paste held).
+// Where an input event was typed: its side; the edges of the prompts passed before it (each
+// prompt's coming and its going); and the paste that held it back first (pastes count from 1; 0
+// for an event that no paste held).
 struct input_origin {
   prompt_side side;
+  int edge = 0;
   int paste = 0;
 };
 
 class vesk_held_presses : public held_input_listener {
  public:
-  // The side that input taken from the display from now on is typed for.
-  void set_side(prompt_side side) { side_now = side; }
+  // The side that input taken from the display from now on is typed for, and the edges passed.
+  void set_now(prompt_side side, int edge) {
+    side_now = side;
+    edge_now = edge;
+  }
   // A paste begins to wait: the presses it holds back are its own, those held again by it keep
   // the paste that held them first. Its number.
   int begin_paste() { return ++pastes; }
   // The origin of the input event being handled (GTK's current event), taken off the record: a
   // press held earlier goes, with every press held before it (those were handled before it, or
-  // went elsewhere); any other event is typed for the side of now, held by no paste, and means
-  // that every held press has been handled. Asked once per event: it changes the record.
+  // went elsewhere); any other event is typed now, held by no paste, and means that every held
+  // press has been handled. Asked once per event: it changes the record.
   input_origin take_current();
   void input_held(const GdkEvent *event) override;
 
@@ -59,5 +64,6 @@ class vesk_held_presses : public held_input_listener {
   };
   std::deque<held_press> presses;
   prompt_side side_now;
+  int edge_now = 0;
   int pastes = 0;
 };

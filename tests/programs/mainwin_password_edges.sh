@@ -2,25 +2,79 @@
 # The real client at password prompts of a test server (telnet DONT ECHO hides the typed text, DO
 # ECHO shows it again), driven with xdotool as a player drives it, at the prompts' edges and
 # beside the line. The font made bigger and smaller in the middle of a secret (Control+= and
-# Control+-) leaves the secret whole.
+# Control+-) leaves the secret whole. With the X server repeating held keys, as a player's does,
+# a key held across either edge of a prompt repeats no further there: a letter held as the
+# prompt ends, or as it comes, Enter held after the secret and Backspace held as the prompt ends
+# reach nothing on the other side, and the line set aside comes back whole.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
 
 new_home 1
-# An install id comes right behind each prompt and each end of one (see wait_for_install_id).
+# An install id comes right behind each prompt and each end of one (see wait_for_install_id);
+# the test lets the session go on past each hold when it is ready, or presses F5 (the text "f05")
+# once the keys before it have been taken.
 cat >"$scratch/session.txt" <<'SCRIPT'
 send kvp key=login kvalue=Ana
+await f05\n
 text Password: \xff\xfe\x01
 send kvp key=uuid kvalue=font-prompt
 await Abc123\n
 text \xff\xfd\x01Password accepted.\n
-send kvp key=uuid kvalue=font-prompt-over
+text Password: \xff\xfe\x01
+send kvp key=uuid kvalue=end-prompt
+hold
+text \xff\xfd\x01No password after all.\n
+send kvp key=uuid kvalue=end-prompt-over
+await look\n
+hold
+text Password: \xff\xfe\x01
+send kvp key=uuid kvalue=start-prompt
+await pw\n
+text \xff\xfd\x01Password accepted.\n
+send kvp key=uuid kvalue=start-prompt-over
+await look again\n
+await f05\n
+text Password: \xff\xfe\x01
+send kvp key=uuid kvalue=enter-prompt
+await pw\n
+hold
+text \xff\xfd\x01Password accepted.\n
+send kvp key=uuid kvalue=enter-prompt-over
+await say kept\n
+await f05\n
+text Password: \xff\xfe\x01
+send kvp key=uuid kvalue=erase-prompt
+hold
+text \xff\xfd\x01No password after all.\n
+send kvp key=uuid kvalue=erase-prompt-over
+await say hello\n
 SCRIPT
 start_game_server "$scratch/session.txt"
+go_on() { kill -USR1 "${server_pid_of[main]}"; }
 start_client
 focus_client_window
+wait_for_title "Quellmoor - Player Ana"
+# From here on the log tells each repeat of a held key that the command line takes, and each it
+# stops at a prompt's edge.
+type_line "//debuglevel 2"
+log="$HOME/.Quellmoor/wendle_log.txt"
+xdotool key F5
+sent='f05\n'
+# expect_sent LINE: waits (bounded) until the client has sent LINE after what it sent so far.
+expect_sent() {
+  sent+=$'\n'"$1"'\n'
+  wait_for_sent "$sent"
+}
+# type_before_prompt TEXT ID: types TEXT, then F5, at which the server sends a prompt with the
+# install id ID behind it; waits until the client has handled it.
+type_before_prompt() {
+  xdotool type --delay 5 -- "$1"
+  xdotool key F5
+  expect_sent f05
+  wait_for_install_id "$2"
+}
 
 # The font bigger and smaller in the middle of the secret: it goes out whole, not as dots.
 wait_for_install_id font-prompt
@@ -30,9 +84,96 @@ xdotool type --delay 5 -- "12"
 xdotool key ctrl+minus
 xdotool type --delay 5 -- "3"
 xdotool key Return
-sent='Abc123\n'
+expect_sent "Abc123"
+
+# Held keys. The X server repeats a held key only while the test holds one: a key typed on a
+# loaded machine may reach it after the repeat delay, and would be typed twice.
+repeats_taken() { grep -c "a held key repeats\." "$log" || true; }
+repeats_stopped() { grep -c "a held key's repeat stopped" "$log" || true; }
+hold_key() {
+  xset r on
+  xdotool keydown "$1"
+}
+release_key() {
+  xdotool keyup "$1"
+  xset r off
+}
+# wait_for_repeats_taken: waits (bounded) until the key held has repeated twice more where it
+# went down.
+wait_for_repeats_taken() {
+  local goal=$(($(repeats_taken) + 2))
+  repeated() { [ "$(repeats_taken)" -ge "$1" ]; }
+  wait_on_client "the held key repeated" repeated "$goal" ||
+    fail "the held key did not repeat (the log tells $(repeats_taken) repeats taken)"
+}
+# expect_repeats_stopped WHAT: from now on, past the edge, the key held repeats no further: waits
+# (bounded) until three of its repeats have been stopped; one taken fails the test at once.
+expect_repeats_stopped() {
+  local taken stopped
+  taken=$(repeats_taken)
+  stopped=$(repeats_stopped)
+  stopped_or_taken() {
+    [ "$(repeats_taken)" -eq "$1" ] || fail "$3: the held key repeated past the edge"
+    [ "$(repeats_stopped)" -ge $(($2 + 3)) ]
+  }
+  wait_on_client "the held key's repeats stopped" stopped_or_taken "$taken" "$stopped" "$1" ||
+    fail "$1: the held key's repeats were not stopped"
+}
+
+# A letter held as the prompt ends types nothing in the line that shows.
+wait_for_install_id end-prompt
+xdotool type --delay 5 -- "abc"
+hold_key z
+wait_for_repeats_taken
+go_on
+wait_for_install_id end-prompt-over
+expect_repeats_stopped "a letter held as the prompt ended"
+release_key z
+type_line "look"
+expect_sent "look"
+
+# A letter held as the prompt comes types nothing into the secret, which goes out alone.
+xdotool type --delay 5 -- "say "
+hold_key q
+wait_for_repeats_taken
+go_on
+wait_for_install_id start-prompt
+expect_repeats_stopped "a letter held as the prompt came"
+release_key q
+type_line "pw"
+expect_sent "pw"
+wait_for_install_id start-prompt-over
+# The line is back with what the held letter typed before the prompt.
+xdotool key ctrl+k
+type_line "look again"
+expect_sent "look again"
+
+# Enter held after the secret enters nothing more, neither at the prompt nor once it is over,
+# when the line set aside is back.
+type_before_prompt "say kept" enter-prompt
+xdotool type --delay 5 -- "pw"
+hold_key Return
+expect_sent "pw"
+expect_repeats_stopped "Enter held after the secret, while the server checks it"
+go_on
+wait_for_install_id enter-prompt-over
+expect_repeats_stopped "Enter held after the secret, once the prompt was over"
+release_key Return
 wait_for_sent "$sent"
-wait_for_install_id font-prompt-over
+xdotool key Return
+expect_sent "say kept"
+
+# Backspace held as the prompt ends erases nothing of the line set aside.
+type_before_prompt "say hello" erase-prompt
+xdotool type --delay 5 -- "pwd"
+hold_key BackSpace
+wait_for_repeats_taken
+go_on
+wait_for_install_id erase-prompt-over
+expect_repeats_stopped "Backspace held as the prompt ended"
+release_key BackSpace
+xdotool key Return
+expect_sent "say hello"
 
 type_line "//quit"
 wait_for_exit

@@ -654,7 +654,9 @@ TEST_F(CommandLine, EveryFontSizeGivesTheControlAStyleGtkCanRead) {
 TEST_F(CommandLine, ARestyleNeverChangesWhatTheLineHolds) {
   GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(line->GetConnectWidget()));
   int rewrites = 0;
-  auto count = +[](GtkTextBuffer *, void *, void *, void *, void *data) { ++*static_cast<int *>(data); };
+  auto count = +[](GtkTextBuffer *, void *, void *, void *, void *data) {
+    ++*static_cast<int *>(data);
+  };
   g_signal_connect(buffer, "insert-text", G_CALLBACK(count), &rewrites);
   g_signal_connect(buffer, "delete-range", G_CALLBACK(count), &rewrites);
   vesk_font bigger(get_main_font().GetPointSize() + 4, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL,
@@ -976,10 +978,10 @@ TEST_F(CommandLine, ShiftedKeysArriveAsTheKeyPressed) {
 
 }  // namespace
 
-// A key pressed and released as GDK queues what comes from the X display, for the frame's
-// window: GTK hands it to the widget that has the focus within the frame, the line. key is a
-// keyval name ("x", "Return", "BackSpace").
-void queue_key(wxWindow *frame, const char *key) {
+// A key event as GDK queues what comes from the X display, for the frame's window: GTK hands it
+// to the widget that has the focus within the frame, the line. key is a keyval name ("x",
+// "Return", "BackSpace"); a press without its release is the press that a held key repeats.
+void queue_key_event(wxWindow *frame, const char *key, GdkEventType type) {
   static guint32 time = 1000;
   GdkWindow *window = gtk_widget_get_window(frame->GetHandle());
   const guint keyval = gdk_keyval_from_name(key);
@@ -987,25 +989,29 @@ void queue_key(wxWindow *frame, const char *key) {
   gint count = 0;
   gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval,
                                     &keys, &count);
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent *event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.keyval = keyval;
-    event->key.time = ++time;
-    event->key.state = count > 0 && keys[0].level == 1 ? GDK_SHIFT_MASK : 0;
-    event->key.hardware_keycode = count > 0 ? guint16(keys[0].keycode) : 0;
-    event->key.group = count > 0 ? guint8(keys[0].group) : 0;
-    const gunichar c = gdk_keyval_to_unicode(keyval);
-    char utf8[8] = "";
-    if (c >= 0x20) utf8[g_unichar_to_utf8(c, utf8)] = 0;
-    event->key.string = g_strdup(utf8);
-    event->key.length = gint(strlen(utf8));
-    gdk_event_set_device(event, gdk_seat_get_keyboard(
-                                    gdk_display_get_default_seat(gdk_display_get_default())));
-    gdk_display_put_event(gdk_display_get_default(), event);
-    gdk_event_free(event);
-  }
+  GdkEvent *event = gdk_event_new(type);
+  event->key.window = GDK_WINDOW(g_object_ref(window));
+  event->key.keyval = keyval;
+  event->key.time = ++time;
+  event->key.state = count > 0 && keys[0].level == 1 ? GDK_SHIFT_MASK : 0;
+  event->key.hardware_keycode = count > 0 ? guint16(keys[0].keycode) : 0;
+  event->key.group = count > 0 ? guint8(keys[0].group) : 0;
+  const gunichar c = gdk_keyval_to_unicode(keyval);
+  char utf8[8] = "";
+  if (c >= 0x20) utf8[g_unichar_to_utf8(c, utf8)] = 0;
+  event->key.string = g_strdup(utf8);
+  event->key.length = gint(strlen(utf8));
+  gdk_event_set_device(event, gdk_seat_get_keyboard(
+                                  gdk_display_get_default_seat(gdk_display_get_default())));
+  gdk_display_put_event(gdk_display_get_default(), event);
+  gdk_event_free(event);
   g_free(keys);
+}
+
+// A key pressed and released.
+void queue_key(wxWindow *frame, const char *key) {
+  queue_key_event(frame, key, GDK_KEY_PRESS);
+  queue_key_event(frame, key, GDK_KEY_RELEASE);
 }
 
 // A paste whose owner answers when the test lets it (selection_owner.py --held), and what
@@ -1126,5 +1132,69 @@ TEST_F(CommandLine, APasteAndTheKeysHeldMeanwhileLandOnTheSideTheyWereTypedFor) 
     line->show_text();
     EXPECT_EQ(shown(), e.back);
     EXPECT_EQ(line->dropped, e.dropped);
+  }
+}
+
+// A key's repeats belong to the side of the prompt's edges where the key went down: held across
+// the prompt's coming, its going or the secret's Enter, it repeats no further until it is
+// pressed again. Each case is the line before the prompt (and the secret typed, when the prompt
+// stands first), the presses ("+q" a press without release, which a second one repeats; "-q"
+// the release; "q" both) and the prompt's switches, and what follows: the lines entered, the
+// secret at the end while hidden, and the line once the text shows.
+TEST_F(CommandLine, AHeldKeyRepeatsOnlyOnTheSideWhereItWentDown) {
+  ASSERT_TRUE(pump_until([&] { return line->IsShownOnScreen(); }));
+  const std::string hide = "(prompt)", show = "(prompt over)";
+  struct example {
+    const char *what;
+    const char *before;  // the line before the prompt
+    const char *secret;  // typed at the prompt, when it stands first; null: shown first
+    std::vector<std::string> steps;
+    std::vector<std::string> entered;
+    std::string secret_after;  // while hidden at the end
+    std::string shown_after;
+  };
+  const example examples[] = {
+      {"a letter held when the prompt comes", "say ", nullptr,
+       {"+q", "+q", hide, "+q", "+q", "-q", "p", "w"}, {}, "pw", "say qq"},
+      {"pressed again past the edge, it types there", "say ", nullptr,
+       {"+q", hide, "+q", "-q", "+q", "-q"}, {}, "q", "say q"},
+      {"a letter held at the prompt's end", "", "abc",
+       {"+z", "+z", show, "+z", "+z", "-z"}, {}, "", ""},
+      {"Enter held at the end", "say kept", "pw",
+       {"+Return", "+Return", "+Return", show, "+Return", "+Return", "-Return"}, {"pw"}, "",
+       "say kept"},
+      {"Backspace held at the end", "say hello", "pwd",
+       {"+BackSpace", "+BackSpace", show, "+BackSpace", "+BackSpace", "-BackSpace"}, {}, "",
+       "say hello"},
+  };
+  for (const example &e : examples) {
+    SCOPED_TRACE(e.what);
+    line->show_text();
+    line->Clear();
+    line->entered.clear();
+    line->WriteText(e.before);
+    if (e.secret) {
+      line->hide_text();
+      line->WriteText(e.secret);
+    }
+    line->SetFocus();
+    pump_gui_events();
+    for (const std::string &step : e.steps) {
+      if (step == hide) {
+        line->hide_text();
+      } else if (step == show) {
+        line->show_text();
+      } else {
+        if (step[0] != '-') queue_key_event(top, step.c_str() + (step[0] == '+'), GDK_KEY_PRESS);
+        if (step[0] != '+') queue_key_event(top, step.c_str() + (step[0] == '-'), GDK_KEY_RELEASE);
+      }
+      GdkDisplay *display = gdk_display_get_default();
+      ASSERT_TRUE(pump_until([&] { return !gdk_display_peek_event(display); }));
+      pump_gui_events();
+    }
+    EXPECT_EQ(line->entered, e.entered);
+    EXPECT_EQ(line->is_text_shown() ? std::string() : held(), e.secret_after);
+    line->show_text();
+    EXPECT_EQ(shown(), e.shown_after);
   }
 }
