@@ -523,6 +523,8 @@ void vesk_command_line_input::return_from_walk() {
 }
 
 void vesk_command_line_input::enter_pressed() {
+  // A sequence pending in the input method (a dead key, Control+Shift+U) belongs to this line.
+  finish_input_method();
   std::vector<char> line(ENTER_BUFFER_BYTES);
   int cut = 0;
   const wxString value = guard.text();
@@ -566,6 +568,20 @@ void vesk_command_line_input::enter_pressed() {
   kept.entered_lines.clear();
   if (cut) handle_text_cut(TEXT_CUT_ENTER, length);
   apply_style();
+}
+
+void vesk_command_line_input::finish_input_method() {
+#ifdef __WXGTK3__
+  // The key press that enters the line, when it is the event being handled.
+  GdkEvent *event = gtk_get_current_event();
+  GdkEventKey *enter = nullptr;
+  if (event && event->type == GDK_KEY_PRESS &&
+      (event->key.keyval == GDK_KEY_Return || event->key.keyval == GDK_KEY_KP_Enter ||
+       event->key.keyval == GDK_KEY_ISO_Enter))
+    enter = &event->key;
+  guard.finish_input_method(enter);
+  if (event) gdk_event_free(event);
+#endif
 }
 
 void vesk_command_line_input::history_up() {

@@ -210,6 +210,9 @@ class vesk_command_line_input : public wxTextCtrl {
   int whole_line_selected() const;
   // A key press that is not a modifier alone, typed on the side of origin.
   void key_down(wxKeyEvent &event, const input_origin &origin);
+  // A sequence pending in the input method is finished by the Enter being handled, or dropped
+  // (see vesk_hidden_text_guard::finish_input_method).
+  void finish_input_method();
   // An edge of a prompt is passed (see edges).
   void pass_edge();
   // 1 when the key press repeats a key that went down before an edge passed since: it is

@@ -27,6 +27,8 @@ struct vesk_hidden_text_guard::native_view {
   GtkWidget *menu = nullptr;
   // While the placeholders of an insertion are inserted in its place.
   int substituting = 0;
+  // The view's own input method has a sequence pending (its preedit is not empty).
+  int view_composing = 0;
 
   // Whatever puts text into the view while on (typing, a paste, the program), the text is kept
   // and placeholders go in instead, before anything else sees the insertion: the view's
@@ -109,6 +111,10 @@ struct vesk_hidden_text_guard::native_view {
     menu = nullptr;
   }
 
+  static void view_preedit_changed(GtkTextView *, char *preedit, native_view *self) {
+    self->view_composing = preedit && *preedit;
+  }
+
   // What the guard's input method types goes into the control as any text put there does.
   static void committed(GtkIMContext *, char *text, native_view *self) {
     if (self->guard->on && text && *text)
@@ -159,6 +165,7 @@ vesk_hidden_text_guard::vesk_hidden_text_guard(wxTextCtrl *control) : control(co
                    native);
   g_signal_connect(view, "popup-menu", G_CALLBACK(native_view::menu_requested), native);
   g_signal_connect(view, "populate-popup", G_CALLBACK(native_view::menu_filled), native);
+  g_signal_connect(view, "preedit-changed", G_CALLBACK(native_view::view_preedit_changed), native);
 }
 
 vesk_hidden_text_guard::~vesk_hidden_text_guard() {
@@ -179,6 +186,20 @@ void vesk_hidden_text_guard::reset_input_method() {
   g_object_get(native->view, "im-module", &module, nullptr);
   g_object_set(native->view, "im-module", module, nullptr);
   g_free(module);
+  native->view_composing = 0;
+}
+
+void vesk_hidden_text_guard::finish_input_method(GdkEventKey *enter) {
+  if (!native) return;
+  if (on) {
+    if (!composing()) return;
+    if (enter) gtk_im_context_filter_keypress(native->input_method, enter);
+    gtk_im_context_reset(native->input_method);
+    return;
+  }
+  if (!native->view_composing) return;
+  if (enter) gtk_text_view_im_context_filter_keypress(native->view, enter);
+  reset_input_method();
 }
 
 void vesk_hidden_text_guard::begin() {
@@ -227,6 +248,7 @@ void vesk_hidden_text_guard::reset_input_method() {}
 void vesk_hidden_text_guard::begin() { on = 1; }
 void vesk_hidden_text_guard::end() { on = 0; }
 int vesk_hidden_text_guard::composing() const { return 0; }
+void vesk_hidden_text_guard::finish_input_method(GdkEventKey *) {}
 
 #endif
 

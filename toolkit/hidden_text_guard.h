@@ -27,6 +27,8 @@
 #include <wx/string.h>
 #include <wx/textctrl.h>
 
+typedef struct _GdkEventKey GdkEventKey;
+
 class vesk_hidden_text_guard {
  public:
   // Attaches to the control's native text view (with the GTK 3 port; elsewhere only the text
@@ -50,6 +52,12 @@ class vesk_hidden_text_guard {
   // While on, whether the guard's input method has a sequence pending: the keys that edit the
   // line belong to it then.
   int composing() const;
+  // Before a line is entered: a sequence pending in the input method in use (the guard's own
+  // while on, the view's otherwise) is finished as the input method finishes it when a key that
+  // cannot compose follows (a dead key commits its accent, Control+Shift+U its character): it is
+  // given enter, the key press that enters the line (null: none). Whatever it still has pending
+  // then is dropped. Nothing pending is carried into the next line.
+  void finish_input_method(GdkEventKey *enter);
 
 #ifdef __WXGTK3__
   // While on, the key press (or release) goes to the guard's input method: 1 when it took it

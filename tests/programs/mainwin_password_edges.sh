@@ -5,7 +5,9 @@
 # Control+-) leaves the secret whole. With the X server repeating held keys, as a player's does,
 # a key held across either edge of a prompt repeats no further there: a letter held as the
 # prompt ends, or as it comes, Enter held after the secret and Backspace held as the prompt ends
-# reach nothing on the other side, and the line set aside comes back whole.
+# reach nothing on the other side, and the line set aside comes back whole. A sequence of the
+# input method pending at Enter (Control+Shift+U and a code, a dead key) is finished before the
+# line goes out, hidden and shown, and the next line goes out whole.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -50,9 +52,24 @@ hold
 text \xff\xfd\x01No password after all.\n
 send kvp key=uuid kvalue=erase-prompt-over
 await say hello\n
+text Password: \xff\xfe\x01
+send kvp key=uuid kvalue=unicode-prompt
+await pwA\n
+text \xff\xfd\x01Password accepted.\n
+send kvp key=uuid kvalue=unicode-prompt-over
+await xyz\n
+text Password: \xff\xfe\x01
+send kvp key=uuid kvalue=dead-key-prompt
+await pw'\n
+text \xff\xfd\x01Password accepted.\n
+send kvp key=uuid kvalue=dead-key-prompt-over
+await xyz\n
 SCRIPT
 start_game_server "$scratch/session.txt"
 go_on() { kill -USR1 "${server_pid_of[main]}"; }
+# A dead key of the player's layout, on a key the test server's keyboard leaves free.
+free_key=$(xmodmap -pke | awk 'NF == 3 && $2 > 8 && !free { free = $2 } END { print free }')
+xmodmap -e "keycode $free_key = dead_acute"
 start_client
 focus_client_window
 wait_for_title "Quellmoor - Player Ana"
@@ -174,6 +191,37 @@ expect_repeats_stopped "Backspace held as the prompt ended"
 release_key BackSpace
 xdotool key Return
 expect_sent "say hello"
+
+# A sequence of the input method pending at Enter (Control+Shift+U and a code, a dead key) is
+# finished before the line goes out, hidden and shown; the next line goes out whole.
+wait_for_install_id unicode-prompt
+xdotool type --delay 5 -- "pw"
+xdotool key ctrl+shift+u
+xdotool type --delay 5 -- "41"
+xdotool key Return
+expect_sent "pwA"
+wait_for_install_id unicode-prompt-over
+type_line "xyz"
+expect_sent "xyz"
+wait_for_install_id dead-key-prompt
+xdotool type --delay 5 -- "pw"
+xdotool key dead_acute Return
+expect_sent "pw'"
+wait_for_install_id dead-key-prompt-over
+type_line "xyz"
+expect_sent "xyz"
+xdotool type --delay 5 -- "say a"
+xdotool key ctrl+shift+u
+xdotool type --delay 5 -- "41"
+xdotool key Return
+expect_sent "say aA"
+type_line "xyz"
+expect_sent "xyz"
+xdotool type --delay 5 -- "say b"
+xdotool key dead_acute Return
+expect_sent "say b'"
+type_line "xyz"
+expect_sent "xyz"
 
 type_line "//quit"
 wait_for_exit

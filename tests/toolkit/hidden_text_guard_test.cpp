@@ -277,6 +277,8 @@ TEST_F(HiddenTextGuard, ShiftInsertPastesAtAPrompt) {
     }
     EXPECT_EQ(held(), "apastedb") << (hidden ? "hidden" : "shown");
   }
+  // A middle click elsewhere pastes nothing of this test's.
+  set_clipboard_data("");
 }
 
 // Neither a click of any button (a triple click selects the line, the right button opens the
@@ -380,6 +382,31 @@ TEST_F(HiddenTextGuard, InputMethodSequencesStayOnTheirSideOfThePrompt) {
   line->show_text();
   type(" x");
   EXPECT_EQ(line->GetValue(), " x");
+}
+
+// Enter finishes a sequence pending in the input method as a key that cannot compose does (a dead
+// key commits its accent, Control+Shift+U the character typed so far) before the line is taken,
+// hidden and shown alike; nothing pending is carried into the next line, which goes out whole.
+TEST_F(HiddenTextGuard, EnterFinishesAPendingSequenceBeforeTheLineIsTaken) {
+  for (int hidden : {1, 0}) {
+    SCOPED_TRACE(hidden ? "hidden" : "shown");
+    line->entered.clear();
+    line->show_text();
+    line->Clear();
+    if (hidden) line->hide_text();
+    type("pw");
+    control_shift_u();
+    type("41");
+    key(GDK_KEY_Return);
+    type("xyz");
+    key(GDK_KEY_Return);
+    type("pw");
+    key(GDK_KEY_dead_acute);
+    key(GDK_KEY_Return);
+    type("xyz");
+    key(GDK_KEY_Return);
+    EXPECT_EQ(line->entered, (std::vector<std::string>{"pwA", "xyz", "pw'", "xyz"}));
+  }
 }
 
 }  // namespace
