@@ -167,6 +167,8 @@ void vesk_command_line_input::hide_text() {
   Clear();
   hidden = 1;
   prompts++;
+  secret_entered = 0;
+  keys_after_secret = 0;
   pass_edge();
   guard.begin();
   apply_style();
@@ -178,7 +180,11 @@ void vesk_command_line_input::show_text() {
     return;
   }
   // A secret typed without Enter goes before the text can show, and so does a sequence of the
-  // input method begun at the prompt.
+  // input method begun at the prompt. Keys typed after a secret went out were typed blind (a
+  // command, maybe a second secret): they are dropped, and told by their number alone.
+  const int dropped_keys = secret_entered ? keys_after_secret : 0;
+  secret_entered = 0;
+  keys_after_secret = 0;
   Clear();
   guard.end();
   hidden = 0;
@@ -193,6 +199,7 @@ void vesk_command_line_input::show_text() {
   }
   if (kept.place == KEPT_SET_ASIDE) kept.place = back.line.empty() ? KEPT_NOWHERE : KEPT_IN_LINE;
   if (!back.put_back.empty()) put_back_lines(back.put_back, &back.put_back_kept);
+  if (dropped_keys) handle_keys_dropped(dropped_keys);
 }
 
 int vesk_command_line_input::is_empty() const {
@@ -525,6 +532,10 @@ void vesk_command_line_input::return_from_walk() {
 void vesk_command_line_input::enter_pressed() {
   // A sequence pending in the input method (a dead key, Control+Shift+U) belongs to this line.
   finish_input_method();
+  if (hidden) {
+    secret_entered = 1;
+    keys_after_secret = 0;
+  }
   std::vector<char> line(ENTER_BUFFER_BYTES);
   int cut = 0;
   const wxString value = guard.text();
@@ -737,6 +748,7 @@ void vesk_command_line_input::key_down(wxKeyEvent &event, const input_origin &or
     return;
   const int alt = event.AltDown();
   if (handle_key(k, ctrl, alt, shift)) return;
+  if (hidden && secret_entered) keys_after_secret++;
   // While hidden, the keys that edit the secret are done here; any other key goes on only as far
   // as the guard's input method (GTKIMFilterKeypress), where one that types is taken, and the
   // guard stops the rest at the native control.

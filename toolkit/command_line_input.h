@@ -12,13 +12,15 @@
 // cursor included, when the text shows again. What is typed while hidden never shows nor stays:
 // it is drawn in the background colour (also after every restyle), never enters a history, Up
 // and Down neither store nor restore it, the control's own copy and cut are refused, and when the
-// text shows again it is emptied first, so a secret left without Enter is never revealed. While
-// hidden the line takes what types, edits, pastes and enters a line, and nothing else (see
-// toolkit/hidden_text_guard.h): every key still reaches the hooks first (Shift+Page Up scrolls,
-// Control+C interrupts); then the editing keys edit the secret here (toolkit/line_editing.h),
-// Shift+Insert pastes into it, a key that types goes to the guard's input method, and no other
-// key, no mouse button and no menu reaches the native control. Neither the native control nor
-// anything that reads it (accessibility tools, the selections) ever holds the secret.
+// text shows again it is emptied first, so a secret left without Enter is never revealed (keys
+// typed after a secret was entered, while the game checks it, are told by their number alone:
+// handle_keys_dropped). While hidden the line takes what types, edits, pastes and enters a line,
+// and nothing else (see toolkit/hidden_text_guard.h): every key still reaches the hooks first
+// (Shift+Page Up scrolls, Control+C interrupts); then the editing keys edit the secret here
+// (toolkit/line_editing.h), Shift+Insert pastes into it, a key that types goes to the guard's
+// input method, and no other key, no mouse button and no menu reaches the native control.
+// Neither the native control nor anything that reads it (accessibility tools, the selections)
+// ever holds the secret.
 //
 // A paste belongs to the side of the prompt it began on, and so does each key and click held
 // back while a paste waits for the selection's owner (see toolkit/held_presses.h): begun while
@@ -106,6 +108,9 @@ class vesk_command_line_input : public wxTextCtrl {
   // Input that came on the wrong side of a hidden prompt was dropped (dropped_input says which);
   // told once for the keys of one paste's wait.
   virtual void handle_input_dropped(int what) {}
+  // Keys typed at a prompt after its secret was entered, while the game had not answered, were
+  // dropped unseen when the text showed again; count is how many key presses.
+  virtual void handle_keys_dropped(int count) {}
 
   vesk_command_history *get_history() { return history; }
   // Null means "default"; created when missing.
@@ -294,6 +299,10 @@ class vesk_command_line_input : public wxTextCtrl {
   vesk_hidden_text_guard guard{this};
   // The hidden prompts so far: the number of the one that stands, while hidden.
   int prompts = 0;
+  // At the prompt that stands: a secret has been entered, and the key presses that reached the
+  // line since the last one (see handle_keys_dropped).
+  int secret_entered = 0;
+  int keys_after_secret = 0;
   // The edges of the prompts passed so far: each prompt's coming and its going. A key's repeats
   // belong to the side where it went down: keys_down holds each physical key (its X key code)
   // that is down, with the edges passed when it was typed (-1 once it may repeat nowhere: the

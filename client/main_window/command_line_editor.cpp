@@ -103,6 +103,17 @@ void wendle_command_line_editor::handle_input_dropped(int what) {
   }
 }
 
+void wendle_command_line_editor::handle_keys_dropped(int count) {
+  if (!main_window) return;
+  char text[160];
+  if (count == 1)
+    snprintf(text, sizeof text, "1 key typed while the password was being checked was dropped.");
+  else
+    snprintf(text, sizeof text,
+             "%d keys typed while the password was being checked were dropped.", count);
+  main_window->print_main_message(text);
+}
+
 int wendle_command_line_editor::handle_keypad_key(int keypad_code, int repeating) {
   const char *command = keypad_direction(keypad_code);
   if (!command) return 0;

@@ -25,6 +25,8 @@ class wendle_command_line_editor : public vesk_command_line_input {
   void handle_nothing_pasted(const char *reason) override;
   // Tells the player what a hidden prompt's coming or going kept from the line.
   void handle_input_dropped(int what) override;
+  // Tells the player how many keys typed while a password was checked were dropped.
+  void handle_keys_dropped(int count) override;
 
  private:
   int handle_control_key(int keycode, int shift);

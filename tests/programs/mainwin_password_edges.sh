@@ -7,7 +7,9 @@
 # prompt ends, or as it comes, Enter held after the secret and Backspace held as the prompt ends
 # reach nothing on the other side, and the line set aside comes back whole. A sequence of the
 # input method pending at Enter (Control+Shift+U and a code, a dead key) is finished before the
-# line goes out, hidden and shown, and the next line goes out whole.
+# line goes out, hidden and shown, and the next line goes out whole. A line typed after the
+# secret's Enter, while the server checks it, is dropped unseen, and the window says how many
+# keys it dropped.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -64,6 +66,14 @@ await pw'\n
 text \xff\xfd\x01Password accepted.\n
 send kvp key=uuid kvalue=dead-key-prompt-over
 await xyz\n
+await f05\n
+text Password: \xff\xfe\x01
+send kvp key=uuid kvalue=checked-prompt
+await pwA\n
+await f05\n
+text \xff\xfd\x01Password accepted.\n
+send kvp key=uuid kvalue=checked-prompt-over
+await look\n
 SCRIPT
 start_game_server "$scratch/session.txt"
 go_on() { kill -USR1 "${server_pid_of[main]}"; }
@@ -222,6 +232,28 @@ xdotool key dead_acute Return
 expect_sent "say b'"
 type_line "xyz"
 expect_sent "xyz"
+
+# A line typed at once after the secret's Enter, while the server checks it, is dropped unseen
+# when the server answers, and the main display says how many keys were dropped, not what they
+# were. (F5, which the game may read at its prompt, tells the server to answer once the keys
+# before it have been taken.)
+xdotool key F5
+expect_sent f05
+wait_for_install_id checked-prompt
+type_line "pwA"
+expect_sent "pwA"
+xdotool type --delay 5 -- "look north"
+xdotool key F5
+expect_sent f05
+wait_for_install_id checked-prompt-over
+type_line "look"
+expect_sent "look"
+wait_for_main_display ">look<"
+grep -qxF "10 keys typed while the password was being checked were dropped." <<<"$main_display" ||
+  fail "the main display does not say that the keys typed after the secret were dropped:" \
+    "$main_display"
+! grep -qF "north" <<<"$main_display" ||
+  fail "the main display shows the keys typed after the secret: $main_display"
 
 type_line "//quit"
 wait_for_exit

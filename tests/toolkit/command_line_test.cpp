@@ -54,11 +54,14 @@ class recording_line : public vesk_command_line_input {
   }
   void handle_text_cut(int source, int kept) override { cuts.push_back({source, kept}); }
   void handle_input_dropped(int what) override { dropped.push_back(what); }
+  void handle_keys_dropped(int count) override { keys_dropped.push_back(count); }
   void handle_nothing_pasted(const char *reason) override { nothing_pasted.push_back(reason); }
   std::vector<std::string> entered;
   // Every call of handle_input_dropped, and every reason of handle_nothing_pasted.
   std::vector<int> dropped;
   std::vector<std::string> nothing_pasted;
+  // Every call of handle_keys_dropped.
+  std::vector<int> keys_dropped;
   // For each entered line, whether it held put-back text, and which of its lines were put back
   // (joined with '|').
   std::vector<int> put_back_entered;
@@ -1196,5 +1199,44 @@ TEST_F(CommandLine, AHeldKeyRepeatsOnlyOnTheSideWhereItWentDown) {
     EXPECT_EQ(line->is_text_shown() ? std::string() : held(), e.secret_after);
     line->show_text();
     EXPECT_EQ(shown(), e.shown_after);
+  }
+}
+
+// Keys typed at a prompt after its secret went out, while the game checks it, are dropped unseen
+// when the text shows again, and the hook hears how many (never what); each secret entered
+// starts the count anew. A secret half typed and never entered goes as ever.
+TEST_F(CommandLine, KeysTypedAfterASecretWentOutAreDroppedAndCounted) {
+  ASSERT_TRUE(pump_until([&] { return line->IsShownOnScreen(); }));
+  struct example {
+    const char *what;
+    std::vector<const char *> keys;  // typed at the prompt
+    std::vector<std::string> entered;
+    std::vector<int> told;
+  };
+  const example examples[] = {
+      {"a command typed after the secret",
+       {"p", "w", "Return", "l", "o", "o", "k", "space", "n", "BackSpace"}, {"pw"}, {7}},
+      {"a second secret, then keys", {"p", "Return", "s", "Return", "x", "y"}, {"p", "s"}, {2}},
+      {"nothing typed after the secret", {"p", "w", "Return"}, {"pw"}, {}},
+      {"a secret never entered", {"h", "u", "n"}, {}, {}},
+  };
+  for (const example &e : examples) {
+    SCOPED_TRACE(e.what);
+    line->show_text();
+    line->Clear();
+    line->entered.clear();
+    line->keys_dropped.clear();
+    line->WriteText("say hi");
+    line->hide_text();
+    line->SetFocus();
+    pump_gui_events();
+    for (const char *k : e.keys) queue_key(top, k);
+    GdkDisplay *display = gdk_display_get_default();
+    ASSERT_TRUE(pump_until([&] { return !gdk_display_peek_event(display); }));
+    pump_gui_events();
+    line->show_text();
+    EXPECT_EQ(line->entered, e.entered);
+    EXPECT_EQ(line->keys_dropped, e.told);
+    EXPECT_EQ(shown(), "say hi");
   }
 }
