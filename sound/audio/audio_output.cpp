@@ -22,6 +22,7 @@
 #include "foundation/clock.h"
 #include "foundation/library_notify.h"
 #include "sound/audio/audio_mixer.h"
+#include "sound/audio/jack_probe.h"
 
 namespace {
 
@@ -158,6 +159,10 @@ int vesk_portaudio_driver_start() {
   [[maybe_unused]] warm_up_reference warmed{finish_warm_up()};
   [[maybe_unused]] library_start_allocations third_party;
   quiet_audio_libraries();
+  // PortAudio's probes of JACK reach its library only while a server may be there
+  // (jack_probe.h).
+  if (!jack_client_open_reaches_library())
+    notify("vesk_portaudio_driver_start() - no JACK server: JACK is not probed.", NOTIFY_INFO);
   PaError err = Pa_Initialize();
   if (err != paNoError) {
     portaudio_report_error(self, "unable to initialize", err);
