@@ -43,6 +43,14 @@ far that peak rose over what the server held just before, and whether the sessio
 client still runs, its connection never closed, both lines arrived); for xterm its CPU, its X
 server's CPU and peak. `ratio: X` as above, over the case.
 
+Asked again and again (also the part "beyond", first): on a 1920 x 1080 Xvfb with xcompmgr
+running (which has the X server keep every pixel of a window, however large), with no window
+manager, under fluxbox (which applies a program's own resize without the largest size hinted)
+and under i3 with the window floating (which grants whatever is asked), the window is asked for
+20000 x 20000, then 32000 x 32000, then 20000 x 20000, a line typed after each, 5 s of stream
+between the asks and 20 s after the last, then back to 984 x 728 and a line typed again. The
+same figures, and the size the window was kept at after the asks.
+
 With --rounds R each figure is the median of R rounds, each with a new client and a new xterm;
 --against DIR adds another build's client to each round (the one before a change, say), so
 before and after come from one machine at one time. --only picks the parts (resize, beyond;
@@ -79,6 +87,12 @@ BEYOND_SIZES = [(20000, 20000), (32000, 32000)]
 BEYOND_LINES_A_SECOND = 100
 BEYOND_HOLD = 20      # seconds of stream after the first line: longer than a keepalive may lapse
 BEYOND_STREAM = 600   # seconds of text in the script, more than a case takes
+# The asks one after the other, each on a desktop of its own beside xcompmgr (none: no window
+# manager; i3 with the window floating).
+REPEAT_SCREEN = "1920x1080x24"
+REPEAT_ASKS = [(20000, 20000), (32000, 32000), (20000, 20000)]
+REPEAT_DESKTOPS = ["none", "fluxbox", "i3"]
+REPEAT_PAUSE = 5      # seconds of stream between two asks
 STALL_LINE = re.compile(r"Main loop stall detected - (-?[0-9.]+) seconds")
 
 
@@ -325,17 +339,32 @@ def longest_stall(log, start):
     return max((float(m) for m in STALL_LINE.findall(text)), default=0.0)
 
 
-def beyond_case(program, size, lost=lambda: False):
-    """The window asked for size, a line typed at once, BEYOND_HOLD seconds of stream, the window
-    asked back to START and a line typed again. Returns (cpu_ms, x_cpu_ms, x_peak_mb, x_rise_mb,
-    first_line_s, lines) where lines counts the typed lines that arrived."""
+def window_geometry(program):
+    """The window's size as WIDTHxHEIGHT ("?" when it cannot be read)."""
+    try:
+        out = xdotool(program.display, "getwindowgeometry", program.window)
+    except subprocess.CalledProcessError:
+        return "?"
+    found = re.search(r"Geometry: ([0-9]+x[0-9]+)", out)
+    return found.group(1) if found else "?"
+
+
+def beyond_case(program, sizes, lost=lambda: False, pause=0):
+    """The window asked for each of sizes in turn, a line typed at once after each (waited for),
+    pause seconds of stream between them and BEYOND_HOLD after the last, then the window asked
+    back to START and a line typed again. Returns (cpu_ms, x_cpu_ms, x_peak_mb, x_rise_mb,
+    first_line_s, lines, kept) where lines counts the typed lines that arrived and kept is the
+    window's size before it was asked back."""
     xdotool(program.display, "windowfocus", program.window)
     forget_peak(program.server_pid)
     x_before = x_resident_mb(program.server_pid)
     cpu0, server0 = thread_seconds(program.pid), thread_seconds(program.server_pid)
     t0 = time.monotonic()
-    arrived, first = 0, None
-    for n, (w, h) in enumerate((size, START)):
+    arrived, first, kept = 0, None, "?"
+    steps = list(sizes) + [START]
+    for n, (w, h) in enumerate(steps):
+        if n == len(sizes):
+            kept = window_geometry(program)
         line = f"beyond{n}x{w}"
         xdotool(program.display, "windowsize", program.window, str(w), str(h))
         xdotool(program.display, "type", "--delay", "5", line)
@@ -347,20 +376,74 @@ def beyond_case(program, size, lost=lambda: False):
             arrived += 1
             if first is None:
                 first = time.monotonic() - t0
-        if n == 0:
+        if n < len(sizes) - 1:
+            time.sleep(pause)
+        elif n == len(sizes) - 1:
             time.sleep(BEYOND_HOLD)
     cpu = (thread_seconds(program.pid) - cpu0) * 1000
     server = (thread_seconds(program.server_pid) - server0) * 1000
     peak = x_peak_mb(program.server_pid)
-    return cpu, server, peak, peak - x_before, first, arrived
+    return cpu, server, peak, peak - x_before, first, arrived, kept
 
 
-def beyond_client_run(args, procs, work, client, tag, screen, size):
-    """One client on a screen of its own: the case's figures and its longest stall and whether
-    the session held."""
+def wm_running(display):
+    out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                         env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
+    return "window id" in out.stdout
+
+
+def compositor_running(display):
+    """Whether xcompmgr has taken the display: it makes a window of its name as it takes the
+    selection of the screen's compositing manager."""
+    out = subprocess.run(["xdotool", "search", "--name", "^xcompmgr$"],
+                         env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
+    return out.returncode == 0 and out.stdout.strip() != ""
+
+
+def start_desktop(procs, work, display, desktop, tag):
+    """xcompmgr on display, beside the window manager desktop names (none: no manager; i3 makes
+    every window floating), each with a configuration of the run's own; returns their processes
+    once they have taken the display."""
+    started = []
+    if desktop is None:
+        return started
+    env = dict(os.environ, DISPLAY=display)
+    if desktop != "none":
+        home = os.path.join(work, "desktop-" + tag)
+        os.makedirs(home, exist_ok=True)
+        if desktop == "fluxbox":
+            init = os.path.join(home, "fluxbox.init")
+            with open(init, "w") as f:
+                f.write("session.screen0.toolbar.visible: false\nsession.screen0.workspaces: 1\n"
+                        f"session.keyFile: {home}/keys\nsession.appsFile: {home}/apps\n")
+            for name in ("keys", "apps"):
+                open(os.path.join(home, name), "w").close()
+            argv = ["fluxbox", "-rc", init]
+        else:
+            config = os.path.join(home, "i3.config")
+            with open(config, "w") as f:
+                f.write("# i3 config file (v4)\nfont pango:DejaVu Sans 8\n"
+                        f"ipc-socket {home}/i3.socket\nfocus_follows_mouse no\n"
+                        "for_window [class=\".*\"] floating enable\n")
+            argv = ["i3", "-c", config]
+        started.append(procs.start(argv, env=dict(env, HOME=home, XDG_CONFIG_HOME=home),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        cs.wait_for(lambda: wm_running(display), 60, desktop)
+    started.append(procs.start(["xcompmgr"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL))
+    cs.wait_for(lambda: compositor_running(display), 60, "xcompmgr")
+    return started
+
+
+def beyond_client_run(args, procs, work, client, tag, screen, sizes, desktop=None, pause=0):
+    """One client on a screen of its own (with the desktop start_desktop makes, if any): the
+    case's figures and its longest stall and whether the session held."""
     x, display = cs.start_x_server(procs, screen)
-    s = cs.ClientSession(args, procs, work, beyond_script(work), tag, x_display=display)
+    started = []
+    s = None
     try:
+        started = start_desktop(procs, work, display, desktop, tag)
+        s = cs.ClientSession(args, procs, work, beyond_script(work), tag, x_display=display)
         s.start_client(client)
         cs.wait_for(s.authenticated, 60, "authentication")
         window = visible_window(display, s.client.pid, "^Quellmoor - Player Ana$")
@@ -369,11 +452,15 @@ def beyond_client_run(args, procs, work, client, tag, screen, size):
         log_start = os.path.getsize(log) if os.path.exists(log) else 0
         program = Program(display, window, s.client.pid, s.record, x.pid)
         closed = lambda: cs.file_has(s.record, "# connection closed")
-        figures = beyond_case(program, size, lost=lambda: closed() or s.client.poll() is not None)
-        held = s.client.poll() is None and not closed() and figures[5] == 2
+        figures = beyond_case(program, sizes, lost=lambda: closed() or s.client.poll() is not None,
+                              pause=pause)
+        held = s.client.poll() is None and not closed() and figures[5] == len(sizes) + 1
         return figures + (longest_stall(log, log_start), held)
     finally:
-        s.close()
+        if s:
+            s.close()
+        for p in reversed(started):
+            procs.stop(p)
         procs.stop(x)
 
 
@@ -394,8 +481,13 @@ for typed in sys.stdin:
 """
 
 
-def beyond_peer_run(procs, work, tag, screen, size):
+def beyond_peer_run(procs, work, tag, screen, sizes, desktop=None, pause=0):
     x, display = cs.start_x_server(procs, screen)
+    try:
+        started = start_desktop(procs, work, display, desktop, "x" + tag)
+    except Exception:
+        procs.stop(x)
+        raise
     home = os.path.join(work, "peer-" + tag)
     os.makedirs(home, exist_ok=True)
     record = os.path.join(home, "typed")
@@ -419,10 +511,27 @@ def beyond_peer_run(procs, work, tag, screen, size):
         window = visible_window(display, xterm.pid, "^peer$")
         time.sleep(cs.SETTLE_SECONDS)
         program = Program(display, window, xterm.pid, record, x.pid)
-        return beyond_case(program, size, lost=lambda: xterm.poll() is not None)
+        return beyond_case(program, sizes, lost=lambda: xterm.poll() is not None, pause=pause)
     finally:
         procs.stop(xterm)
+        for p in reversed(started):
+            procs.stop(p)
         procs.stop(x)
+
+
+# The figures of the rows of beyond_client_run (and the first seven of beyond_peer_run's), over
+# rounds.
+def median_of(rows, k):
+    values = [row[k] for row in rows if row[k] is not None]
+    return statistics.median(values) if values else None
+
+
+def held_of(rows):
+    return f"{sum(1 for row in rows if row[8])}/{len(rows)}"
+
+
+def stall_text(value):
+    return "  < 1 s" if value < 1 else f"{value:5.1f} s"
 
 
 def run_beyond(args, procs, work, client, against):
@@ -435,24 +544,17 @@ def run_beyond(args, procs, work, client, against):
             key = (screen, size)
             tag = f"{r}{screen}{size[0]}"
             ours.setdefault(key, []).append(
-                beyond_client_run(args, procs, work, client, "b" + tag, screen, size))
+                beyond_client_run(args, procs, work, client, "b" + tag, screen, [size]))
             if against:
                 theirs.setdefault(key, []).append(
-                    beyond_client_run(args, procs, work, against, "ba" + tag, screen, size))
-            peers.setdefault(key, []).append(beyond_peer_run(procs, work, "bx" + tag, screen, size))
+                    beyond_client_run(args, procs, work, against, "ba" + tag, screen, [size]))
+            peers.setdefault(key, []).append(
+                beyond_peer_run(procs, work, "bx" + tag, screen, [size]))
 
-    def median(rows, k):
-        values = [row[k] for row in rows if row[k] is not None]
-        return statistics.median(values) if values else None
-
-    def held(rows):
-        return f"{sum(1 for row in rows if row[7])}/{len(rows)}"
+    median, held, stall = median_of, held_of, stall_text
 
     def seconds(value):
         return "   never" if value is None else f"{value:6.1f} s"
-
-    def stall(value):
-        return "  < 1 s" if value < 1 else f"{value:5.1f} s"
 
     of = f", medians of {args.rounds} rounds" if args.rounds > 1 else ""
     print(f"window asked for more than the screen on Xvfbs without a window manager, text at "
@@ -468,11 +570,11 @@ def run_beyond(args, procs, work, client, against):
         c, x = ours[(screen, size)], peers[(screen, size)]
         cpu, xcpu = median(c, 0), median(c, 1)
         row = (f"  {screen.rsplit('x', 1)[0]:>9}  {size[0]:>5}x{size[1]:<5}  "
-               f"{stall(median(c, 6)):>7}  {cpu:7.0f} ms  {xcpu:5.0f} ms  {median(c, 2):4.0f} MB"
+               f"{stall(median(c, 7)):>7}  {cpu:7.0f} ms  {xcpu:5.0f} ms  {median(c, 2):4.0f} MB"
                f"  {median(c, 3):+4.0f} MB  {seconds(median(c, 4)):>10}  {held(c):>4}")
         if against:
             o = theirs[(screen, size)]
-            row += (f"  {stall(median(o, 6)):>15}  {median(o, 0):5.0f} ms  {median(o, 1):5.0f} ms"
+            row += (f"  {stall(median(o, 7)):>15}  {median(o, 0):5.0f} ms  {median(o, 1):5.0f} ms"
                     f"  {median(o, 2):4.0f} MB  {median(o, 3):+4.0f} MB"
                     f"  {seconds(median(o, 4)):>10}  {held(o):>4}")
         ratio = (median(x, 0) + median(x, 1)) / (cpu + xcpu) if cpu + xcpu > 0 else float("nan")
@@ -483,6 +585,61 @@ def run_beyond(args, procs, work, client, against):
           " the last line; CPU: from the ask to the last line; X peak: its server's peak memory"
           " meanwhile, rise: over what the server held at the ask; line after: the first line's"
           " arrival after the ask; held: the session held (cases that held, of all)")
+
+
+def run_repeated(args, procs, work, client, against):
+    """The asks one after the other on each desktop, each build's client and xterm in turn;
+    prints the table."""
+    ours, theirs, peers = {}, {}, {}
+    for r in range(args.rounds):
+        for desktop in REPEAT_DESKTOPS:
+            tag = f"{r}{desktop}"
+            ours.setdefault(desktop, []).append(beyond_client_run(
+                args, procs, work, client, "r" + tag, REPEAT_SCREEN, REPEAT_ASKS, desktop,
+                REPEAT_PAUSE))
+            if against:
+                theirs.setdefault(desktop, []).append(beyond_client_run(
+                    args, procs, work, against, "ra" + tag, REPEAT_SCREEN, REPEAT_ASKS, desktop,
+                    REPEAT_PAUSE))
+            peers.setdefault(desktop, []).append(beyond_peer_run(
+                procs, work, "rx" + tag, REPEAT_SCREEN, REPEAT_ASKS, desktop, REPEAT_PAUSE))
+
+    median, held, stall = median_of, held_of, stall_text
+
+    def kept(rows):
+        return ",".join(sorted({row[6] for row in rows}))
+
+    def client_columns(rows):
+        return (f"  {stall(median(rows, 7)):>7}  {median(rows, 0):7.0f} ms  {median(rows, 1):6.0f} ms"
+                f"  {median(rows, 2):5.0f} MB  {median(rows, 3):+6.0f} MB  {kept(rows):>11}"
+                f"  {held(rows):>4}")
+
+    asked = ", then ".join(f"{w} x {h}" for w, h in REPEAT_ASKS)
+    of = f", medians of {args.rounds} rounds" if args.rounds > 1 else ""
+    print(f"window asked for {asked} on a {REPEAT_SCREEN.rsplit('x', 1)[0]} Xvfb with xcompmgr,"
+          f" text at {BEYOND_LINES_A_SECOND} lines a second{of}")
+    columns = (f"  {'stall':>7}  {'client CPU':>10}  {'its X':>9}  {'X peak':>8}  {'rise':>9}"
+               f"  {'kept':>11}  {'held':>4}")
+    head = f"  {'desktop':>8}" + columns
+    if against:
+        head += "  |--against" + columns
+    head += f"  |{'xterm CPU':>10}  {'its X':>9}  {'X peak':>8}  {'kept':>11}  {'ratio':>6}"
+    print(head)
+    for desktop in REPEAT_DESKTOPS:
+        c, x = ours[desktop], peers[desktop]
+        row = f"  {desktop:>8}" + client_columns(c)
+        if against:
+            row += "  |         " + client_columns(theirs[desktop])
+        cpu, xcpu = median(c, 0), median(c, 1)
+        ratio = (median(x, 0) + median(x, 1)) / (cpu + xcpu) if cpu + xcpu > 0 else float("nan")
+        row += (f"  |{median(x, 0):7.0f} ms  {median(x, 1):6.0f} ms  {median(x, 2):5.0f} MB"
+                f"  {kept(x):>11}  {ratio:6.3f}")
+        print(row, flush=True)
+    print("  desktop: none is xcompmgr alone, i3 keeps every window floating; stall: the longest"
+          " span between two passes of the client's main loop from the first ask to the last"
+          " line; CPU: over the same span; X peak: its server's peak memory meanwhile, rise: over"
+          " what the server held at the first ask; kept: the window's size after the asks; held:"
+          " the session held, every line arrived (cases that held, of all)")
 
 
 def median_rows(rounds):
@@ -522,7 +679,7 @@ def main():
             sys.exit(f"window_resize.py: {program} is missing; build first (--build DIR)")
     if not os.path.exists(args.wait_counter):
         sys.exit(f"window_resize.py: {args.wait_counter} is missing; build first (--build DIR)")
-    for program in ("Xvfb", "xterm", "xdotool"):
+    for program in ("Xvfb", "xterm", "xdotool", "xprop", "xcompmgr", "fluxbox", "i3"):
         if not shutil.which(program):
             sys.exit(f"window_resize.py: {program} is missing (scripts/install-deps.sh)")
     sizes = BASE_SIZES + (HUGE_SIZES if args.huge else [])
@@ -541,6 +698,7 @@ def main():
         if "resize" in parts:
             run_resize(args, procs, work, client, against, sizes)
         if "beyond" in parts:
+            run_repeated(args, procs, work, client, against)
             run_beyond(args, procs, work, client, against)
     finally:
         procs.stop_all()

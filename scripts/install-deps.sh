@@ -18,7 +18,7 @@ packages=(
   fonts-dejavu-core imagemagick xclip
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils vorbis-tools sox
   xterm tintin++
-  i3-wm openbox fluxbox icewm xfwm4 dbus-daemon
+  i3-wm openbox fluxbox icewm xfwm4 xcompmgr dbus-daemon
   at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 

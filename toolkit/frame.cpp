@@ -13,8 +13,10 @@
 
 #include <algorithm>
 
+#include "foundation/library_notify.h"
 #include "toolkit/embedded_window.h"
 #include "toolkit/on_screen.h"
+#include "toolkit/wx_string_ascii.h"
 
 #include "toolkit/wx_app.h"
 
@@ -270,18 +272,61 @@ void vesk_frame::keep_within_screen(int width, int height) {
   GtkWidget *widget = GetHandle();
   GdkWindow *window = gtk_widget_get_window(widget);
   int most_width = 0, most_height = 0;
-  if (!window || gtk_window_get_resizable(GTK_WINDOW(widget)) ||
-      !screen_size(widget, &most_width, &most_height) ||
-      (width <= most_width && height <= most_height))
+  if (!window || !largest_size(&most_width, &most_height)) return;
+  if (width <= most_width && height <= most_height) {
+    answered_beyond = wxSize();
     return;
-  // Under a window manager the manager keeps the frame to its hints; a request of ours would go
-  // to it and be answered as before. The frame's allocation is still the size it had.
-  if (vesk_screen_managed(window)) return;
-  gdk_window_resize(window, std::min(gtk_widget_get_allocated_width(widget), most_width),
-                    std::min(gtk_widget_get_allocated_height(widget), most_height));
+  }
+  // GTK asks for a size within its hints only when that differs from the last size it asked
+  // for itself: a second size beyond the screen, or any while the frame already was the
+  // screen's size, it would leave. So every one is answered here, with or without a window
+  // manager (some apply a program's own resize without looking at the largest size hinted, and
+  // one gives a floating window whatever is asked). A manager that keeps the frame larger
+  // answers each request with the size it keeps: after a few answers of the same size the frame
+  // stops asking, and the log says so once.
+  const wxSize given(width, height);
+  if (given != answered_beyond) {
+    answered_beyond = given;
+    answers = 0;
+  }
+  if (answers >= kMostAnswers) {
+    if (!said_kept_larger && debug_level > 0) {
+      char title[128];
+      wxstring_to_ascii_buffer(GetTitle(), title, sizeof title);
+      debug_printf("Warning in vesk_frame - the window manager keeps the window '%s' at %d x %d, "
+                   "larger than the screen's %d x %d.\n",
+                   title, width, height, most_width, most_height);
+    }
+    said_kept_larger = 1;
+    return;
+  }
+  answers++;
+  // A frame of fixed size asks for its own size; a resizable one for what of the size given
+  // fits on the screen.
+  const int resizable = gtk_window_get_resizable(GTK_WINDOW(widget));
+  gdk_window_resize(window,
+                    std::min(resizable ? width : gtk_widget_get_allocated_width(widget), most_width),
+                    std::min(resizable ? height : gtk_widget_get_allocated_height(widget),
+                             most_height));
 #else
   (void)width;
   (void)height;
+#endif
+}
+
+int vesk_frame::largest_size(int *width, int *height) const {
+#ifdef __WXGTK3__
+  if (!screen_size(GetHandle(), width, height)) return 0;
+  // A least size hinted past GTK (a menu bar's) that is larger still is the largest too.
+  if (GetMenuBar() && hinted_most.x > 0) {
+    *width = std::max({*width, hinted_sizes.x, hinted_sizes.width});
+    *height = std::max({*height, hinted_sizes.y, hinted_sizes.height});
+  }
+  return 1;
+#else
+  (void)width;
+  (void)height;
+  return 0;
 #endif
 }
 

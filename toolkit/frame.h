@@ -3,9 +3,10 @@
 //
 // A frame costs no more than the screen can show. It is never larger than the X screen (the root
 // window, which spans every monitor): a resizable frame hints the screen's size to the window
-// manager as its largest, following the screen as it changes, and a larger size given without a
-// window manager (a tool, a script) is answered by asking for the screen's size (a frame of
-// fixed size: its own) again.
+// manager as its largest, following the screen as it changes, and every larger size it is given
+// (by a tool or a script, with or without a window manager) is answered by asking for the
+// screen's size (a frame of fixed size: its own) again. A window manager that keeps the frame
+// larger all the same is said once in the log.
 // Whatever of a frame lies off the screen (a window manager that gives it more all the same, a
 // frame moved partly beyond an edge) is neither drawn nor put: what the toolkit repaints is cut
 // to the part on the screen, its double buffer included, and a move or a change of the screen
@@ -76,9 +77,12 @@ class vesk_frame : public wxFrame {
   // The frame's largest size: the screen's, hinted to the window manager where the frame can be
   // resized (a frame of fixed size hints its own size as its largest already).
   void hint_screen_size();
-  // Given width x height, more than the screen, without a window manager: a frame of fixed size
-  // asks for its own size again (GTK answers so for a resizable one, by its largest size).
+  // Given width x height, more than its largest size: asks for what of it fits on the screen (a
+  // frame of fixed size: for its own size).
   void keep_within_screen(int width, int height);
+  // The largest size the frame may have: the screen's, or the least size hinted where that is
+  // larger. 0 when there is no screen.
+  int largest_size(int *width, int *height) const;
   // Repaints the part of the frame that the screen shows now and did not before.
   void paint_newly_on_screen();
   void hold_menu_bar();
@@ -116,6 +120,13 @@ class vesk_frame : public wxFrame {
   // at its last change of place, size or screen (in the frame's own coordinates).
   wxSize hinted_most;
   wxRect on_screen;
+  // The size beyond the largest that was last answered with a request, and how often in a row;
+  // a window manager that answers each request with the size it keeps is asked this often.
+  static constexpr int kMostAnswers = 3;
+  wxSize answered_beyond;
+  int answers = 0;
+  // 1 once the log has said that a window manager keeps the frame larger.
+  int said_kept_larger = 0;
   // The screen whose size changes the frame follows, while it follows one.
   GdkScreen *watched_screen = nullptr;
 

@@ -1,7 +1,6 @@
 #include "toolkit/on_screen.h"
 
 #ifdef GDK_WINDOWING_X11
-#include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #endif
 
@@ -48,21 +47,4 @@ int vesk_window_on_screen(GdkWindow *window, cairo_rectangle_int_t *shown) {
   }
   *shown = cairo_rectangle_int_t{int(left), int(top), int(right - left), int(bottom - top)};
   return 1;
-}
-
-int vesk_screen_managed(GdkWindow *window) {
-#ifdef GDK_WINDOWING_X11
-  if (!window || !GDK_IS_X11_WINDOW(window)) return 1;
-  GdkDisplay *display = gdk_window_get_display(window);
-  XWindowAttributes root{};
-  gdk_x11_display_error_trap_push(display);
-  const Status got = XGetWindowAttributes(
-      GDK_WINDOW_XDISPLAY(window),
-      GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(window))), &root);
-  gdk_x11_display_error_trap_pop_ignored(display);
-  return !got || (root.all_event_masks & SubstructureRedirectMask) != 0;
-#else
-  (void)window;
-  return 1;
-#endif
 }

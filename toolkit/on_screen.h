@@ -20,8 +20,3 @@ int vesk_screen_size(GdkScreen *screen, int *width, int *height);
 // does): 1 and the rectangle in *shown; 0 when it cannot be told (a window of no screen, or not
 // of X), and then *shown is the whole window.
 int vesk_window_on_screen(GdkWindow *window, cairo_rectangle_int_t *shown);
-
-// Whether a window manager runs on the screen of window: some client redirects the changes the
-// root window's children ask for to itself. One round trip to the X server; 1 where it cannot
-// be told (not X).
-int vesk_screen_managed(GdkWindow *window);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/log_capture.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_deadline.h"
 #include "tests/toolkit/wx_test_environment.h"
@@ -329,15 +330,23 @@ TEST_F(BaseWindows, FrameIsNeverLargerThanTheScreen) {
       << "hinted " << hinted_most_size(frame).x << " x " << hinted_most_size(frame).y;
   EXPECT_EQ(hinted_least_width(frame), least_size_of(frame->GetMenuBar()).width);
 
-  frame->boxes.clear();
-  run_while_pumping("xdotool search --sync --onlyvisible --name "
-                    "'^frame asked for more than the screen$' windowsize 20000 20000");
-  EXPECT_TRUE(pump_until([&] { return frame->GetSize() == screen; }))
-      << frame->GetSize().x << " x " << frame->GetSize().y;
-  pump_gui_events();
-  for (const wxRect &box : frame->boxes)
-    EXPECT_TRUE(wxRect(wxPoint(0, 0), screen).Contains(box))
-        << "repainted " << box.width << " x " << box.height << " at " << box.x << ", " << box.y;
+  // Every ask, not only the first: GTK asks for a size within its hints only when that differs
+  // from the last it asked for itself, the screen's after the first ask. The second ask comes
+  // to a frame of exactly the screen's size.
+  for (const int side : {20000, 32000, 20000}) {
+    frame->boxes.clear();
+    run_while_pumping("xdotool search --sync --onlyvisible --name "
+                      "'^frame asked for more than the screen$' windowsize " +
+                      std::to_string(side) + " " + std::to_string(side));
+    // At once; a loaded machine may take a few seconds.
+    ASSERT_TRUE(pump_until([&] { return frame->GetSize() == screen; }, 20000))
+        << "asked for " << side << " x " << side << ", the frame is " << frame->GetSize().x
+        << " x " << frame->GetSize().y;
+    pump_gui_events();
+    for (const wxRect &box : frame->boxes)
+      EXPECT_TRUE(wxRect(wxPoint(0, 0), screen).Contains(box))
+          << "repainted " << box.width << " x " << box.height << " at " << box.x << ", " << box.y;
+  }
   frame->Destroy();
 
   auto *fixed = new test_frame(nullptr, wxID_ANY, "frame of a fixed size", wxPoint(0, 0),
@@ -353,6 +362,94 @@ TEST_F(BaseWindows, FrameIsNeverLargerThanTheScreen) {
   EXPECT_TRUE(pump_until([&] { return fixed->GetSize() == own; }))
       << fixed->GetSize().x << " x " << fixed->GetSize().y;
   fixed->Destroy();
+  pump_gui_events();
+}
+
+// A window manager of the test's own that keeps every frame it manages at 20000 x 20000 once it
+// has given it that size, answering each request for another size as managers answer one they
+// refuse (ICCCM): with the geometry kept, in a configure notice of its own.
+class keeping_manager {
+ public:
+  keeping_manager() : display(XOpenDisplay(nullptr)) {
+    if (!display) return;
+    XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask);
+    XSync(display, False);
+  }
+  ~keeping_manager() {
+    if (display) XCloseDisplay(display);
+  }
+  bool ok() const { return display != nullptr; }
+  // Takes the requests that have come, without waiting.
+  void serve() {
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == MapRequest) XMapWindow(display, event.xmaprequest.window);
+      if (event.type != ConfigureRequest) continue;
+      const XConfigureRequestEvent &asked = event.xconfigurerequest;
+      requests++;
+      if (!kept) {
+        kept = 1;
+        XResizeWindow(display, asked.window, 20000, 20000);
+        continue;
+      }
+      XWindowAttributes now{};
+      XGetWindowAttributes(display, asked.window, &now);
+      XEvent notice{};
+      notice.xconfigure.type = ConfigureNotify;
+      notice.xconfigure.event = notice.xconfigure.window = asked.window;
+      notice.xconfigure.x = now.x;
+      notice.xconfigure.y = now.y;
+      notice.xconfigure.width = now.width;
+      notice.xconfigure.height = now.height;
+      XSendEvent(display, asked.window, False, StructureNotifyMask, &notice);
+    }
+    XFlush(display);
+  }
+  Display *display;
+  int kept = 0;
+  int requests = 0;
+};
+
+// Under a window manager that keeps a frame larger than the screen however often it is asked, the
+// frame asks a few times, then no more, and the log says so once.
+TEST_F(BaseWindows, FrameKeptLargerThanTheScreenSaysSoOnce) {
+  const wxSize screen = screen_size();
+  auto *frame = new test_frame(nullptr, wxID_ANY, "frame kept larger", wxPoint(0, 0),
+                               wxSize(400, 300));
+  frame->Show();
+  ASSERT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
+  log_capture log;
+  {
+    keeping_manager manager;
+    ASSERT_TRUE(manager.ok());
+    // A tool asks for another size, which the manager gives as the size it keeps.
+    Display *tool = XOpenDisplay(nullptr);
+    ASSERT_NE(tool, nullptr);
+    XResizeWindow(tool, gdk_x11_window_get_xid(gtk_widget_get_window(frame->GetHandle())), 500,
+                  400);
+    XCloseDisplay(tool);
+    const auto requests_settled = [&] {
+      manager.serve();
+      return frame->GetSize() == wxSize(20000, 20000) && manager.requests >= 3;
+    };
+    EXPECT_TRUE(pump_until(requests_settled)) << manager.requests << " requests";
+    // Given the time, no more come.
+    const int asked = manager.requests;
+    pump_until([&] {
+      manager.serve();
+      return false;
+    }, 1000);
+    EXPECT_LE(manager.requests, asked + 1);
+    EXPECT_LE(manager.requests, 6);
+  }
+  const std::string said = log.text();
+  const std::string warning = "Warning in vesk_frame - the window manager keeps the window "
+                              "'frame kept larger' at 20000 x 20000, larger than the screen's " +
+                              std::to_string(screen.x) + " x " + std::to_string(screen.y) + ".\n";
+  EXPECT_NE(said.find(warning), std::string::npos) << said;
+  EXPECT_EQ(said.find(warning), said.rfind(warning)) << said;
+  frame->Destroy();
   pump_gui_events();
 }
 

@@ -2,9 +2,10 @@
 // screen through resizing, repainting and the next diversion; names are shown as written in
 // the "&Popups" menu; the button draws a name, and the window manager shows a title, as the
 // client reads them; the display font can be set on every popup; however many character
-// cells the server asks for, a window stays within the display, and a window given more than
-// the screen lays its display out within the screen; and a window opens where it was last seen,
-// or on its place of the cascade.
+// cells the server asks for, a window stays within the display, a window given more than the
+// screen lays its display out within the screen, and one asked again and again for more than
+// the screen takes the screen's size each time; and a window opens where it was last seen, or
+// on its place of the cascade.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -12,6 +13,7 @@
 #include <wx/evtloop.h>
 #include <wx/menu.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,9 @@
 #include "toolkit/display_size.h"
 #include "toolkit/font.h"
 #include "toolkit/global_fonts.h"
+
+// Last: the X library's macros would clash with the names of the headers above.
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -325,6 +330,52 @@ TEST_F(main_window_popups, DisplayIsNeverLargerThanTheScreen) {
   window->notify_of_resize(event);
   EXPECT_LE(window->display->GetSize().x, sw);
   EXPECT_LE(window->display->GetSize().y, sh);
+  window->controller->toggle_state();
+}
+
+// A popup that fills the screen, asked by a tool for more again and again (as a script or a
+// window manager restoring a mistaken geometry asks), takes the screen's size after each ask:
+// the toolkit asks for that size again only when its own last request was another size.
+TEST_F(main_window_popups, WindowAskedBeyondTheScreenTakesTheScreensSize) {
+  int sw = 0, sh = 0;
+  ASSERT_EQ(get_screen_extent(mw, &sw, &sh), 1);
+  vesk_popup_window *window = create("wide", 20, 6);
+  ASSERT_NE(window, nullptr);
+  window->controller->toggle_state();
+  pump();
+  ASSERT_TRUE(window->IsShown());
+  const wxSize screen(sw, sh);
+  window->SetClientSize(screen);
+  ASSERT_TRUE(pump_until([&] { return window->GetClientSize() == screen; }))
+      << window->GetClientSize().x << " x " << window->GetClientSize().y;
+  // Every size the window is given, as the X server tells it.
+  std::vector<wxSize> given;
+  const auto note = +[](GtkWidget *, GdkEventConfigure *event, std::vector<wxSize> *sizes) {
+    sizes->push_back(wxSize(event->width, event->height));
+    return FALSE;
+  };
+  const gulong noting =
+      g_signal_connect(window->GetHandle(), "configure-event", G_CALLBACK(note), &given);
+  const Window xid = gdk_x11_window_get_xid(gtk_widget_get_window(window->GetHandle()));
+  for (const int side : {20000, 32000, 20000}) {
+    given.clear();
+    Display *tool = XOpenDisplay(nullptr);
+    ASSERT_NE(tool, nullptr);
+    XResizeWindow(tool, xid, side, side);
+    XCloseDisplay(tool);
+    ASSERT_TRUE(pump_until([&] {
+      return std::find(given.begin(), given.end(), wxSize(side, side)) != given.end();
+    })) << "the popup was never given " << side << " x " << side;
+    // At once; a loaded machine may take a few seconds.
+    const auto back = [&] { return given.back() == screen && window->GetClientSize() == screen; };
+    for (test_deadline limit(20000); !back() && !limit.passed();) {
+      pump_events();
+      wxMilliSleep(10);
+    }
+    ASSERT_TRUE(back()) << "asked for " << side << " x " << side << ", the popup is "
+                        << window->GetClientSize().x << " x " << window->GetClientSize().y;
+  }
+  g_signal_handler_disconnect(window->GetHandle(), noting);
   window->controller->toggle_state();
 }
 

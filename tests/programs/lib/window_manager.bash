@@ -3,11 +3,13 @@
 # own X server and with a configuration of the test's own; nothing of the user's is read, and
 # everything any of them could look for lives in the scratch directory. Each keeps its own
 # default ways of placing and focusing windows: those are what the tests try the client
-# against. It ends with the test (game_server.bash's cleanup).
+# against. A compositing manager (xcompmgr) may run beside one or alone. They end with the test
+# (game_server.bash's cleanup).
 
 wm_pid=
 wm_name=
 bus_pid=
+compositor_pid=
 
 # start_window_manager NAME: starts i3, openbox, fluxbox, icewm or xfwm4 and waits until it has
 # taken the display.
@@ -96,6 +98,24 @@ stop_window_manager() {
   wm_pid=
   stop_background "$bus_pid"
   bus_pid=
+  stop_background "$compositor_pid"
+  compositor_pid=
+}
+
+# start_compositor: starts xcompmgr, which has the X server keep every window's pixels off the
+# screen (all of a window, however large) and draws the screen from them, and waits until it
+# has taken the display as its compositing manager.
+start_compositor() {
+  setpriv --pdeathsig TERM xcompmgr >"$scratch/compositor.log" 2>&1 &
+  compositor_pid=$!
+  wait_until compositor_running || fail "xcompmgr never took the display"
+}
+
+# Whether xcompmgr has taken the display: it makes a window of its name as it takes the
+# selection of the screen's compositing manager.
+compositor_running() {
+  kill -0 "$compositor_pid" 2>/dev/null || fail "xcompmgr ended: $(cat "$scratch/compositor.log")"
+  xdotool search --name '^xcompmgr$' >/dev/null 2>&1
 }
 
 # least_size WINDOW: the least size the window hints to window managers (WM_NORMAL_HINTS), as
