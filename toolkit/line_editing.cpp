@@ -19,12 +19,14 @@ int line_edit_of_key(const wxString &text, long from, long to, int keycode, int 
   const long end = std::min(std::max(std::max(from, to), start), last);
   const bool selected = start != end;
   auto word_before = [&] {
+    if (secret) return 0L;
     long i = start;
     while (i > 0 && !word_character(text[size_t(i - 1)])) i--;
     while (i > 0 && word_character(text[size_t(i - 1)])) i--;
     return i;
   };
   auto word_after = [&] {
+    if (secret) return last;
     long i = end;
     while (i < last && !word_character(text[size_t(i)])) i++;
     while (i < last && word_character(text[size_t(i)])) i++;

@@ -12,7 +12,9 @@
 // movement with Shift, which selects in the native view, nor Delete with Shift, which cuts there
 // (and at a hidden prompt does nothing: nothing is selected or cut from a secret).
 //
-// A secret tells nothing of its structure: in it Home and End go to the ends of the whole text.
+// A secret tells nothing of its structure (the cursor's place, which accessibility tools read,
+// would give its words away): in it Home and End go to the ends of the whole text, and with
+// Control the word keys go to either end, as a password field's do.
 //
 // Threads: any.
 #pragma once

@@ -236,27 +236,42 @@ TEST_F(HiddenTextGuard, NoKeyReachesTheViewsOwnBindings) {
   EXPECT_TRUE(has_selection());
 }
 
-// The keys that edit the secret do it as they edit a shown line, Control going by words, and
-// never select.
+// The keys that edit the secret do it as a password field's do: with Control the word keys go to
+// either end, so the cursor's place, which accessibility tools read, never tells the secret's
+// words apart; nothing is ever selected.
 TEST_F(HiddenTextGuard, EditingKeysEditTheSecret) {
   line->hide_text();
-  type("say hello there");
-  key(GDK_KEY_BackSpace, GDK_CONTROL_MASK);  // "say hello "
-  key(GDK_KEY_Left, GDK_CONTROL_MASK);       // before "hello"
-  key(GDK_KEY_Delete, GDK_CONTROL_MASK);     // "say  "
+  type("pa$$w0rd-is_42");
+  std::vector<int> stops;
+  auto stop = [&](guint keyval) {
+    key(keyval, GDK_CONTROL_MASK);
+    stops.push_back(atk_text_get_caret_offset(ATK_TEXT(accessible())));
+  };
+  stop(GDK_KEY_Left);
+  stop(GDK_KEY_Left);
+  stop(GDK_KEY_Right);
+  stop(GDK_KEY_KP_Left);
+  EXPECT_EQ(stops, (std::vector<int>{0, 0, 14, 0}));
+  key(GDK_KEY_End);
+  key(GDK_KEY_Left);
+  key(GDK_KEY_Left);
+  key(GDK_KEY_BackSpace, GDK_CONTROL_MASK);
+  EXPECT_EQ(held(), "42");
   type("X");
+  key(GDK_KEY_Delete, GDK_CONTROL_MASK);
+  EXPECT_EQ(held(), "X");
   key(GDK_KEY_Home);
   key(GDK_KEY_Delete);
-  key(GDK_KEY_End);
-  key(GDK_KEY_BackSpace);
+  type("say hello");
   key(GDK_KEY_Left);
   key(GDK_KEY_Right);
+  key(GDK_KEY_BackSpace);
   type("!");
   key(GDK_KEY_Left, GDK_SHIFT_MASK);
   key(GDK_KEY_Home, GDK_SHIFT_MASK);
   EXPECT_FALSE(has_selection());
-  EXPECT_EQ(held(), "ay X!");
-  EXPECT_EQ(line->GetValue().ToStdString(wxConvUTF8), placeholders(5));
+  EXPECT_EQ(held(), "say hell!");
+  EXPECT_EQ(line->GetValue().ToStdString(wxConvUTF8), placeholders(9));
 }
 
 // Shift+Insert, the native view's paste key, pastes at a prompt as it does in the shown line:
