@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #ifdef __WXGTK3__
 
@@ -14,6 +15,54 @@ namespace {
 // What the view holds in place of each character of the secret, as GTK's own password entry
 // shows it (U+25CF, black circle, in UTF-8).
 constexpr char kPlaceholder[] = "\xe2\x97\x8f";
+
+// The key under which a guarded view holds its guard's native side.
+constexpr char kGuardKey[] = "vesk-hidden-text-guard";
+
+// The copy and cut of accessibility tools (AT-SPI EditableText copyText and cutText) run the
+// view's accessible's own, which read the view: while its guard is on, they would put the
+// placeholders on the clipboard, replacing another program's text and telling the secret's
+// length, and a cut would take characters out of the secret. The two operations of each
+// accessible class met are wrapped once, for every view of that class: a view whose guard is
+// on is left alone, any other goes to the class's own.
+struct accessible_edits {
+  AtkEditableTextIface *iface;
+  void (*copy_text)(AtkEditableText *, gint, gint);
+  void (*cut_text)(AtkEditableText *, gint, gint);
+};
+std::vector<accessible_edits> &wrapped_accessibles() {
+  static std::vector<accessible_edits> wrapped;
+  return wrapped;
+}
+
+const accessible_edits *own_edits(AtkEditableText *text) {
+  AtkEditableTextIface *iface = ATK_EDITABLE_TEXT_GET_IFACE(text);
+  for (const accessible_edits &e : wrapped_accessibles())
+    if (e.iface == iface) return &e;
+  return nullptr;
+}
+
+int guarded(AtkEditableText *text);
+
+void guarded_copy_text(AtkEditableText *text, gint start, gint end) {
+  const accessible_edits *own = own_edits(text);
+  if (!guarded(text) && own && own->copy_text) own->copy_text(text, start, end);
+}
+
+void guarded_cut_text(AtkEditableText *text, gint start, gint end) {
+  const accessible_edits *own = own_edits(text);
+  if (!guarded(text) && own && own->cut_text) own->cut_text(text, start, end);
+}
+
+void wrap_accessible_edits(GtkWidget *view) {
+  AtkObject *accessible = gtk_widget_get_accessible(view);
+  if (!accessible || !ATK_IS_EDITABLE_TEXT(accessible)) return;
+  AtkEditableTextIface *iface = ATK_EDITABLE_TEXT_GET_IFACE(accessible);
+  if (iface->copy_text == guarded_copy_text) return;
+  wrapped_accessibles().push_back({iface, iface->copy_text, iface->cut_text});
+  iface->copy_text = guarded_copy_text;
+  iface->cut_text = guarded_cut_text;
+}
 
 }  // namespace
 
@@ -149,6 +198,8 @@ vesk_hidden_text_guard::vesk_hidden_text_guard(wxTextCtrl *control) : control(co
   if (!widget || !GTK_IS_TEXT_VIEW(widget)) return;
   GtkTextView *view = GTK_TEXT_VIEW(widget);
   native = new native_view{this, view, gtk_text_view_get_buffer(view)};
+  g_object_set_data(G_OBJECT(view), kGuardKey, this);
+  wrap_accessible_edits(widget);
   // The line holds plain ASCII: no emoji chooser, by its keys (Control+. and Control+;) or its
   // menu item, at any time.
   const int hints = gtk_text_view_get_input_hints(view) | GTK_INPUT_HINT_NO_EMOJI;
@@ -168,8 +219,22 @@ vesk_hidden_text_guard::vesk_hidden_text_guard(wxTextCtrl *control) : control(co
   g_signal_connect(view, "preedit-changed", G_CALLBACK(native_view::view_preedit_changed), native);
 }
 
+namespace {
+
+int guarded(AtkEditableText *text) {
+  GtkWidget *widget = GTK_IS_ACCESSIBLE(text) ? gtk_accessible_get_widget(GTK_ACCESSIBLE(text))
+                                              : nullptr;
+  const auto *guard = widget ? static_cast<const vesk_hidden_text_guard *>(
+                                   g_object_get_data(G_OBJECT(widget), kGuardKey))
+                             : nullptr;
+  return guard && guard->is_on();
+}
+
+}  // namespace
+
 vesk_hidden_text_guard::~vesk_hidden_text_guard() {
   if (!native) return;
+  g_object_set_data(G_OBJECT(native->view), kGuardKey, nullptr);
   native->drop_input_method();
   native->forget_menu();
   g_signal_handlers_disconnect_by_data(native->buffer, native);

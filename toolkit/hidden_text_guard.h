@@ -16,6 +16,9 @@
 //   dropped when the guard goes off. Every other key that the owner passes on stops at the view.
 // - No mouse button press reaches the view (no selecting, no drag, no context menu), nor does
 //   the keyboard's menu request; a context menu still open when the guard goes on is closed.
+// - Accessibility tools' copy and cut (AT-SPI EditableText copyText and cutText) do nothing: they
+//   would put the placeholders on the clipboard in place of another program's text, and a cut
+//   would take characters out of the secret.
 // - No selection can arise in the view (it would take the X primary selection from its owner):
 //   one made by any means is undone before the view claims the selection.
 // - The view's own input method has any pending sequence dropped at both ends.

@@ -369,6 +369,44 @@ TEST_F(HiddenTextGuard, AccessibilityToolsFindAPasswordField) {
   g_signal_handlers_disconnect_by_data(accessible(), &inserted);
 }
 
+// The copy and cut of accessibility tools (AT-SPI EditableText copyText and cutText) do nothing
+// at a prompt: the clipboard keeps another program's text, and the secret stays whole. Shown,
+// they copy and cut as ever.
+TEST_F(HiddenTextGuard, AccessibleCopyAndCutDoNothingAtAPrompt) {
+  GtkClipboard *clipboard = gtk_widget_get_clipboard(view, GDK_SELECTION_CLIPBOARD);
+  auto clipboard_text = [&] {
+    char *text = gtk_clipboard_wait_for_text(clipboard);
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+  };
+  AtkEditableText *editable = ATK_EDITABLE_TEXT(accessible());
+  line->hide_text();
+  type("hunter2");
+  // Another test's program on the shared display may take the clipboard meanwhile: the copy is
+  // tried again (three times at most) while the clipboard does not hold what was put there.
+  for (int attempt = 0; attempt < 3; attempt++) {
+    gtk_clipboard_set_text(clipboard, "theirs", -1);
+    atk_editable_text_copy_text(editable, 0, 7);
+    atk_editable_text_cut_text(editable, 0, 3);
+    pump_gui_events();
+    const std::string now = clipboard_text();
+    EXPECT_NE(now, placeholders(7));
+    EXPECT_NE(now, placeholders(3));
+    if (now == "theirs") break;
+  }
+  EXPECT_EQ(held(), "hunter2");
+  line->show_text();
+  type("look");
+  for (int attempt = 0; attempt < 3 && clipboard_text() != "lo"; attempt++) {
+    line->ChangeValue("look");
+    atk_editable_text_cut_text(editable, 0, 2);
+    pump_gui_events();
+  }
+  EXPECT_EQ(clipboard_text(), "lo");
+  EXPECT_EQ(line->GetValue(), "ok");
+}
+
 // The input method: a sequence begun in the shown line ends when the prompt comes; at the
 // prompt the keys compose through an input method the view never draws; a sequence pending when
 // the prompt ends is gone, and the next key types as it would have.
