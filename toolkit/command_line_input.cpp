@@ -16,6 +16,7 @@
 #include "toolkit/line_editing.h"
 #include "toolkit/native_control_font.h"
 #include "toolkit/pressed_key.h"
+#include "toolkit/selection_text.h"
 #include "toolkit/wx_string_ascii.h"
 
 wxBEGIN_EVENT_TABLE(vesk_command_line_input, wxTextCtrl)
@@ -66,10 +67,24 @@ vesk_command_line_input::vesk_command_line_input(wxWindow *parent, wxWindowID id
     keys_down.clear();
     e.Skip();
   });
+#ifdef __WXGTK3__
+  // Connected after the guard's own, which refuses a drop while hidden.
+  g_signal_connect(GetConnectWidget(), "drag-data-received",
+                   G_CALLBACK(+[](GtkWidget *view, GdkDragContext *context, gint x, gint y,
+                                  GtkSelectionData *data, guint, guint time,
+                                  vesk_command_line_input *self) {
+                     self->take_drop(view, context, x, y, data, time);
+                   }),
+                   this);
+#endif
   set_font(&get_main_font());
 }
 
-vesk_command_line_input::~vesk_command_line_input() = default;
+vesk_command_line_input::~vesk_command_line_input() {
+#ifdef __WXGTK3__
+  if (GtkWidget *view = GetConnectWidget()) g_signal_handlers_disconnect_by_data(view, this);
+#endif
+}
 
 void vesk_command_line_input::apply_style() {
   // Hidden text is drawn in the background colour, whatever restyled it.
@@ -311,6 +326,39 @@ void vesk_command_line_input::paste_for(const input_origin &origin) {
   }
   if (cut) handle_text_cut(TEXT_CUT_PASTE, static_cast<int>(text.length()));
 }
+
+#ifdef __WXGTK3__
+// The view's own drop would insert the text as it comes, unconverted and of any size. A drag
+// within the line is the view's own move of its own text, and is left to it.
+void vesk_command_line_input::take_drop(GtkWidget *view, GdkDragContext *context, int x, int y,
+                                        GtkSelectionData *data, unsigned time) {
+  if (gtk_drag_get_source_widget(context) == view) return;
+  g_signal_stop_emission_by_name(view, "drag-data-received");
+  guchar *dropped = gtk_selection_data_get_text(data);
+  if (!dropped) {
+    gtk_drag_finish(context, FALSE, FALSE, time);
+    handle_nothing_pasted("the dropped data holds no text");
+    return;
+  }
+  std::vector<char> ascii(VESK_CLIPBOARD_BYTES);
+  int cut = 0;
+  const char *utf8 = reinterpret_cast<const char *>(dropped);
+  const int length = selection_text_to_ascii(utf8, strlen(utf8), SELECTION_TEXT_UTF8,
+                                             ascii.data(), VESK_CLIPBOARD_BYTES, &cut);
+  g_free(dropped);
+  int buffer_x = 0;
+  int buffer_y = 0;
+  gtk_text_view_window_to_buffer_coords(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_WIDGET, x, y,
+                                        &buffer_x, &buffer_y);
+  GtkTextIter at;
+  gtk_text_view_get_iter_at_location(GTK_TEXT_VIEW(view), &at, buffer_x, buffer_y);
+  SetInsertionPoint(gtk_text_iter_get_offset(&at));
+  WriteText(wxString::FromAscii(ascii.data(), size_t(length)));
+  gtk_drag_finish(context, TRUE,
+                  gdk_drag_context_get_selected_action(context) == GDK_ACTION_MOVE, time);
+  if (cut) handle_text_cut(TEXT_CUT_PASTE, length);
+}
+#endif
 
 void vesk_command_line_input::type_set_aside(const wxString &text) {
   const long length = static_cast<long>(aside.line.length());

@@ -38,6 +38,9 @@
 // held back count where they were typed); held after the Enter of a secret, Enter repeats no
 // further.
 //
+// A drop is taken as a paste is (plain ASCII, the paste's size and its telling of a cut), where it
+// is dropped; while hidden the line takes no drop at all (the guard refuses it).
+//
 // Tab, with or without modifiers, does nothing: it neither inserts a tab nor takes the keyboard
 // focus out of the line, so the keys typed after it are not lost.
 //
@@ -62,6 +65,9 @@
 #include "toolkit/hidden_text_guard.h"
 
 class vesk_font;
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkDragContext GdkDragContext;
+typedef struct _GtkSelectionData GtkSelectionData;
 
 class vesk_command_line_input : public wxTextCtrl {
  public:
@@ -239,6 +245,9 @@ class vesk_command_line_input : public wxTextCtrl {
   int side_in_line(prompt_side side) const { return side == current_side(); }
   int side_over(prompt_side side) const { return side.prompt != 0 && side != current_side(); }
   void paste_for(const input_origin &origin);
+  // Text dropped on the view, by another program or widget (see the header's opening).
+  void take_drop(GtkWidget *view, GdkDragContext *context, int x, int y, GtkSelectionData *data,
+                 unsigned time);
   // A key typed for the line that a prompt has set aside since (see the header's opening).
   void key_for_set_aside_line(const input_origin &origin, const wxKeyEvent &event);
   // Text typed at the cursor of the line set aside, replacing its selection.

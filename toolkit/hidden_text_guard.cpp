@@ -142,6 +142,27 @@ struct vesk_hidden_text_guard::native_view {
     return self->guard->on ? TRUE : FALSE;
   }
 
+  // No drop is taken while on: a drag over the view is told that it may not drop there, and a
+  // drop (or its text) that comes all the same is refused.
+  static gboolean drag_moved(GtkWidget *, GdkDragContext *context, gint, gint, guint time,
+                             native_view *self) {
+    if (!self->guard->on) return FALSE;
+    gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+    return TRUE;
+  }
+  static gboolean dropped(GtkWidget *, GdkDragContext *context, gint, gint, guint time,
+                          native_view *self) {
+    if (!self->guard->on) return FALSE;
+    gtk_drag_finish(context, FALSE, FALSE, time);
+    return TRUE;
+  }
+  static void drop_received(GtkWidget *view, GdkDragContext *context, gint, gint,
+                            GtkSelectionData *, guint, guint time, native_view *self) {
+    if (!self->guard->on) return;
+    g_signal_stop_emission_by_name(view, "drag-data-received");
+    gtk_drag_finish(context, FALSE, FALSE, time);
+  }
+
   // The menu keys' request (Shift+F10, Menu), however it comes.
   static gboolean menu_requested(GtkWidget *, native_view *self) {
     return self->guard->on ? TRUE : FALSE;
@@ -214,6 +235,9 @@ vesk_hidden_text_guard::vesk_hidden_text_guard(wxTextCtrl *control) : control(co
   g_signal_connect(view, "key-release-event", G_CALLBACK(native_view::key_reached_view), native);
   g_signal_connect(view, "button-press-event", G_CALLBACK(native_view::button_reached_view),
                    native);
+  g_signal_connect(view, "drag-motion", G_CALLBACK(native_view::drag_moved), native);
+  g_signal_connect(view, "drag-drop", G_CALLBACK(native_view::dropped), native);
+  g_signal_connect(view, "drag-data-received", G_CALLBACK(native_view::drop_received), native);
   g_signal_connect(view, "popup-menu", G_CALLBACK(native_view::menu_requested), native);
   g_signal_connect(view, "populate-popup", G_CALLBACK(native_view::menu_filled), native);
   g_signal_connect(view, "preedit-changed", G_CALLBACK(native_view::view_preedit_changed), native);

@@ -15,7 +15,9 @@
 //   keys, compose sequences, Control+Shift+U), whose pending sequence is never drawn and is
 //   dropped when the guard goes off. Every other key that the owner passes on stops at the view.
 // - No mouse button press reaches the view (no selecting, no drag, no context menu), nor does
-//   the keyboard's menu request; a context menu still open when the guard goes on is closed.
+//   the keyboard's menu request; a context menu still open when the guard goes on is closed. The
+//   view takes no drop, by mouse or touch: a text dragged from another program would go into the
+//   secret around the rules of a paste.
 // - Accessibility tools' copy and cut (AT-SPI EditableText copyText and cutText) do nothing: they
 //   would put the placeholders on the clipboard in place of another program's text, and a cut
 //   would take characters out of the secret.

@@ -1240,3 +1240,111 @@ TEST_F(CommandLine, KeysTypedAfterASecretWentOutAreDroppedAndCounted) {
     EXPECT_EQ(shown(), "say hi");
   }
 }
+
+// A drop on the line: text dragged with the pointer from another window (a plain GTK window
+// that offers it as text, as another program's does), as the player drags it. Shown, the line
+// takes it as a paste is taken: in plain ASCII, where it is dropped; at a prompt it takes no
+// drop, and the secret stays as it was. (The pointer is the display's: these tests take turns
+// with the others that move it.)
+struct CommandLineDrops : CommandLine {};
+
+// Emissions of a signal on one widget, counted by an emission hook: also those that a handler
+// stops.
+struct emission_hook_count {
+  emission_hook_count(GtkWidget *widget, const char *signal) : widget(widget) {
+    id = g_signal_lookup(signal, GTK_TYPE_WIDGET);
+    hook = g_signal_add_emission_hook(id, 0, counted, this, nullptr);
+  }
+  ~emission_hook_count() { g_signal_remove_emission_hook(id, hook); }
+  static gboolean counted(GSignalInvocationHint *, guint, const GValue *values, void *data) {
+    auto *self = static_cast<emission_hook_count *>(data);
+    if (g_value_get_object(&values[0]) == self->widget) self->count++;
+    return TRUE;
+  }
+  GtkWidget *widget;
+  guint id = 0;
+  gulong hook = 0;
+  int count = 0;
+};
+
+// Emissions of a signal on one widget, counted by a handler of its own.
+struct emission_count {
+  emission_count(GtkWidget *widget, const char *signal) : widget(widget) {
+    handler = g_signal_connect_swapped(widget, signal, G_CALLBACK(+[](emission_count *self) {
+                                         self->count++;
+                                         return FALSE;
+                                       }),
+                                       this);
+  }
+  ~emission_count() { g_signal_handler_disconnect(widget, handler); }
+  GtkWidget *widget;
+  gulong handler = 0;
+  int count = 0;
+};
+
+TEST_F(CommandLineDrops, ADropIsTakenAsAPasteAndRefusedAtAPrompt) {
+  // The drag source: a window whose whole face drags the text.
+  GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_move(GTK_WINDOW(window), 700, 250);
+  gtk_window_set_default_size(GTK_WINDOW(window), 200, 80);
+  GtkWidget *face = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(window), face);
+  gtk_drag_source_set(face, GDK_BUTTON1_MASK, nullptr, 0, GDK_ACTION_COPY);
+  gtk_drag_source_add_text_targets(face);
+  g_signal_connect(face, "drag-data-get",
+                   G_CALLBACK(+[](GtkWidget *, GdkDragContext *, GtkSelectionData *data, guint,
+                                  guint) {
+                     gtk_selection_data_set_text(data, "Stra\xc3\x9f" "e", -1);
+                   }),
+                   nullptr);
+  gtk_widget_show_all(window);
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(face) && line->IsShownOnScreen(); }));
+  struct example {
+    int hidden;
+    std::string line;  // the line, or the secret, once the drag is over
+  };
+  for (const example &e : {example{0, "say Strasse"}, example{1, "pw"}}) {
+    SCOPED_TRACE(e.hidden ? "hidden" : "shown");
+    // The drag is tried again (three times at most) when it never began: the pointer is the
+    // display's.
+    emission_count begins(face, "drag-begin");
+    emission_count ends(face, "drag-end");
+    emission_hook_count over_line(line->GetConnectWidget(), "drag-motion");
+    for (int attempt = 0; attempt < 3 && begins.count == 0; attempt++) {
+      line->show_text();
+      line->Clear();
+      line->WriteText("say ");
+      if (e.hidden) {
+        line->hide_text();
+        line->WriteText("pw");
+      }
+      pump_gui_events();
+      int x = 0, y = 0;
+      gdk_window_get_origin(gtk_widget_get_window(face), &x, &y);
+      const wxPoint from(x + 20, y + 20);
+      const wxPoint to = line->GetScreenPosition() + wxPoint(line->GetSize().x / 2, 8);
+      auto move = [](const wxPoint &at, const char *then) {
+        const std::string command = "xdotool mousemove " + std::to_string(at.x) + " " +
+                                    std::to_string(at.y) + " " + then;
+        return system(command.c_str()) == 0;
+      };
+      ASSERT_TRUE(move(from, "mousedown 1"));
+      // In steps: the drag begins past its threshold, then crosses into the line, which is told
+      // of it before the button goes up.
+      for (int step = 1; step <= 10; step++) {
+        ASSERT_TRUE(move(from + (to - from) * step / 10, ""));
+        if (!begins.count) pump_until([&] { return begins.count > 0; }, 100);
+        pump_gui_events();
+      }
+      pump_until([&] { return over_line.count > 0; });
+      ASSERT_EQ(system("xdotool mouseup 1"), 0);
+      pump_until([&] { return ends.count > 0; });
+    }
+    ASSERT_GT(begins.count, 0) << "the drag never began";
+    ASSERT_GT(ends.count, 0) << "the drag never ended";
+    pump_gui_events();
+    EXPECT_EQ(held(), e.line);
+    EXPECT_EQ(line->GetLastPosition(), long(e.line.size()));
+  }
+  gtk_widget_destroy(window);
+}
