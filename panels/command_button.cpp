@@ -26,7 +26,8 @@ void vesk_command_button::clear() {
 }
 
 void vesk_command_button::clicked(wxCommandEvent &) {
-  if (get_state() != STATE_DISABLED) {
+  if (get_state() != STATE_DISABLED &&
+      !(walking && panel_services().refuse_walking_at_prompt())) {
     if (debug_level > 1)
       debug_printf("vesk_command_button::clicked(), display '%s', cmd '%s'.\n", get_label(),
                    command.c_str());

@@ -26,6 +26,7 @@ vesk_direction_buttons::vesk_direction_buttons(wxWindow *parent, int)
   for (int i = 0; i < BUTTON_COUNT; i++) {
     buttons[i] = new vesk_command_button(parent);
     buttons[i]->setup(pad[i].label, pad[i].command, 0);
+    buttons[i]->set_walking(1);
   }
   buttons[4]->set_lit(1);
 }

@@ -1,5 +1,6 @@
 // The direction pad: "Down" and "Up" above a 3 x 3 compass rose with "Out" in its centre. A
-// button is lit when the current room has that exit. The main window places and shows it.
+// button is lit when the current room has that exit. The main window places and shows it. Its
+// commands walk: none is sent while the game asks for a password (see vesk_command_button).
 //
 // Threads: GUI thread only.
 #pragma once

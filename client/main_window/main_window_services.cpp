@@ -127,6 +127,15 @@ void vesk_mw::send_ctrl_z() {
   unlock_main_scroll();
 }
 
+int vesk_mw::refuse_walking_at_prompt() {
+  if (!command_line_ || command_line_->is_text_shown()) return 0;
+  if (!walking_refusal_told)
+    print_main_message("The walking command was not sent, because the game is asking for a "
+                       "password; none is sent until the password prompt is over.");
+  walking_refusal_told = 1;
+  return 1;
+}
+
 void open_url(const char *address) {
   safe_strcpy(pending_url, address ? address : "", sizeof pending_url);
   if (debug_level > 1) debug_printf("open_url() - '%s'.\n", pending_url);

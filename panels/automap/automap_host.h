@@ -13,7 +13,8 @@ class vesk_automap_host {
   virtual ~vesk_automap_host() = default;
   // 1 while the player is logged in: the map is painted and answers the mouse only then.
   virtual int logged_in() { return 0; }
-  // Submits a movement command as if typed, with echo.
+  // Submits a movement command as if typed, with echo; the host sends none while the game asks
+  // for a password.
   virtual void submit_command(const char *text) {}
   // Gives the keyboard focus back to the command line; 0 when it could not.
   virtual int transfer_focus(wxWindow *from) { return 0; }

@@ -57,6 +57,26 @@ TEST_F(Buttons, DirectionPadLightsExitsAndSubmitsDirections) {
   EXPECT_EQ(services.commands.size(), 2u);
 }
 
+// While the game asks for a password the main window refuses walking commands: the direction
+// pad's are not submitted, the hint buttons' are, since a game may read them at its prompts.
+TEST_F(Buttons, OnlyTheDirectionPadAsksWhetherItMayWalk) {
+  vesk_direction_buttons pad(top, wxID_ANY);
+  vesk_hint_buttons hints(top, wxID_ANY);
+  pad.set_position_and_size(10, 20, 97, 130);
+  hints.set_position_and_size(300, 10, 97, 400);
+  pad.enable_all();
+  hints.setup_button(button(5, "South", "south"));
+  services.refuse_walking = 1;
+  click(pad.get_button(7));
+  click(hints.get_button(5));
+  EXPECT_EQ(services.commands, (std::vector<std::string>{"south"}));
+  EXPECT_EQ(services.walks_asked, 1);
+  EXPECT_EQ(services.focus_transfers, 2);
+  services.refuse_walking = 0;
+  click(pad.get_button(7));
+  EXPECT_EQ(services.commands, (std::vector<std::string>{"south", "south"}));
+}
+
 TEST_F(Buttons, HintButtonsFromTheServerAndWhileDisconnected) {
   vesk_hint_buttons hints(top, wxID_ANY);
   hints.set_position_and_size(300, 10, 97, 400);

@@ -13,6 +13,10 @@ class recording_services : public vesk_panel_services {
   void process_command(const char *text, int echo) override {
     commands.push_back(std::string(text ? text : "(null)") + (echo ? "" : " [silent]"));
   }
+  int refuse_walking_at_prompt() override {
+    walks_asked++;
+    return refuse_walking;
+  }
   int transfer_focus_main(wxWindow *) override {
     focus_transfers++;
     return 1;
@@ -40,6 +44,9 @@ class recording_services : public vesk_panel_services {
   }
 
   std::vector<std::string> commands;
+  // The answer to a walking command, and how many were asked about.
+  int refuse_walking = 0;
+  int walks_asked = 0;
   int focus_transfers = 0;
   int unlocks = 0;
   int following = 1;

@@ -9,7 +9,8 @@
 # input method pending at Enter (Control+Shift+U and a code, a dead key) is finished before the
 # line goes out, hidden and shown, and the next line goes out whole. A line typed after the
 # secret's Enter, while the server checks it, is dropped unseen, and the window says how many
-# keys it dropped.
+# keys it dropped. Keypad walking sends nothing into a prompt, and the window says why; with Num
+# Lock on the keypad types digits into the secret.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -74,6 +75,13 @@ await f05\n
 text \xff\xfd\x01Password accepted.\n
 send kvp key=uuid kvalue=checked-prompt-over
 await look\n
+await f05\n
+text Password: \xff\xfe\x01
+send kvp key=uuid kvalue=keypad-prompt
+await pin1\n
+text \xff\xfd\x01Password accepted.\n
+send kvp key=uuid kvalue=keypad-prompt-over
+await south\n
 SCRIPT
 start_game_server "$scratch/session.txt"
 go_on() { kill -USR1 "${server_pid_of[main]}"; }
@@ -254,6 +262,34 @@ grep -qxF "10 keys typed while the password was being checked were dropped." <<<
     "$main_display"
 ! grep -qF "north" <<<"$main_display" ||
   fail "the main display shows the keys typed after the secret: $main_display"
+
+# Keypad walking (on, as it is by default) sends no direction into a password prompt, where it
+# would go out as the answer: keypad 1 held (its repeats taken) and keypad 2 pressed, with Num
+# Lock off and the X server repeating keys, send nothing, and the main display says why once. With
+# Num Lock on, keypad 1 types its digit into the secret, which goes out whole. Once the prompt is
+# over, keypad 2 walks south again.
+xdotool key F5
+expect_sent f05
+wait_for_install_id keypad-prompt
+xdotool type --delay 5 -- "pin"
+hold_key KP_End
+wait_for_repeats_taken
+xdotool keyup KP_End
+xdotool key KP_Down
+xset r off
+xdotool key Num_Lock
+xdotool key KP_End
+xdotool key Num_Lock
+xdotool key Return
+expect_sent "pin1"
+refusal="The walking command was not sent, because the game is asking for a password; none is sent \
+until the password prompt is over."
+wait_for_main_display "$refusal"
+[ "$(grep -cxF -- "$refusal" <<<"$main_display")" = 1 ] ||
+  fail "the main display does not say once why the keypad sent nothing: $main_display"
+wait_for_install_id keypad-prompt-over
+xdotool key KP_Down
+expect_sent "south"
 
 type_line "//quit"
 wait_for_exit

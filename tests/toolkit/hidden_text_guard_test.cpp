@@ -23,8 +23,15 @@ class entering_line : public vesk_command_line_input {
     keys.push_back(keycode);
     return 0;
   }
+  // The client walks (or, at a prompt, refuses to) on each code that has a command.
+  int handle_keypad_key(int code, int repeating) override {
+    if (!code) return 0;
+    walks.push_back(code);
+    return 1;
+  }
   std::vector<std::string> entered;
   std::vector<int> keys;
+  std::vector<int> walks;
 };
 
 // Counts the emissions of every key-binding signal of the text view (select-all, copy, the
@@ -272,6 +279,24 @@ TEST_F(HiddenTextGuard, EditingKeysEditTheSecret) {
   EXPECT_FALSE(has_selection());
   EXPECT_EQ(held(), "say hell!");
   EXPECT_EQ(line->GetValue().ToStdString(wxConvUTF8), placeholders(9));
+}
+
+// With keypad walking on, a keypad key that stands for a digit (Num Lock on, or Shift held)
+// types that digit into the secret; only the keypad's movement keys go to the client, which
+// sends no walking command into the prompt.
+TEST_F(HiddenTextGuard, KeypadDigitsTypeIntoTheSecret) {
+  line->set_keypad_walking(1);
+  line->hide_text();
+  type("pin");
+  key(GDK_KEY_KP_1, GDK_MOD2_MASK);
+  key(GDK_KEY_KP_2, GDK_MOD2_MASK);
+  key(GDK_KEY_KP_End);
+  key(GDK_KEY_KP_Down);
+  key(GDK_KEY_KP_3, GDK_SHIFT_MASK);
+  EXPECT_EQ(held(), "pin123");
+  EXPECT_EQ(line->walks, (std::vector<int>{6, 7}));
+  key(GDK_KEY_Return);
+  EXPECT_EQ(line->entered, (std::vector<std::string>{"pin123"}));
 }
 
 // Shift+Insert, the native view's paste key, pastes at a prompt as it does in the shown line:

@@ -51,7 +51,10 @@
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
 #include "panels/automap/automap_display.h"
+#include "panels/automap/automap_host.h"
 #include "panels/builtin_images.h"
+#include "panels/command_button.h"
+#include "panels/direction_buttons.h"
 #include "panels/group_display.h"
 #include "tests/client/client_test_dirs.h"
 #include "tests/client/main_window/main_window_tests.h"
@@ -321,6 +324,52 @@ TEST_F(main_window_test, ALineNoSessionTakesIsNeverEchoedAsSent) {
       c.enter();
       EXPECT_EQ(shown().substr(before.size()), c.said);
       EXPECT_EQ(line->GetValue(), "");
+    }
+  }
+}
+
+// A walking command (the keypad's, the direction pad's, a click on the map) is never sent into a
+// password prompt, where it would go out as the answer: the main display says why, once for each
+// prompt. Once the prompt is over they go on as before (here, disconnected, to be told that they
+// were not sent).
+TEST_F(main_window_test, NoWalkingCommandGoesIntoAPasswordPrompt) {
+  const std::string refused =
+      "\n\nThe walking command was not sent, because the game is asking for a password; none is "
+      "sent until the password prompt is over.\n";
+  const std::string not_sent = "\n\nNot connected: this line was not sent.\n";
+  wendle_command_line_editor *line = mw->command_line();
+  mw->direction_buttons->enable_all();
+  const struct {
+    const char *what;
+    std::function<void()> walk;
+  } walks[] = {
+      {"keypad", [&] { line->handle_keypad_key(6, 0); }},
+      {"direction pad",
+       [&] {
+         wxCommandEvent click(wxEVT_BUTTON);
+         mw->direction_buttons->get_button(7)->clicked(click);
+       }},
+      {"map", [&] { vesk_automap_get_host().submit_command("north"); }},
+  };
+  for (int prompt = 0; prompt < 2; prompt++) {
+    SCOPED_TRACE(prompt ? "second prompt" : "first prompt");
+    mw->begin_hidden_input();
+    line->WriteText("pin");
+    for (int round = 0; round < 2; round++) {
+      for (const auto &w : walks) {
+        SCOPED_TRACE(w.what);
+        const std::string before = shown();
+        w.walk();
+        EXPECT_EQ(shown().substr(before.size()), round == 0 && &w == walks ? refused : "");
+      }
+    }
+    EXPECT_EQ(line->line_text(), "pin");
+    mw->end_hidden_input();
+    for (const auto &w : walks) {
+      SCOPED_TRACE(w.what);
+      const std::string before = shown();
+      w.walk();
+      EXPECT_EQ(shown().substr(before.size()), not_sent);
     }
   }
 }
