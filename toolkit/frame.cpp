@@ -383,6 +383,7 @@ void vesk_frame::hint_least_size() {
 #ifdef __WXGTK3__
 int vesk_frame::frame_mapped(GtkWidget *, void *, vesk_frame *frame) {
   frame->mapped = 1;
+  frame->notify_of_map();
   return FALSE;
 }
 

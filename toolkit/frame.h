@@ -57,6 +57,8 @@ class vesk_frame : public wxFrame {
   // 1 with where the frame shows, while it is shown and the window manager has mapped it; 0,
   // out untouched, while it is hidden or iconized, or its map is still on its way.
   int get_placement(vesk_frame_placement &out) const;
+  // 1 from the frame's map (the window manager has framed and placed it) until it is hidden.
+  int is_mapped() const { return mapped; }
   // Shows the hidden frame with its outer top-left corner at (x, y), at the size its inside was
   // given, and leaves the keyboard with the window that has it: whatever a window manager does
   // with new windows, it does not give this one the keyboard as it maps it. The frame takes
@@ -68,6 +70,8 @@ class vesk_frame : public wxFrame {
   void take_keyboard(long timestamp);
 
  protected:
+  // The window manager (or the X server, without one) has mapped the frame, each time it does.
+  virtual void notify_of_map() {}
   // The frame lays its menu bar out at any size it is given: see the source.
   void AttachMenuBar(wxMenuBar *bar) override;
   void DetachMenuBar() override;

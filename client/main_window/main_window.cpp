@@ -245,7 +245,7 @@ void vesk_mw::layout_children() {
   place_button_panels(in, out);
   place_status_panels(in, out);
   if (automap_display && !in.automap_docked) {
-    automap_frame->SetClientSize(in.automap_width, in.automap_height);
+    automap_frame->set_inside_size(in.automap_width, in.automap_height);
     automap_display->set_position_and_size(0, 0, in.automap_width, in.automap_height);
   } else if (automap_display && out.automap.placed) {
     const layout_rect &r = out.automap;
@@ -347,12 +347,25 @@ void vesk_mw::dock_automap() {
   } else {
     const int w = automap_display->get_width(), h = automap_display->get_height();
     automap_display->Reparent(automap_frame);
-    automap_frame->SetClientSize(w, h);
+    automap_frame->set_inside_size(w, h);
     automap_display->set_position_and_size(0, 0, w, h);
-    automap_frame->Show(shown);
+    show_automap_frame(shown);
     automap_frame->Refresh(true);
   }
 }
+
+void vesk_mw::notify_of_map() {
+  if (automap_display && !WendleConfig::GetAutomapDocked() && WendleConfig::GetAutomapDisplay() &&
+      !automap_frame->IsShown())
+    show_automap_frame(true);
+}
+
+// The undocked map floats on this window as its tool window, and a window manager keeps it
+// above this one only when this one was mapped first: mapped the other way round (the map's
+// window shown while this one still waited for its first map, which the toolkit holds back until
+// the manager has told the size of its frame), openbox stacked this window over it and the map
+// showed nowhere. So the map's window shows once this one has mapped.
+void vesk_mw::show_automap_frame(bool shown) { automap_frame->Show(shown && is_mapped()); }
 
 void vesk_mw::apply_layout_mode() {
   dock_automap();

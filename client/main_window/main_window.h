@@ -89,6 +89,10 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   void relayout() override;
   void dock_group_display();
   void dock_automap();
+  // Shows the undocked map's window (shown set) or hides it; it shows only once this window has
+  // mapped, and then as this window maps.
+  void show_automap_frame(bool shown);
+  void notify_of_map() override;
   void apply_layout_mode();
   // The background (logo, theme pattern) is drawn by the background's owner; these are its slots.
   void redraw_background();

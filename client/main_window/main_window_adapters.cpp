@@ -169,7 +169,7 @@ void vesk_mw::apply_automap_visibility() {
   update_automap_menu_items();
   if (!automap_display) return;
   if (WendleConfig::GetAutomapDisplay()) {
-    if (!WendleConfig::GetAutomapDocked()) automap_frame->Show();
+    if (!WendleConfig::GetAutomapDocked()) show_automap_frame(true);
     automap_display->Show();
   } else {
     automap_display->Hide();

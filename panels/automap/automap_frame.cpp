@@ -2,6 +2,10 @@
 
 #include "panels/automap/automap_host.h"
 
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
+#endif
+
 wxBEGIN_EVENT_TABLE(vesk_automap_frame, vesk_frame)
   EVT_CLOSE(vesk_automap_frame::on_close)
 wxEND_EVENT_TABLE()
@@ -22,4 +26,13 @@ void vesk_automap_frame::on_close(wxCloseEvent &event) {
     return;
   }
   event.Skip();
+}
+
+void vesk_automap_frame::set_inside_size(int width, int height) {
+  SetClientSize(width, height);
+#ifdef __WXGTK3__
+  // GTK hints a window of fixed size at the size it asks of its inside, which it reckons from
+  // what it knows of the map: at the first map of the frame that can be a width of 1.
+  gtk_widget_set_size_request(GetHandle(), width, height);
+#endif
 }

@@ -15,6 +15,10 @@ class vesk_automap_frame : public vesk_frame {
 
   void notify_of_resize(wxSizeEvent &event) override {}
 
+  // Gives the frame's inside the size (the map's): the frame is of fixed size, and the window
+  // manager is told that size as its least and largest, whenever it shows.
+  void set_inside_size(int width, int height);
+
  private:
   void on_close(wxCloseEvent &event);
 

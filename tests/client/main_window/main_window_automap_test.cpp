@@ -58,10 +58,15 @@ TEST_F(main_window_automap, DockedInTheWindowTheTextOrItsFrame) {
   mw->GetClientSize(&w, &h);
   EXPECT_EQ(automap->GetPosition(), wxPoint(2, h - 2 - automap->get_height()));
 
-  // Undocked: in its own frame at (0, 0), the frame's client area its size.
+  // Undocked: in its own frame at (0, 0), the frame's client area its size. The frame floats on
+  // the main window: it shows only once the main window has mapped, so that a window manager
+  // keeps it above.
   WendleConfig::SetAutomapDocked(0);
   mw->dock_automap();
   EXPECT_EQ(automap->GetParent(), mw->automap_frame);
+  EXPECT_FALSE(mw->automap_frame->IsShown());
+  mw->Show();
+  ASSERT_TRUE(pump_until([&] { return mw->is_mapped() != 0; }));
   EXPECT_TRUE(mw->automap_frame->IsShown());
   EXPECT_EQ(automap->GetPosition(), wxPoint(0, 0));
   EXPECT_EQ(mw->automap_frame->GetClientSize(), wxSize(automap->get_width(), automap->get_height()));
@@ -80,6 +85,8 @@ TEST_F(main_window_automap, DockedInTheWindowTheTextOrItsFrame) {
 }
 
 TEST_F(main_window_automap, ClosingTheFrameSwitchesTheAutomapOff) {
+  mw->Show();
+  ASSERT_TRUE(pump_until([&] { return mw->is_mapped() != 0; }));
   WendleConfig::SetAutomapDocked(0);
   mw->dock_automap();
   ASSERT_TRUE(mw->automap_frame->IsShown());
