@@ -426,34 +426,12 @@ void vesk_frame::show_at(int x, int y) {
     gtk_window_move(window, x, y);
     return;
   }
-  // An output-only frame that the manager gives the keyboard as it maps it (fluxbox and icewm
-  // do with every new window, whatever it says of its time of use) takes the keyboard from the
-  // window the player is typing into: so it says it takes no keyboard at all until clicked.
-  gtk_window_set_focus_on_map(window, FALSE);
-  gtk_window_set_accept_focus(window, FALSE);
-  refusing_keyboard = 1;
   if (GdkWindow *native = gtk_widget_get_window(GetHandle())) gdk_window_move(native, x, y);
   gtk_window_move(window, x, y);
   Show(true);
 #else
   Move(x, y);
   Show(true);
-#endif
-}
-
-void vesk_frame::take_keyboard(long timestamp) {
-  if (!refusing_keyboard) return;
-  refusing_keyboard = 0;
-#ifdef __WXGTK3__
-  GtkWindow *window = GTK_WINDOW(GetHandle());
-  gtk_window_set_accept_focus(window, TRUE);
-  gtk_window_set_focus_on_map(window, TRUE);
-  // The manager saw no keyboard to give when the click came: it is asked for now, with the
-  // click's time, which every manager honours as the player's own request.
-  if (GdkWindow *native = gtk_widget_get_window(GetHandle()))
-    gdk_window_focus(native, static_cast<guint32>(timestamp));
-#else
-  (void)timestamp;
 #endif
 }
 

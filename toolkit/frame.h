@@ -60,14 +60,8 @@ class vesk_frame : public wxFrame {
   // 1 from the frame's map (the window manager has framed and placed it) until it is hidden.
   int is_mapped() const { return mapped; }
   // Shows the hidden frame with its outer top-left corner at (x, y), at the size its inside was
-  // given, and leaves the keyboard with the window that has it: whatever a window manager does
-  // with new windows, it does not give this one the keyboard as it maps it. The frame takes
-  // the keyboard again once the player clicks into it (take_keyboard). A frame already shown
-  // is moved, as the manager reads the move of a mapped window.
+  // given. A frame already shown is moved, as the manager reads the move of a mapped window.
   void show_at(int x, int y);
-  // The player clicked into the frame (at the X server's time stamp, in ms): it takes the
-  // keyboard as any window does that is clicked. Nothing when it never refused it.
-  void take_keyboard(long timestamp);
 
  protected:
   // The window manager (or the X server, without one) has mapped the frame, each time it does.
@@ -118,8 +112,6 @@ class vesk_frame : public wxFrame {
   // 1 from the frame's map until it is hidden (not iconized): the window manager has framed
   // and placed it.
   int mapped = 0;
-  // 1 while the frame refuses the keyboard (shown by show_at, not yet clicked).
-  int refusing_keyboard = 0;
   // The largest size last hinted (0 x 0: none yet), and the part of the frame the screen showed
   // at its last change of place, size or screen (in the frame's own coordinates).
   wxSize hinted_most;

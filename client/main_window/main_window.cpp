@@ -35,6 +35,7 @@
 #include "sound/update/web_host.h"
 #include "toolkit/channel_window.h"
 #include "toolkit/display_size.h"
+#include "toolkit/keyboard_home.h"
 #include "toolkit/wx_app.h"
 
 vesk_mw *main_window = nullptr;
@@ -76,6 +77,8 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
       pass_timer(this, kMainPassTimerId),
       autosave_timer(this, kMainAutosaveTimerId) {
   main_window = this;
+  // Typed keys belong to the command line, which this window holds.
+  vesk_keyboard_set_home(this);
   // The paint handler covers the whole client area, so nothing is erased first (the platform
   // would prepare a drawing context for the erase on every paint).
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -156,6 +159,7 @@ vesk_mw::~vesk_mw() {
   delete soundpack;
   soundpack = nullptr;
   if (main_window == this) main_window = nullptr;
+  if (vesk_keyboard_home() == this) vesk_keyboard_set_home(nullptr);
   delete background;
   background = nullptr;
   // The layout groups are no windows: the toolkit destroys their buttons with this window, but

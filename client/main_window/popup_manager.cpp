@@ -12,6 +12,7 @@
 #include "panels/panel_messages.h"
 #include "panels/panel_services.h"
 #include "toolkit/display_size.h"
+#include "toolkit/keyboard_home.h"
 #include "toolkit/wx_string_ascii.h"
 
 namespace {
@@ -166,9 +167,9 @@ vesk_popup_window::vesk_popup_window(wxWindow *parent, wxWindowID id, const char
       display(new wendle_ansi_window(this, id, GetTitle())) {
   SetName("popup window " + GetTitle());
   display->SetName("popup window " + GetTitle() + " display");
-  display->Bind(wxEVT_LEFT_DOWN, &vesk_popup_window::on_display_click, this);
-  display->Bind(wxEVT_MIDDLE_DOWN, &vesk_popup_window::on_display_click, this);
-  display->Bind(wxEVT_RIGHT_DOWN, &vesk_popup_window::on_display_click, this);
+  // The window shows text and takes no keys: what the player types while it is in front goes to
+  // the command line, also after a click into its text.
+  vesk_keyboard_output_only(this);
 }
 
 vesk_popup_window::~vesk_popup_window() {
@@ -230,11 +231,6 @@ void vesk_popup_window::on_close(wxCloseEvent &) {
   if (debug_level > 1)
     debug_printf("Error in vesk_popup_window::close_handler(), no controller?\n");
   Hide();
-}
-
-void vesk_popup_window::on_display_click(wxMouseEvent &event) {
-  take_keyboard(event.GetTimestamp());
-  event.Skip();
 }
 
 void vesk_popup_window::on_iconize(wxIconizeEvent &event) {

@@ -8,7 +8,8 @@
 // it opens. A window with no placement stored opens at a place of its own on a cascade from the
 // display's top-left corner, clear of every other popup's place; so does one whose stored place
 // no longer shows on the display (which has become smaller since). A popup never takes the
-// keyboard from the command line as it opens; it takes it when the player clicks into it.
+// keyboard from the command line, as it opens or when the player clicks into it, and the keys
+// it is given all the same go to the command line (toolkit/keyboard_home.h).
 // The name keeps the server's bytes wherever it names the window (the server's commands, the
 // lookups for its text, the placements, the menu); the button draws it, and the window manager
 // shows the title, as the client's ASCII.
@@ -91,7 +92,6 @@ class vesk_popup_window : public vesk_frame {
  private:
   void on_close(wxCloseEvent &event);
   void on_iconize(wxIconizeEvent &event);
-  void on_display_click(wxMouseEvent &event);
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -1,6 +1,7 @@
 #include "panels/automap/automap_frame.h"
 
 #include "panels/automap/automap_host.h"
+#include "toolkit/keyboard_home.h"
 
 #ifdef __WXGTK3__
 #include <gtk/gtk.h>
@@ -15,6 +16,9 @@ vesk_automap_frame::vesk_automap_frame(wxWindow *parent, wxWindowID id, const wx
                  wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxFRAME_TOOL_WINDOW |
                      wxFRAME_FLOAT_ON_PARENT | wxCLIP_CHILDREN) {
   SetBackgroundColour(*wxBLACK);
+  // The map is walked with the mouse and takes no keys: what the player types after a click into
+  // it, or a drag of it, goes to the command line.
+  vesk_keyboard_output_only(this);
 }
 
 void vesk_automap_frame::on_close(wxCloseEvent &event) {

@@ -1,6 +1,8 @@
 // The small top-level window that holds the automap display while it is not docked in the main
 // window. Closing it switches the automap off (through the automap host); the frame itself is
-// only hidden, since the main window keeps it for the life of the process.
+// only hidden, since the main window keeps it for the life of the process. It takes no keys:
+// it never takes the keyboard from the main window, and what is typed while it is in front goes
+// to the command line (toolkit/keyboard_home.h).
 //
 // Threads: GUI thread only.
 #pragma once
