@@ -11,6 +11,13 @@
 // character off ("&Exit Program", "&Disconnect", "&Quit"), and "&Save and Quit", never take the
 // focus: a click or the mnemonic (Alt and the underlined letter) picks them.
 //
+// Once answered, the dialog is gone for the keyboard: Return, Enter and Space act as they are
+// pressed (the platform's buttons would act only at the key's release, or a quarter of a second
+// later, holding the keyboard meanwhile), a dialog that hides holding the keyboard gives it to
+// the main window first, and a key that was already on its way to the dialog goes to the
+// command line (toolkit/keyboard_home.h). So the line the player begins right after Return
+// reaches the command line whole, and Return held down sends nothing more.
+//
 // The buttons act through confirm_dialog_actions, which the main window implements: lines
 // submitted to the command interpreter and the shutdown countdown. The log-off of the two
 // dialogs that ask about leaving the program ("Logoff Warning" from the close box, "Save and
@@ -21,6 +28,8 @@
 #pragma once
 
 #include <wx/dialog.h>
+
+#include "toolkit/keyboard_home.h"
 
 class confirm_dialog_actions {
  public:
@@ -35,7 +44,7 @@ class confirm_dialog_actions {
 };
 
 // The common build: a centred message above a standard button row.
-class vesk_confirm_dialog : public wxDialog {
+class vesk_confirm_dialog : public vesk_keyboard_returning<wxDialog> {
  public:
   struct button {
     int id;  // wxID_OK, wxID_NO or wxID_CANCEL
@@ -52,6 +61,9 @@ class vesk_confirm_dialog : public wxDialog {
   confirm_dialog_actions *actions_;
 
  private:
+  // Return, Enter and Space pick a choice as they are pressed.
+  void on_char_hook(wxKeyEvent &event);
+
   int safe_id_;
 };
 

@@ -12,6 +12,7 @@
 #include "client/settings/wendle_config_host.h"
 #include "foundation/library_notify.h"
 #include "toolkit/display_size.h"
+#include "toolkit/keyboard_home.h"
 #include "toolkit/wx_string_ascii.h"
 
 namespace {
@@ -63,9 +64,12 @@ wxFont current_font(int button) {
 void pick_font(wxWindow *parent, int button) {
   wxFontData data;
   data.SetInitialFont(current_font(button));
-  wxFontDialog dialog(parent, data);
-  if (dialog.ShowModal() != wxID_OK) return;
-  wxFont chosen = dialog.GetFontData().GetChosenFont();
+  // Destroyed once the keys typed right after it closed have left it for the command line.
+  auto *dialog = new vesk_keyboard_returning<wxFontDialog>(parent, data);
+  const int answer = dialog->ShowModal();
+  wxFont chosen = dialog->GetFontData().GetChosenFont();
+  dialog->Destroy();
+  if (answer != wxID_OK) return;
   chosen.SetPointSize(clamp_setting(chosen.GetPointSize(), kFontSizeMin, kFontSizeMax));
   // The description names the family as the font dialog does, in whatever script.
   const std::string description = wxstring_to_utf8(chosen.GetNativeFontInfoDesc());
@@ -154,13 +158,17 @@ void vesk_mw::menu_program_exit() { verify_program_exit(); }
 void vesk_mw::show_dialog(wxDialog *dialog) { center_window_on_parent(this, dialog); }
 
 void vesk_mw::menu_file_save_logfile() {
-  wxFileDialog dialog(this, "Save Logfile", "", "", kSaveLogFilter,
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (dialog.ShowModal() != wxID_OK) return;
+  // Destroyed once the keys typed right after it closed have left it for the command line.
+  auto *dialog = new vesk_keyboard_returning<wxFileDialog>(
+      this, "Save Logfile", "", "", kSaveLogFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  const int answer = dialog->ShowModal();
   // The path is used as the dialog gave it; only the messages show it as plain text.
-  const std::string path = wxstring_to_file_name(dialog.GetPath());
+  const std::string path = wxstring_to_file_name(dialog->GetPath());
+  const int filter = dialog->GetFilterIndex();
+  dialog->Destroy();
+  if (answer != wxID_OK) return;
   main_display_log log(main_display);
-  add_main_text(save_log_to_file(log, path.c_str(), dialog.GetFilterIndex()).c_str());
+  add_main_text(save_log_to_file(log, path.c_str(), filter).c_str());
   refresh_main_display();
 }
 

@@ -1,6 +1,10 @@
-// Where typed keys go: an output-only frame refuses the keyboard, and the keys it is given all the
-// same reach the home window. The tests' display has no window manager.
+// Where typed keys go: an output-only frame's keys and the keys of a window that has gone reach
+// the home window, a key typed while a dialog's button is pressed from the keyboard goes there
+// too, and a key that answered something repeats nowhere. The tests' display has no window
+// manager.
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
@@ -9,6 +13,8 @@
 #include <gtk/gtk.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/keyboard_home.h"
@@ -46,6 +52,16 @@ void type_key(wxWindow *top, const char *name) {
   queue_key(top, name, GDK_KEY_RELEASE);
 }
 
+guint16 keycode_of(const char *name) {
+  GdkKeymapKey *keys = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                    gdk_keyval_from_name(name), &keys, &count);
+  const guint16 code = count > 0 ? guint16(keys[0].keycode) : 0;
+  g_free(keys);
+  return code;
+}
+
 Display *x_display() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
 
 Window x_window(wxWindow *top) { return GDK_WINDOW_XID(gtk_widget_get_window(top->GetHandle())); }
@@ -64,6 +80,15 @@ bool holds_keyboard(wxWindow *top) {
   }
   return false;
 }
+
+// Every key press that reaches the window, by key code.
+class key_recorder : public wxWindow {
+ public:
+  explicit key_recorder(wxWindow *parent) : wxWindow(parent, wxID_ANY) {
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent &event) { presses.push_back(event.GetKeyCode()); });
+  }
+  std::vector<int> presses;
+};
 
 class KeyboardHome : public ::testing::Test {
  protected:
@@ -101,6 +126,75 @@ TEST_F(KeyboardHome, AnOutputOnlyFrameRefusesTheKeyboardAndItsKeysGoHome) {
   ASSERT_TRUE(pump_until([&] { return line->GetValue().EndsWith("."); }));
   EXPECT_EQ(line->GetValue(), "say.");
   output->Destroy();
+}
+
+TEST_F(KeyboardHome, KeysOfAWindowThatHasGoneGoHomeAndAShownOnesStayThere) {
+  wxDialog *dialog = new wxDialog(home, wxID_ANY, "dialog");
+  auto *recorder = new key_recorder(dialog);
+  dialog->Show();
+  recorder->SetFocus();
+  ASSERT_TRUE(pump_until([&] { return gdk_window_is_viewable(window_of(dialog)) != 0; }));
+  type_key(dialog, "d");
+  ASSERT_TRUE(pump_until([&] { return !recorder->presses.empty(); }));
+  EXPECT_EQ(line->GetValue(), "");
+  // Hidden while keys were on their way to it: they go home.
+  dialog->Hide();
+  type_key(dialog, "o");
+  type_key(dialog, "k");
+  type_key(home, "period");
+  ASSERT_TRUE(pump_until([&] { return line->GetValue().EndsWith("."); }));
+  EXPECT_EQ(line->GetValue(), "ok.");
+  EXPECT_EQ(recorder->presses, std::vector<int>{'D'});
+  dialog->Destroy();
+}
+
+// Return on a dialog's button (the platform's own, as in its choosers) presses it and holds the
+// keyboard until Return comes up: a key typed meanwhile completes the press, which answers the
+// dialog, and goes on to the home window.
+TEST_F(KeyboardHome, AKeyTypedWhileADialogsButtonIsPressedFromTheKeyboardGoesHome) {
+  wxDialog *dialog = new wxDialog(home, wxID_ANY, "dialog");
+  auto *button = new wxButton(dialog, wxID_ANY, "Answer");
+  int clicks = 0;
+  button->Bind(wxEVT_BUTTON, [&](wxCommandEvent &) {
+    clicks++;
+    dialog->Hide();
+  });
+  dialog->Show();
+  button->SetFocus();
+  ASSERT_TRUE(pump_until([&] { return gdk_window_is_viewable(window_of(dialog)) != 0; }));
+  queue_key(dialog, "Return", GDK_KEY_PRESS);
+  type_key(dialog, "x");
+  queue_key(dialog, "Return", GDK_KEY_RELEASE);
+  type_key(home, "period");
+  ASSERT_TRUE(pump_until([&] { return line->GetValue().EndsWith("."); }));
+  EXPECT_EQ(line->GetValue(), "x.");
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(gdk_window_is_viewable(window_of(dialog)));
+  dialog->Destroy();
+}
+
+TEST_F(KeyboardHome, ASpentKeyRepeatsNowhereUntilItsReleaseOrAnotherKey) {
+  auto *recorder = new key_recorder(home);
+  recorder->SetFocus();
+  pump_gui_events();
+  wxKeyEvent answered(wxEVT_KEY_DOWN);
+  answered.m_rawFlags = keycode_of("Return");
+  // Held: its repeats and its release go nowhere; then it types again.
+  vesk_keyboard_key_spent(answered);
+  queue_key(home, "Return", GDK_KEY_PRESS);
+  queue_key(home, "Return", GDK_KEY_PRESS);
+  queue_key(home, "Return", GDK_KEY_RELEASE);
+  type_key(home, "Return");
+  ASSERT_TRUE(pump_until([&] { return !recorder->presses.empty(); }));
+  pump_gui_events();
+  EXPECT_EQ(recorder->presses, std::vector<int>{WXK_RETURN});
+  // Another key ends it at once (a key repeats only while it is the last one pressed).
+  recorder->presses.clear();
+  vesk_keyboard_key_spent(answered);
+  type_key(home, "x");
+  type_key(home, "Return");
+  ASSERT_TRUE(pump_until([&] { return recorder->presses.size() >= 2; }));
+  EXPECT_EQ(recorder->presses, (std::vector<int>{'X', WXK_RETURN}));
 }
 
 }  // namespace
