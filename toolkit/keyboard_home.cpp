@@ -11,14 +11,17 @@
 #endif
 #endif
 
+#include "toolkit/window_manager.h"
 
 namespace {
 
 wxWindow *home = nullptr;
 
 #ifdef __WXGTK3__
-// The mark of an output-only frame on its GtkWindow.
+// Marks on a GtkWindow: an output-only frame; a window given the keyboard as it mapped because
+// no window manager runs.
 const char kOutputOnly[] = "vesk-keyboard-output-only";
+const char kGivenKeyboard[] = "vesk-keyboard-given";
 
 // The key that has done its work (0: none), while it may still repeat.
 guint spent_keycode = 0;
@@ -127,6 +130,62 @@ gint snoop_key(GtkWidget *grab_widget, GdkEventKey *event, gpointer) {
   return TRUE;
 }
 
+GtkWindow *mapped_window(const GValue *params) {
+  GObject *object =
+      G_VALUE_HOLDS_OBJECT(&params[0]) ? G_OBJECT(g_value_get_object(&params[0])) : nullptr;
+  if (!object || !GTK_IS_WINDOW(object) || GTK_WIDGET(object) == home_widget()) return nullptr;
+  GtkWindow *window = GTK_WINDOW(object);
+  return gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL ? window : nullptr;
+}
+
+// A top-level window maps (GTK has asked the X server to map it): without a window manager, a
+// window that takes the keyboard as it maps is given it.
+gboolean window_mapped(GSignalInvocationHint *, guint, const GValue *params, gpointer) {
+  GtkWindow *window = mapped_window(params);
+  if (!window) return TRUE;
+  g_object_set_data(G_OBJECT(window), kGivenKeyboard, nullptr);
+  if (!gtk_window_get_accept_focus(window) || !gtk_window_get_focus_on_map(window) ||
+      g_object_get_data(G_OBJECT(window), kOutputOnly) ||
+      vesk_window_manager_running(gtk_widget_get_screen(GTK_WIDGET(window))))
+    return TRUE;
+  // No other client decides where the keyboard goes; the X server maps the window before it
+  // takes this request.
+  give_keyboard(GTK_WIDGET(window), GDK_CURRENT_TIME);
+  g_object_set_data(G_OBJECT(window), kGivenKeyboard, GINT_TO_POINTER(1));
+  return TRUE;
+}
+
+// A top-level window unmaps (GTK has asked the X server to unmap it): one given the keyboard as
+// it mapped hands it back when it still holds it, or held it as it went (the X server has then
+// given it to the root window): to the window it belongs to while that shows (a chooser's own
+// question goes back to the chooser), as a window manager does, else to the home window.
+gboolean window_unmapped(GSignalInvocationHint *, guint, const GValue *params, gpointer) {
+  GtkWindow *window = mapped_window(params);
+  if (!window || !g_object_get_data(G_OBJECT(window), kGivenKeyboard)) return TRUE;
+  g_object_set_data(G_OBJECT(window), kGivenKeyboard, nullptr);
+#ifdef GDK_WINDOWING_X11
+  const Window own = x_window_of(GTK_WIDGET(window));
+  GdkWindow *gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!own || !gdk_window) return TRUE;
+  GdkDisplay *display = gdk_window_get_display(gdk_window);
+  Display *x = GDK_DISPLAY_XDISPLAY(display);
+  gdk_x11_display_error_trap_push(display);
+  const Window focus = x_focus(display);
+  const bool held = focus == None ||
+                    focus == GDK_WINDOW_XID(gdk_screen_get_root_window(
+                                 gdk_window_get_screen(gdk_window))) ||
+                    x_window_within(x, focus, own);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  if (!held) return TRUE;
+  GtkWindow *owner = gtk_window_get_transient_for(window);
+  GdkWindow *owner_window = owner ? gtk_widget_get_window(GTK_WIDGET(owner)) : nullptr;
+  give_keyboard(owner_window && gdk_window_is_viewable(owner_window) ? GTK_WIDGET(owner)
+                                                                     : home_widget(),
+                GDK_CURRENT_TIME);
+#endif
+  return TRUE;
+}
+
 // The home window losing the keyboard ends a spent key's watch: its release may go elsewhere.
 void home_focus_changed(GObject *object, GParamSpec *, gpointer) {
   if (!gtk_window_has_toplevel_focus(GTK_WINDOW(object))) spent_keycode = 0;
@@ -141,6 +200,10 @@ void start_watch() {
   // longer shows (which GTK itself would drop unseen).
   gtk_key_snooper_install(&snoop_key, nullptr);
   G_GNUC_END_IGNORE_DEPRECATIONS
+  g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, &window_mapped,
+                             nullptr, nullptr);
+  g_signal_add_emission_hook(g_signal_lookup("unmap", GTK_TYPE_WIDGET), 0, &window_unmapped,
+                             nullptr, nullptr);
 }
 #endif
 

@@ -14,6 +14,10 @@
 // - A dialog that holds the keyboard as it hides gives it to the home window first
 //   (vesk_keyboard_hand_home), so that the keys typed after it go there at once rather than
 //   nowhere while a window manager decides where they go.
+// - Without a window manager (toolkit/window_manager.h) the program does what one would: a
+//   dialog or chooser that maps takes the keyboard, and when it unmaps holding it the keyboard
+//   goes back to the home window. With a window manager that is the manager's to do, and nothing
+//   here changes it.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -22,7 +26,7 @@ class wxKeyEvent;
 class wxWindow;
 
 // The home window (a top-level window; null: none, and no key is sent anywhere). The first call
-// starts the watch over the program's keys, which lasts until the process ends.
+// starts the watch over the program's keys and windows, which lasts until the process ends.
 void vesk_keyboard_set_home(wxWindow *home);
 wxWindow *vesk_keyboard_home();
 

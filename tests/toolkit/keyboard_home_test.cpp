@@ -1,13 +1,14 @@
 // Where typed keys go: an output-only frame's keys and the keys of a window that has gone reach
-// the home window, a key typed while a dialog's button is pressed from the keyboard goes there
-// too, and a key that answered something repeats nowhere. The tests' display has no window
-// manager.
+// the home window, a key that answered something repeats nowhere, and without a window manager
+// (the tests' display has none) a dialog takes the keyboard as it shows and gives it back to the
+// home window as it goes. The window manager check reads the root window's announcement.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -18,6 +19,7 @@
 
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/keyboard_home.h"
+#include "toolkit/window_manager.h"
 
 namespace {
 
@@ -195,6 +197,67 @@ TEST_F(KeyboardHome, ASpentKeyRepeatsNowhereUntilItsReleaseOrAnotherKey) {
   type_key(home, "Return");
   ASSERT_TRUE(pump_until([&] { return recorder->presses.size() >= 2; }));
   EXPECT_EQ(recorder->presses, (std::vector<int>{'X', WXK_RETURN}));
+}
+
+TEST_F(KeyboardHome, WithoutAWindowManagerADialogTakesTheKeyboardAndGivesItBackHome) {
+  ASSERT_EQ(vesk_window_manager_running(gdk_screen_get_default()), 0);
+  XSetInputFocus(x_display(), x_window(home), RevertToParent, CurrentTime);
+  ASSERT_TRUE(pump_until([&] { return holds_keyboard(home); }));
+  // The keyboard moves with the map and the unmap, in the X server's order of requests: once the
+  // dialog shows, or has gone, and the server has done all that was asked, it is there.
+  wxDialog *dialog = new wxDialog(home, wxID_ANY, "dialog");
+  for (int round = 0; round < 2; round++) {
+    dialog->Show();
+    ASSERT_TRUE(pump_until([&] { return gdk_window_is_viewable(window_of(dialog)) != 0; }));
+    XSync(x_display(), False);
+    EXPECT_TRUE(holds_keyboard(dialog)) << "round " << round;
+    dialog->Hide();
+    XSync(x_display(), False);
+    EXPECT_TRUE(holds_keyboard(home)) << "round " << round;
+  }
+  // Handed home before it hides, as a dialog that was answered does.
+  dialog->Show();
+  ASSERT_TRUE(pump_until([&] { return gdk_window_is_viewable(window_of(dialog)) != 0; }));
+  XSync(x_display(), False);
+  ASSERT_TRUE(holds_keyboard(dialog));
+  vesk_keyboard_hand_home(dialog);
+  XSync(x_display(), False);
+  EXPECT_TRUE(holds_keyboard(home));
+  dialog->Destroy();
+  pump_gui_events();
+}
+
+// The root window's announcement, as a window manager makes it and as one that ended leaves it.
+TEST(WindowManagerCheck, ReadsTheRootWindowsAnnouncement) {
+  Display *x = x_display();
+  const Window root = DefaultRootWindow(x);
+  const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+  auto announce = [&](Window on, Window named) {
+    XChangeProperty(x, on, check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(&named), 1);
+    XSync(x, False);
+  };
+  GdkScreen *screen = gdk_screen_get_default();
+  EXPECT_EQ(vesk_window_manager_running(screen), 0);
+  const Window manager = XCreateSimpleWindow(x, root, 0, 0, 1, 1, 0, 0, 0);
+  announce(root, manager);
+  // Its own window does not name itself (yet): no manager.
+  EXPECT_EQ(vesk_window_manager_running(screen), 0);
+  announce(manager, manager);
+  EXPECT_EQ(vesk_window_manager_running(screen), 1);
+  // Ended: the window is gone, the root's property left behind.
+  XDestroyWindow(x, manager);
+  XSync(x, False);
+  EXPECT_EQ(vesk_window_manager_running(screen), 0);
+  XDeleteProperty(x, root, check);
+  // A manager that announces nothing but manages the root window's children.
+  Display *other = XOpenDisplay(DisplayString(x));
+  ASSERT_NE(other, nullptr);
+  XSelectInput(other, DefaultRootWindow(other), SubstructureRedirectMask);
+  XSync(other, False);
+  EXPECT_EQ(vesk_window_manager_running(screen), 1);
+  XCloseDisplay(other);
+  EXPECT_TRUE(pump_until([&] { return vesk_window_manager_running(screen) == 0; }));
 }
 
 }  // namespace
