@@ -6,8 +6,11 @@
 #include <gtk/gtk.h>
 #endif
 
+#include <algorithm>
+
 #include "foundation/library_notify.h"
 #ifdef __WXGTK3__
+#include "toolkit/dialog_placement.h"
 #include "toolkit/on_screen.h"
 #endif
 
@@ -81,8 +84,25 @@ void center_window_on_parent(wxWindow *parent, wxWindow *window) {
   const wxPoint p = parent->GetPosition();
   const wxSize ps = parent->GetSize();
   const wxSize ws = window->GetSize();
-  window->Move(p.x + (ps.GetWidth() - ws.GetWidth()) / 2,
-               p.y + (ps.GetHeight() - ws.GetHeight()) / 2);
+  int x = p.x + (ps.GetWidth() - ws.GetWidth()) / 2;
+  int y = p.y + (ps.GetHeight() - ws.GetHeight()) / 2;
+#ifdef __WXGTK3__
+  // Wholly on the parent's monitor, also where the parent hangs off it: fluxbox and the X server
+  // without a window manager show a window where it asks to be. Before the window first shows,
+  // its frame is not known: it is taken as no smaller than the parent's.
+  GdkWindow *parent_window = gtk_widget_get_window(parent->GetHandle());
+  GdkRectangle monitor{}, frame{};
+  if (parent_window && vesk_monitor_of(parent_window, &monitor)) {
+    gdk_window_get_frame_extents(parent_window, &frame);
+    const wxSize inside = window->GetClientSize();
+    const int width = std::max(ws.GetWidth(),
+                               inside.GetWidth() + frame.width - gdk_window_get_width(parent_window));
+    const int height = std::max(
+        ws.GetHeight(), inside.GetHeight() + frame.height - gdk_window_get_height(parent_window));
+    vesk_keep_within(monitor, width, height, &x, &y);
+  }
+#endif
+  window->Move(x, y);
   if (window->IsShown()) window->Hide();
   window->Show();
 }

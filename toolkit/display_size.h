@@ -13,7 +13,8 @@ int get_display_size(wxWindow *window, int *width, int *height);
 // window): no window shows more of itself at once. Writes width and height through the
 // pointers that are not null and returns 1; 0, writing nothing, when it cannot be measured.
 int get_screen_extent(wxWindow *window, int *width, int *height);
-// Moves window (size kept) to the centre of parent and shows it there.
+// Moves window (size kept) to the centre of parent, within the monitor parent is on (frame and
+// all), and shows it there.
 void center_window_on_parent(wxWindow *parent, wxWindow *window);
 // Moves window (size kept) to the centre of its display.
 void wx_center_window(wxWindow *window);

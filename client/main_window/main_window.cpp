@@ -34,6 +34,7 @@
 #include "sound/update/soundpack_updater.h"
 #include "sound/update/web_host.h"
 #include "toolkit/channel_window.h"
+#include "toolkit/dialog_placement.h"
 #include "toolkit/display_size.h"
 #include "toolkit/keyboard_home.h"
 #include "toolkit/wx_app.h"
@@ -77,8 +78,10 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
       pass_timer(this, kMainPassTimerId),
       autosave_timer(this, kMainAutosaveTimerId) {
   main_window = this;
-  // Typed keys belong to the command line, which this window holds.
+  // Typed keys belong to the command line, which this window holds; its dialogs and choosers show
+  // on its monitor.
   vesk_keyboard_set_home(this);
+  vesk_keep_dialogs_on_monitor();
   // The paint handler covers the whole client area, so nothing is erased first (the platform
   // would prepare a drawing context for the erase on every paint).
   SetBackgroundStyle(wxBG_STYLE_PAINT);
