@@ -8,13 +8,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/wx_string_printer.h"
+#include "tests/toolkit/queued_keys.h"
 #include "toolkit/keyboard_home.h"
 
 namespace {
@@ -175,32 +175,6 @@ TEST_F(ConfirmDialogs, TheKeyboardStartsOnTheChoiceThatLosesNothing) {
   }
 }
 
-// A press or a release of the key with the keyval name, as GDK queues what the X server gives
-// the window: the top-level window's focused widget takes it.
-void queue_key(wxWindow *top, const char *name, GdkEventType type) {
-  static guint32 time = 1000;
-  const guint keyval = gdk_keyval_from_name(name);
-  GdkKeymapKey *keys = nullptr;
-  gint count = 0;
-  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval,
-                                    &keys, &count);
-  GdkEvent *event = gdk_event_new(type);
-  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(top->GetHandle())));
-  event->key.keyval = keyval;
-  event->key.time = ++time;
-  event->key.hardware_keycode = count > 0 ? guint16(keys[0].keycode) : 0;
-  const gunichar c = gdk_keyval_to_unicode(keyval);
-  char utf8[8] = "";
-  if (c >= 0x20) utf8[g_unichar_to_utf8(c, utf8)] = 0;
-  event->key.string = g_strdup(utf8);
-  event->key.length = gint(strlen(utf8));
-  gdk_event_set_device(event, gdk_seat_get_keyboard(
-                                  gdk_display_get_default_seat(gdk_display_get_default())));
-  gdk_display_put_event(gdk_display_get_default(), event);
-  gdk_event_free(event);
-  g_free(keys);
-}
-
 // Return, Enter and Space answer as they are pressed, and the key the player types next, while
 // the answering key is still down and already on its way to the dialog, goes to the command line
 // (the parent window here, whose line has the focus): the platform's button would act only at
@@ -220,10 +194,10 @@ TEST_F(ConfirmDialogs, AnsweredAsTheKeyGoesDownTheNextKeyGoesToTheCommandLine) {
     show_confirm_dialog(&dialog);
     pump();
     ASSERT_TRUE(dialog.IsShown());
-    queue_key(&dialog, key, GDK_KEY_PRESS);
-    queue_key(&dialog, "s", GDK_KEY_PRESS);
-    queue_key(&dialog, "s", GDK_KEY_RELEASE);
-    queue_key(&dialog, key, GDK_KEY_RELEASE);
+    queue_key_event(&dialog, key, GDK_KEY_PRESS);
+    queue_key_event(&dialog, "s", GDK_KEY_PRESS);
+    queue_key_event(&dialog, "s", GDK_KEY_RELEASE);
+    queue_key_event(&dialog, key, GDK_KEY_RELEASE);
     pump();
     typed += "s";
     EXPECT_FALSE(dialog.IsShown());

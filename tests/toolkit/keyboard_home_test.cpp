@@ -13,45 +13,19 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/toolkit/queued_keys.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/keyboard_home.h"
 #include "toolkit/window_manager.h"
 
 namespace {
 
-// A press or a release of the key with the keyval name, as GDK queues what comes from the X
-// display, for the top-level window's GDK window.
-void queue_key(wxWindow *top, const char *name, GdkEventType type) {
-  static guint32 time = 1000;
-  const guint keyval = gdk_keyval_from_name(name);
-  GdkKeymapKey *keys = nullptr;
-  gint count = 0;
-  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval,
-                                    &keys, &count);
-  GdkEvent *event = gdk_event_new(type);
-  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(top->GetHandle())));
-  event->key.keyval = keyval;
-  event->key.time = ++time;
-  event->key.hardware_keycode = count > 0 ? guint16(keys[0].keycode) : 0;
-  const gunichar c = gdk_keyval_to_unicode(keyval);
-  char utf8[8] = "";
-  if (c >= 0x20) utf8[g_unichar_to_utf8(c, utf8)] = 0;
-  event->key.string = g_strdup(utf8);
-  event->key.length = gint(strlen(utf8));
-  gdk_event_set_device(event, gdk_seat_get_keyboard(
-                                  gdk_display_get_default_seat(gdk_display_get_default())));
-  gdk_display_put_event(gdk_display_get_default(), event);
-  gdk_event_free(event);
-  g_free(keys);
-}
-
 void type_key(wxWindow *top, const char *name) {
-  queue_key(top, name, GDK_KEY_PRESS);
-  queue_key(top, name, GDK_KEY_RELEASE);
+  queue_key_event(top, name, GDK_KEY_PRESS);
+  queue_key_event(top, name, GDK_KEY_RELEASE);
 }
 
 guint16 keycode_of(const char *name) {
@@ -164,9 +138,9 @@ TEST_F(KeyboardHome, AKeyTypedWhileADialogsButtonIsPressedFromTheKeyboardGoesHom
   dialog->Show();
   button->SetFocus();
   ASSERT_TRUE(pump_until([&] { return gdk_window_is_viewable(window_of(dialog)) != 0; }));
-  queue_key(dialog, "Return", GDK_KEY_PRESS);
+  queue_key_event(dialog, "Return", GDK_KEY_PRESS);
   type_key(dialog, "x");
-  queue_key(dialog, "Return", GDK_KEY_RELEASE);
+  queue_key_event(dialog, "Return", GDK_KEY_RELEASE);
   type_key(home, "period");
   ASSERT_TRUE(pump_until([&] { return line->GetValue().EndsWith("."); }));
   EXPECT_EQ(line->GetValue(), "x.");
@@ -183,9 +157,9 @@ TEST_F(KeyboardHome, ASpentKeyRepeatsNowhereUntilItsReleaseOrAnotherKey) {
   answered.m_rawFlags = keycode_of("Return");
   // Held: its repeats and its release go nowhere; then it types again.
   vesk_keyboard_key_spent(answered);
-  queue_key(home, "Return", GDK_KEY_PRESS);
-  queue_key(home, "Return", GDK_KEY_PRESS);
-  queue_key(home, "Return", GDK_KEY_RELEASE);
+  queue_key_event(home, "Return", GDK_KEY_PRESS);
+  queue_key_event(home, "Return", GDK_KEY_PRESS);
+  queue_key_event(home, "Return", GDK_KEY_RELEASE);
   type_key(home, "Return");
   ASSERT_TRUE(pump_until([&] { return !recorder->presses.empty(); }));
   pump_gui_events();
