@@ -7,18 +7,11 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
+source "$(dirname "$0")/lib/open_map.bash"
 
 new_home 1
-# A full map: every passage open, the player's room (11, 11) of terrain 0, (200, 50, 50), with
-# known rooms around it.
-map=$(python3 - <<'PY'
-rows = ['@' * 11] * 12 + ['@' * 12] * 11 + ['@' * 12] * 24
-rooms = []
-for y in range(11):
-    rooms.append(''.join('@@' + chr(65 + (y * 11 + x) % 26) + '@' for x in range(11)))
-print('A' + '\\n'.join(rows + rooms) + '\\n')
-PY
-)
+# The player's room (11, 11) is of terrain 0, (200, 50, 50).
+map=$(open_map)
 cat > "$scratch/session.txt" <<SCRIPT
 send kvp key=login kvalue="Ana"
 send room_terrain_metadata base_color=13120050 aux_color=0 dark_color=0 light_color=0

@@ -7,6 +7,7 @@
 # (its tool window), where the player can see and click it. A test calls keys_after_clicks_setup,
 # starts the client and calls keys_after_clicks; without a window manager, also
 # keys_following_the_pointer.
+source "$(dirname "${BASH_SOURCE[0]}")/open_map.bash"
 
 # keys_after_clicks_setup: a home whose last character, Ana, keeps the automap undocked, and a
 # test server whose session makes the popup "Statistics", logs Ana in and draws a map.
@@ -21,16 +22,8 @@ keys_after_clicks_setup() {
 CFG
   printf '<single_config>\n  <name>Ana</name>\n  <automap_docked>0</automap_docked>\n  <automap_display>1</automap_display>\n</single_config>\n' \
     >"$HOME/.Quellmoor/char_configs/Ana.cfg"
-  # Every passage open, the player's room of terrain 0 in the middle (as automap_clicks.sh).
   local map
-  map=$(python3 - <<'PY'
-rows = ['@' * 11] * 12 + ['@' * 12] * 11 + ['@' * 12] * 24
-rooms = []
-for y in range(11):
-    rooms.append(''.join('@@' + chr(65 + (y * 11 + x) % 26) + '@' for x in range(11)))
-print('A' + '\\n'.join(rows + rooms) + '\\n')
-PY
-)
+  map=$(open_map)
   cat >"$scratch/session.txt" <<SCRIPT
 send popup_window_create name=stats display_name="Statistics" columns=30 rows=6 command=stats
 send kvp key=login kvalue="Ana"
