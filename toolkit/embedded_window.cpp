@@ -238,6 +238,14 @@ void vesk_embedded_window::flush() {
   changed.swap(unpainted);
   if (render_pending) render_to_screen_copy(changed);
   if (changed.empty()) return;
+#ifdef __WXGTK3__
+  // An X server that is behind gets nothing more from the window until it has caught up: the
+  // window is then repainted whole, from the screen copy as it is by then.
+  if (vesk_row_painter_server_behind()) {
+    vesk_row_painter_repaint_later(GTKGetDrawingWindow());
+    return;
+  }
+#endif
   std::vector<vesk_pixel_rect> left;
   if (!paint_at_once(changed, left)) left.swap(changed);
   for (const vesk_pixel_rect &r : left) {
@@ -424,7 +432,13 @@ void vesk_embedded_window::on_paint(wxPaintEvent &) {
     if (!unpainted.empty()) wait_for_flush();
   }
   if (cairo && screen->ok()) {
-    screen->paint(cairo);
+    const int all_put = screen->paint(cairo);
+#ifdef __WXGTK3__
+    // Left out for an X server that is behind: painted whole once it has caught up.
+    if (!all_put) vesk_row_painter_repaint_later(GTKGetDrawingWindow());
+#else
+    (void)all_put;
+#endif
     return;
   }
   // Without a surface of its own the bitmap is drawn the platform's way.

@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
 #include <gdk/gdkx.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -44,6 +45,11 @@ constexpr size_t kMostSharedBytes = size_t(512) << 20;
 // to the system.
 constexpr size_t kKeptBytes = size_t(kBandBytes);
 constexpr auto kRecentPaints = std::chrono::milliseconds(250);
+// The longest a paint waits for the X server to be done with the region. Any longer, and the
+// client's main loop (its game connection with it) would wait as long as the server takes,
+// which behind a compositor filling gigabytes has been well over a minute: the paint gives up
+// instead, and its window is painted again once the server has caught up.
+constexpr auto kLongestWait = std::chrono::milliseconds(500);
 // The largest width, height or coordinate the protocol carries for an image (16 bits, signed
 // where a coordinate).
 constexpr int kMaxSide = 32767;
@@ -116,6 +122,13 @@ struct display_state {
   std::chrono::steady_clock::time_point recent_start;
   // The pages before this have been written since the region was made or last given back.
   size_t populated = 0;
+  // When the server was last seen past a part, or a part was taken while none was in use.
+  std::chrono::steady_clock::time_point progress;
+  // Set when the server has been found behind (a paint gave up waiting for it, or it got past
+  // nothing for kLongestWait while parts were in use), until it is past the requests made till
+  // then (behind_serial the last of them): meanwhile paints put nothing.
+  int behind = 0;
+  unsigned long behind_serial = 0;
 };
 
 display_state &state() {
@@ -156,6 +169,7 @@ void release_region(display_state &s, Display *display) {
   s.shared = 0;
   s.parts.reset(0);
   s.far_end = s.recent_end = s.last_end = s.populated = 0;
+  s.behind = 0;
 }
 
 // Makes the shared region at the screen's size and has the server attach it, confirmed with
@@ -216,9 +230,12 @@ display_state *state_for(Display *display, GdkDisplay *gdk) {
 // brought meanwhile (without waiting for more).
 void retire(display_state &s) {
   if (!s.parts.in_use()) return;
-  if (!vesk_request_done(s.parts.oldest_serial(), LastKnownRequestProcessed(s.display)))
+  const unsigned long oldest = s.parts.oldest_serial();
+  if (!vesk_request_done(oldest, LastKnownRequestProcessed(s.display)))
     XEventsQueued(s.display, QueuedAfterReading);
   s.parts.server_past(LastKnownRequestProcessed(s.display));
+  if (!s.parts.in_use() || s.parts.oldest_serial() != oldest)
+    s.progress = std::chrono::steady_clock::now();
 }
 
 // Has the system give the region's pages up to at least end (and some way beyond) in one go:
@@ -237,7 +254,34 @@ void populate(display_state &s, size_t end) {
 #endif
 }
 
+// The server is behind from here on, until it is past the requests made so far.
+void fall_behind(display_state &s) {
+  if (s.behind) return;
+  s.behind = 1;
+  s.behind_serial = NextRequest(s.display) - 1;
+}
+
+// Whether the server is past what was in use when a paint last gave up (found out without
+// waiting); clears behind once it is.
+int caught_up(display_state &s) {
+  if (!s.behind) return 1;
+  retire(s);
+  // Past the marker, or past every part taken before it (the parts are given back in order).
+  const int past = vesk_request_done(s.behind_serial, LastKnownRequestProcessed(s.display)) ||
+                   !s.parts.in_use() ||
+                   !vesk_request_done(s.parts.oldest_serial(), s.behind_serial);
+  if (past) s.behind = 0;
+  return past;
+}
+
 #endif
+
+// The windows whose paint gave up, each with a reference held, to be repainted once the X
+// server has caught up.
+std::vector<GdkWindow *> &repaints_held() {
+  static auto *held = new std::vector<GdkWindow *>;
+  return *held;
+}
 
 }  // namespace
 
@@ -334,13 +378,16 @@ int vesk_row_painter::paint(const vesk_pixel_rect &rect, const vesk_row_source &
   if (rect.empty()) return 1;
   if (!x) return paint_through_cairo(rect, rows);
 #ifdef GDK_WINDOWING_X11
+  // Nothing more for a server that is behind: what the paint would put waits for it to catch up.
+  if (x->s->shared && x->s->behind && !caught_up(*x->s)) left_out = 1;
   const vesk_pixel_rect device{rect.x + x->dx, rect.y + x->dy, rect.w, rect.h};
   int ok = 1;
   for (const vesk_pixel_rect &clip : x->clips) {
+    if (left_out) break;
     const vesk_pixel_rect piece = intersection(device, clip);
     if (!piece.empty()) ok &= put_piece(piece, x->dx, x->dy, rows);
   }
-  return ok;
+  return ok && !left_out;
 #else
   return 1;
 #endif
@@ -361,13 +408,20 @@ int vesk_row_painter::put_piece(const vesk_pixel_rect &piece, int dx, int dy,
       if (!x->begun) s.parts.begin_paint(bytes);
       x->begun = 1;
       offset = s.parts.free_part(bytes);
-      if (offset < 0 && !waited) {
+      if (offset < 0 && (!waited || s.behind)) {
         // The whole region is still in use: this paint waits for the server once, and a band
-        // that would need a second wait goes through the connection.
-        waited = 1;
-        XSync(s.display, False);
-        retire(s);
-        offset = s.parts.free_part(bytes);
+        // that would need a second wait goes through the connection. A server that is not done
+        // within the bound (or was not when a paint last gave up, and still is not) is left to
+        // catch up: the rest of the paint is left out, to be painted again then.
+        if (!s.behind) {
+          waited = 1;
+          offset = wait_for_part(bytes);
+        }
+        if (offset < 0) {
+          left_out = 1;
+          fall_behind(s);
+          return 1;
+        }
       }
     }
     uint32_t *words;
@@ -389,6 +443,7 @@ int vesk_row_painter::put_piece(const vesk_pixel_rect &piece, int dx, int dy,
     if (offset >= 0) {
       image.obdata = reinterpret_cast<char *>(&s.region.segment);
       XShmPutImage(s.display, x->drawable, x->gc, &image, 0, 0, piece.x, top, w, n, False);
+      if (!s.parts.in_use()) s.progress = std::chrono::steady_clock::now();
       s.parts.take(size_t(offset), bytes, first);
       s.far_end = std::max(s.far_end, size_t(offset) + bytes);
       s.recent_end = std::max(s.recent_end, size_t(offset) + bytes);
@@ -411,6 +466,36 @@ int vesk_row_painter::put_piece(const vesk_pixel_rect &piece, int dx, int dy,
 #else
   (void)piece, (void)dx, (void)dy, (void)rows;
   return 1;
+#endif
+}
+
+long vesk_row_painter::wait_for_part(size_t bytes) {
+#ifdef GDK_WINDOWING_X11
+  display_state &s = *x->s;
+  // The server sends something back once it is past this paint's bands so far (each paint
+  // before it sent its marker at its end); all of it goes now.
+  if (x->unmarked) {
+    vesk_send_paint_marker(s.display, s.marker_window);
+    x->unmarked = 0;
+  }
+  XFlush(s.display);
+  const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+  for (;;) {
+    retire(s);
+    const long offset = s.parts.free_part(bytes);
+    if (offset >= 0) return offset;
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return -1;
+    // Until the connection brings more (read without waiting by the next retire), or the bound.
+    pollfd connection{ConnectionNumber(s.display), POLLIN, 0};
+    const int ready = poll(
+        &connection, 1,
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1);
+    if (ready > 0 && (connection.revents & (POLLERR | POLLHUP | POLLNVAL))) return -1;
+  }
+#else
+  (void)bytes;
+  return -1;
 #endif
 }
 
@@ -445,9 +530,40 @@ int vesk_row_painter::paint_through_cairo(const vesk_pixel_rect &rect, const ves
   return 1;
 }
 
+void vesk_row_painter_repaint_later(GdkWindow *window) {
+  std::vector<GdkWindow *> &held = repaints_held();
+  if (!window || std::find(held.begin(), held.end(), window) != held.end()) return;
+  held.push_back(static_cast<GdkWindow *>(g_object_ref(window)));
+}
+
+int vesk_row_painter_server_behind() {
+#ifdef GDK_WINDOWING_X11
+  display_state &s = state();
+  if (!s.display || !s.shared) return 0;
+  if (s.behind) return !caught_up(s);
+  retire(s);
+  if (!s.parts.in_use() || std::chrono::steady_clock::now() - s.progress < kLongestWait) return 0;
+  fall_behind(s);
+  return 1;
+#else
+  return 0;
+#endif
+}
+
 void vesk_row_painter_tick() {
 #ifdef GDK_WINDOWING_X11
   display_state &s = state();
+  std::vector<GdkWindow *> &held = repaints_held();
+  if (!held.empty() && (!s.display || caught_up(s))) {
+    // Each whole, its windows within included: the paint that gave up did not say what it left
+    // out, and a window left behind meanwhile may have been too.
+    std::vector<GdkWindow *> windows;
+    windows.swap(held);
+    for (GdkWindow *window : windows) {
+      if (!gdk_window_is_destroyed(window)) gdk_window_invalidate_rect(window, nullptr, TRUE);
+      g_object_unref(window);
+    }
+  }
   if (!s.shared) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - s.recent_start >= kRecentPaints) {

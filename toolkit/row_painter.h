@@ -13,6 +13,16 @@
 // the server offers no shared memory. A paint therefore never waits band by band, however the
 // server is loaded.
 //
+// Nor does it wait long: a server that is not done within half a second (one behind a compositor
+// that fills gigabytes may take minutes) is left to catch up. The paint leaves out what it has
+// not put (it says so, and its caller names its window to vesk_row_painter_repaint_later); from
+// then on, and also once the server has got past nothing the paints put for half a second, the
+// server is behind: paints put nothing, windows ask the platform for no repaints
+// (vesk_row_painter_server_behind), and the windows named are repainted once the server is past
+// the requests made till then. The client sends the server next to nothing meanwhile, so it
+// neither waits for it nor fills the connection, and its main loop (the game connection with it)
+// goes on while the X server is slow.
+//
 // Every request of ours that the server could refuse is checked where it is made: making and
 // attaching the shared region is confirmed with the server; should it fail, the painter says why
 // once in the log and paints through the connection from then on. The bands' own requests are
@@ -56,24 +66,41 @@ class vesk_row_painter {
   vesk_row_painter &operator=(const vesk_row_painter &) = delete;
 
   // Paints the rectangle (in the context's user space), within the clip, with the words rows
-  // writes; asks rows only for pixels within the clip. 0 when it could not (no memory).
+  // writes; asks rows only for pixels within the clip. 0 when it could not put all of it: no
+  // memory, or the paint left the rest out for an X server that is behind (left_out).
   int paint(const vesk_pixel_rect &rect, const vesk_row_source &rows);
   // How often this paint waited for the X server: 0 or 1.
   int waits() const { return waited; }
+  // 1 once the paint has left out what it had still to put, the X server being behind: its
+  // window is to be repainted later (vesk_row_painter_repaint_later).
+  int left_out_some() const { return left_out; }
 
  private:
   struct x_target;
   int paint_through_cairo(const vesk_pixel_rect &rect, const vesk_row_source &rows);
   int put_piece(const vesk_pixel_rect &device, int dx, int dy, const vesk_row_source &rows);
+  // Waits, at most the bound, for bytes of the region to be free: their offset, or -1.
+  long wait_for_part(size_t bytes);
 
   cairo_t *context;
   std::unique_ptr<x_target> x;
   int waited = 0;
+  int left_out = 0;
 };
 
-// Called on every tick of the client (from vesk_embedded_window::flush_pending): the pages of
-// the shared region beyond its first megabyte that no paint of the last quarter to half second
-// reached go back to the system. Cheap when there is nothing to give back.
+// The window, whose paint left some out, is repainted whole (with its windows within) once the X
+// server has caught up, by the first vesk_row_painter_tick after it; a reference is held till
+// then. Naming a window again before that does nothing more.
+void vesk_row_painter_repaint_later(GdkWindow *window);
+
+// 1 while the X server is behind the paints (see above), found out without waiting: a window
+// then leaves its changes to the repaint that vesk_row_painter_repaint_later brings.
+int vesk_row_painter_server_behind();
+
+// Called on every tick of the client (from vesk_embedded_window::flush_pending): the windows
+// left to repaint are repainted once the server has caught up (found out without waiting), and
+// the pages of the shared region beyond its first megabyte that no paint of the last quarter to
+// half second reached go back to the system. Cheap when there is nothing to do.
 void vesk_row_painter_tick();
 
 // Bytes of the band kept for paints through cairo (for checks).
@@ -86,5 +113,5 @@ size_t vesk_row_painter_cairo_band_bytes();
 // The caller destroys it.
 cairo_t *vesk_window_context(GdkWindow *window);
 
-// Paints one rectangle in a paint of its own (see vesk_row_painter).
+// Paints one rectangle in a paint of its own (see vesk_row_painter); 0 when it left some out.
 int vesk_paint_rows(cairo_t *context, const vesk_pixel_rect &rect, const vesk_row_source &rows);

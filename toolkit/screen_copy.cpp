@@ -294,19 +294,19 @@ void vesk_screen_copy::end_direct(int covered_whole) {
   cairo_surface_mark_dirty(surface);
 }
 
-void vesk_screen_copy::paint(cairo_t *context) const {
-  if (!surface || !context) return;
+int vesk_screen_copy::paint(cairo_t *context) const {
+  if (!surface || !context) return 1;
   if (translucent == 0) {
     // Over opaque pixels, copying is the same as blending: the rows go to the screen as they are.
     const size_t stride_bytes = static_cast<size_t>(stride);
-    vesk_paint_rows(context, vesk_pixel_rect{0, 0, w, h}, [&](int x, int y, int n, uint32_t *words) {
+    return vesk_paint_rows(context, vesk_pixel_rect{0, 0, w, h}, [&](int x, int y, int n, uint32_t *words) {
       std::memcpy(words, data + static_cast<size_t>(y) * stride_bytes + static_cast<size_t>(x) * 4,
                   static_cast<size_t>(n) * 4);
     });
-    return;
   }
   cairo_save(context);
   cairo_set_source_surface(context, surface, 0, 0);
   cairo_paint(context);
   cairo_restore(context);
+  return 1;
 }

@@ -77,8 +77,8 @@ class vesk_screen_copy {
   void end_direct(int covered_whole = 0);
   // Paints the surface at the context's origin; the context's clip (the update region) limits
   // what reaches the screen. An opaque copy goes through vesk_row_painter; one with translucent
-  // pixels is blended by cairo.
-  void paint(cairo_t *context) const;
+  // pixels is blended by cairo. 0 when the painter left some of it out (vesk_paint_rows).
+  int paint(cairo_t *context) const;
 
   // The pixel word at (x, y) (for checks).
   uint32_t pixel(int x, int y) const;

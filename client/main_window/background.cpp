@@ -148,13 +148,14 @@ vesk_bitmap *vesk_background::get_bitmap() {
   return bitmap.get();
 }
 
-void vesk_background::paint(wxDC &dc, cairo_t *context, const wxRegion *area, int width,
-                            int height, int layout, const char *link_text) {
+int vesk_background::paint(wxDC &dc, cairo_t *context, const wxRegion *area, int width,
+                           int height, int layout, const char *link_text) {
   if (!bitmap) {
     if (debug_level > 1)
       debug_printf("Error in vesk_mw::repaint_handler() - no background image?\n");
-    return;
+    return 1;
   }
+  int all_put = 1;
   if (context) {
     // Drawn by the toolkit, the whole bitmap would be converted for the screen at its own size
     // (and that kept) on the first paint after each change.
@@ -180,6 +181,7 @@ void vesk_background::paint(wxDC &dc, cairo_t *context, const wxRegion *area, in
                         vesk_screen_words_opaque(pixels.at(x, y), words, n);
                       });
       }
+      all_put = !painter.left_out_some();
     }
     cairo_restore(context);
   } else {
@@ -205,6 +207,7 @@ void vesk_background::paint(wxDC &dc, cairo_t *context, const wxRegion *area, in
   placement = compute_logo_placement(layout, width, height, lw, lh, tw, th);
   if (logo) dc.DrawBitmap(*logo, placement.logo_x, placement.logo_y, true);
   dc.DrawText(wxString::FromAscii(text.c_str()), placement.text_x, placement.text_y);
+  return all_put;
 }
 
 int vesk_background::link_hit(int x, int y) const {

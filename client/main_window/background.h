@@ -54,9 +54,11 @@ class vesk_background {
   // Draws the cached bitmap (without a mask), the logo and the link text; remembers the link
   // rectangle. With context, the paint's own drawing context (which dc draws on too), the
   // bitmap is drawn there, only within area when there is one (where nothing covers the
-  // window) and within the context's clip; without, through dc.
-  void paint(wxDC &dc, cairo_t *context, const wxRegion *area, int width, int height, int layout,
-             const char *link_text);
+  // window) and within the context's clip; without, through dc. 0 when the bitmap's paint left
+  // some out for an X server that is behind (see vesk_row_painter): the window is to be
+  // repainted later.
+  int paint(wxDC &dc, cairo_t *context, const wxRegion *area, int width, int height, int layout,
+            const char *link_text);
   // 1 when (x, y) lies strictly inside the link rectangle of the last paint.
   int link_hit(int x, int y) const;
 

@@ -37,6 +37,7 @@
 #include "toolkit/dialog_placement.h"
 #include "toolkit/display_size.h"
 #include "toolkit/keyboard_home.h"
+#include "toolkit/row_painter.h"
 #include "toolkit/wx_app.h"
 
 vesk_mw *main_window = nullptr;
@@ -408,8 +409,12 @@ void vesk_mw::repaint_handler(wxPaintEvent &) {
 #else
     cairo_t *context = nullptr;
 #endif
-    background->paint(dc, context, exact ? &shows : nullptr, w, h, WendleConfig::GetCurrentLayout(),
-                      web_host);
+    if (!background->paint(dc, context, exact ? &shows : nullptr, w, h,
+                           WendleConfig::GetCurrentLayout(), web_host)) {
+#ifdef __WXGTK3__
+      vesk_row_painter_repaint_later(GTKGetDrawingWindow());
+#endif
+    }
     // Beyond the laid-out part (a window larger than the screen) the window is plain black.
     const wxSize client = GetClientSize();
     dc.SetPen(*wxTRANSPARENT_PEN);

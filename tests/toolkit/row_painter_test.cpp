@@ -1,9 +1,11 @@
 // The way painted rows reach the X server, on the real display: whatever the shape of what is
 // painted (a column two pixels wide first among them), no request of the paint is refused; each
 // pixel lands where it belongs, within the clip; and a paint of many bands waits for the server
-// at most once, however many bands it has (the waits counted where the X library blocks). A band
-// the server refuses anyway (its drawable gone) is said once in the log, in words. A paint through
-// cairo keeps no band larger than a band needs, whatever shapes came before.
+// at most once, however many bands it has (the waits counted where the X library blocks), and
+// for half a second at the most: a server held up by another client is left to catch up, and the
+// window painted again then. A band the server refuses anyway (its drawable gone) is said once
+// in the log, in words. A paint through cairo keeps no band larger than a band needs, whatever
+// shapes came before.
 #include <gtest/gtest.h>
 #include <cairo.h>
 #include <cairo-xlib.h>
@@ -12,8 +14,10 @@
 #include <wx/dcclient.h>
 #include <wx/frame.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +55,10 @@ struct RowPainterOnScreen : ::testing::Test {
     // Painted only by the test: the platform's own paints leave it as it is.
     area = new wxWindow(top, wxID_ANY, wxPoint(20, 10), wxSize(kW, kH));
     area->SetBackgroundStyle(wxBG_STYLE_PAINT);
-    area->Bind(wxEVT_PAINT, [this](wxPaintEvent &) { wxPaintDC dc(area); });
+    area->Bind(wxEVT_PAINT, [this](wxPaintEvent &) {
+      wxPaintDC dc(area);
+      platform_paints++;
+    });
     new wxWindow(top, wxID_ANY, wxPoint(kW + 30, 0), wxSize(10, 10));
     top->Show();
     ASSERT_TRUE(pump_until([&] { return area->IsShownOnScreen(); }));
@@ -84,6 +91,63 @@ struct RowPainterOnScreen : ::testing::Test {
   }
   wxFrame *top = nullptr;
   wxWindow *area = nullptr;
+  // Paints of the area that the platform asked for.
+  int platform_paints = 0;
+};
+
+// Another client of the X server that holds it (a grab: the server then carries out nobody
+// else's requests) until release, or for ten seconds at the most, as a server busy with another
+// program's work for as long looks to this one.
+class server_holder {
+ public:
+  server_holder() {
+    int to_child[2], from_child[2];
+    if (pipe(to_child) != 0) return;
+    if (pipe(from_child) != 0) return;
+    child = fork();
+    if (child == 0) {
+      dup2(to_child[0], 0);
+      dup2(from_child[1], 1);
+      execlp("python3", "python3", "-c", kProgram, static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    release_fd = to_child[1];
+    char said[8] = "";
+    const ssize_t n = read(from_child[0], said, sizeof said - 1);
+    close(from_child[0]);
+    held = n >= 4 && std::strncmp(said, "held", 4) == 0;
+  }
+  ~server_holder() { release(); }
+  // Lets the server go, and waits until it has.
+  void release() {
+    if (release_fd >= 0) close(release_fd);
+    release_fd = -1;
+    if (child > 0) waitpid(child, nullptr, 0);
+    child = -1;
+  }
+  bool held = false;
+
+ private:
+  static constexpr const char *kProgram = R"PY(
+import ctypes, ctypes.util, select, sys
+x = ctypes.CDLL(ctypes.util.find_library("X11"))
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+for name in ("XGrabServer", "XUngrabServer", "XCloseDisplay"):
+    getattr(x, name).argtypes = [ctypes.c_void_p]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+display = x.XOpenDisplay(None)
+x.XGrabServer(display)
+x.XSync(display, 0)
+print("held", flush=True)
+select.select([sys.stdin], [], [], 10)
+x.XUngrabServer(display)
+x.XCloseDisplay(display)
+)PY";
+  pid_t child = -1;
+  int release_fd = -1;
 };
 
 TEST_F(RowPainterOnScreen, NoShapeOfAreaMakesARequestTheServerRefuses) {
@@ -104,7 +168,7 @@ TEST_F(RowPainterOnScreen, NoShapeOfAreaMakesARequestTheServerRefuses) {
 TEST_F(RowPainterOnScreen, ManyBandsWaitForTheServerAtMostOnce) {
   // The first paint of the process sets up what all paints share, asking the server once.
   on_area([](cairo_t *context) { vesk_paint_rows(context, vesk_pixel_rect{0, 0, 1, 1}, pattern); });
-  int waits = -1;
+  int waits = -1, left_out = 0;
   uint64_t counted = 0;
   on_area([&](cairo_t *context) {
     const uint64_t before = x_wait_count();
@@ -116,11 +180,18 @@ TEST_F(RowPainterOnScreen, ManyBandsWaitForTheServerAtMostOnce) {
       for (int i = 0; i < 4; i++) painter.paint(vesk_pixel_rect{0, 0, kW, kH}, pattern);
       painter.paint(vesk_pixel_rect{3, 0, 40, kH}, pattern);
       waits = painter.waits();
+      left_out = painter.left_out_some();
     }
     counted = x_wait_count() - before;
   });
   EXPECT_LE(counted, 1u) << "the paint waited for the X server " << counted << " times";
   EXPECT_LE(waits, 1);
+  // A server that did not get through half a second of the paint's bands (a machine busy with
+  // other work) has the rest left out: painted again once it has caught up, as a window is.
+  if (left_out) {
+    ASSERT_TRUE(pump_until([] { return vesk_row_painter_server_behind() == 0; }));
+    on_area([](cairo_t *context) { vesk_paint_rows(context, vesk_pixel_rect{0, 0, kW, kH}, pattern); });
+  }
   EXPECT_EQ(differing(pattern_word), 0);
 
   // Given the time, the server catches up by itself, and the connection learns it from what it
@@ -152,6 +223,49 @@ TEST_F(RowPainterOnScreen, ManyBandsWaitForTheServerAtMostOnce) {
     ASSERT_TRUE(caught_up) << "the server sent nothing back after paint " << i;
   }
   EXPECT_EQ(counted, 0u) << "paints waited for an X server that had caught up";
+}
+
+// A paint that finds the memory it shares with the X server still in use, the server held by
+// another client, waits half a second at the most and leaves the rest out; while the server is
+// behind, paints leave everything out at once; once it has caught up, the window named for a
+// repaint is painted again by the platform.
+TEST_F(RowPainterOnScreen, APaintGivesUpOnAServerHeldUpAndIsPaintedOnceItHasCaughtUp) {
+  // The first paint of the process sets up what all paints share, asking the server once.
+  on_area([](cairo_t *context) { vesk_paint_rows(context, vesk_pixel_rect{0, 0, 1, 1}, pattern); });
+  ASSERT_TRUE(pump_until([] { return vesk_row_painter_server_behind() == 0; }));
+  pump_gui_events();
+  server_holder holder;
+  ASSERT_TRUE(holder.held) << "no client held the X server";
+  int left_out = 0;
+  auto start = std::chrono::steady_clock::now();
+  on_area([&](cairo_t *context) {
+    vesk_row_painter painter(context);
+    // More than the memory shared with the server holds, which a server held up never reads.
+    for (int i = 0; i < 4 && !painter.left_out_some(); i++)
+      painter.paint(vesk_pixel_rect{0, 0, kW, kH}, pattern);
+    left_out = painter.left_out_some();
+  });
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(left_out, 1);
+  EXPECT_LT(waited, std::chrono::seconds(3))
+      << "the paint waited " << std::chrono::duration<double>(waited).count()
+      << " s for an X server held up";
+  EXPECT_EQ(vesk_row_painter_server_behind(), 1);
+  start = std::chrono::steady_clock::now();
+  on_area([&](cairo_t *context) {
+    EXPECT_EQ(vesk_paint_rows(context, vesk_pixel_rect{0, 0, kW, kH}, pattern), 0);
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250))
+      << "a paint waited for a server known to be behind";
+
+  vesk_row_painter_repaint_later(area->GTKGetDrawingWindow());
+  platform_paints = 0;
+  holder.release();
+  EXPECT_TRUE(pump_until([&] {
+    vesk_row_painter_tick();
+    return platform_paints > 0;
+  })) << "the window was not painted again once the server had caught up";
+  EXPECT_EQ(vesk_row_painter_server_behind(), 0);
 }
 
 TEST_F(RowPainterOnScreen, PaintsOnlyWithinTheClip) {
