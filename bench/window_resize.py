@@ -361,16 +361,26 @@ def beyond_case(program, sizes, lost=lambda: False, pause=0):
     cpu0, server0 = thread_seconds(program.pid), thread_seconds(program.server_pid)
     t0 = time.monotonic()
     arrived, first, kept = 0, None, "?"
+    # The client's CPU as last seen: one that ends takes its count with it.
+    cpu_seen = cpu0
     steps = list(sizes) + [START]
     for n, (w, h) in enumerate(steps):
         if n == len(sizes):
             kept = window_geometry(program)
         line = f"beyond{n}x{w}"
-        xdotool(program.display, "windowsize", program.window, str(w), str(h))
-        xdotool(program.display, "type", "--delay", "5", line)
-        xdotool(program.display, "key", "Return")
+        # A program that has ended (its window gone, its session dropped) is asked nothing more:
+        # the case has its figures so far, and did not hold.
+        if lost():
+            break
+        try:
+            xdotool(program.display, "windowsize", program.window, str(w), str(h))
+            xdotool(program.display, "type", "--delay", "5", line)
+            xdotool(program.display, "key", "Return")
+        except subprocess.CalledProcessError:
+            break
         end = time.monotonic() + STEP_LIMIT
         while time.monotonic() < end and not program.has_line(line) and not lost():
+            cpu_seen = max(cpu_seen, thread_seconds(program.pid))
             time.sleep(0.01)
         if program.has_line(line):
             arrived += 1
@@ -380,7 +390,7 @@ def beyond_case(program, sizes, lost=lambda: False, pause=0):
             time.sleep(pause)
         elif n == len(sizes) - 1:
             time.sleep(BEYOND_HOLD)
-    cpu = (thread_seconds(program.pid) - cpu0) * 1000
+    cpu = (max(cpu_seen, thread_seconds(program.pid)) - cpu0) * 1000
     server = (thread_seconds(program.server_pid) - server0) * 1000
     peak = x_peak_mb(program.server_pid)
     return cpu, server, peak, peak - x_before, first, arrived, kept
