@@ -1,8 +1,10 @@
 // The client's side of the main-loop framework's application hooks. The crash and stall reports
-// name the client's section ("boot complete" once the framework is up); once a second the audio
-// objects that finished playing are released. print_crash_info and watchdog_tick run inside signal handlers: the report
+// name the client's section ("boot complete" once the framework is up), which starts the keeper
+// of the game connection (net/server_main.h); once a second the audio objects that finished
+// playing are released. print_crash_info and watchdog_tick run inside signal handlers: the report
 // helpers they call only copy a pointer or write through the signal-safe log writer.
 #include "net/crash_report.h"
+#include "net/server_main.h"
 #include "net/server_main_app_hooks.h"
 #include "sound/audio/audio_mixer.h"
 
@@ -13,7 +15,11 @@ constexpr int kClientExitCode = 1;
 
 void app_hook_pre_startup(int, char **) {}
 
-void app_hook_startup() { crash_report_set_section(kBootCompleteSection); }
+void app_hook_startup() {
+  crash_report_set_section(kBootCompleteSection);
+  // The game connection is kept alive while the window system holds the main loop up.
+  server_main_start_keeper();
+}
 
 void app_hook_main_loop_start() {}
 

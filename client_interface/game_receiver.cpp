@@ -1,6 +1,7 @@
 #include "client_interface/game_receiver.h"
 
 #include "client_interface/rpc_socket.h"
+#include "net/main_loop_lock.h"
 
 vesk_game_receiver::vesk_game_receiver() {
   socket_helper_init(&holder_, this);
@@ -10,6 +11,7 @@ vesk_game_receiver::vesk_game_receiver() {
 vesk_game_receiver::~vesk_game_receiver() {
   // A connection that outlives its receiver (the socket world destroys it later) must neither
   // report to the holder nor read anything more for handlers bound to this receiver.
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
   rpc_socket *socket = holder_.socket;
   holder_.socket = nullptr;
   if (!socket) return;

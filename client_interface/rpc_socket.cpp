@@ -21,7 +21,8 @@ rpc_socket::rpc_socket(vesk_game_receiver *main_window, socket_helper *holder, t
       main_window_(main_window),
       holder_(holder) {}
 
-rpc_socket::~rpc_socket() = default;
+// Off the keeper's list before any part of the socket goes.
+rpc_socket::~rpc_socket() { keep_alive_when_held(this, 0); }
 
 void rpc_socket::send_command(const char *text) {
   if (!text) return;

@@ -1,5 +1,7 @@
 // The session operations of a receiver: connecting, reacting to status codes, sending, the
-// disconnected screen and the latency report. Written against the receiver's hooks only.
+// disconnected screen and the latency report. Written against the receiver's hooks only. Each
+// holds the main loop's lock while it runs: the connection is the main loop's, which a keeper
+// thread keeps alive while the loop is held up (net/server_main.h).
 #include <cstdio>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "foundation/library_notify.h"
 #include "foundation/string_buffer.h"
 #include "foundation/words.h"
+#include "net/main_loop_lock.h"
 
 namespace {
 
@@ -21,6 +24,7 @@ constexpr int SGR_BRIGHT = 1, SGR_YELLOW = 0x33;
 }  // namespace
 
 void vesk_game_receiver::connect_to_server(int port) {
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
   // The connection being made goes on: a second start would be refused, and its refusal must not
   // show a failure that did not happen nor reset the window under the session that is coming.
   if (is_connecting()) {
@@ -55,6 +59,7 @@ void vesk_game_receiver::connect_to_server(int port) {
 }
 
 void vesk_game_receiver::connect_to_typed_port(const char *typed) {
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
   // Blanks the player left after the port are no part of it.
   std::string word = typed ? typed : "";
   while (!word.empty() && vesk_is_word_separator(word.back())) word.pop_back();
@@ -76,6 +81,7 @@ void vesk_game_receiver::refuse_port(const char *typed) {
 }
 
 void vesk_game_receiver::socket_update_start_connection_status(socket_helper *holder, int status) {
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
   if (debug_level > 1)
     debug_printf("vesk_mw::socket_update_start_connection_status() got status %d.\n", status);
   // A new connection never inherits half a tag from the previous one.
@@ -108,21 +114,33 @@ void vesk_game_receiver::socket_update_start_connection_status(socket_helper *ho
   }
 }
 
-int vesk_game_receiver::is_connected() { return socket_helper_is_connected(&holder_); }
+int vesk_game_receiver::is_connected() {
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
+  return socket_helper_is_connected(&holder_);
+}
 
-int vesk_game_receiver::is_session_up() { return socket_helper_is_authenticated(&holder_); }
+int vesk_game_receiver::is_session_up() {
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
+  return socket_helper_is_authenticated(&holder_);
+}
 
 int vesk_game_receiver::is_connecting() {
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
   return socket_helper_has_connection(&holder_) && !is_connected();
 }
 
-void vesk_game_receiver::send_command(const char *text) { ::send_command(&holder_, text); }
+void vesk_game_receiver::send_command(const char *text) {
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
+  ::send_command(&holder_, text);
+}
 
 void vesk_game_receiver::write_raw_data(const char *bytes, int length) {
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
   ::write_raw_data(&holder_, bytes, length);
 }
 
 void vesk_game_receiver::disconnect(const char *reason) {
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
   // A live connection's close comes back through socket_disconnect, with its own reason.
   if (is_connected()) {
     close_connection(&holder_);
@@ -135,6 +153,7 @@ void vesk_game_receiver::disconnect(const char *reason) {
 }
 
 void vesk_game_receiver::show_disconnected_screen(const char *reason) {
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
   select_command_history("disconnected");
   // A password prompt must not outlive the connection that asked for it.
   end_hidden_input();
@@ -176,6 +195,7 @@ void vesk_game_receiver::show_disconnected_screen(const char *reason) {
 }
 
 void vesk_game_receiver::print_lag_report() {
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
   if (!socket_helper_is_connected(&holder_)) {
     add_main_text("\n");
     add_main_text("Sorry, you're not connected to any server.\n");

@@ -2,12 +2,17 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include "foundation/delayed_event.h"
 #include "foundation/file_creation_mask.h"
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
+#include "foundation/thread.h"
 #include "net/fatal_signals.h"
 #include "net/forked_process.h"
 #include "net/server_main_app_hooks.h"
@@ -60,6 +65,47 @@ loop_window window_1, window_2;
 
 void notify_main(const char *text, int level) { app_hook_library_notify(text, level, NOTIFY_MODULE_VESK_SERVER_MAIN); }
 
+int64_t monotonic_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The start of the last pass, for the keeper (monotonic milliseconds).
+std::atomic<int64_t> last_pass_begun_ms{0};
+
+struct keeper_state {
+  std::atomic<bool> started{false};
+  std::atomic<bool> stopping{false};
+  std::atomic<int> steps{0};
+  std::atomic<int> held_up_ms{1000};
+};
+keeper_state &keeper() {
+  // Never destroyed: the thread may still look at it while the process exits.
+  static auto *state = new keeper_state;
+  return *state;
+}
+
+void *keeper_thread(void *) {
+  keeper_state &k = keeper();
+  const int held_up_ms = k.held_up_ms.load();
+  const long look_ns = long(std::max(held_up_ms / 4, 1)) * 1000000L;
+  while (!k.stopping.load()) {
+    struct timespec pause {
+      look_ns / 1000000000L, look_ns % 1000000000L
+    };
+    nanosleep(&pause, nullptr);
+    if (monotonic_ms() - last_pass_begun_ms.load() < held_up_ms) continue;
+    std::unique_lock<std::recursive_mutex> hold(server_main_lock(), std::try_to_lock);
+    // The loop's thread is inside a pass or a call into the sockets: its own work goes on.
+    if (!hold.owns_lock() || k.stopping.load()) continue;
+    if (monotonic_ms() - last_pass_begun_ms.load() < held_up_ms) continue;
+    vesk_server_socket::keep_alive_all();
+    k.steps++;
+  }
+  return nullptr;
+}
+
 double cached_seconds_as_double() { return static_cast<double>(server_time_useconds) / 1000000.0; }
 
 }  // namespace
@@ -91,6 +137,8 @@ int server_main_startup(int argc, char **argv) {
 }
 
 void server_main_loop_pass() {
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
+  last_pass_begun_ms.store(monotonic_ms());
   update_server_time();
   if (server_time_seconds != last_pass_text_second) {
     server_time_text(last_pass_time_text);
@@ -122,6 +170,7 @@ void server_main_loop_pass() {
 }
 
 int server_main_shutdown() {
+  server_main_stop_keeper();
   std::fflush(nullptr);
   return app_hook_exit_code();
 }
@@ -134,6 +183,26 @@ int server_main(int argc, char **argv) {
 }
 
 void server_main_stop() { running = 0; }
+
+int server_main_start_keeper(int held_up_ms) {
+  keeper_state &k = keeper();
+  if (k.started.exchange(true)) return 1;
+  k.held_up_ms.store(std::max(held_up_ms, 1));
+  k.stopping.store(false);
+  last_pass_begun_ms.store(monotonic_ms());
+  if (vesk_thread_create("main loop keeper", &keeper_thread, nullptr)) return 1;
+  k.started.store(false);
+  return 0;
+}
+
+void server_main_stop_keeper() {
+  keeper_state &k = keeper();
+  k.stopping.store(true);
+  // A step under way ends before this returns.
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
+}
+
+int server_main_keeper_steps() { return keeper().steps.load(); }
 int server_main_running() { return running; }
 
 void server_main_destroy_all_sockets() { vesk_server_socket::destroy_all_sockets(); }

@@ -6,11 +6,29 @@
 // every tick of its 20 ms timer, and server_main_shutdown() when it closes. A server role may run
 // server_main() instead, which loops passes back to back until server_main_stop().
 //
-// Threads: everything here runs on the one thread that drives the loop. The signal handlers
-// (net/fatal_signals.h) share only the watchdog counter and the last pass time text.
+// Threads: everything here runs on the one thread that drives the loop, with one exception: the
+// keeper. The signal handlers (net/fatal_signals.h) share only the watchdog counter and the last
+// pass time text.
+//
+// The keeper (started by a program that wants it, the client) is a thread that keeps the
+// connections alive while the loop's thread is held up outside the loop's own work, in something
+// that waits as long as another program takes: a window system busy for a minute behind a
+// compositor that fills gigabytes, which the window toolkit waits on where it likes. Once no pass
+// has begun for a second, it takes the loop's lock (whenever the loop's thread does not hold it)
+// and has each connection that asked for it (the game's) keep itself alive
+// (vesk_server_socket::keep_alive_all): the peer's keepalive is answered, and what was queued to
+// go out goes. Everything else waits for the next pass, which finds it in the order it came. The
+// loop's lock (net/main_loop_lock.h) is held by every pass, and by whoever calls into the sockets
+// from outside a pass on the loop's thread (a typed line sent, a connect): the keeper then waits
+// its turn. A thread held up inside a pass, or inside such a call, holds the lock, and the keeper
+// cannot help it. A thread, because the loop's own work cannot be kept from waiting: the toolkit
+// asks the window system and waits for its answer in many places of its own (a round trip, a
+// full output buffer), not only where the client paints.
 #pragma once
 
 #include <atomic>
+
+#include "net/main_loop_lock.h"
 
 // Start-up, in order: file-creation mask (foundation/file_creation_mask.h); clock and both time
 // texts; app_hook_pre_startup; init_ssl (failure: "Boot failed, SSL startup is broken." and 0,
@@ -22,11 +40,22 @@ int server_main_startup(int argc, char **argv);
 // One pass: clock, last pass time text, statistics (stall hook), watchdog reset,
 // app_hook_main_loop_start, read step, input step, app_hook_after_command_parsing, per-second step
 // (at most once per pass; skipped seconds are reported, not made up), delayed events and timers,
-// write step (and destruct chain), app_hook_stall_select, reaping of children. Never blocks,
-// allocates nothing.
+// write step (and destruct chain), app_hook_stall_select, reaping of children, all under the
+// loop's lock (it waits for a step of the keeper under way). Never blocks otherwise, allocates
+// nothing.
 void server_main_loop_pass();
-// Flushes every standard I/O stream and returns app_hook_exit_code(). Closes nothing.
+// Flushes every standard I/O stream and returns app_hook_exit_code(). Closes nothing. Ends the
+// keeper first (after the step it may be in).
 int server_main_shutdown();
+
+// Starts the keeper (once; a second call does nothing): it acts once no pass has begun for
+// held_up_ms milliseconds, and looks every quarter of that. 1 running; 0 when the thread could
+// not be started (reported).
+int server_main_start_keeper(int held_up_ms = 1000);
+// Ends the keeper after the step it may be in; it never acts again.
+void server_main_stop_keeper();
+// Steps the keeper has made so far (for checks).
+int server_main_keeper_steps();
 // server_main_startup, then passes while the running flag is set; 1 when start-up failed, else
 // app_hook_exit_code().
 int server_main(int argc, char **argv);

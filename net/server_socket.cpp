@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <algorithm>
+#include <vector>
+
 #include "foundation/library_notify.h"
 #include "foundation/text_copy.h"
+#include "net/main_loop_lock.h"
 #include "net/net_errors.h"
 #include "net/server_socket_writeable.h"
 #include "net/server_time.h"
@@ -18,6 +22,13 @@ namespace {
 vesk_server_socket *world_list = nullptr;
 vesk_server_socket *destruct_chain = nullptr;
 int destruct_lock = 0;
+// The connections the keeper keeps alive (keep_alive_all), under the main loop's lock. Kept
+// apart from the world's list, which the loop's thread changes without the lock (a download
+// started from a menu).
+std::vector<vesk_server_socket_writeable *> &kept_alive() {
+  static auto *kept = new std::vector<vesk_server_socket_writeable *>;
+  return *kept;
+}
 // Kept in static storage so a pass allocates nothing; the exception set is shared by the read and
 // the write pass.
 fd_set read_set;
@@ -256,6 +267,19 @@ void vesk_server_socket::process_input_all() {
     }
     socket = following;
   }
+}
+
+void vesk_server_socket::keep_alive_all() {
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
+  for (vesk_server_socket_writeable *socket : kept_alive()) socket->keep_alive_while_held();
+}
+
+void vesk_server_socket::keep_alive_when_held(vesk_server_socket_writeable *socket, int kept) {
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
+  std::vector<vesk_server_socket_writeable *> &list = kept_alive();
+  const auto at = std::find(list.begin(), list.end(), socket);
+  if (kept && at == list.end()) list.push_back(socket);
+  if (!kept && at != list.end()) list.erase(at);
 }
 
 void vesk_server_socket::per_second_update_all() {

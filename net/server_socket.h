@@ -68,6 +68,13 @@ class vesk_server_socket {
   static void process_input_all();
   static void per_second_update_all();
   static void write_sockets();
+  // What the keeper does while the main loop is held up (server_main.h): each connection that
+  // asked for it keeps itself alive (vesk_server_socket_writeable::keep_alive_while_held).
+  static void keep_alive_all();
+  // Has the keeper keep socket alive (kept 1) or no more (0). Under the main loop's lock, so a
+  // step of the keeper under way ends first: a socket is taken off before it is destroyed (by its
+  // most derived class, before any part of it goes).
+  static void keep_alive_when_held(vesk_server_socket_writeable *socket, int kept);
 
   // Server role.
   static void destroy_listening_sockets();

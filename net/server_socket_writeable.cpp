@@ -361,13 +361,20 @@ int vesk_server_socket_writeable::read_fd_records(char *buffer, int size) {
   descriptor_reads_left = 1;
   int taken = 0;
   while (taken < size) {
-    holding_failures = taken > 0;
+    holding_failures = hold_every_failure || taken > 0;
     int got = read_fd_raw(buffer + taken, size - taken);
     if (got <= 0) break;
     taken += got;
   }
   holding_failures = 0;
   descriptor_reads_left = -1;
+  return taken;
+}
+
+int vesk_server_socket_writeable::read_fd_records_held(char *buffer, int size) {
+  hold_every_failure = 1;
+  const int taken = read_fd_records(buffer, size);
+  hold_every_failure = 0;
   return taken;
 }
 
@@ -465,27 +472,39 @@ void vesk_server_socket_writeable::write_fd() {
     if (close_time && close_time > server_time_seconds) close_time = server_time_seconds;
     return;
   }
+  const int written = write_queued();
+  if (written == 0) mark_outqueue_empty();
+  if (written < 0) transport_failed("write failed");
+}
+
+int vesk_server_socket_writeable::write_queued() {
   for (;;) {
     vesk_socket_buffer *buffer = next_outgoing_frame();
-    if (!buffer) {
-      mark_outqueue_empty();
-      return;
-    }
+    if (!buffer) return 0;
     int result = vesk_socket_buffer::try_write(buffer, ssl, &net_socket);
     if (result < 0) {
       vesk_socket_buffer::release(buffer);
-      transport_failed("write failed");
-      return;
+      return -1;
     }
     if (result > 0) {
       requeue_outgoing_frame(buffer);
-      return;
+      return 1;
     }
     write_count++;
     write_bytes += buffer->length;
     writeable_total_buffers_written++;
     writeable_total_bytes_written += buffer->length;
     vesk_socket_buffer::release(buffer);
+  }
+}
+
+void vesk_server_socket_writeable::keep_alive_while_held() {}
+
+void vesk_server_socket_writeable::write_fd_held() {
+  if (!established || state != WRITEABLE_CONNECTED || close_time || has_held_failure) return;
+  if (write_queued() < 0) {
+    has_held_failure = true;
+    held_failure = "write failed";
   }
 }
 

@@ -82,6 +82,10 @@ class vesk_server_socket_writeable : public vesk_server_socket {
   virtual void read_fd_connected() = 0;
   // The write step, called by the write pass when the descriptor is writable.
   virtual void write_fd();
+  // Called by the keeper, on its own thread, while the main loop is held up (server_main.h):
+  // whatever keeps the connection alive meanwhile, without telling anyone anything (no status,
+  // no close: a failure met is held for the next input pass). Base: nothing.
+  virtual void keep_alive_while_held();
 
   // ---- operations for anyone holding the socket ----
   int make_ssl_capable();
@@ -103,6 +107,18 @@ class vesk_server_socket_writeable : public vesk_server_socket {
   // bytes on (raise_held_failure): what the peer sent before it is neither lost nor shown after
   // it.
   int read_fd_records(char *buffer, int size);
+  // read_fd_records for the keeper: every failure is held for raise_held_failure, also one met
+  // before any byte was taken.
+  int read_fd_records_held(char *buffer, int size);
+  // Writes what is queued as far as the descriptor takes it: 0 all of it, 1 the descriptor took no
+  // more (the rest stays queued), -1 a write failed (the buffer is dropped; nothing is told).
+  int write_queued();
+  // The write step for the keeper: what is queued goes out as far as the descriptor takes it; a
+  // failure is held for raise_held_failure. Only on an established connection that is not
+  // closing.
+  void write_fd_held();
+  // 1 while a failure waits for raise_held_failure.
+  int holds_failure() const { return has_held_failure ? 1 : 0; }
   // Fails the transport with a failure that read_fd_records held back, if any. The input pass
   // calls it after process_input.
   void raise_held_failure();
@@ -150,8 +166,10 @@ class vesk_server_socket_writeable : public vesk_server_socket {
   int established = 0;
   // Reads of the descriptor the TLS layer may still make in this read; -1: no limit.
   int descriptor_reads_left = -1;
-  // While set, fail_read holds its failure instead of failing the transport.
+  // While set, fail_read holds its failure instead of failing the transport; hold_every_failure
+  // has read_fd_records hold one also before any byte was taken.
   int holding_failures = 0;
+  int hold_every_failure = 0;
   bool has_held_failure = false;
   std::string held_failure;
 };

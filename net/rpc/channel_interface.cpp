@@ -230,6 +230,11 @@ int vesk_rpc_channel_interface::register_transaction_handler(
   return add_handler(transaction_handlers, handler, "register_transaction_handler");
 }
 
+int vesk_rpc_channel_interface::is_keepalive_request(const vesk_proto_framer_frameinfo *header) {
+  return header && header->rpc_message_type() == vesk_rpc::RPC_MESSAGE_TYPE_TRANSACTION_REQUEST &&
+         same_word(service_of(header), RPC_KEEPALIVE_SERVICE);
+}
+
 int vesk_rpc_channel_interface::rx_store_block(const vesk_proto_framer_frameinfo *header,
                                                const unsigned char *payload, uint32_t length) {
   if (!header) return 0;

@@ -139,6 +139,8 @@ class vesk_rpc_channel_interface {
   int register_packet_handler(vesk_rpc_channel_packet_handler_base *handler);
   int register_transaction_handler(vesk_rpc_channel_transaction_handler_base *handler);
 
+  // Whether the pair header heads is a request of the built-in keepalive service.
+  static int is_keepalive_request(const vesk_proto_framer_frameinfo *header);
   // Dispatch of one received pair (payload may be null).
   int rx_store_block(const vesk_proto_framer_frameinfo *header, const unsigned char *payload,
                      uint32_t length);

@@ -1,15 +1,22 @@
 #include "net/rpc/rpc_socket.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "foundation/library_notify.h"
 #include "net/rpc/rpc_log.h"
 #include "net/socket_buffer.h"
 
 namespace {
 constexpr int kModule = NOTIFY_MODULE_VESK_SERVER_RPC_SOCKET;
-// One read buffer for every RPC socket: reads run on the main-loop thread only, one at a time.
+// One read buffer for every RPC socket: reads run one at a time, on the main-loop thread or on the
+// keeper's while it holds the main loop's lock.
 unsigned char read_buffer[RPC_SOCKET_PASS_BYTES];
 
 const char *or_null(const char *text) { return text ? text : "(null)"; }
+
+// What a kept pair counts against RPC_SOCKET_KEPT_BYTES: its payload, and its header's share.
+size_t kept_cost(uint32_t payload_length) { return size_t(payload_length) + 64; }
 }  // namespace
 
 vesk_server_rpc_socket::vesk_server_rpc_socket(int port, tolm *own_key, int mode,
@@ -22,7 +29,19 @@ vesk_server_rpc_socket::vesk_server_rpc_socket(int port, tolm *own_key, int mode
   ci.set_keepalive_result_callback(&keepalive_result_callback, this);
 }
 
-vesk_server_rpc_socket::~vesk_server_rpc_socket() {}
+vesk_server_rpc_socket::~vesk_server_rpc_socket() {
+  keep_alive_when_held(this, 0);
+  drop_kept();
+}
+
+void vesk_server_rpc_socket::drop_kept() {
+  for (const kept_pair &pair : kept) {
+    delete pair.header;
+    free(pair.payload);
+  }
+  kept.clear();
+  kept_bytes = 0;
+}
 
 const char *vesk_server_rpc_socket::get_description() {
   const char *peer = channel.get_peer_key_name();
@@ -50,6 +69,15 @@ int vesk_server_rpc_socket::start_connection(const char *address, int port_in) {
 void vesk_server_rpc_socket::channel_status_callback(vesk_rpc_channel_authenticated *channel,
                                                      void *context, const char *text) {
   auto *socket = static_cast<vesk_server_rpc_socket *>(context);
+  if (socket->keeping) {
+    // Nobody is told anything from the keeper's thread: the next input pass tells it.
+    if (!socket->status_deferred) {
+      socket->status_deferred = true;
+      socket->deferred_has_text = text != nullptr;
+      socket->deferred_text = text ? text : "";
+    }
+    return;
+  }
   const char *peer = channel ? channel->get_peer_key_name() : nullptr;
   char shown_peer[512];
   rpc_escape_peer_text(shown_peer, sizeof(shown_peer), peer);
@@ -95,7 +123,28 @@ void vesk_server_rpc_socket::channel_status_callback(vesk_rpc_channel_authentica
 }
 
 void vesk_server_rpc_socket::process_input() {
-  if (channel.get_state() != vesk_rpc_channel_authenticated::AUTH_STATE_DATA) return;
+  if (status_deferred) {
+    status_deferred = false;
+    const std::string text = deferred_text;
+    channel_status_callback(&channel, this, deferred_has_text ? text.c_str() : nullptr);
+  }
+  if (channel.get_state() != vesk_rpc_channel_authenticated::AUTH_STATE_DATA) {
+    drop_kept();
+    return;
+  }
+  // A connection in the data state, whole by now, is one for the keeper to keep alive.
+  if (!kept_alive_asked) {
+    kept_alive_asked = true;
+    keep_alive_when_held(this, 1);
+  }
+  while (!kept.empty()) {
+    const kept_pair pair = kept.front();
+    kept.pop_front();
+    kept_bytes -= kept_cost(pair.length);
+    ci.rx_store_block(pair.header, pair.payload, pair.length);
+    delete pair.header;
+    free(pair.payload);
+  }
   vesk_proto_framer_frameinfo *header = nullptr;
   unsigned char *payload = nullptr;
   uint32_t length = 0;
@@ -113,6 +162,50 @@ void vesk_server_rpc_socket::process_input() {
     delete header;
     free(payload);
   }
+}
+
+void vesk_server_rpc_socket::keep_alive_while_held() {
+  const auto data = vesk_rpc_channel_authenticated::AUTH_STATE_DATA;
+  if (close_time || close_started || !is_established() ||
+      get_state() != WRITEABLE_CONNECTED || holds_failure() || status_deferred ||
+      channel.get_state() != data)
+    return;
+  keeping = true;
+  if (kept_bytes < RPC_SOCKET_KEPT_BYTES) {
+    // As the read step: none for a channel that takes no more bytes; -1 is no limit.
+    const int free_space = channel.get_rx_free_space();
+    if (free_space != 0) {
+      const int n = read_fd_records_held(
+          reinterpret_cast<char *>(read_buffer),
+          free_space < 0 ? RPC_SOCKET_PASS_BYTES : std::min(free_space, RPC_SOCKET_PASS_BYTES));
+      if (n > 0) channel.rx_store_bytes(read_buffer, n);
+    }
+  }
+  vesk_proto_framer_frameinfo *header = nullptr;
+  unsigned char *payload = nullptr;
+  uint32_t length = 0;
+  while (!status_deferred && kept_bytes < RPC_SOCKET_KEPT_BYTES && channel.get_state() == data &&
+         channel.rx_get_block_available()) {
+    if (!channel.rx_get_block(&header, &payload, &length)) break;
+    if (vesk_rpc_channel_interface::is_keepalive_request(header)) {
+      ci.rx_store_block(header, payload, length);
+      delete header;
+      free(payload);
+      continue;
+    }
+    kept.push_back(kept_pair{header, payload, length});
+    kept_bytes += kept_cost(length);
+  }
+  if (!status_deferred && channel.get_state() == data) {
+    while (ci.has_outgoing()) {
+      if (!ci.get_next_outgoing(&header, &payload, &length)) break;
+      channel.tx_send_block(header, payload, int(length));
+      delete header;
+      free(payload);
+    }
+    write_fd_held();
+  }
+  keeping = false;
 }
 
 void vesk_server_rpc_socket::per_second_update() {

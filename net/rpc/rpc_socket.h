@@ -9,6 +9,8 @@
 // is held by the channel, not owned, and must outlive the socket. Main-loop thread only.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <string>
 
 #include "net/rpc/channel_authenticated.h"
@@ -29,6 +31,9 @@ typedef void (*vesk_rpc_socket_status_callback)(vesk_server_rpc_socket *socket,
 // second are about 25 KB a pass), while a flood still leaves the window time to answer between
 // passes.
 constexpr int RPC_SOCKET_PASS_BYTES = 65536;
+// Most payload bytes the keeper takes out of the channel for the next input pass while the main
+// loop is held up (minutes of a busy game's text); beyond them it stops reading until the pass.
+constexpr size_t RPC_SOCKET_KEPT_BYTES = size_t(16) << 20;
 
 class vesk_server_rpc_socket : public vesk_server_socket_writeable {
  public:
@@ -40,8 +45,17 @@ class vesk_server_rpc_socket : public vesk_server_socket_writeable {
   const char *get_description() override;
   const char *get_type_name() override { return "rpc"; }
 
+  // Hands the interface first what the keeper kept, in the order it came.
   void process_input() override;
   void per_second_update() override;
+  // While the main loop is held up: reads what has come, answers the peer's keepalive at once,
+  // keeps every other pair for the next input pass in the order it came, and sends what is
+  // queued (the answer, and whatever was queued before the loop was held up). Only in the data
+  // state of a connection that is not closing; a failure (of the transport or the channel) ends
+  // it and waits for the pass.
+  void keep_alive_while_held() override;
+  // Pairs kept for the next input pass (for checks).
+  size_t kept_pair_count() const { return kept.size(); }
   // The RPC socket carries no plain text: logs and sends nothing.
   int write(const char *text) override;
   void do_delayed_close(const char *reason) override;
@@ -102,4 +116,23 @@ class vesk_server_rpc_socket : public vesk_server_socket_writeable {
   vesk_rpc_socket_status_callback status_callback;
   bool close_started = false;
   std::string description;
+
+ private:
+  struct kept_pair {
+    vesk_proto_framer_frameinfo *header;
+    unsigned char *payload;
+    uint32_t length;
+  };
+  // Drops the kept pairs.
+  void drop_kept();
+  std::deque<kept_pair> kept;
+  size_t kept_bytes = 0;
+  // Set once the socket has asked the keeper to keep it alive (keep_alive_when_held).
+  bool kept_alive_asked = false;
+  // Set while the keeper works on the socket: a status the channel reports meanwhile waits for
+  // the next input pass (status_deferred, with its text or none).
+  bool keeping = false;
+  bool status_deferred = false;
+  bool deferred_has_text = false;
+  std::string deferred_text;
 };

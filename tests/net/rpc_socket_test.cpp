@@ -1,9 +1,12 @@
 // Two ends of the whole RPC stack over loopback TLS: the negotiation against a bare TLS peer,
-// the handshake, packets on several services, transactions and the keepalive.
+// the handshake, packets on several services, transactions and the keepalive, also while one
+// end's main loop is held up and only its keeper runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +20,7 @@
 #include "tests/net/net_test_support.h"
 #include "tests/net/rpc_test_keys.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/test_deadline.h"
 
 namespace {
 using namespace rpc_test;
@@ -257,6 +261,61 @@ TEST_F(RpcSocket, AFloodComesAtMostABoundAPassAndInOrder) {
   }));
   EXPECT_EQ(sent, at_client);
   EXPECT_LE(largest, RPC_SOCKET_PASS_BYTES);
+}
+
+// Runs step until done() or the tests' wait limit passes; returns done(). No pass runs: each
+// side is driven by hand.
+bool step_until(const std::function<void()> &step, const std::function<bool()> &done) {
+  for (test_deadline limit; !limit.passed();) {
+    step();
+    if (done()) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+// The server's own steps: what has come is read and handed on, what is queued goes out.
+void serve(test_rpc_socket *server) {
+  server->read_fd();
+  server->process_input();
+  server->raise_held_failure();
+  server->write_fd();
+}
+
+// While the client's main loop is held up (no pass runs for it; only the keeper's step, called
+// by hand here), the server's keepalive is answered and a line queued before the hold goes out;
+// the server's packets around the keepalive wait for the client's next input pass, which hands
+// them on in the order they came.
+TEST_F(RpcSocket, KeeperAnswersTheKeepaliveAndKeepsTheRestForThePass) {
+  connect_pair();
+  std::vector<std::string> at_client, at_server;
+  ASSERT_EQ(1, client->register_packet_handler(new packet_log("hint", &at_client)));
+  ASSERT_EQ(1, server->register_packet_handler(new packet_log("text_block", &at_server)));
+  auth_message m;
+  m.set_client_nonce("typed");
+  ASSERT_EQ(1, client->ci.tx_send_packet("text_block", &m));
+  m.set_client_nonce("before");
+  ASSERT_EQ(1, server->ci.tx_send_packet("hint", &m));
+  for (int i = 0; i < 30; i++) server->per_second_update();  // the 30th tick sends the ping
+  m.set_client_nonce("after");
+  ASSERT_EQ(1, server->ci.tx_send_packet("hint", &m));
+  serve(server);
+  ASSERT_TRUE(step_until(
+      [&] {
+        client->keep_alive_while_held();
+        serve(server);
+      },
+      [&] { return !server->keepalive.empty() && !at_server.empty(); }))
+      << server->keepalive.size() << " keepalive results, " << at_server.size() << " packets";
+  EXPECT_EQ('0', server->keepalive[0][0]) << server->keepalive[0];
+  EXPECT_EQ(std::vector<std::string>{"text_block:typed"}, at_server);
+  EXPECT_TRUE(at_client.empty());
+  ASSERT_TRUE(step_until([&] { client->keep_alive_while_held(); },
+                         [&] { return client->kept_pair_count() == 2; }));
+  EXPECT_TRUE(at_client.empty());
+  client->process_input();
+  EXPECT_EQ((std::vector<std::string>{"hint:before", "hint:after"}), at_client);
+  EXPECT_EQ(0u, client->kept_pair_count());
 }
 
 TEST_F(RpcSocket, TransactionWithAnswerAndWithTimeout) {

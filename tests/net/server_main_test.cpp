@@ -1,14 +1,21 @@
 // The pass statistics and the crash texts, without starting the framework (no handlers, no
-// alarm in this process).
+// alarm in this process); and the keeper, which keeps the sockets alive only while no pass has
+// begun for a while and the loop's lock is free.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
 
 #include "net/crash_report.h"
 #include "net/server_main.h"
+#include "net/server_socket.h"
 #include "net/server_time.h"
+#include "tests/net/net_test_support.h"
 #include "tests/net/test_app_hooks.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/test_deadline.h"
 
 namespace {
 
@@ -104,6 +111,61 @@ TEST(CrashReport, SectionReachesTheStallReportOnlyThroughAWatchdogTick) {
   EXPECT_STREQ(text, "Main loop stall detected - 2.000 seconds, section later.\n");
   crash_report_set_section(nullptr);
   crash_report_watchdog_tick();
+}
+
+// A socket that counts the keeper's calls, from the keeper's thread.
+struct kept_socket : recording_socket {
+  void keep_alive_while_held() override { keeps++; }
+  std::atomic<int> keeps{0};
+};
+
+// Waits (bounded) until the socket has been kept count times more than before; false when not.
+bool kept_more(kept_socket &socket, int before, int count = 2) {
+  for (test_deadline limit; !limit.passed(); usleep(2000))
+    if (socket.keeps.load() >= before + count) return true;
+  return false;
+}
+
+TEST(Keeper, KeepsTheSocketsOnlyWhileNoPassBeginsAndTheLockIsFree) {
+  log_capture log;  // the passes' stall reports
+  auto *socket = new kept_socket;
+  // One that did not ask to be kept alive is never touched.
+  auto *other = new kept_socket;
+  vesk_server_socket::keep_alive_when_held(socket, 1);
+  ASSERT_EQ(server_main_start_keeper(200), 1);
+  // No pass: the keeper keeps the socket, again and again.
+  EXPECT_TRUE(kept_more(*socket, socket->keeps.load()));
+
+  // While the loop's lock is held (a pass, or a call into the sockets, held up inside), it does
+  // not; nor while passes run one after the other. (These waits measure: over 16 looks of the
+  // keeper, it must not act.)
+  {
+    std::lock_guard<std::recursive_mutex> hold(server_main_lock());
+    const int before = socket->keeps.load();
+    usleep(800 * 1000);
+    EXPECT_EQ(socket->keeps.load(), before) << "kept while the loop's lock was held";
+  }
+  // (A step begun before the first pass ends before that pass does.)
+  server_main_loop_pass();
+  const int before = socket->keeps.load();
+  for (int i = 0; i < 40; i++) {
+    server_main_loop_pass();
+    usleep(10 * 1000);
+  }
+  EXPECT_EQ(socket->keeps.load(), before) << "kept while passes ran";
+  // Held up again, the loop is kept again; once stopped, the keeper never acts.
+  EXPECT_TRUE(kept_more(*socket, socket->keeps.load()));
+  server_main_stop_keeper();
+  const int stopped = socket->keeps.load();
+  usleep(400 * 1000);
+  EXPECT_EQ(socket->keeps.load(), stopped);
+  EXPECT_EQ(other->keeps.load(), 0);
+  vesk_server_socket::keep_alive_when_held(socket, 0);
+  socket->close_delayed(nullptr);
+  other->close_delayed(nullptr);
+  server_time_seconds += 100;
+  vesk_server_socket::read_sockets();
+  vesk_server_socket::run_destruct_chain();
 }
 
 TEST(ServerTime, TextHasNoLineFeedAndRefreshesKeepTheSecond) {
