@@ -15,7 +15,7 @@
 // pressed (the platform's buttons would act only at the key's release, or a quarter of a second
 // later, holding the keyboard meanwhile), a dialog that hides holding the keyboard gives it to
 // the main window first, and a key that was already on its way to the dialog goes to the
-// command line (toolkit/keyboard_home.h). So the line the player begins right after Return
+// command line (toolkit/keyboard/keyboard_home.h). So the line the player begins right after Return
 // reaches the command line whole, and Return held down sends nothing more.
 //
 // The buttons act through confirm_dialog_actions, which the main window implements: lines
@@ -29,7 +29,7 @@
 
 #include <wx/dialog.h>
 
-#include "toolkit/keyboard_home.h"
+#include "toolkit/keyboard/keyboard_home.h"
 
 class confirm_dialog_actions {
  public:

@@ -5,7 +5,7 @@
 #include "client/main_window/main_window.h"
 #include "client/settings/wendle_config.h"
 #include "toolkit/clipboard.h"
-#include "toolkit/pressed_key.h"
+#include "toolkit/keyboard/pressed_key.h"
 
 namespace {
 

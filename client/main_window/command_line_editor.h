@@ -8,7 +8,7 @@
 // Threads: GUI thread only.
 #pragma once
 
-#include "toolkit/command_line_input.h"
+#include "toolkit/keyboard/command_line_input.h"
 
 class wendle_command_line_editor : public vesk_command_line_input {
  public:

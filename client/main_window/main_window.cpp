@@ -36,7 +36,7 @@
 #include "toolkit/channel_window.h"
 #include "toolkit/dialog_placement.h"
 #include "toolkit/display_size.h"
-#include "toolkit/keyboard_home.h"
+#include "toolkit/keyboard/keyboard_home.h"
 #include "toolkit/row_painter.h"
 #include "toolkit/wx_app.h"
 

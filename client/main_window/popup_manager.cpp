@@ -12,7 +12,7 @@
 #include "panels/panel_messages.h"
 #include "panels/panel_services.h"
 #include "toolkit/display_size.h"
-#include "toolkit/keyboard_home.h"
+#include "toolkit/keyboard/keyboard_home.h"
 #include "toolkit/wx_string_ascii.h"
 
 namespace {

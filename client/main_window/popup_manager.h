@@ -9,7 +9,7 @@
 // display's top-left corner, clear of every other popup's place; so does one whose stored place
 // no longer shows on the display (which has become smaller since). A popup never takes the
 // keyboard from the command line, as it opens or when the player clicks into it, and the keys
-// it is given all the same go to the command line (toolkit/keyboard_home.h).
+// it is given all the same go to the command line (toolkit/keyboard/keyboard_home.h).
 // The name keeps the server's bytes wherever it names the window (the server's commands, the
 // lookups for its text, the placements, the menu); the button draws it, and the window manager
 // shows the title, as the client's ASCII.

@@ -1,7 +1,7 @@
 #include "panels/automap/automap_frame.h"
 
 #include "panels/automap/automap_host.h"
-#include "toolkit/keyboard_home.h"
+#include "toolkit/keyboard/keyboard_home.h"
 
 #ifdef __WXGTK3__
 #include <gtk/gtk.h>

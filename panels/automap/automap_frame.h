@@ -2,7 +2,7 @@
 // window. Closing it switches the automap off (through the automap host); the frame itself is
 // only hidden, since the main window keeps it for the life of the process. It takes no keys:
 // it never takes the keyboard from the main window, and what is typed while it is in front goes
-// to the command line (toolkit/keyboard_home.h).
+// to the command line (toolkit/keyboard/keyboard_home.h).
 //
 // Threads: GUI thread only.
 #pragma once

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tests/support/wx_string_printer.h"
-#include "tests/toolkit/queued_keys.h"
-#include "toolkit/keyboard_home.h"
+#include "tests/toolkit/keyboard/queued_keys.h"
+#include "toolkit/keyboard/keyboard_home.h"
 
 namespace {
 

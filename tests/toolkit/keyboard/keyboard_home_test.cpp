@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/toolkit/queued_keys.h"
+#include "tests/toolkit/keyboard/queued_keys.h"
 #include "tests/toolkit/wx_test_environment.h"
-#include "toolkit/keyboard_home.h"
+#include "toolkit/keyboard/keyboard_home.h"
 #include "toolkit/window_manager.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/clipboard.h"
-#include "toolkit/command_line_input.h"
+#include "toolkit/keyboard/command_line_input.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "toolkit/command_line_input.h"
+#include "toolkit/keyboard/command_line_input.h"
 
 #ifdef __WXGTK3__
 #include <gtk/gtk.h>
@@ -13,9 +13,9 @@
 #include "toolkit/clipboard.h"
 #include "toolkit/font.h"
 #include "toolkit/global_fonts.h"
-#include "toolkit/line_editing.h"
+#include "toolkit/keyboard/line_editing.h"
 #include "toolkit/native_control_font.h"
-#include "toolkit/pressed_key.h"
+#include "toolkit/keyboard/pressed_key.h"
 #include "toolkit/selection_text.h"
 #include "toolkit/wx_string_ascii.h"
 

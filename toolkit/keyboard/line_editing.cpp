@@ -1,4 +1,4 @@
-#include "toolkit/line_editing.h"
+#include "toolkit/keyboard/line_editing.h"
 
 #include <wx/defs.h>
 #include <wx/wxcrt.h>

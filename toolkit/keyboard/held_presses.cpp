@@ -1,4 +1,4 @@
-#include "toolkit/held_presses.h"
+#include "toolkit/keyboard/held_presses.h"
 
 #ifdef __WXGTK3__
 #include <gtk/gtk.h>

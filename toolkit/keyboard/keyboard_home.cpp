@@ -1,4 +1,4 @@
-#include "toolkit/keyboard_home.h"
+#include "toolkit/keyboard/keyboard_home.h"
 
 #include <wx/event.h>
 #include <wx/window.h>

@@ -1,4 +1,4 @@
-#include "toolkit/pressed_key.h"
+#include "toolkit/keyboard/pressed_key.h"
 
 #include <wx/utils.h>
 

@@ -1,4 +1,4 @@
-#include "toolkit/command_history.h"
+#include "toolkit/keyboard/command_history.h"
 
 #include <algorithm>
 

@@ -15,21 +15,21 @@
 // text shows again it is emptied first, so a secret left without Enter is never revealed (keys
 // typed after a secret was entered, while the game checks it, are told by their number alone:
 // handle_keys_dropped). While hidden the line takes what types, edits, pastes and enters a line,
-// and nothing else (see toolkit/hidden_text_guard.h): every key still reaches the hooks first
+// and nothing else (see toolkit/keyboard/hidden_text_guard.h): every key still reaches the hooks first
 // (Shift+Page Up scrolls, Control+C interrupts); then the editing keys edit the secret here
-// (toolkit/line_editing.h), Shift+Insert pastes into it, a key that types goes to the guard's
+// (toolkit/keyboard/line_editing.h), Shift+Insert pastes into it, a key that types goes to the guard's
 // input method, and no other key, no mouse button and no menu reaches the native control.
 // Neither the native control nor anything that reads it (accessibility tools, the selections)
 // ever holds the secret.
 //
 // A paste belongs to the side of the prompt it began on, and so does each key and click held
-// back while a paste waits for the selection's owner (see toolkit/held_presses.h): begun while
+// back while a paste waits for the selection's owner (see toolkit/keyboard/held_presses.h): begun while
 // the text shows, the paste goes into that line where its cursor or selection was, also when a
 // hidden prompt has set the line aside meanwhile (it comes back with the line); begun while
 // hidden, it joins that prompt's secret if the prompt still stands when the text comes, and is
 // dropped unseen (handle_input_dropped) otherwise, also when another prompt stands by then. A
 // held key typed for the line set aside by a prompt that came meanwhile edits that line by the
-// same rules as the secret's (toolkit/line_editing.h), types or pastes there; Enter starts a new
+// same rules as the secret's (toolkit/keyboard/line_editing.h), types or pastes there; Enter starts a new
 // line there before the next text typed, and enters nothing, and every other key is dropped; both
 // are told. Held keys typed for a prompt that is over are dropped and told.
 //
@@ -45,7 +45,7 @@
 // focus out of the line, so the keys typed after it are not lost.
 //
 // handle_key gets the code of the physical key: with Shift held a punctuation or digit key
-// keeps its unshifted code (toolkit/pressed_key.h). A modifier key pressed on its own (Shift,
+// keeps its unshifted code (toolkit/keyboard/pressed_key.h). A modifier key pressed on its own (Shift,
 // Control, Alt, AltGr, the lock keys) is no key press: no hook sees it and it is not the press
 // that a held key repeats; it goes straight on to the native control.
 //
@@ -60,9 +60,9 @@
 
 #include "foundation/named_colours.h"
 #include "toolkit/clipboard.h"
-#include "toolkit/command_history.h"
-#include "toolkit/held_presses.h"
-#include "toolkit/hidden_text_guard.h"
+#include "toolkit/keyboard/command_history.h"
+#include "toolkit/keyboard/held_presses.h"
+#include "toolkit/keyboard/hidden_text_guard.h"
 
 class vesk_font;
 typedef struct _GtkWidget GtkWidget;

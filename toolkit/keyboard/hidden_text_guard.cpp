@@ -1,4 +1,4 @@
-#include "toolkit/hidden_text_guard.h"
+#include "toolkit/keyboard/hidden_text_guard.h"
 
 #ifdef __WXGTK3__
 #include <gtk/gtk.h>

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "tests/support/stderr_capture.h"
-#include "tests/toolkit/queued_keys.h"
+#include "tests/toolkit/keyboard/queued_keys.h"
 #include "tests/toolkit/selection_owner_process.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/clipboard.h"
-#include "toolkit/command_line_input.h"
+#include "toolkit/keyboard/command_line_input.h"
 #include "toolkit/font.h"
 #include "toolkit/global_fonts.h"
 #include "toolkit/native_control_font.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "toolkit/line_editing.h"
+#include "toolkit/keyboard/line_editing.h"
 
 namespace {
 
