@@ -1,5 +1,6 @@
 #include "foundation/bulk_pool.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,8 +15,10 @@ namespace {
 constexpr int RECORD_ALIGNMENT = 8;
 constexpr int MESSAGE_BUFFER = 1000;
 
-int64_t total_bytes = 0;
-int total_chunks = 0;
+// Shared by every pool, and pools live on several threads (the main loop's, the keeper's, the
+// updater's).
+std::atomic<int64_t> total_bytes{0};
+std::atomic<int> total_chunks{0};
 
 void *link_records(char *memory, int count, int size) {
   for (int i = 0; i < count; i++)
@@ -84,8 +87,8 @@ void *vesk_bulk_allocate(int record_size, const char *type_name, int chunk_bytes
 }
 
 void vesk_bulk_allocate_totals(int64_t *bytes, int *chunks) {
-  if (bytes) *bytes = total_bytes;
-  if (chunks) *chunks = total_chunks;
+  if (bytes) *bytes = total_bytes.load();
+  if (chunks) *chunks = total_chunks.load();
 }
 
 vesk_bulk_pool::vesk_bulk_pool(const char *type_name, int record_size, int chunk_bytes)

@@ -3,8 +3,10 @@
 // system. The pool neither constructs nor destroys what is stored in a record. Chunks of 1 MB
 // or more come from vesk_large_block_allocate (huge pages), smaller ones from vesk_bulk_malloc.
 //
-// Not locked: a pool belongs to one thread. Releasing a record twice, or one from another pool,
-// corrupts the free list.
+// A pool is not locked: it belongs to one thread, or to threads that take turns under a lock of
+// their own (the main loop's and its keeper's, net/main_loop_lock.h). The totals that every pool
+// adds to (vesk_bulk_allocate_totals) may be updated from any thread. Releasing a record twice,
+// or one from another pool, corrupts the free list.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <pthread.h>
 
 #include <mutex>
 #include <new>
@@ -17,7 +18,7 @@
 std::atomic<int> debug_level{1};
 std::atomic<int> library_echo_enabled{1};
 std::atomic<int> library_echo_mask{0};
-std::atomic<int> library_notify_busy{0};
+thread_local std::atomic<int> library_notify_busy{0};
 
 namespace {
 
@@ -118,6 +119,23 @@ int hold_message(const char *text, int level, int module_id) {
 
 void release_held_at_exit() { library_notify_release_held(); }
 
+// The sink writes one message at a time: a message another thread brings meanwhile waits its
+// turn. Never destroyed: a detached thread may still report while the process exits.
+std::mutex *new_sink_lock();
+std::mutex &sink_lock() {
+  static std::mutex *lock = new_sink_lock();
+  return *lock;
+}
+// A child forked while another thread writes a message would find the lock held by a thread it
+// does not have: the fork waits for the message, and the child starts with the lock free.
+void before_fork() { sink_lock().lock(); }
+void after_fork() { sink_lock().unlock(); }
+std::mutex *new_sink_lock() {
+  auto *lock = new std::mutex;
+  pthread_atfork(before_fork, after_fork, after_fork);
+  return lock;
+}
+
 }  // namespace
 
 void library_notify_hold_until_log_open() {
@@ -173,33 +191,45 @@ void library_code_echo(const char *names, const char *text, int level, int modul
 }
 
 void library_code_notify(const char *text, int level, int module_id) {
-  if (library_notify_busy.exchange(1)) {
+  // Tested before the lock, which this very thread may hold: a diagnostic raised while this
+  // thread writes one (a failing log write) never waits for itself.
+  if (library_notify_busy.load()) {
     logfile_write_line("Warning in library_code_notify(), reentry lock violated.  String was:  ");
     logfile_write_line(text ? text : "(null)");
     return;
   }
-  if (module_id == NOTIFY_MODULE_VESK_BULK_ALLOCATE) {
-    if (level & BULK_POOL_FAILURE_BITS) {
-      logfile_write_tagged_line("bulk_alloc", text ? text : "(null)");
-      logfile_write_line("library_code_notify - Error in bulk allocator, system is probably going down.");
+  library_notify_busy.store(1);
+  {
+    std::lock_guard<std::mutex> turn(sink_lock());
+    if (module_id == NOTIFY_MODULE_VESK_BULK_ALLOCATE) {
+      if (level & BULK_POOL_FAILURE_BITS) {
+        logfile_write_tagged_line("bulk_alloc", text ? text : "(null)");
+        logfile_write_line(
+            "library_code_notify - Error in bulk allocator, system is probably going down.");
+      }
+      // The pools may be used from any thread: their note is written on the main-loop thread.
+      vesk_event_base *event = new (std::nothrow) vesk_event_c1_i1_i2(
+          library_code_notify_callback, text, level, NOTIFY_MODULE_VESK_BULK_ALLOCATE);
+      if (event) vesk_post_delayed_event(event, 0);
+    } else if (!hold_message(text, level, module_id)) {
+      write_names_and_echo(text, level, module_id);
     }
-    // The pools may be used from any thread: their note is written on the main-loop thread.
-    vesk_event_base *event = new (std::nothrow)
-        vesk_event_c1_i1_i2(library_code_notify_callback, text, level, NOTIFY_MODULE_VESK_BULK_ALLOCATE);
-    if (event) vesk_post_delayed_event(event, 0);
-    library_notify_busy.store(0);
-    return;
   }
-  if (!hold_message(text, level, module_id)) write_names_and_echo(text, level, module_id);
   library_notify_busy.store(0);
 }
 
 void library_code_notify_callback(const char *text, int level, int module_id) {
-  // Runs on the main-loop thread; a message another thread is writing at this moment keeps its
-  // flag, so only the caller that set it clears it.
-  int was_busy = library_notify_busy.exchange(1);
-  write_names_and_echo(text, level, module_id);
-  if (!was_busy) library_notify_busy.store(0);
+  // Runs on the main-loop thread. Marked as a message of the sink, so that a diagnostic its
+  // writing raises takes the re-entry path; it waits its turn like one, unless this thread is
+  // inside the sink already (then only the caller that set the flag clears it).
+  const int was_busy = library_notify_busy.exchange(1);
+  if (was_busy) {
+    write_names_and_echo(text, level, module_id);
+  } else {
+    std::lock_guard<std::mutex> turn(sink_lock());
+    write_names_and_echo(text, level, module_id);
+  }
+  library_notify_busy.store(was_busy);
 }
 
 void debug_printf(const char *format, ...) {

@@ -50,9 +50,11 @@ void app_hook_library_notify(const char *text, int level, int module_id);
 
 // The log sink: turns a diagnostic into a line of the global log file ("<module>.<levels> text",
 // no time stamp). Never fails, allocates nothing on its normal path, any thread.
-// A call that arrives while another is being written (re-entry, or a second thread) writes
-// "Warning in library_code_notify(), reentry lock violated.  String was:  " and the text as two
-// time-stamped lines instead. Bulk-pool messages (module 108) are deferred to the next main-loop
+// Messages are written one at a time: one that another thread brings while a message is being
+// written waits its turn and is written whole after it. A call that arrives on the same thread
+// while that thread is writing a message (a diagnostic raised inside the sink, by a failing log
+// write, or by a signal handler) writes "Warning in library_code_notify(), reentry lock
+// violated.  String was:  " and the text as two time-stamped lines instead, without waiting. Bulk-pool messages (module 108) are deferred to the next main-loop
 // pass; those with hardfail, softfail or sanity also get two immediate lines whatever the switches.
 void library_code_notify(const char *text, int level, int module_id);
 
@@ -107,5 +109,5 @@ extern std::atomic<int> debug_level;
 extern std::atomic<int> library_echo_enabled;
 // Level bits removed from every message before the echo test; 0 at start.
 extern std::atomic<int> library_echo_mask;
-// 1 while the sink writes one message; tested and set atomically.
-extern std::atomic<int> library_notify_busy;
+// 1 while the sink writes one message on this thread.
+extern thread_local std::atomic<int> library_notify_busy;

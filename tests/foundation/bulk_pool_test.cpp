@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation/library_notify.h"
 #include "foundation/pointer_array.h"
@@ -73,6 +76,32 @@ TEST_F(bulk_pool_test, LastReleasedFirstTaken) {
   pool.release(r[3]);
   EXPECT_EQ(pool.allocate(), r[3]);
   EXPECT_EQ(pool.allocate(), r[1]);
+}
+
+// Pools on two threads at once (the main loop's and the soundpack updater's, say) both count in
+// the totals: no chunk is lost from them.
+TEST_F(bulk_pool_test, TotalsCountTheChunksOfPoolsOnTwoThreadsAtOnce) {
+  constexpr int kThreads = 2, kChunks = 20000;
+  int64_t bytes_before;
+  int chunks_before;
+  vesk_bulk_allocate_totals(&bytes_before, &chunks_before);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; t++) {
+    threads.emplace_back([&ready] {
+      // One record a chunk: every take grows the pool.
+      vesk_bulk_pool pool("test record", 8, 8);
+      ready++;
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (int i = 0; i < kChunks; i++) pool.allocate();
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  int64_t bytes;
+  int chunks;
+  vesk_bulk_allocate_totals(&bytes, &chunks);
+  EXPECT_EQ(chunks - chunks_before, kThreads * kChunks);
+  EXPECT_EQ(bytes - bytes_before, int64_t(kThreads) * kChunks * 8);
 }
 
 int failures_left;

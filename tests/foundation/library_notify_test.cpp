@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <clocale>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -105,6 +106,38 @@ TEST_F(library_notify_test, DiagnosticRaisedInsideSinkTakesReentryPath) {
   EXPECT_EQ(said.text(), "Unable to write log file 'standard output': No space left on device\n");
   EXPECT_EQ(library_notify_busy.load(), 0);
   EXPECT_TRUE(notify_capture_contains("Error in vesk_signal_safe_logfile::write(), write failed."));
+}
+
+// Two threads that write at once (the main loop's and its keeper's, say) each have every line
+// written whole and once, in the line's own form: the one that comes while the other writes
+// waits its turn. Before, it was written as the two re-entry lines instead.
+TEST_F(library_notify_test, TwoThreadsWritingAtOnceLoseNoLine) {
+  constexpr int kThreads = 2, kEach = 2000;
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; t++) {
+    threads.emplace_back([t, &ready] {
+      ready++;
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (int i = 0; i < kEach; i++) {
+        const std::string text = "t" + std::to_string(t) + "m" + std::to_string(i);
+        library_code_notify(text.c_str(), NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_CORE);
+      }
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  const std::string log = read_log();
+  EXPECT_EQ(std::string::npos, log.find("reentry lock violated")) << log.substr(0, 2000);
+  std::map<std::string, int> lines;
+  for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1)
+    lines[log.substr(at, end - at)]++;
+  int missing = 0;
+  for (int t = 0; t < kThreads; t++)
+    for (int i = 0; i < kEach; i++)
+      if (lines["vesk_core.softfail t" + std::to_string(t) + "m" + std::to_string(i)] != 1)
+        missing++;
+  EXPECT_EQ(0, missing) << "lines not written once in their own form";
+  EXPECT_EQ(library_notify_busy.load(), 0);
 }
 
 TEST_F(library_notify_test, BulkPoolInfoIsDeferredToNextPass) {
@@ -213,16 +246,12 @@ TEST_F(library_notify_test, MessagesFromOtherThreadsDuringTheReleaseAreWrittenOn
   library_notify_hold_until_log_open();
   constexpr int kThreads = 4, kEach = 10;
   std::atomic<int> started{0};
-  // Two calls that meet in the sink are written as a re-entry, which is not what this test is
-  // about: the threads take turns in the sink, not with the release.
-  std::mutex turns;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; t++) {
-    threads.emplace_back([t, &started, &turns] {
+    threads.emplace_back([t, &started] {
       started++;
       for (int i = 0; i < kEach; i++) {
         const std::string text = "t" + std::to_string(t) + "m" + std::to_string(i);
-        std::lock_guard<std::mutex> turn(turns);
         library_code_notify(text.c_str(), NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_CORE);
       }
     });
