@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
 
 #include "foundation/delayed_event.h"
 #include "foundation/file_creation_mask.h"
@@ -74,9 +78,14 @@ int64_t monotonic_ms() {
 // The start of the last pass, for the keeper (monotonic milliseconds).
 std::atomic<int64_t> last_pass_begun_ms{0};
 
+// The keeper's state. A start makes a new generation, a stop ends it: a thread runs for its own
+// generation only, so that a thread still asleep from before a stop never acts for a later start.
 struct keeper_state {
-  std::atomic<bool> started{false};
-  std::atomic<bool> stopping{false};
+  std::mutex lock;  // started and the sleeps
+  std::condition_variable wake;
+  bool started = false;
+  // Changed under the main loop's lock and this one, so that a thread that holds either sees it.
+  std::atomic<int> generation{0};
   std::atomic<int> steps{0};
   std::atomic<int> held_up_ms{1000};
 };
@@ -86,25 +95,31 @@ keeper_state &keeper() {
   return *state;
 }
 
-void *keeper_thread(void *) {
+void *keeper_thread(void *argument) {
   keeper_state &k = keeper();
+  const int mine = int(reinterpret_cast<intptr_t>(argument));
   const int held_up_ms = k.held_up_ms.load();
-  const long look_ns = long(std::max(held_up_ms / 4, 1)) * 1000000L;
-  while (!k.stopping.load()) {
-    struct timespec pause {
-      look_ns / 1000000000L, look_ns % 1000000000L
-    };
-    nanosleep(&pause, nullptr);
+  const auto look = std::chrono::milliseconds(std::max(held_up_ms / 4, 1));
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> sleeping(k.lock);
+      if (k.wake.wait_for(sleeping, look, [&] { return k.generation.load() != mine; }))
+        return nullptr;
+    }
     if (monotonic_ms() - last_pass_begun_ms.load() < held_up_ms) continue;
     std::unique_lock<std::recursive_mutex> hold(server_main_lock(), std::try_to_lock);
     // The loop's thread is inside a pass or a call into the sockets: its own work goes on.
-    if (!hold.owns_lock() || k.stopping.load()) continue;
+    if (!hold.owns_lock()) continue;
+    if (k.generation.load() != mine) return nullptr;
     if (monotonic_ms() - last_pass_begun_ms.load() < held_up_ms) continue;
     vesk_server_socket::keep_alive_all();
     k.steps++;
   }
-  return nullptr;
 }
+
+// Every exit that runs the static destructors (an exit(1) at boot, the window toolkit's exit on
+// a lost X connection, a failed allocation) ends the keeper first, before anything it uses goes.
+void stop_keeper_at_exit() { server_main_stop_keeper(); }
 
 double cached_seconds_as_double() { return static_cast<double>(server_time_useconds) / 1000000.0; }
 
@@ -186,20 +201,39 @@ void server_main_stop() { running = 0; }
 
 int server_main_start_keeper(int held_up_ms) {
   keeper_state &k = keeper();
-  if (k.started.exchange(true)) return 1;
+  static std::once_flag at_exit;
+  // Registered before the first thread starts, so that it runs before the destructors of
+  // everything made until then.
+  std::call_once(at_exit, [] { atexit(stop_keeper_at_exit); });
+  std::lock_guard<std::mutex> starting(k.lock);
+  if (k.started) return 1;
   k.held_up_ms.store(std::max(held_up_ms, 1));
-  k.stopping.store(false);
   last_pass_begun_ms.store(monotonic_ms());
-  if (vesk_thread_create("main loop keeper", &keeper_thread, nullptr)) return 1;
-  k.started.store(false);
-  return 0;
+  const int generation = k.generation.load();
+  if (!vesk_thread_create("main loop keeper", &keeper_thread,
+                          reinterpret_cast<void *>(intptr_t(generation))))
+    return 0;
+  k.started = true;
+  return 1;
 }
 
 void server_main_stop_keeper() {
   keeper_state &k = keeper();
-  k.stopping.store(true);
-  // A step under way ends before this returns.
-  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
+  {
+    // A step under way ends before this returns; the next sees the new generation.
+    std::lock_guard<std::recursive_mutex> hold(server_main_lock());
+    std::lock_guard<std::mutex> stopping(k.lock);
+    if (!k.started) return;
+    k.started = false;
+    k.generation++;
+  }
+  k.wake.notify_all();
+}
+
+int server_main_keeper_running() {
+  keeper_state &k = keeper();
+  std::lock_guard<std::mutex> asking(k.lock);
+  return k.started ? 1 : 0;
 }
 
 int server_main_keeper_steps() { return keeper().steps.load(); }

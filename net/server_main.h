@@ -48,12 +48,16 @@ void server_main_loop_pass();
 // keeper first (after the step it may be in).
 int server_main_shutdown();
 
-// Starts the keeper (once; a second call does nothing): it acts once no pass has begun for
+// Starts the keeper (a call while it runs does nothing): it acts once no pass has begun for
 // held_up_ms milliseconds, and looks every quarter of that. 1 running; 0 when the thread could
-// not be started (reported).
+// not be started (reported). A keeper stopped may be started again. Every exit that runs the
+// static destructors (exit, a return from main) stops it first.
 int server_main_start_keeper(int held_up_ms = 1000);
-// Ends the keeper after the step it may be in; it never acts again.
+// Ends the keeper after the step it may be in; it never acts again. Any thread, the keeper's own
+// included (an exit inside a step).
 void server_main_stop_keeper();
+// 1 from a start until the stop.
+int server_main_keeper_running();
 // Steps the keeper has made so far (for checks).
 int server_main_keeper_steps();
 // server_main_startup, then passes while the running flag is set; 1 when start-up failed, else

@@ -152,4 +152,16 @@ TEST(MainLoopProbe, BlockingReadWaitsItsWholeTimeoutDespiteTheWatchdog) {
   EXPECT_GE(std::stoi(match[2]), 2400);
 }
 
+// An exit that runs the static destructors (here exit(1), as at boot or on a lost X connection)
+// ends the keeper before them: while they run it neither runs nor acts. Before, it went on
+// keeping the connections alive while what it uses was being destroyed.
+TEST(MainLoopProbe, ExitStopsTheKeeperBeforeTheStaticDestructors) {
+  probe_result result = run_probe("keeper_exit");
+  EXPECT_EQ(result.exit_code, 1) << result.output;
+  EXPECT_NE(result.output.find("keeper acted\n"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("keeper at static destruction: running=0 steps=0\n"),
+            std::string::npos)
+      << result.output;
+}
+
 }  // namespace

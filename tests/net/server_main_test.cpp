@@ -126,6 +126,7 @@ bool kept_more(kept_socket &socket, int before, int count = 2) {
   return false;
 }
 
+// Also run repeated (--gtest_repeat): each run starts the keeper anew.
 TEST(Keeper, KeepsTheSocketsOnlyWhileNoPassBeginsAndTheLockIsFree) {
   log_capture log;  // the passes' stall reports
   auto *socket = new kept_socket;
@@ -156,9 +157,15 @@ TEST(Keeper, KeepsTheSocketsOnlyWhileNoPassBeginsAndTheLockIsFree) {
   // Held up again, the loop is kept again; once stopped, the keeper never acts.
   EXPECT_TRUE(kept_more(*socket, socket->keeps.load()));
   server_main_stop_keeper();
+  EXPECT_EQ(0, server_main_keeper_running());
   const int stopped = socket->keeps.load();
   usleep(400 * 1000);
   EXPECT_EQ(socket->keeps.load(), stopped);
+  // A keeper stopped starts again, and its earlier thread stays ended.
+  ASSERT_EQ(server_main_start_keeper(200), 1);
+  EXPECT_EQ(1, server_main_keeper_running());
+  EXPECT_TRUE(kept_more(*socket, socket->keeps.load()));
+  server_main_stop_keeper();
   EXPECT_EQ(other->keeps.load(), 0);
   vesk_server_socket::keep_alive_when_held(socket, 0);
   socket->close_delayed(nullptr);

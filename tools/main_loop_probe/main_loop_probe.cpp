@@ -8,12 +8,18 @@
 //   hang                              block for good; watchdog shortened to 4 ticks (exit 4)
 //   hang2                             as hang, and the final report hangs too (exit 5)
 //   eintr                             a 2500 ms blocking read that SIGALRM interrupts (exit 0)
+//   keeper_exit                       starts the keeper (acting after 100 ms without a pass), lets
+//                                     it act, then exits with exit(1); a static object's
+//                                     destructor prints "keeper at static destruction: running=R
+//                                     steps=S", S the steps it made while the destructor waited
+//                                     300 ms (exit 1; 103 when the keeper never acted)
 // The stall mode sets the locale from the environment (LC_ALL) first and prints the decimal point
 // the locale uses.
 #include <arpa/inet.h>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -33,6 +39,26 @@ namespace {
 volatile sig_atomic_t fault_in_report = 0;
 volatile sig_atomic_t hang_in_crash_dump = 0;
 volatile sig_atomic_t block_seconds = 0;
+bool keeper_mode = false;
+
+// Made before main, so destroyed after whatever exit registers later: what it sees of the keeper
+// is what every static destructor of the program would.
+struct static_destruction_witness {
+  ~static_destruction_witness() {
+    if (!keeper_mode) return;
+    const int running = server_main_keeper_running();
+    const int before = server_main_keeper_steps();
+    struct timespec pause = {0, 300 * 1000000L};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+    char line[128];
+    const int length =
+        std::snprintf(line, sizeof line, "keeper at static destruction: running=%d steps=%d\n",
+                      running, server_main_keeper_steps() - before);
+    if (write(1, line, size_t(length)) != length) {
+    }
+  }
+} witness;
 
 int64_t monotonic_ms() {
   struct timespec now {};
@@ -86,7 +112,10 @@ void app_hook_library_notify(const char *text, int level, int module_id) {
 }
 
 void app_hook_pre_startup(int, char **) {}
-void app_hook_startup() { crash_report_set_section("boot complete"); }
+void app_hook_startup() {
+  crash_report_set_section("boot complete");
+  if (keeper_mode) server_main_start_keeper(100);
+}
 void app_hook_main_loop_start() {}
 void app_hook_after_command_parsing() {
   if (block_seconds > 0) {
@@ -121,6 +150,7 @@ int main(int argc, char **argv) {
   }
   if (!open_logfile(argv[2])) return 101;
   if (mode == "hang" || mode == "hang2") watchdog_set_timing_for_test(4, 1);
+  keeper_mode = mode == "keeper_exit";
   if (!server_main_startup(0, nullptr)) return 102;
   run_passes(5);
   struct named_signal {
@@ -145,5 +175,15 @@ int main(int argc, char **argv) {
     run_passes(1);
   }
   if (mode == "eintr") return eintr_probe();
+  if (keeper_mode) {
+    // No pass from here on: the keeper acts.
+    for (int waited = 0; server_main_keeper_steps() < 2; waited += 10) {
+      if (waited > 10000) return 103;
+      sleep_ms(10);
+    }
+    std::printf("keeper acted\n");
+    std::fflush(stdout);
+    exit(1);
+  }
   return server_main_shutdown();
 }
