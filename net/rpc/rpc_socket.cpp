@@ -123,20 +123,8 @@ void vesk_server_rpc_socket::channel_status_callback(vesk_rpc_channel_authentica
 }
 
 void vesk_server_rpc_socket::process_input() {
-  if (status_deferred) {
-    status_deferred = false;
-    const std::string text = deferred_text;
-    channel_status_callback(&channel, this, deferred_has_text ? text.c_str() : nullptr);
-  }
-  if (channel.get_state() != vesk_rpc_channel_authenticated::AUTH_STATE_DATA) {
-    drop_kept();
-    return;
-  }
-  // A connection in the data state, whole by now, is one for the keeper to keep alive.
-  if (!kept_alive_asked) {
-    kept_alive_asked = true;
-    keep_alive_when_held(this, 1);
-  }
+  // What the keeper kept came before anything it met after it (a failure of the channel, whose
+  // report it deferred): the peer's packets are handed on first, in the order they came.
   while (!kept.empty()) {
     const kept_pair pair = kept.front();
     kept.pop_front();
@@ -144,6 +132,17 @@ void vesk_server_rpc_socket::process_input() {
     ci.rx_store_block(pair.header, pair.payload, pair.length);
     delete pair.header;
     free(pair.payload);
+  }
+  if (status_deferred) {
+    status_deferred = false;
+    const std::string text = deferred_text;
+    channel_status_callback(&channel, this, deferred_has_text ? text.c_str() : nullptr);
+  }
+  if (channel.get_state() != vesk_rpc_channel_authenticated::AUTH_STATE_DATA) return;
+  // A connection in the data state, whole by now, is one for the keeper to keep alive.
+  if (!kept_alive_asked) {
+    kept_alive_asked = true;
+    keep_alive_when_held(this, 1);
   }
   vesk_proto_framer_frameinfo *header = nullptr;
   unsigned char *payload = nullptr;

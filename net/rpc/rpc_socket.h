@@ -45,7 +45,8 @@ class vesk_server_rpc_socket : public vesk_server_socket_writeable {
   const char *get_description() override;
   const char *get_type_name() override { return "rpc"; }
 
-  // Hands the interface first what the keeper kept, in the order it came.
+  // Hands the interface first what the keeper kept, in the order it came, then tells what the
+  // keeper met after it (a failure of the channel).
   void process_input() override;
   void per_second_update() override;
   // While the main loop is held up: reads what has come, answers the peer's keepalive at once,
@@ -54,8 +55,10 @@ class vesk_server_rpc_socket : public vesk_server_socket_writeable {
   // state of a connection that is not closing; a failure (of the transport or the channel) ends
   // it and waits for the pass.
   void keep_alive_while_held() override;
-  // Pairs kept for the next input pass (for checks).
+  // Pairs kept for the next input pass, and what they count against RPC_SOCKET_KEPT_BYTES (for
+  // checks).
   size_t kept_pair_count() const { return kept.size(); }
+  size_t kept_byte_count() const { return kept_bytes; }
   // The RPC socket carries no plain text: logs and sends nothing.
   int write(const char *text) override;
   void do_delayed_close(const char *reason) override;

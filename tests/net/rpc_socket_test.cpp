@@ -318,6 +318,92 @@ TEST_F(RpcSocket, KeeperAnswersTheKeepaliveAndKeepsTheRestForThePass) {
   EXPECT_EQ(0u, client->kept_pair_count());
 }
 
+// The peer's request to close the channel (an abort in its data state), sent as the peer's
+// channel sends handshake messages.
+void send_abort(test_rpc_socket *peer) {
+  vesk_proto_framer_frameinfo header;
+  header.set_proto_name(RPC_AUTH_PROTO_NAME);
+  header.set_owner(vesk_rpc::OWNER_AUTH);
+  auth_message abort;
+  abort.set_auth_message_type(vesk_rpc::MESSAGE_TYPE_ABORT);
+  const std::string payload = abort.SerializeAsString();
+  ASSERT_EQ(1, peer->channel.get_base().tx_send_block(
+                   &header, reinterpret_cast<const unsigned char *>(payload.data()),
+                   int(payload.size())));
+}
+
+// A failure of the channel that the keeper meets behind packets it kept (here the server's abort)
+// waits for the next input pass, which hands those packets on first, in the order they came;
+// then the failure closes the connection. Before, the pass told the failure and dropped them.
+TEST_F(RpcSocket, KeptPacketsAreHandedOnBeforeAChannelFailureBehindThem) {
+  connect_pair();
+  std::vector<std::string> at_client;
+  ASSERT_EQ(1, client->register_packet_handler(new packet_log("hint", &at_client)));
+  auth_message m;
+  for (const char *text : {"first", "second"}) {
+    m.set_client_nonce(text);
+    ASSERT_EQ(1, server->ci.tx_send_packet("hint", &m));
+  }
+  server->process_input();
+  send_abort(server);
+  server->write_fd();
+  ASSERT_TRUE(step_until([&] { client->keep_alive_while_held(); },
+                         [&] {
+                           return client->channel.get_state() ==
+                                  vesk_rpc_channel_authenticated::AUTH_STATE_FAILED;
+                         }));
+  EXPECT_EQ(2u, client->kept_pair_count());
+  EXPECT_TRUE(at_client.empty());
+  client->process_input();
+  EXPECT_EQ((std::vector<std::string>{"hint:first", "hint:second"}), at_client);
+  EXPECT_EQ(0u, client->kept_pair_count());
+  bool alive = true;
+  client->alive = &alive;
+  ASSERT_TRUE(pump_until([&] { return !client->closes.empty(); }));
+  EXPECT_EQ("failed:Peer Requested Close", client->closes[0]);
+  EXPECT_EQ((std::vector<std::string>{"hint:first", "hint:second"}), at_client);
+}
+
+// What the keeper keeps for the next pass is bounded: once it holds RPC_SOCKET_KEPT_BYTES it
+// reads no more (the rest waits in the connection), and the pass hands on what was kept, after
+// which the rest comes, all in the order it was sent.
+TEST_F(RpcSocket, TheKeeperKeepsNoMoreThanItsBoundAndTheRestComesAfterThePass) {
+  connect_pair();
+  std::vector<std::string> at_client;
+  ASSERT_EQ(1, client->register_packet_handler(new packet_log("hint", &at_client)));
+  constexpr size_t kLength = 100000;
+  const size_t count = RPC_SOCKET_KEPT_BYTES / kLength + 40;
+  std::vector<std::string> sent;
+  auth_message m;
+  for (size_t i = 0; i < count; i++) {
+    std::string text = "line " + std::to_string(i) + " ";
+    text.resize(kLength, '.');
+    m.set_client_nonce(text);
+    ASSERT_EQ(1, server->ci.tx_send_packet("hint", &m));
+    sent.push_back("hint:" + text);
+  }
+  server->process_input();
+  // The server writes as the connection takes it; the client's loop is held up throughout.
+  ASSERT_TRUE(step_until(
+      [&] {
+        server->write_fd();
+        client->keep_alive_while_held();
+      },
+      [&] { return client->kept_byte_count() >= RPC_SOCKET_KEPT_BYTES; }))
+      << client->kept_byte_count() << " bytes kept";
+  const size_t kept = client->kept_pair_count();
+  for (int i = 0; i < 50; i++) {
+    server->write_fd();
+    client->keep_alive_while_held();
+  }
+  EXPECT_EQ(kept, client->kept_pair_count());
+  EXPECT_LT(client->kept_byte_count(), RPC_SOCKET_KEPT_BYTES + kLength + 1000);
+  EXPECT_LT(kept, count);
+  EXPECT_TRUE(at_client.empty());
+  ASSERT_TRUE(pump_until([&] { return at_client.size() >= sent.size(); }));
+  EXPECT_TRUE(at_client == sent) << at_client.size() << " of " << sent.size() << " arrived";
+}
+
 TEST_F(RpcSocket, TransactionWithAnswerAndWithTimeout) {
   connect_pair();
   ASSERT_EQ(1, server->register_transaction_handler(new reverse_service()));
