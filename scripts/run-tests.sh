@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: once in the normal build
 # (build/) and once under AddressSanitizer and UndefinedBehaviorSanitizer with the fuzz targets
-# (outside the tree, clang); then the sound tests a third time under ThreadSanitizer. Windows are
-# shown on a private Xvfb display, which never resets: an X server resets when its last client
-# leaves, and a client that connects meanwhile (a test's window starting just as another test's
-# last window closes) is refused.
+# (outside the tree, clang); then the sound and network tests a third time under
+# ThreadSanitizer. Windows are shown on a private Xvfb display, which never resets: an X server
+# resets when its last client leaves, and a client that connects meanwhile (a test's window
+# starting just as another test's last window closes) is refused.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh || exit 1
@@ -40,12 +40,14 @@ CC=clang CXX=clang++ scripts/build.sh "$asan_dir" -DQM_TESTS=ON -DQM_SANITIZE=ON
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" || exit 1
 run_ctest "$asan_dir"
 
-# ThreadSanitizer over the sound tests: the audio callback, the music decoder threads and the GUI
-# thread share the mixer's lists, the playouts' rings and flags and the buffers' counts.
+# ThreadSanitizer over the sound and the network tests: the audio callback, the music decoder
+# threads and the GUI thread share the mixer's lists, the playouts' rings and flags and the
+# buffers' counts; the main loop's keeper shares the connections, the log sink and the pools'
+# totals with the loop's thread. Only those two test programs (and the helpers they run) are built.
 tsan_dir=${QM_TSAN_BUILD_DIR:-${TMPDIR:-/tmp}/quellmoor-build-tsan-$(pwd | sha256sum | cut -c1-12)}
 CC=clang CXX=clang++ cmake -S . -B "$tsan_dir" -G Ninja -DQM_TESTS=ON -DQM_TSAN=ON -DQM_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
-cmake --build "$tsan_dir" -j "$jobs" --target sound_tests || exit 1
+cmake --build "$tsan_dir" -j "$jobs" --target sound_tests net_tests || exit 1
 (cd "$tsan_dir" && ctest --output-on-failure --timeout 300 -j "$test_jobs" -E '^program\.|_NOT_BUILT$') || status=1
 
 exit $status

@@ -14,6 +14,20 @@
 
 namespace {
 
+// ThreadSanitizer holds a signal that arrives while a signal handler runs until the handler
+// returns: a fault inside the crash report, or the second watchdog while the final report hangs,
+// never reaches its own handler there.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QM_SIGNALS_HELD_IN_HANDLERS 1
+#endif
+#endif
+#ifdef QM_SIGNALS_HELD_IN_HANDLERS
+constexpr bool kSignalsReachNestedHandlers = false;
+#else
+constexpr bool kSignalsReachNestedHandlers = true;
+#endif
+
 struct probe_result {
   int exit_code = -1;
   std::string log;
@@ -92,6 +106,7 @@ TEST(MainLoopProbe, FatalSignalsReportAndExitWithTheirCodes) {
 }
 
 TEST(MainLoopProbe, FaultInsideTheSegvReportExitsThree) {
+  if (!kSignalsReachNestedHandlers) GTEST_SKIP() << "a fault inside a signal handler is held";
   probe_result result = run_probe("segv2");
   EXPECT_EQ(result.exit_code, 3);
   EXPECT_NE(result.log.find("\nSegmentation Fault...  strings are:\n"), std::string::npos);
@@ -136,6 +151,7 @@ TEST(MainLoopProbe, StalledLoopEndsWithInfiniteLoopReport) {
 }
 
 TEST(MainLoopProbe, HangingFinalExitReachesTheSecondaryWatchdog) {
+  if (!kSignalsReachNestedHandlers) GTEST_SKIP() << "a signal inside a signal handler is held";
   probe_result result = run_probe("hang2");
   EXPECT_EQ(result.exit_code, 5);
   EXPECT_NE(result.log.find("\nInfinite loop detected, strings are:\n"), std::string::npos);
