@@ -8,6 +8,7 @@
 
 #include "client/main_window/main_window.h"
 #include "client/main_window/main_window_config_host.h"
+#include "client/own_files.h"
 #include "client/settings/character_name.h"
 #include "client/settings/config_directory.h"
 #include "client/settings/system_config.h"
@@ -80,7 +81,7 @@ void wendle_boot() {
     exit(1);
   }
 
-  open_logfile(kLogFileName);
+  open_logfile(kLogFileName, client_log_refusal);
 
   // Settings apply and speak through the main window's host from here on; what they tell the
   // player before the window is up waits for it.

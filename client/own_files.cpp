@@ -79,6 +79,16 @@ class own_files {
     return nullptr;
   }
 
+  // Why the file open at descriptor is one of the files: the file itself, by its device and
+  // inode (a file made just now at one of their places is among them, looked at after it).
+  const char *refusal_of_open_file(int descriptor) const {
+    struct stat opened;
+    if (fstat(descriptor, &opened) != 0) return nullptr;
+    for (const own_place &own : places)
+      if (own.has_file && same_file(own.file, opened)) return own.why;
+    return nullptr;
+  }
+
  private:
   void add_open_log() {
     own_place log;
@@ -137,4 +147,10 @@ const char *client_own_file_refusal(int folder, const char *name) {
 
 const char *client_own_file_refusal_for_log(int folder, const char *name) {
   return own_files(false).refusal(folder, name);
+}
+
+const char *client_log_refusal(int folder, const char *name, int descriptor) {
+  const own_files own(false);
+  if (const char *why = own.refusal(folder, name)) return why;
+  return descriptor >= 0 ? own.refusal_of_open_file(descriptor) : nullptr;
 }

@@ -27,3 +27,8 @@ const char *client_own_file_refusal(int folder, const char *name);
 // logs themselves are no refusal here, the default log included, so that "//debugfilename"
 // can go back to it.
 const char *client_own_file_refusal_for_log(int folder, const char *name);
+// The logs' refusal (foundation/logfile.h's vesk_log_refusal) for every log the client opens:
+// client_own_file_refusal_for_log for the name in folder, and, once the file is open at
+// descriptor (not -1), why the file opened is one of those files itself, whatever name led to it
+// by then (a name swapped between the look and the open for another hard link to the settings).
+const char *client_log_refusal(int folder, const char *name, int descriptor);

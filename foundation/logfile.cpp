@@ -100,7 +100,8 @@ void put_digits(char *out, int value, int width) {
 
 // ---- vesk_signal_safe_logfile ----
 
-int vesk_signal_safe_logfile::open(const char *name, vesk_string_buffer *why) {
+int vesk_signal_safe_logfile::open(const char *name, vesk_string_buffer *why,
+                                    vesk_log_refusal refusal) {
   if (!name) {
     if (!null_name_reported.exchange(1)) {
       app_hook_library_notify("Error in vesk_signal_safe_logfile::open(), NULL filename.",
@@ -114,8 +115,30 @@ int vesk_signal_safe_logfile::open(const char *name, vesk_string_buffer *why) {
   // A link at the name could send the log into another user's file, or make one wherever it
   // points; a named pipe would hold the open until a reader came.
   std::string reason;
-  const int fd = vesk_open_regular_file(name, vesk_link_rule::refuse, O_WRONLY | O_CREAT | O_APPEND,
-                                        0644, reason);
+  int fd = -1;
+  vesk_file_place place;
+  if (!refusal) {
+    fd = vesk_open_regular_file(name, vesk_link_rule::refuse, O_WRONLY | O_CREAT | O_APPEND, 0644,
+                                reason);
+  } else if (place.find(name, vesk_link_rule::refuse, reason)) {
+    // The folder is held from the look to the open: the name is taken where it was looked at.
+    const char *refused = refusal(place.folder(), place.name().c_str(), -1);
+    if (refused) {
+      reason = refused;
+      errno = EPERM;
+    } else {
+      fd = place.open(O_WRONLY | O_CREAT | O_APPEND, 0644, reason);
+    }
+    // What was opened is what counts: another name may have been put in place since the look
+    // (a hard link to a file that is no log, in a folder others may write).
+    refused = fd >= 0 ? refusal(place.folder(), place.name().c_str(), fd) : nullptr;
+    if (refused) {
+      ::close(fd);
+      fd = -1;
+      reason = refused;
+      errno = EPERM;
+    }
+  }
   if (fd < 0) {
     const int error = errno;
     if (why) why->set(reason.c_str());
@@ -203,7 +226,7 @@ vesk_logfile::~vesk_logfile() {
   file_.close();
 }
 
-int vesk_logfile::open(const char *name) {
+int vesk_logfile::open(const char *name, vesk_log_refusal refusal) {
   int was_stdout = file_.is_stdout();
   int was_open = file_.is_open();
   vesk_fixed_string old_name(name_.data());
@@ -217,7 +240,7 @@ int vesk_logfile::open(const char *name) {
     }
     file_.close();
   }
-  int ok = name ? open_named(name) : file_.open_stdout();
+  int ok = name ? open_named(name, refusal) : file_.open_stdout();
   if (!ok) {
     // The old file is closed by now; a kept name would claim a log that is not there.
     name_.clear();
@@ -246,9 +269,9 @@ int vesk_logfile::close() {
   return 1;
 }
 
-int vesk_logfile::open_named(const char *name) {
+int vesk_logfile::open_named(const char *name, vesk_log_refusal refusal) {
   vesk_fixed_string why;
-  if (file_.open(name, &why)) {
+  if (file_.open(name, &why, refusal)) {
     open_failure_.clear();
     return 1;
   }
@@ -260,7 +283,7 @@ int vesk_logfile::open_named(const char *name) {
 
 int vesk_logfile::auto_open() {
   const char *wanted = auto_open_name();
-  if (wanted && open_named(wanted)) name_.set(wanted);
+  if (wanted && open_named(wanted, nullptr)) name_.set(wanted);
   if (!file_.is_open() && !file_.open_stdout()) return 0;
   if (notices_) {
     vesk_fixed_string notice;
@@ -348,8 +371,8 @@ int logfile_write_tagged_line(const char *tag, const char *text) {
 int logfile_write_int(int value) { return global_logfile.write_int(value); }
 int logfile_write_hex(uint64_t value) { return global_logfile.write_hex(value); }
 
-int open_logfile(const char *name) {
-  int ok = global_logfile.open(name);
+int open_logfile(const char *name, vesk_log_refusal refusal) {
+  int ok = global_logfile.open(name, refusal);
   logfile_write_line("Opening logfile.");
   // What the program said before it had a log follows the line that begins this run's part.
   library_notify_release_held();

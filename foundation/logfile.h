@@ -14,6 +14,12 @@
 
 #include "foundation/string_buffer.h"
 
+// Why a file may be no log (it is one of the program's own files, say), or null when it may be.
+// Asked with the folder (a directory descriptor held open, so that what was looked at is what is
+// used) and the name in it, first before the open with descriptor -1, then with the descriptor
+// opened: the file is known by that descriptor, whatever took the name meanwhile.
+using vesk_log_refusal = const char *(*)(int folder, const char *name, int descriptor);
+
 // The descriptor level: one text, one write request (continued across short writes and EINTR,
 // so a text is never cut). Any thread; counters are atomic.
 class vesk_signal_safe_logfile {
@@ -28,10 +34,13 @@ class vesk_signal_safe_logfile {
   // Closes an open descriptor, then opens name for appending (created with mode 0644), as
   // foundation/regular_file.h opens a file: a symbolic link at the name is never followed (a
   // dangling one makes nothing at its target), the open never waits (a named pipe without a
-  // reader, a device), and only a regular file is kept. 1 opened; 0 failed, with why (when
-  // given) set to the system's reason, VESK_A_SYMBOLIC_LINK or VESK_NOT_A_REGULAR_FILE. A null
-  // name is reported (sanity, module 109).
-  int open(const char *name, vesk_string_buffer *why = nullptr);
+  // reader, a device), and only a regular file is kept. With a refusal, a file it refuses, at
+  // the name before the open or as opened, is never written: the open fails with the refusal's
+  // text (errno EPERM), and a file it opened is closed again. 1 opened; 0 failed, with why
+  // (when given) set to the system's reason, VESK_A_SYMBOLIC_LINK, VESK_NOT_A_REGULAR_FILE or
+  // the refusal's text. A null name is reported (sanity, module 109).
+  int open(const char *name, vesk_string_buffer *why = nullptr,
+           vesk_log_refusal refusal = nullptr);
   // Closes an open descriptor and writes to a duplicate of standard output. 1 or 0.
   int open_stdout();
   void close();
@@ -65,10 +74,11 @@ class vesk_logfile {
   vesk_logfile &operator=(const vesk_logfile &) = delete;
 
   // Opens name (standard output for null), closing a file already open with notices in both
-  // files. 1 opened; 0 failed, the log then stays closed and no name is kept, and the failure is
-  // said on standard error with the file and the reason ("Unable to open log file '<file>':
-  // <why>"), so that a log that cannot be had is never lost without a word.
-  int open(const char *name);
+  // files; a named file that refusal refuses is never written (vesk_signal_safe_logfile::open).
+  // 1 opened; 0 failed, the log then stays closed and no name is kept, and the failure is said on
+  // standard error with the file and the reason ("Unable to open log file '<file>': <why>"), so
+  // that a log that cannot be had is never lost without a word.
+  int open(const char *name, vesk_log_refusal refusal = nullptr);
   // 0 when not open; otherwise closes, forgets the name and returns 1.
   int close();
   // Each opens the log first when it is closed (auto_open); 0 when even that fails.
@@ -91,7 +101,7 @@ class vesk_logfile {
 
  private:
   // Opens a named file; a failure is said on standard error.
-  int open_named(const char *name);
+  int open_named(const char *name, vesk_log_refusal refusal);
 
   int notices_ = 1;
   vesk_signal_safe_logfile file_;
@@ -112,9 +122,10 @@ int logfile_write_line(const char *text);
 int logfile_write_tagged_line(const char *tag, const char *text);
 int logfile_write_int(int value);
 int logfile_write_hex(uint64_t value);
-// Opens name, then writes "Opening logfile." and the library messages held until the log was
-// open (library_notify_hold_until_log_open); returns the result of the open.
-int open_logfile(const char *name);
+// Opens name (refusal as for vesk_logfile::open), then writes "Opening logfile." and the library
+// messages held until the log was open (library_notify_hold_until_log_open); returns the result
+// of the open.
+int open_logfile(const char *name, vesk_log_refusal refusal = nullptr);
 // Writes "Closing logfile.", then closes.
 void close_logfile();
 int logfile_is_open();

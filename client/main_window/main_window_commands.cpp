@@ -412,15 +412,16 @@ void vesk_mw::debug_filename_command(const char *argument, int given) {
                   ? "Unable to open logfile.  Please try again with a different name/path.\n"
                   : "Unable to open new logfile, old logfile not changed.\n";
   } else {
+    // Looked at again by the file opened: the name may lead elsewhere by then.
     if (logfile_is_open()) close_logfile();
-    if (open_logfile(argument)) {
+    if (open_logfile(argument, client_log_refusal)) {
       message = "Debug logfile changed.\n";
     } else {
       // What the player needs to choose another name: the file and why it could not be opened.
       reasons = std::string(logfile_open_failure()) + "\n";
       if (old_name.length() == 0) {
         message = "Unable to open logfile.  Please try again with a different name/path.\n";
-      } else if (open_logfile(old_name.data())) {
+      } else if (open_logfile(old_name.data(), client_log_refusal)) {
         message = "Unable to open new logfile, old logfile not changed.\n";
       } else {
         reasons += std::string(logfile_open_failure()) + "\n";

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -105,6 +106,53 @@ TEST_F(logfile_test, FailedOpenClearsNameAndClosesLog) {
   EXPECT_EQ(global_logfile.open("/nonexistent-dir/x/log.txt"), 0);
   EXPECT_EQ(logfile_name(), nullptr);
   EXPECT_EQ(logfile_is_open(), 0);
+}
+
+// What the refusal asked at each open refuses, by the name before the open or by the file as
+// opened, is never written: the open fails with the refusal's text, the log stays closed, and the
+// file holds what it held. The refusal is asked with the file's folder and name, then with the
+// descriptor opened.
+struct stat refused_file;
+const char *refuse_what_holds_keep(int folder, const char *name, int descriptor) {
+  if (descriptor < 0) return strcmp(name, "refused-by-name") == 0 ? "refused by its name" : nullptr;
+  struct stat opened;
+  return fstat(descriptor, &opened) == 0 && opened.st_dev == refused_file.st_dev &&
+                 opened.st_ino == refused_file.st_ino
+             ? "refused as opened"
+             : nullptr;
+}
+
+TEST_F(logfile_test, AFileTheRefusalRefusesIsNeverWritten) {
+  const std::string folder = path_ + ".d";
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+  const std::string kept = folder + "/kept", by_name = folder + "/refused-by-name";
+  { std::ofstream(kept) << "keep this"; }
+  ASSERT_EQ(0, stat(kept.c_str(), &refused_file));
+  std::string errors;
+  {
+    stderr_capture said;
+    // "Opening logfile." follows even a failed open, on standard output.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, open_logfile(kept.c_str(), refuse_what_holds_keep));
+    global_logfile.close();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0, global_logfile.open(by_name.c_str(), refuse_what_holds_keep));
+    errors = said.text();
+  }
+  EXPECT_EQ("Unable to open log file '" + kept + "': refused as opened\n" + "Unable to open log file '" +
+                by_name + "': refused by its name\n",
+            errors);
+  EXPECT_EQ("keep this", read_file(kept));
+  EXPECT_NE(0, access(by_name.c_str(), F_OK));
+  EXPECT_EQ(logfile_name(), nullptr);
+  // A file it does not refuse is the log.
+  const std::string other = folder + "/other";
+  EXPECT_EQ(1, global_logfile.open(other.c_str(), refuse_what_holds_keep));
+  EXPECT_STREQ(logfile_name(), other.c_str());
+  global_logfile.close();
+  unlink(other.c_str());
+  unlink(kept.c_str());
+  rmdir(folder.c_str());
 }
 
 TEST_F(logfile_test, CloseThenWriteAutoOpensStdout) {

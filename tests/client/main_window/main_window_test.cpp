@@ -889,6 +889,53 @@ TEST_F(main_window_test, DebugFilenameKnowsTheClientsOwnFilesByTheFileItself) {
   global_logfile.open(nullptr);
 }
 
+// A name in a folder others may write (a shared /tmp) swapped over and over, each time at once,
+// between a plain file and another hard link to the settings: "//debugfilename" with that name
+// never writes into the settings, whichever file the name leads to at the look and at the open.
+// The file opened is refused as the settings themselves, or taken as the log when it is the
+// plain file. Before, "Opening logfile." and "Closing logfile." went into the settings within a
+// few tries.
+TEST_F(main_window_test, DebugFilenameNeverWritesIntoTheSettingsThroughANameSwappedUnderIt) {
+  scratch_dir scratch, shared;
+  entered_config_directory config(scratch.path());
+  ASSERT_TRUE(config.entered());
+  const std::string dir = config.path();
+  write_file(dir + "/quellmoor.cfg", kAnasSystemSettings);
+  const std::string name = shared.file("debug.log"), other = shared.file("swapped");
+  write_file(name, "");
+  ASSERT_EQ(link((dir + "/quellmoor.cfg").c_str(), other.c_str()), 0);
+  std::atomic<bool> swapping{true};
+  std::atomic<int> swaps{0};
+  std::thread swapper([&] {
+    while (swapping.load())
+      if (renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0) swaps++;
+  });
+  int taken = 0, refused = 0;
+  {
+    stderr_capture quiet;
+    // 300 tries at least, and until the name has been met both ways (the swapping thread may
+    // wait for a core a while).
+    test_deadline limit;
+    for (int i = 0; (i < 300 || !taken || !refused) && !limit.passed() &&
+                    kAnasSystemSettings == read_file(dir + "/quellmoor.cfg");
+         i++) {
+      const std::string before = shown();
+      mw->process_command(("//debugfilename " + name).c_str(), 0);
+      const std::string said = shown().substr(before.size());
+      if (said.find("Debug logfile changed.") != std::string::npos) taken++;
+      if (said.find(kSettingsFile) != std::string::npos) refused++;
+    }
+  }
+  swapping = false;
+  swapper.join();
+  EXPECT_EQ(kAnasSystemSettings, read_file(dir + "/quellmoor.cfg"));
+  EXPECT_GT(swaps.load(), 0);
+  EXPECT_GT(taken, 0);
+  EXPECT_GT(refused, 0);
+  // The log goes back to standard output before its folder goes.
+  global_logfile.open(nullptr);
+}
+
 // A file name typed after "//debugfilename" in the command line is used as the bytes typed, a
 // folder named with letters outside ASCII included; the display shows it as plain text. A line
 // that did not come from the command line takes its own argument.
