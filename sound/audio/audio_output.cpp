@@ -1,7 +1,6 @@
 #include "sound/audio/audio_output.h"
 
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
 #include <portaudio.h>
 
 #include <atomic>
@@ -43,17 +42,6 @@ void notify(const char *text, int level) {
 // that matter reach us as PortAudio error codes and are logged from there.
 void quiet_alsa_errors(const char *, int, const char *, int, const char *, ...) {}
 
-// PortAudio also asks JACK for a server, and JACK's client library reports a missing one on
-// stderr. The library comes with PortAudio when it was built with JACK; its message hooks are
-// looked up rather than linked, so a PortAudio without JACK works the same.
-void quiet_jack_messages(const char *) {}
-void quiet_jack() {
-  using hook_setter = void (*)(void (*)(const char *));
-  for (const char *name : {"jack_set_error_function", "jack_set_info_function"}) {
-    if (auto set = reinterpret_cast<hook_setter>(dlsym(RTLD_DEFAULT, name))) set(quiet_jack_messages);
-  }
-}
-
 int stream_callback(const void *, void *output, unsigned long frame_count,
                     const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags, void *) {
   if (!audio_enabled) return paComplete;
@@ -77,10 +65,7 @@ struct library_start_allocations {
 #endif
 };
 
-void quiet_audio_libraries() {
-  snd_lib_error_set_handler(quiet_alsa_errors);
-  quiet_jack();
-}
+void quiet_audio_libraries() { snd_lib_error_set_handler(quiet_alsa_errors); }
 
 // The warm-up thread's result, handed to the GUI thread under the lock.
 struct warm_up_state {
@@ -159,10 +144,14 @@ int vesk_portaudio_driver_start() {
   [[maybe_unused]] warm_up_reference warmed{finish_warm_up()};
   [[maybe_unused]] library_start_allocations third_party;
   quiet_audio_libraries();
-  // PortAudio's probes of JACK reach its library only while a server may be there
-  // (jack_probe.h).
-  if (!jack_client_open_reaches_library())
-    notify("vesk_portaudio_driver_start() - no JACK server: JACK is not probed.", NOTIFY_INFO);
+  // PortAudio's probes of JACK are answered by the program itself (jack_probe.h).
+  if (jack_client_open_is_the_programs())
+    notify("vesk_portaudio_driver_start() - JACK is not used: the output is ALSA's default device.",
+           NOTIFY_INFO);
+  else
+    notify("Warning in vesk_portaudio_driver_start() - JACK's own client open stands before the "
+           "program's: JACK may be probed.",
+           NOTIFY_SOFTFAIL);
   PaError err = Pa_Initialize();
   if (err != paNoError) {
     portaudio_report_error(self, "unable to initialize", err);

@@ -4,11 +4,13 @@
 // other thread alone. A thread counts as libjack's when a frame of libjack is among the callers
 // of pthread_create (the sanitizers' own pthread_create may stand between). When the variable
 // QM_JACK_THREAD_RECORD names a file, each held thread appends "held" to it when it is made and
-// "released" when its code starts.
+// "released" when its code starts, and each connection libjack makes (to a server's socket)
+// appends "connect".
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,4 +73,15 @@ extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attribute
   const int made = real(thread, attributes, held_thread, held);
   if (made != 0) free(held);
   return made;
+}
+
+extern "C" int connect(int descriptor, const struct sockaddr *address, socklen_t length) {
+  using connect_fn = int (*)(int, const struct sockaddr *, socklen_t);
+  static const connect_fn real = reinterpret_cast<connect_fn>(dlsym(RTLD_NEXT, "connect"));
+  if (!real) {
+    errno = ENOSYS;
+    return -1;
+  }
+  if (called_from_jack()) record("connect\n");
+  return real(descriptor, address, length);
 }

@@ -1,87 +1,141 @@
-// The program's answer to JACK's client open while no JACK server runs: what counts as a server,
-// and that the open (as PortAudio and ALSA's jack device find it) never enters libjack then.
+// The program's answer to JACK's client open: whatever the shared-memory folder holds, the open
+// (as PortAudio and ALSA's jack device find it) never enters libjack.
 #include <dlfcn.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <portaudio.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 
 #include "sound/audio/jack_probe.h"
-#include "tests/sound/sound_test_support.h"
 #include "tests/support/stderr_capture.h"
 
 namespace {
 
-// A UNIX socket bound at path, as a JACK server makes its own; closed again (the name stays).
-bool make_socket(const std::string &path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0) return false;
+using open_fn = void *(*)(const char *, int, int *, ...);
+
+// The jack_client_open that PortAudio and ALSA's jack plugin find.
+open_fn found_open() { return reinterpret_cast<open_fn>(dlsym(RTLD_DEFAULT, "jack_client_open")); }
+
+// The threads of this process.
+int thread_count() {
+  DIR *tasks = opendir("/proc/self/task");
+  if (!tasks) return -1;
+  int count = 0;
+  while (const dirent *entry = readdir(tasks))
+    if (entry->d_name[0] != '.') count++;
+  closedir(tasks);
+  return count;
+}
+
+// A UNIX socket at path, as a JACK server makes its own, that never answers: its descriptor, or
+// -1. Listening, so that a connection made to it is seen (a socket a crashed server left behind
+// refuses it).
+int make_silent_server_socket(const std::string &path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
   struct sockaddr_un address {};
   address.sun_family = AF_UNIX;
   strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  const bool bound = bind(fd, reinterpret_cast<struct sockaddr *>(&address), sizeof address) == 0;
-  close(fd);
-  return bound;
+  if (bind(fd, reinterpret_cast<struct sockaddr *>(&address), sizeof address) != 0 ||
+      listen(fd, 8) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
-TEST(JackProbe, AServerIsSeenByItsSocketOrItsUsersFolderOnly) {
-  struct {
-    const char *name;
-    char kind;  // 's' socket, 'd' folder, 'f' file
-    int server;
-  } cases[] = {
-      {nullptr, 0, 0},                  // nothing at all
-      {"jack_db-0", 'd', 0},            // JACK 2's metadata, made by clients without a server
-      {"jack_default_0_0", 'f', 0},     // a file, not a socket
-      {"pulse-shm-1", 's', 0},          // somebody else's socket
-      {"jack_default_1000_0", 's', 1},  // JACK 2's server
-      {"jack-1000", 'd', 1},            // JACK 1's folder of a user's servers
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name ? c.name : "(nothing)");
-    sound_scratch_dir folder;
-    if (c.name) {
-      const std::string path = folder.file(c.name);
-      if (c.kind == 's') {
-        ASSERT_TRUE(make_socket(path));
-      } else if (c.kind == 'd') {
-        ASSERT_EQ(0, mkdir(path.c_str(), 0700));
-      } else {
-        write_bytes(path, "");
-      }
-    }
-    EXPECT_EQ(c.server, jack_server_may_be_running(folder.path().c_str()));
-  }
-  EXPECT_EQ(0, jack_server_may_be_running("/nonexistent/qm-no-such-folder"));
+// Connections made to the listening socket so far.
+int connections_made(int listener) {
+  int count = 0;
+  for (int connection; (connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;
+       count++)
+    close(connection);
+  return count;
+}
+
+// The open as PortAudio calls it (no server started), and how it answered: "client=null
+// status=17 threads=+0", the threads it added.
+std::string ask_for_a_client() {
+  const int before = thread_count();
+  int status = 0;
+  void *client = found_open()("qm-probe", 0x01 /* JackNoStartServer */, &status);
+  return std::string("client=") + (client ? "made" : "null") + " status=" +
+         std::to_string(status) + " threads=+" + std::to_string(thread_count() - before);
 }
 
 // The open that PortAudio's JACK host API and ALSA's jack device call is the program's own, and
-// with no server running it answers as libjack does when it finds none (no client, JackFailure
-// and JackServerFailed) without entering the library, which would have said so on standard
-// error after starting its message thread. PortAudio's start then has no JACK host API.
-TEST(JackProbe, WithoutAServerTheOpenNeverEntersTheLibrary) {
-  if (jack_server_may_be_running()) GTEST_SKIP() << "a JACK server seems to be running";
-  using open_fn = void *(*)(const char *, int, int *, ...);
-  auto open = reinterpret_cast<open_fn>(dlsym(RTLD_DEFAULT, "jack_client_open"));
+// it answers as libjack does when it finds no server (no client, JackFailure and
+// JackServerFailed) without entering the library, which would have said so on standard error
+// after starting its message thread. PortAudio's start then has no JACK host API.
+TEST(JackProbe, TheOpenNeverEntersTheLibrary) {
+  open_fn open = found_open();
   ASSERT_NE(open, nullptr);
+  EXPECT_EQ(1, jack_client_open_is_the_programs());
   Dl_info info;
   ASSERT_NE(0, dladdr(reinterpret_cast<void *>(open), &info));
   EXPECT_EQ(nullptr, strstr(info.dli_fname ? info.dli_fname : "", "libjack")) << info.dli_fname;
   stderr_capture said;
-  int status = 0;
-  EXPECT_EQ(nullptr, open("qm-probe", 0x01 /* JackNoStartServer */, &status));
-  EXPECT_EQ(0x11, status);  // JackFailure | JackServerFailed
+  EXPECT_EQ("client=null status=17 threads=+0", ask_for_a_client());
   ASSERT_EQ(paNoError, Pa_Initialize());
   for (PaHostApiIndex i = 0; i < Pa_GetHostApiCount(); i++)
     EXPECT_NE(paJACK, Pa_GetHostApiInfo(i)->type) << Pa_GetHostApiInfo(i)->name;
   Pa_Terminate();
   EXPECT_EQ(std::string::npos, said.text().find("jack server")) << said.text();
   EXPECT_EQ(std::string::npos, said.text().find("Cannot connect to server")) << said.text();
+}
+
+// The same with what a JACK server leaves in the shared-memory folder (JACK 2's socket, JACK 1's
+// folder of a user's servers) when it crashed, or is stuck: here a socket that never answers, in
+// a folder of the test's own mounted over /dev/shm in a child of its own. The open neither
+// connects to it nor says anything. Before, such a socket took the open into libjack, which
+// connected, started its threads and, on a busy machine, crashed.
+TEST(JackProbe, AServersSocketInTheSharedMemoryFolderLeavesTheLibraryUntouched) {
+  if (geteuid() != 0) GTEST_SKIP() << "a shared-memory folder of the test's own needs root";
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    // A library that waits for the server's answer is ended rather than waited for.
+    alarm(5);
+    std::string said = "no folder of its own";
+    if (unshare(CLONE_NEWNS) == 0 &&
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        mount("qm-shm", "/dev/shm", "tmpfs", 0, "mode=1777") == 0) {
+      const int server = make_silent_server_socket("/dev/shm/jack_default_" +
+                                                   std::to_string(geteuid()) + "_0");
+      if (server >= 0 && mkdir("/dev/shm/jack-0", 0700) == 0) {
+        stderr_capture quiet;
+        said = ask_for_a_client() + " connections=" + std::to_string(connections_made(server));
+        if (!quiet.text().empty()) said += " said: " + quiet.text();
+      } else {
+        said = "no server socket";
+      }
+    }
+    _exit(write(fds[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  ASSERT_GT(child, 0);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+      << "the open waited 5 s for the server's answer: it entered the library";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ("client=null status=17 threads=+0 connections=0", said);
 }
 
 }  // namespace
