@@ -138,8 +138,12 @@ void vesk_soundpack_updater::thread_main() {
   while (!stop_requested) {
     int delay = retry_delay_seconds;
     const char *base = local_soundpack_path ? local_soundpack_path : "";
-    if (!vesk_create_and_check_writeable_directory(base, 0700, nullptr)) {
-      if (debug_level > 0) debug_printf("Unable to create soundpack directory '%s'.\n", base);
+    vesk_fixed_string why;
+    if (!vesk_create_and_check_writeable_directory(base, 0700, nullptr, &why)) {
+      // The player needs the reason (a folder made read-only, one on the way missing) to mend it.
+      if (debug_level > 0)
+        debug_printf("Unable to create soundpack directory '%s'.  Reason:  %s.\n", base,
+                     why.data());
     } else {
       vesk_fixed_string lock_path(base);
       lock_path.append(UPDATE_LOCK_FILE_NAME);

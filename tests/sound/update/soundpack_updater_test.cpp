@@ -415,6 +415,48 @@ TEST(SoundpackUpdater, AFolderMadeReadOnlyMidDownloadIsOneLinePerFile) {
   EXPECT_EQ(std::vector<std::string>{"d tmp"}, tree_of(pack));
 }
 
+// A soundpack folder that cannot be written (read-only to the client's user) skips the pass with
+// one line at the start level that keeps its text and adds the system's reason. Before, the
+// line named no reason. Run as an ordinary user, whom the folder's mode binds.
+TEST(SoundpackUpdater, AFolderThatCannotBeWrittenIsToldWithTheReason) {
+  sound_scratch_dir local;
+  const std::string pack = local.file("soundpack/");
+  ASSERT_EQ(0, chmod(local.path().c_str(), 0755));
+  ASSERT_EQ(0, mkdir(pack.c_str(), 0700));
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, chown(pack.c_str(), kOrdinaryUserId, kOrdinaryUserId));
+  }
+  ASSERT_EQ(0, chmod(pack.c_str(), 0500));
+  std::string told;
+  const int ran = run_as_ordinary_user(
+      [&] {
+        log_capture log;
+        debug_level = 1;
+        auto *updater = new vesk_soundpack_updater;
+        updater->initial_delay_ms = 0;
+        updater->retry_delay_seconds = 3600;
+        updater->set_local_soundpack_path(pack.c_str());
+        updater->set_remote_host_parameters("127.0.0.1:1", "soundpack", LIST_NAME);
+        if (!updater->start()) return std::string("not started");
+        const bool said = wait_for([&] {
+          return log.text().find("Unable to create soundpack directory") != std::string::npos;
+        }, kTestWaitLimitMs);
+        updater->request_stop();
+        const bool ended =
+            wait_for([] { return vesk_soundpack_updater::threads_running() == 0; },
+                     kTestWaitLimitMs);
+        return std::string(said ? "" : "nothing said\n") + (ended ? "" : "not ended\n") +
+               log.text();
+      },
+      told);
+  chmod(pack.c_str(), 0700);
+  ASSERT_TRUE(ran) << told;
+  EXPECT_EQ("Unable to create soundpack directory '" + pack +
+                "'.  Reason:  cannot write a file in it: Permission denied.\n",
+            told);
+  EXPECT_EQ(std::vector<std::string>{}, tree_of(pack));
+}
+
 TEST(SoundpackUpdater, AHeldLockFileMakesThePassDoNothing) {
   soundpack_site site(three_files());
   loopback_peer web;
