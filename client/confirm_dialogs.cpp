@@ -53,29 +53,6 @@ vesk_confirm_dialog::vesk_confirm_dialog(wxWindow *parent, confirm_dialog_action
   row->Realize();
   column->Add(row, 0, wxALIGN_CENTER | (row_border ? wxALL : 0), row_border);
   SetSizerAndFit(column);
-  Bind(wxEVT_CHAR_HOOK, &vesk_confirm_dialog::on_char_hook, this);
-}
-
-void vesk_confirm_dialog::on_char_hook(wxKeyEvent &event) {
-  const int key = event.GetKeyCode();
-  const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
-  if ((!enter && key != WXK_SPACE) || event.GetModifiers() != wxMOD_NONE) {
-    event.Skip();
-    return;
-  }
-  // The focused button, as the platform picks it; Return and Enter pick the default (the choice
-  // that loses nothing) when no button has the focus.
-  wxButton *chosen = dynamic_cast<wxButton *>(FindFocus());
-  if (chosen && chosen->GetParent() != this) chosen = nullptr;
-  if (!chosen && enter) chosen = dynamic_cast<wxButton *>(FindWindow(safe_id_));
-  if (!chosen) {
-    event.Skip();
-    return;
-  }
-  vesk_keyboard_key_spent(event);
-  wxCommandEvent click(wxEVT_BUTTON, chosen->GetId());
-  click.SetEventObject(chosen);
-  chosen->GetEventHandler()->ProcessEvent(click);
 }
 
 vesk_save_quit_dialog::vesk_save_quit_dialog(wxWindow *parent, confirm_dialog_actions *actions)

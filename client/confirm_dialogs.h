@@ -11,12 +11,11 @@
 // character off ("&Exit Program", "&Disconnect", "&Quit"), and "&Save and Quit", never take the
 // focus: a click or the mnemonic (Alt and the underlined letter) picks them.
 //
-// Once answered, the dialog is gone for the keyboard: Return, Enter and Space act as they are
-// pressed (the platform's buttons would act only at the key's release, or a quarter of a second
-// later, holding the keyboard meanwhile), a dialog that hides holding the keyboard gives it to
-// the main window first, and a key that was already on its way to the dialog goes to the
-// command line (toolkit/keyboard/keyboard_home.h). So the line the player begins right after Return
-// reaches the command line whole, and Return held down sends nothing more.
+// Once answered, the dialog is gone for the keyboard, as every dialog of the program is
+// (toolkit/keyboard/keyboard_home.h): its buttons act as the key goes down, it gives the keyboard
+// to the main window as it hides, a key already on its way to it goes to the command line, and
+// the answering key held down (Return, Escape) repeats nowhere. So the line the player begins
+// right after Return reaches the command line whole, and a held key sends nothing more.
 //
 // The buttons act through confirm_dialog_actions, which the main window implements: lines
 // submitted to the command interpreter and the shutdown countdown. The log-off of the two
@@ -61,9 +60,6 @@ class vesk_confirm_dialog : public vesk_keyboard_returning<wxDialog> {
   confirm_dialog_actions *actions_;
 
  private:
-  // Return, Enter and Space pick a choice as they are pressed.
-  void on_char_hook(wxKeyEvent &event);
-
   int safe_id_;
 };
 

@@ -207,6 +207,37 @@ TEST_F(ConfirmDialogs, AnsweredAsTheKeyGoesDownTheNextKeyGoesToTheCommandLine) {
   vesk_keyboard_set_home(nullptr);
 }
 
+// Escape hides the dialog as it goes down; held, its repeats and its release go nowhere, though
+// the X server sends them on to the dialog and, once the keyboard is back, to the main window,
+// whose command line keeps the line half typed there (Escape would empty it).
+TEST_F(ConfirmDialogs, EscapeHeldHidesTheDialogAndNothingMore) {
+  keys_down_at_the_server held{"Escape"};
+  auto *line = new wxTextCtrl(parent, wxID_ANY);
+  std::vector<int> line_keys;
+  line->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent &event) {
+    line_keys.push_back(event.GetKeyCode());
+    event.Skip();
+  });
+  parent->Show();
+  line->SetFocus();
+  line->ChangeValue("say partial");
+  vesk_keyboard_set_home(parent);
+  vesk_pgm_exit_dialog dialog(parent, &actions);
+  show_confirm_dialog(&dialog);
+  pump();
+  ASSERT_TRUE(dialog.IsShown());
+  queue_key_event(&dialog, "Escape", GDK_KEY_PRESS);
+  for (int i = 0; i < 3; i++) queue_key_event(&dialog, "Escape", GDK_KEY_PRESS);
+  for (int i = 0; i < 3; i++) queue_key_event(parent, "Escape", GDK_KEY_PRESS);
+  queue_key_event(parent, "Escape", GDK_KEY_RELEASE);
+  pump();
+  EXPECT_FALSE(dialog.IsShown());
+  EXPECT_EQ(actions.lines, std::vector<std::string>());
+  EXPECT_EQ(line_keys, std::vector<int>());
+  EXPECT_EQ(line->GetValue(), "say partial");
+  vesk_keyboard_set_home(nullptr);
+}
+
 TEST_F(ConfirmDialogs, ShownCentredOverTheParent) {
   vesk_save_quit_dialog dialog(parent, &actions);
   show_confirm_dialog(&dialog);

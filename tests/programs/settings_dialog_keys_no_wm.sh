@@ -4,7 +4,11 @@
 # with the pointer beside the main window (where the X server's keyboard would otherwise follow
 # it) the line typed next reaches the server whole: after Return or Space answered the dialog
 # (the line begun 40 ms later, while the key is still down), after Escape hid it, and after the
-# chooser was closed (lib/dialog_keys.bash).
+# chooser was closed. Save Logfile answered by Return, the next line begun 40 ms and 200 ms later:
+# the log is saved under the name as typed and the line reaches the server whole. Escape held at
+# "Save Logfile" and at "Logoff Warning", the X server repeating it, with a line half typed and at
+# a password prompt with a secret half typed: the dialog goes, and the line or the secret is kept
+# and goes out whole once finished (lib/dialog_keys.bash).
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -16,7 +20,9 @@ source "$(dirname "$0")/lib/dialog_keys.bash"
 wm_name="no window manager"
 
 new_home 1
-start_client_logged_in Ana
+# The file chooser keeps its own settings; without a session bus they stay in memory.
+export GSETTINGS_BACKEND=memory
+start_client_logged_in Ana "${dialog_session[@]}"
 # The main window shows at the screen's top-left corner; the pointer goes to the opposite one.
 outside="1275 1019"
 answer_logoff_warnings Return space Return
@@ -39,4 +45,5 @@ for round in 1 2; do
   typed_line_arrives "after Escape closed the font chooser" "say after the chooser $round" "" \
     escape_then_type "say after the chooser $round"
 done
+keys_at_dialogs_edges
 echo ok

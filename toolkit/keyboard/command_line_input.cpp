@@ -13,6 +13,7 @@
 #include "toolkit/clipboard.h"
 #include "toolkit/font.h"
 #include "toolkit/global_fonts.h"
+#include "toolkit/keyboard/keyboard_home.h"
 #include "toolkit/keyboard/line_editing.h"
 #include "toolkit/native_control_font.h"
 #include "toolkit/keyboard/pressed_key.h"
@@ -42,6 +43,8 @@ vesk_command_line_input::vesk_command_line_input(wxWindow *parent, wxWindowID id
                  wxDefaultValidator, name),
       histories(history_size) {
   history = histories.find_history("default");
+  // Where each key was typed, and whether a held one repeats, is the keyboard watch's to say.
+  vesk_keyboard_watch();
   // While hidden, the mouse may not select (a selection would become the X primary selection).
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent &e) {
     if (hidden) {
@@ -60,12 +63,6 @@ vesk_command_line_input::vesk_command_line_input(wxWindow *parent, wxWindowID id
   });
   Bind(wxEVT_MOTION, [this](wxMouseEvent &e) {
     if (!hidden || !e.LeftIsDown()) e.Skip();
-  });
-  // A key released while the focus is elsewhere is never seen go up here: pressed again later,
-  // it is pressed anew, no repeat.
-  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent &e) {
-    keys_down.clear();
-    e.Skip();
   });
 #ifdef __WXGTK3__
   // Connected after the guard's own, which refuses a drop while hidden.
@@ -181,10 +178,9 @@ void vesk_command_line_input::hide_text() {
   if (kept.place == KEPT_IN_LINE) kept.place = KEPT_SET_ASIDE;
   Clear();
   hidden = 1;
-  prompts++;
+  prompt = vesk_keyboard_prompt_edge(this, 1);
   secret_entered = 0;
   keys_after_secret = 0;
-  pass_edge();
   guard.begin();
   apply_style();
 }
@@ -203,7 +199,7 @@ void vesk_command_line_input::show_text() {
   Clear();
   guard.end();
   hidden = 0;
-  pass_edge();
+  prompt = vesk_keyboard_prompt_edge(this, 0);
   apply_style();
   hidden_prompt back = aside;
   aside = hidden_prompt();
@@ -275,7 +271,7 @@ void vesk_command_line_input::manual_clipboard_paste() {
   if (debug_level > 1) debug_printf("vesk_command_line_input::manual_clipboard_paste()\n");
   // A paste key's paste is for the side the key was typed on; another paste (a middle click,
   // the toolkit's paste) for the side of its own event.
-  const input_origin origin = key_origin ? *key_origin : held.take_current();
+  const input_origin origin = key_origin ? *key_origin : vesk_keyboard_origin(this);
   // A paste key typed at a prompt that is over.
   if (side_over(origin.side)) {
     tell_dropped(DROPPED_PROMPT_KEYS, origin.paste);
@@ -296,11 +292,12 @@ void vesk_command_line_input::paste_for(const input_origin &origin) {
     from = aside.from;
     to = aside.to;
   }
-  held.begin_paste();
+  int paste = 0;
+  held_input_listener *held = vesk_keyboard_paste_begins(&paste);
   wxString text;
   int cut = 0;
   char reason[128];
-  if (!get_clipboard_data(text, &cut, reason, sizeof reason, &held)) {
+  if (!get_clipboard_data(text, &cut, reason, sizeof reason, held)) {
     handle_nothing_pasted(reason);
     return;
   }
@@ -721,9 +718,9 @@ void vesk_command_line_input::key_down_handler(wxKeyEvent &event) {
     return;
   }
   // A key held back by a paste is for the side of the prompt it was typed on, and so is a paste
-  // it starts.
-  const input_origin origin = held.take_current();
-  if (repeat_stopped(event, origin)) return;
+  // it starts. (A held key's repeats that an edge of the prompt stopped never come here: see
+  // toolkit/keyboard/key_route.h.)
+  const input_origin origin = vesk_keyboard_origin(this);
   const input_origin *outer = key_origin;
   key_origin = &origin;
   key_down(event, origin);
@@ -777,10 +774,7 @@ void vesk_command_line_input::key_down(wxKeyEvent &event, const input_origin &or
     enter_pressed();
     // Held, the Enter of a secret repeats no further: its repeats would enter one empty secret
     // after another, and the line set aside once the prompt is over.
-    if (secret) {
-      const auto down = keys_down.find(event.GetRawKeyFlags());
-      if (down != keys_down.end()) down->second = -1;
-    }
+    if (secret) vesk_keyboard_key_spent(event);
     return;
   }
   if (k == WXK_UP && !ctrl) {
@@ -829,33 +823,7 @@ int vesk_command_line_input::GTKIMFilterKeypress(GdkEventKey *event) const {
 
 void vesk_command_line_input::key_up_handler(wxKeyEvent &event) {
   key_is_down = 0;
-  keys_down.erase(event.GetRawKeyFlags());
   event.Skip();
-}
-
-void vesk_command_line_input::pass_edge() {
-  edges++;
-  held.set_now(current_side(), edges);
-}
-
-int vesk_command_line_input::repeat_stopped(const wxKeyEvent &event, const input_origin &origin) {
-  // The physical key (its X key code); 0 for a key event that the program made.
-  const unsigned key = event.GetRawKeyFlags();
-  if (!key) return 0;
-  const auto down = keys_down.find(key);
-  if (down == keys_down.end()) {
-    keys_down[key] = origin.edge;
-    return 0;
-  }
-  if (down->second == origin.edge) {
-    if (debug_level > 1)
-      debug_printf("vesk_command_line_input::key_down_handler(), a held key repeats.\n");
-    return 0;
-  }
-  if (debug_level > 1)
-    debug_printf("vesk_command_line_input::key_down_handler(), a held key's repeat stopped at "
-                 "the edge of a password prompt.\n");
-  return 1;
 }
 
 void vesk_command_line_input::wheel_handler(wxMouseEvent &event) {

@@ -15,28 +15,29 @@
 // text shows again it is emptied first, so a secret left without Enter is never revealed (keys
 // typed after a secret was entered, while the game checks it, are told by their number alone:
 // handle_keys_dropped). While hidden the line takes what types, edits, pastes and enters a line,
-// and nothing else (see toolkit/keyboard/hidden_text_guard.h): every key still reaches the hooks first
-// (Shift+Page Up scrolls, Control+C interrupts); then the editing keys edit the secret here
-// (toolkit/keyboard/line_editing.h), Shift+Insert pastes into it, a key that types goes to the guard's
-// input method, and no other key, no mouse button and no menu reaches the native control.
+// and nothing else (see toolkit/keyboard/hidden_text_guard.h): every key still reaches the hooks
+// first (Shift+Page Up scrolls, Control+C interrupts); then the editing keys edit the secret here
+// (toolkit/keyboard/line_editing.h), Shift+Insert pastes into it, a key that types goes to the
+// guard's input method, and no other key, no mouse button and no menu reaches the native control.
 // Neither the native control nor anything that reads it (accessibility tools, the selections)
 // ever holds the secret.
 //
 // A paste belongs to the side of the prompt it began on, and so does each key and click held
-// back while a paste waits for the selection's owner (see toolkit/keyboard/held_presses.h): begun while
-// the text shows, the paste goes into that line where its cursor or selection was, also when a
-// hidden prompt has set the line aside meanwhile (it comes back with the line); begun while
-// hidden, it joins that prompt's secret if the prompt still stands when the text comes, and is
-// dropped unseen (handle_input_dropped) otherwise, also when another prompt stands by then. A
-// held key typed for the line set aside by a prompt that came meanwhile edits that line by the
-// same rules as the secret's (toolkit/keyboard/line_editing.h), types or pastes there; Enter starts a new
-// line there before the next text typed, and enters nothing, and every other key is dropped; both
-// are told. Held keys typed for a prompt that is over are dropped and told.
+// back while a paste waits for the selection's owner (see toolkit/keyboard/held_presses.h): begun
+// while the text shows, the paste goes into that line where its cursor or selection was, also
+// when a hidden prompt has set the line aside meanwhile (it comes back with the line); begun
+// while hidden, it joins that prompt's secret if the prompt still stands when the text comes,
+// and is dropped unseen (handle_input_dropped) otherwise, also when another prompt stands by
+// then. A held key typed for the line set aside by a prompt that came meanwhile edits that line
+// by the same rules as the secret's (toolkit/keyboard/line_editing.h), types or pastes there;
+// Enter starts a new line there before the next text typed, and enters nothing, and every other
+// key is dropped; both are told. Held keys typed for a prompt that is over are dropped and told.
 //
-// A key held down repeats only on the side of the prompt where it went down: held across a
-// prompt's coming or its going, its repeats stop until it is pressed again (repeats that a paste
-// held back count where they were typed); held after the Enter of a secret, Enter repeats no
-// further.
+// Where each key was typed is the keyboard's to say (toolkit/keyboard/keyboard_home.h): a
+// prompt's coming and its going are edges of the line's window, and a key held down repeats only
+// on the side of them where it went down; held across one, its repeats stop until it is pressed
+// again (repeats that a paste held back count where they were typed); held after the Enter of a
+// secret, Enter repeats no further.
 //
 // A drop is taken as a paste is (plain ASCII, the paste's size and its telling of a cut), where it
 // is dropped; while hidden the line takes no drop at all (the guard refuses it).
@@ -45,9 +46,9 @@
 // focus out of the line, so the keys typed after it are not lost.
 //
 // handle_key gets the code of the physical key: with Shift held a punctuation or digit key
-// keeps its unshifted code (toolkit/keyboard/pressed_key.h). A modifier key pressed on its own (Shift,
-// Control, Alt, AltGr, the lock keys) is no key press: no hook sees it and it is not the press
-// that a held key repeats; it goes straight on to the native control.
+// keeps its unshifted code (toolkit/keyboard/pressed_key.h). A modifier key pressed on its own
+// (Shift, Control, Alt, AltGr, the lock keys) is no key press: no hook sees it and it is not the
+// press that a held key repeats; it goes straight on to the native control.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -224,11 +225,6 @@ class vesk_command_line_input : public wxTextCtrl {
   // A sequence pending in the input method is finished by the Enter being handled, or dropped
   // (see vesk_hidden_text_guard::finish_input_method).
   void finish_input_method();
-  // An edge of a prompt is passed (see edges).
-  void pass_edge();
-  // 1 when the key press repeats a key that went down before an edge passed since: it is
-  // dropped.
-  int repeat_stopped(const wxKeyEvent &event, const input_origin &origin);
   // While hidden: the key edits the secret (1), or is not one that edits (0).
   int edit_secret(int keycode, int ctrl, int alt, int shift);
   int cursor_at_end() const;
@@ -240,7 +236,7 @@ class vesk_command_line_input : public wxTextCtrl {
   // put_back with the kept lines it adds: those of text, or the ones given.
   int put_back_lines(const wxString &text, const std::vector<std::string> *lines);
   // The side that input typed now is for: the line that shows, or the secret of the prompt.
-  prompt_side current_side() const { return prompt_side{hidden ? prompts : 0}; }
+  prompt_side current_side() const { return prompt_side{hidden ? prompt : 0}; }
   // Whether the line of side is the one in the control, or a secret whose prompt is over.
   int side_in_line(prompt_side side) const { return side == current_side(); }
   int side_over(prompt_side side) const { return side.prompt != 0 && side != current_side(); }
@@ -306,22 +302,15 @@ class vesk_command_line_input : public wxTextCtrl {
   hidden_prompt aside;
   // Keeps the secret out of the native control while hidden.
   vesk_hidden_text_guard guard{this};
-  // The hidden prompts so far: the number of the one that stands, while hidden.
-  int prompts = 0;
+  // The number of the prompt that stands, while hidden (its window's edges when it came: see
+  // vesk_keyboard_prompt_edge).
+  int prompt = 0;
   // At the prompt that stands: a secret has been entered, and the key presses that reached the
   // line since the last one (see handle_keys_dropped).
   int secret_entered = 0;
   int keys_after_secret = 0;
-  // The edges of the prompts passed so far: each prompt's coming and its going. A key's repeats
-  // belong to the side where it went down: keys_down holds each physical key (its X key code)
-  // that is down, with the edges passed when it was typed (-1 once it may repeat nowhere: the
-  // Enter of a secret); past an edge its repeats stop until it is pressed again.
-  int edges = 0;
-  std::map<unsigned, int> keys_down;
-  // The presses held back by pastes and not yet handled; while a key press is handled, where it
-  // was typed (a paste it starts is for that side); and the dropped_input told for the presses
-  // of the paste told_paste (bits).
-  vesk_held_presses held;
+  // While a key press is handled, where it was typed (a paste it starts is for that side); and
+  // the dropped_input told for the presses of the paste told_paste (bits).
   const input_origin *key_origin = nullptr;
   int told_paste = 0;
   int told_dropped = 0;

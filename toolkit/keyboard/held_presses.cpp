@@ -4,6 +4,28 @@
 #include <gtk/gtk.h>
 #endif
 
+const key_down *vesk_held_presses::down(unsigned key) const {
+  const auto it = keys_down.find(key);
+  return it == keys_down.end() ? nullptr : &it->second;
+}
+
+void vesk_held_presses::pressed(unsigned key, key_window *window, int edge) {
+  key_down &d = keys_down[key];
+  d.window = window;
+  d.edge = edge;
+  d.spent = false;
+}
+
+void vesk_held_presses::spend(unsigned key) {
+  const auto it = keys_down.find(key);
+  if (it != keys_down.end()) it->second.spent = true;
+}
+
+void vesk_held_presses::window_destroyed(key_window *window, key_window *gone_for_good) {
+  for (auto &entry : keys_down)
+    if (entry.second.window == window) entry.second.window = gone_for_good;
+}
+
 bool vesk_held_presses::press::operator==(const press &other) const {
   return type == other.type && time == other.time && code == other.code &&
          hardware == other.hardware && state == other.state;
@@ -26,6 +48,9 @@ int vesk_held_presses::press_of(const GdkEvent *event, press *out) {
     out->state = event->button.state;
     return 1;
   }
+#else
+  (void)event;
+  (void)out;
 #endif
   return 0;
 }
@@ -36,22 +61,14 @@ void vesk_held_presses::input_held(const GdkEvent *event) {
   // Held again by a later paste, a press keeps the side it was typed for.
   for (const held_press &p : presses)
     if (p.key == held.key) return;
-  held.origin.side = side_now;
-  held.origin.edge = edge_now;
+  held.origin = origin_now(event);
   held.origin.paste = pastes;
   presses.push_back(held);
 }
 
-input_origin vesk_held_presses::take_current() {
-  input_origin now;
-  now.side = side_now;
-  now.edge = edge_now;
-#ifdef __WXGTK3__
-  GdkEvent *event = gtk_get_current_event();
+input_origin vesk_held_presses::take(const GdkEvent *event) {
   press key;
-  const int is_press = press_of(event, &key);
-  if (event) gdk_event_free(event);
-  if (!is_press) return now;
+  if (!press_of(event, &key)) return origin_now(event);
   // Held presses are handled in their order, before anything typed after them: those before the
   // one found went elsewhere, and a press not held means that all of them have been handled.
   for (size_t i = 0; i < presses.size(); i++) {
@@ -61,6 +78,5 @@ input_origin vesk_held_presses::take_current() {
     }
   }
   presses.clear();
-#endif
-  return now;
+  return origin_now(event);
 }

@@ -1,28 +1,34 @@
-// The key and button presses that a paste holds back while it waits for the selection's owner
-// (see get_clipboard_data), each with the side of the hidden prompts that it was typed for: the
-// command line hands each press, once it comes to be handled, to the side it was typed on, which
-// the prompt's coming or going meanwhile does not change.
+// The record of the player's presses from which the route of every key is decided
+// (toolkit/keyboard/key_route.h):
+// - each key that is down, from its press to its release: the window its press went to and the
+//   edges that window's keys had passed then (a window's coming and going, the keyboard leaving
+//   it, a password prompt's coming and going there are all edges of the same count);
+// - the key and button presses that a paste holds back while it waits for the selection's owner
+//   (get_clipboard_data), each with where it was typed: the side of the prompt and the edges of
+//   the window that the event was sent to, which the prompt's coming or going meanwhile does not
+//   change.
 //
 // Threads: GUI thread only.
 #pragma once
 
 #include <deque>
+#include <map>
 
 #include "toolkit/clipboard.h"
+#include "toolkit/keyboard/key_route.h"
 
 // Which line input is typed for: the line that shows, or the secret of one hidden prompt. The
 // line that shows is one line throughout (a prompt sets it aside and brings it back), while each
 // prompt has a secret of its own.
 struct prompt_side {
-  // 0: the line that shows; otherwise the prompt's number, counting from 1.
+  // 0: the line that shows; otherwise the prompt's number (key_window::side).
   int prompt = 0;
   bool operator==(const prompt_side &other) const { return prompt == other.prompt; }
   bool operator!=(const prompt_side &other) const { return prompt != other.prompt; }
 };
 
-// Where an input event was typed: its side; the edges of the prompts passed before it (each
-// prompt's coming and its going); and the paste that held it back first (pastes count from 1; 0
-// for an event that no paste held).
+// Where an input event was typed: its side; the edges of its window then; and the paste that held
+// it back first (pastes count from 1; 0 for an event that no paste held).
 struct input_origin {
   prompt_side side;
   int edge = 0;
@@ -31,20 +37,38 @@ struct input_origin {
 
 class vesk_held_presses : public held_input_listener {
  public:
-  // The side that input taken from the display from now on is typed for, and the edges passed.
-  void set_now(prompt_side side, int edge) {
-    side_now = side;
-    edge_now = edge;
+  virtual ~vesk_held_presses() = default;
+
+  // The keys that are down, by their physical key (the X key code).
+  const key_down *down(unsigned key) const;
+  // A press of a key that was not down went to window (null: by GTK's own rules), typed at edge.
+  void pressed(unsigned key, key_window *window, int edge);
+  void released(unsigned key) { keys_down.erase(key); }
+  // The key has done its work: it repeats nowhere until it is released.
+  void spend(unsigned key);
+  // Keeps only the keys that are down by is_down (the X server's word, when the keyboard comes
+  // back from another program: a key released there was never seen to go up here).
+  template <class Down>
+  void keep_only(Down is_down) {
+    for (auto it = keys_down.begin(); it != keys_down.end();)
+      it = is_down(it->first) ? std::next(it) : keys_down.erase(it);
   }
+  // Window is about to be destroyed: the keys whose press went there keep nowhere to go.
+  void window_destroyed(key_window *window, key_window *gone_for_good);
+
   // A paste begins to wait: the presses it holds back are its own, those held again by it keep
   // the paste that held them first. Its number.
   int begin_paste() { return ++pastes; }
-  // The origin of the input event being handled (GTK's current event), taken off the record: a
-  // press held earlier goes, with every press held before it (those were handled before it, or
-  // went elsewhere); any other event is typed now, held by no paste, and means that every held
-  // press has been handled. Asked once per event: it changes the record.
-  input_origin take_current();
+  // The origin of an input event: a press held earlier by a paste, with every press held before
+  // it taken off the record (those were handled before it, or went elsewhere); any other event
+  // is typed now (origin_now), held by no paste, and means that every held press has been
+  // handled. Asked again for the same press, the same answer.
+  input_origin take(const GdkEvent *event);
   void input_held(const GdkEvent *event) override;
+
+ protected:
+  // Where an event typed now is typed: the side and edges of the window it goes to.
+  virtual input_origin origin_now(const GdkEvent *event) = 0;
 
  private:
   // A press as the display delivered it, which tells it from every other.
@@ -62,8 +86,7 @@ class vesk_held_presses : public held_input_listener {
     press key;
     input_origin origin;
   };
+  std::map<unsigned, key_down> keys_down;
   std::deque<held_press> presses;
-  prompt_side side_now;
-  int edge_now = 0;
   int pastes = 0;
 };

@@ -3,6 +3,12 @@
 #include <wx/event.h>
 #include <wx/window.h>
 
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
 #ifdef __WXGTK3__
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
@@ -11,76 +17,157 @@
 #endif
 #endif
 
+#include "foundation/library_notify.h"
+#include "toolkit/keyboard/key_route.h"
 #include "toolkit/window_manager.h"
 
 namespace {
 
 wxWindow *home = nullptr;
+int (*key_state_for_tests)(unsigned key) = nullptr;
 
 #ifdef __WXGTK3__
-// Marks on a GtkWindow: an output-only frame; a window given the keyboard as it mapped because
-// no window manager runs.
-const char kOutputOnly[] = "vesk-keyboard-output-only";
-const char kGivenKeyboard[] = "vesk-keyboard-given";
 
-// The key that has done its work (0: none), while it may still repeat.
-guint spent_keycode = 0;
+// A watched top-level window: what the rules know of it, and what GTK's side needs besides.
+struct watched {
+  key_window rules;
+  GtkWidget *widget = nullptr;
+  // Made an output-only frame before it was first watched.
+  bool output_only = false;
+  // Asked for its answer (its response emitted); whether the answer came is seen afterwards.
+  bool asked = false;
+  // Given the keyboard as it mapped, because no window manager runs.
+  bool given_keyboard = false;
+  // When it began to settle: to decide, or to wait to be hidden once answered (monotonic
+  // microseconds).
+  gint64 settling_since = 0;
+  // The key events kept back for it while it settles, in their order.
+  std::deque<GdkEvent *> held;
+  // Its kept events may be routed again.
+  bool ready = false;
+};
 
-GtkWidget *home_widget() { return home ? home->GetHandle() : nullptr; }
+// A window destroyed while keys down still name it.
+key_window gone_for_good = [] {
+  key_window w;
+  w.destroyed = true;
+  return w;
+}();
 
-// The GtkWindow of a top-level window of the program, or null.
+// For a control that is in no top-level window yet.
+key_window loose;
+
+std::map<GtkWidget *, std::unique_ptr<watched>> windows;
+GtkWidget *home_top = nullptr;
+
+// The record, which asks the watch where an event typed now goes.
+class key_record : public vesk_held_presses {
+ protected:
+  input_origin origin_now(const GdkEvent *event) override;
+};
+key_record record;
+
+// The copies of events this file is sending on itself, already routed.
+std::vector<const GdkEvent *> in_flight;
+
+// The last key event delivered to a window, and where it was typed, for the window's controls to
+// ask (vesk_keyboard_origin).
+struct routed_key {
+  int type = 0;
+  guint32 time = 0;
+  guint keyval = 0;
+  guint16 hardware = 0;
+  guint state = 0;
+  input_origin origin;
+};
+routed_key last_routed;
+
+guint release_source = 0;
+guint settling_source = 0;
+
+bool same_key(const GdkEventKey *event, const routed_key &key) {
+  return event->type == key.type && event->time == key.time && event->keyval == key.keyval &&
+         event->hardware_keycode == key.hardware && event->state == key.state;
+}
+
 GtkWindow *toplevel_of(GtkWidget *widget) {
   GtkWidget *top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
   return top && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
 }
 
-#ifdef GDK_WINDOWING_X11
-// The X window of a realized top-level GtkWindow of X, or 0.
-Window x_window_of(GtkWidget *widget) {
+watched *find(GtkWidget *top) {
+  const auto it = windows.find(top);
+  return it == windows.end() ? nullptr : it->second.get();
+}
+
+// The watched window whose rules these are, or null.
+watched *owner_entry(const key_window *rules) {
+  for (auto &entry : windows)
+    if (&entry.second->rules == rules) return entry.second.get();
+  return nullptr;
+}
+
+watched *watch(GtkWindow *window);
+
+// The window it belongs to: the one it is transient for.
+key_window *owner_of(GtkWindow *window) {
+  GtkWindow *owner = gtk_window_get_transient_for(window);
+  watched *w = owner ? watch(owner) : nullptr;
+  return w ? &w->rules : nullptr;
+}
+
+bool viewable(GtkWidget *widget) {
   GdkWindow *window = widget ? gtk_widget_get_window(widget) : nullptr;
-  return window && GDK_IS_X11_WINDOW(window) ? GDK_WINDOW_XID(window) : 0;
+  return window && gdk_window_is_viewable(window);
 }
 
-// The X server's keyboard focus: the window, or None or PointerRoot.
-Window x_focus(GdkDisplay *display) {
-  Window focus = None;
-  int revert = 0;
-  XGetInputFocus(GDK_DISPLAY_XDISPLAY(display), &focus, &revert);
-  return focus;
+void window_destroyed(GtkWidget *widget, gpointer);
+void focus_changed(GObject *object, GParamSpec *, gpointer);
+void response_given(GtkDialog *dialog, gint, gpointer);
+
+key_window::role_kind role_of(const watched *w) {
+  if (w->widget == home_top) return key_window::HOME;
+  return w->output_only ? key_window::OUTPUT_ONLY : key_window::TAKES_KEYS;
 }
 
-// Whether the X window inner is outer or lies inside it (GTK gives the keyboard of a top-level
-// window to a child window of its own).
-bool x_window_within(Display *display, Window inner, Window outer) {
-  for (int depth = 0; inner && inner != PointerRoot && depth < 8; depth++) {
-    if (inner == outer) return true;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, inner, &root, &parent, &children, &count)) return false;
-    if (children) XFree(children);
-    if (parent == root) return false;
-    inner = parent;
+// Watches the top-level window from now on (once).
+watched *watch(GtkWindow *window) {
+  if (!window) return nullptr;
+  GtkWidget *widget = GTK_WIDGET(window);
+  if (watched *known = find(widget)) return known;
+  auto w = std::make_unique<watched>();
+  w->widget = widget;
+  w->rules.shown = viewable(widget);
+  w->rules.role = role_of(w.get());
+  watched *added = w.get();
+  windows[widget] = std::move(w);
+  added->rules.owner = owner_of(window);
+  g_signal_connect(widget, "destroy", G_CALLBACK(&window_destroyed), nullptr);
+  g_signal_connect(widget, "notify::has-toplevel-focus", G_CALLBACK(&focus_changed), nullptr);
+  if (GTK_IS_DIALOG(widget))
+    g_signal_connect_after(widget, "response", G_CALLBACK(&response_given), nullptr);
+  return added;
+}
+
+key_window *rules_of(GtkWidget *top) {
+  watched *w = watch(top && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr);
+  return w ? &w->rules : nullptr;
+}
+
+input_origin key_record::origin_now(const GdkEvent *event) {
+  input_origin now;
+  key_window *to = press_window_now(
+      rules_of(GTK_WIDGET(toplevel_of(gtk_get_event_widget(const_cast<GdkEvent *>(event))))),
+      rules_of(home_top));
+  if (to) {
+    now.side.prompt = to->side;
+    now.edge = to->edges;
   }
-  return false;
+  return now;
 }
-#endif
 
-// Gives the X server's keyboard focus to the top-level widget, as of time (the event that
-// caused it, or CurrentTime). Nothing while it does not show.
-void give_keyboard(GtkWidget *widget, guint32 time) {
-#ifdef GDK_WINDOWING_X11
-  GdkWindow *window = widget ? gtk_widget_get_window(widget) : nullptr;
-  if (!window || !GDK_IS_X11_WINDOW(window) || !gdk_window_is_viewable(window)) return;
-  GdkDisplay *display = gdk_window_get_display(window);
-  // (An unmap already on its way can still make the window unfit for the focus.)
-  gdk_x11_display_error_trap_push(display);
-  XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(window), RevertToParent, time);
-  gdk_x11_display_error_trap_pop_ignored(display);
-#else
-  (void)widget;
-  (void)time;
-#endif
-}
+// An edge of the window: the keys down there repeat no further.
+void pass_edge(watched *w) { w->rules.edges++; }
 
 // The time of the event being handled: the player's act that moves the keyboard.
 guint32 event_time() {
@@ -88,107 +175,382 @@ guint32 event_time() {
   return time ? time : GDK_CURRENT_TIME;
 }
 
-// Every key event of the program passes here before GTK delivers it.
-gint snoop_key(GtkWidget *grab_widget, GdkEventKey *event, gpointer) {
-  if (spent_keycode) {
-    if (event->hardware_keycode == spent_keycode) {
-      if (event->type == GDK_KEY_RELEASE) spent_keycode = 0;
-      return TRUE;
-    }
-    if (event->type == GDK_KEY_PRESS) spent_keycode = 0;
-  }
-  GtkWidget *home_top = home_widget();
-  GtkWindow *target = toplevel_of(gtk_get_event_widget(reinterpret_cast<GdkEvent *>(event)));
-  if (!home_top || !target || GTK_WIDGET(target) == home_top ||
-      gtk_window_get_window_type(target) != GTK_WINDOW_TOPLEVEL)
-    return FALSE;
-  // A button of a dialog pressed from the keyboard (Return, Space, Escape for a chooser's
-  // "Cancel", a mnemonic) holds the keyboard until that key comes up, or a quarter of a second
-  // has passed, and only then acts: a key typed meanwhile would go into the dialog. The press is
-  // completed first (the release of any key ends it, as its own would), so that the dialog is
-  // answered and the key goes where it belongs.
-  if (event->type == GDK_KEY_PRESS && grab_widget && GTK_IS_BUTTON(grab_widget) &&
-      toplevel_of(grab_widget) == target) {
-    GdkEvent *release = gdk_event_copy(reinterpret_cast<GdkEvent *>(event));
-    release->type = GDK_KEY_RELEASE;
-    gtk_widget_event(grab_widget, release);
-    gdk_event_free(release);
-    grab_widget = nullptr;
-  }
-  // A grab elsewhere (a modal chooser, a menu) takes the key by GTK's own rules.
-  if (grab_widget && toplevel_of(grab_widget) != target) return FALSE;
-  GdkWindow *window = gtk_widget_get_window(GTK_WIDGET(target));
-  const bool gone = !window || !gdk_window_is_viewable(window);
-  if (!gone && !g_object_get_data(G_OBJECT(target), kOutputOnly)) return FALSE;
-  GdkWindow *home_window = gtk_widget_get_window(home_top);
-  if (!home_window || !gdk_window_is_viewable(home_window)) return FALSE;
-  GdkEvent *copy = gdk_event_copy(reinterpret_cast<GdkEvent *>(event));
-  g_object_unref(copy->key.window);
-  copy->key.window = GDK_WINDOW(g_object_ref(home_window));
-  gtk_main_do_event(copy);
-  gdk_event_free(copy);
-  return TRUE;
+#ifdef GDK_WINDOWING_X11
+// Gives the X server's keyboard focus to the top-level widget, as of time (the event that caused
+// it, or CurrentTime). Nothing while it does not show.
+void give_keyboard(GtkWidget *widget, guint32 time) {
+  GdkWindow *window = widget ? gtk_widget_get_window(widget) : nullptr;
+  if (!window || !GDK_IS_X11_WINDOW(window) || !gdk_window_is_viewable(window)) return;
+  GdkDisplay *display = gdk_window_get_display(window);
+  // (An unmap already on its way can still make the window unfit for the focus.)
+  gdk_x11_display_error_trap_push(display);
+  XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(window), RevertToParent, time);
+  gdk_x11_display_error_trap_pop_ignored(display);
 }
 
-GtkWindow *mapped_window(const GValue *params) {
+// Whether the X server has left the keyboard to no window, or to the root window.
+bool keyboard_on_root(GtkWidget *widget) {
+  GdkWindow *window = gtk_widget_get_window(widget);
+  if (!window || !GDK_IS_X11_WINDOW(window)) return false;
+  GdkDisplay *display = gdk_window_get_display(window);
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(GDK_DISPLAY_XDISPLAY(display), &focus, &revert);
+  return focus == None ||
+         focus == GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(window)));
+}
+
+// Keeps in the record only the keys that the X server says are down now.
+void keep_keys_down_now() {
+  if (key_state_for_tests) {
+    record.keep_only([](unsigned key) { return key_state_for_tests(key) != 0; });
+    return;
+  }
+  GdkDisplay *display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return;
+  char keys[32] = {};
+  XQueryKeymap(GDK_DISPLAY_XDISPLAY(display), keys);
+  record.keep_only([&](unsigned key) { return key > 255 || (keys[key / 8] & (1 << (key % 8))); });
+}
+#else
+void give_keyboard(GtkWidget *, guint32) {}
+bool keyboard_on_root(GtkWidget *) { return false; }
+void keep_keys_down_now() {
+  if (key_state_for_tests)
+    record.keep_only([](unsigned key) { return key_state_for_tests(key) != 0; });
+}
+#endif
+
+// Sends a copy of the event to the window, where its route took it: to is its top-level widget,
+// or null for where it was sent. The copy passes the snooper unrouted.
+void send_copy(const GdkEvent *event, GtkWidget *to) {
+  GdkEvent *copy = gdk_event_copy(event);
+  if (to) {
+    if (GdkWindow *window = gtk_widget_get_window(to)) {
+      if (copy->key.window) g_object_unref(copy->key.window);
+      copy->key.window = GDK_WINDOW(g_object_ref(window));
+    }
+  }
+  in_flight.push_back(copy);
+  gtk_main_do_event(copy);
+  in_flight.pop_back();
+  gdk_event_free(copy);
+}
+
+void schedule_release();
+
+// Routes the key event and carries the route out. target is the window GTK would deliver it to;
+// in_snooper: GTK delivers it itself when it goes there unchanged (the answer is then 0), where
+// otherwise this sends it on or keeps it (1). A kept event is copied.
+int carry(const GdkEvent *event, key_window *target, bool in_snooper) {
+  const GdkEventKey *key = &event->key;
+  key_event e;
+  e.press = event->type == GDK_KEY_PRESS;
+  e.modifier = key->is_modifier;
+  e.target = target;
+  e.down = record.down(key->hardware_keycode);
+  input_origin origin;
+  if (e.press && !e.modifier) {
+    origin = record.take(event);
+    if (origin.paste) e.typed_edge = origin.edge;
+  }
+  const key_route route = route_key(e, rules_of(home_top));
+  if (route.action == key_route::HOLD) {
+    if (watched *holder = owner_entry(route.window)) {
+      holder->held.push_back(gdk_event_copy(event));
+      return 1;
+    }
+  }
+  if (route.action == key_route::DROP) {
+    if (!e.press) record.released(key->hardware_keycode);
+    if (debug_level > 1)
+      debug_printf(route.stopped_repeat
+                       ? "vesk_keyboard - a held key's repeat stopped: its window's keys changed "
+                         "since it went down.\n"
+                       : "vesk_keyboard - a key went nowhere: its window has gone.\n");
+    return 1;
+  }
+  if (!e.modifier) {
+    if (!e.press)
+      record.released(key->hardware_keycode);
+    else if (!e.down)
+      record.pressed(key->hardware_keycode, route.window, route.edge);
+    else if (debug_level > 1)
+      debug_printf("vesk_keyboard - a held key repeats.\n");
+  }
+  if (route.window) {
+    last_routed.type = event->type;
+    last_routed.time = key->time;
+    last_routed.keyval = key->keyval;
+    last_routed.hardware = key->hardware_keycode;
+    last_routed.state = key->state;
+    last_routed.origin = origin.paste ? origin : input_origin();
+    if (!origin.paste) {
+      last_routed.origin.side.prompt = route.window->side;
+      last_routed.origin.edge = route.edge;
+    }
+  }
+  // Sent on where GTK would send it, or a copy to the window of its route. (An event kept back
+  // is sent to that window whatever window the X server had sent it to: that one may be gone.)
+  if (in_snooper && (!route.window || route.window == target)) return 0;
+  watched *to = owner_entry(route.window);
+  send_copy(event, to ? to->widget : nullptr);
+  return 1;
+}
+
+// Routes again the events kept for windows that have settled, in their order. Each window is
+// looked up anew after each event: one sent on may close it (its kept events then pass to the
+// window it belonged to).
+void release_ready() {
+  for (;;) {
+    GtkWidget *widget = nullptr;
+    for (auto &entry : windows)
+      if (entry.second->ready) widget = entry.first;
+    if (!widget) return;
+    find(widget)->ready = false;
+    for (watched *w = find(widget); w && !w->held.empty(); w = find(widget)) {
+      GdkEvent *event = w->held.front();
+      w->held.pop_front();
+      const size_t left = w->held.size();
+      carry(event, &w->rules, false);
+      gdk_event_free(event);
+      // Kept again by the same window: it has not settled after all.
+      w = find(widget);
+      if (w && w->held.size() > left) {
+        std::rotate(w->held.begin(), w->held.end() - 1, w->held.end());
+        break;
+      }
+    }
+  }
+}
+
+gboolean release_later(gpointer) {
+  release_source = 0;
+  release_ready();
+  return G_SOURCE_REMOVE;
+}
+
+void schedule_release() {
+  if (!release_source)
+    release_source = g_idle_add_full(G_PRIORITY_DEFAULT, &release_later, nullptr, nullptr);
+}
+
+// The window has settled (hidden, answered and gone, or decided without answering): what it kept
+// is routed again before the next key.
+void settle(watched *w) {
+  w->rules.deciding = false;
+  w->settling_since = 0;
+  if (w->held.empty()) return;
+  w->ready = true;
+  schedule_release();
+}
+
+// Whether a window of the program that belongs to it shows (a question it asks).
+bool asks_question(const watched *w) {
+  for (const auto &entry : windows)
+    if (entry.second->rules.owner == &w->rules && entry.second->rules.shown) return true;
+  return false;
+}
+
+// A file chooser asked for its answer looks at the file named before it gives it, and shows the
+// busy cursor meanwhile; it may ask a question first (may the file be replaced?).
+bool busy(const watched *w) {
+  GdkWindow *window = gtk_widget_get_window(w->widget);
+  return (window && gdk_window_get_cursor(window)) || asks_question(w);
+}
+
+// The longest a window may be deciding without a question of its own, or wait to be hidden once
+// answered: then its keys go to it rather than wait longer.
+constexpr gint64 kLongestDecision = 3 * G_USEC_PER_SEC;
+constexpr gint64 kLongestAnswer = 1 * G_USEC_PER_SEC;
+
+gboolean watch_settling(gpointer) {
+  bool any = false;
+  const gint64 now = g_get_monotonic_time();
+  for (auto &entry : windows) {
+    watched *w = entry.second.get();
+    if (w->rules.answered && w->rules.shown) {
+      if (now - w->settling_since <= kLongestAnswer) {
+        any = true;
+        continue;
+      }
+      // It stays shown: its answer was not the end of it after all.
+      w->rules.answered = false;
+      settle(w);
+    }
+    if (!w->rules.deciding) continue;
+    if (asks_question(w)) w->settling_since = now;
+    if (!busy(w) || now - w->settling_since > kLongestDecision)
+      settle(w);
+    else
+      any = true;
+  }
+  if (any) return G_SOURCE_CONTINUE;
+  settling_source = 0;
+  return G_SOURCE_REMOVE;
+}
+
+// The window begins to settle: it is watched until it has.
+void watch_settling_of(watched *w) {
+  w->settling_since = g_get_monotonic_time();
+  if (!settling_source) settling_source = g_timeout_add(10, &watch_settling, nullptr);
+}
+
+// A window asked for its answer that did not give it at once is deciding while it is busy; one
+// that is not busy refused (an empty name, a folder named: the chooser went there).
+void settle_asked() {
+  for (auto &entry : windows) {
+    watched *w = entry.second.get();
+    if (!w->asked) continue;
+    w->asked = false;
+    if (w->rules.answered || !w->rules.shown || !busy(w)) continue;
+    w->rules.deciding = true;
+    watch_settling_of(w);
+  }
+}
+
+// Every key event of the program passes here before GTK delivers it; grab_widget is the widget
+// GTK will deliver it to.
+gint snoop_key(GtkWidget *grab_widget, GdkEventKey *event, gpointer) {
+  const GdkEvent *as_event = reinterpret_cast<const GdkEvent *>(event);
+  if (std::find(in_flight.begin(), in_flight.end(), as_event) != in_flight.end()) return FALSE;
+  // What waited for a window that has settled goes first, in its order.
+  release_ready();
+  settle_asked();
+  GtkWidget *to =
+      grab_widget ? grab_widget : gtk_get_event_widget(const_cast<GdkEvent *>(as_event));
+  return carry(as_event, rules_of(GTK_WIDGET(toplevel_of(to))), true) ? TRUE : FALSE;
+}
+
+// The top-level window that maps or unmaps, or null for any other widget.
+GtkWindow *toplevel_window(const GValue *params) {
   GObject *object =
       G_VALUE_HOLDS_OBJECT(&params[0]) ? G_OBJECT(g_value_get_object(&params[0])) : nullptr;
-  if (!object || !GTK_IS_WINDOW(object) || GTK_WIDGET(object) == home_widget()) return nullptr;
-  GtkWindow *window = GTK_WINDOW(object);
-  return gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL ? window : nullptr;
+  return object && GTK_IS_WINDOW(object) ? GTK_WINDOW(object) : nullptr;
 }
 
-// A top-level window maps (GTK has asked the X server to map it): without a window manager, a
-// window that takes the keyboard as it maps is given it.
+// A top-level window maps (GTK has asked the X server to map it): it shows anew, with nothing
+// answered; without a window manager, one that takes the keyboard as it maps is given it.
 gboolean window_mapped(GSignalInvocationHint *, guint, const GValue *params, gpointer) {
-  GtkWindow *window = mapped_window(params);
-  if (!window) return TRUE;
-  g_object_set_data(G_OBJECT(window), kGivenKeyboard, nullptr);
-  if (!gtk_window_get_accept_focus(window) || !gtk_window_get_focus_on_map(window) ||
-      g_object_get_data(G_OBJECT(window), kOutputOnly) ||
+  GtkWindow *window = toplevel_window(params);
+  watched *w = watch(window);
+  if (!w) return TRUE;
+  w->rules.shown = true;
+  w->rules.answered = false;
+  w->rules.deciding = false;
+  w->rules.owner = owner_of(window);
+  w->given_keyboard = false;
+  if (gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL ||
+      w->rules.role != key_window::TAKES_KEYS || !gtk_window_get_accept_focus(window) ||
+      !gtk_window_get_focus_on_map(window) ||
       vesk_window_manager_running(gtk_widget_get_screen(GTK_WIDGET(window))))
     return TRUE;
   // No other client decides where the keyboard goes; the X server maps the window before it
   // takes this request.
   give_keyboard(GTK_WIDGET(window), GDK_CURRENT_TIME);
-  g_object_set_data(G_OBJECT(window), kGivenKeyboard, GINT_TO_POINTER(1));
+  w->given_keyboard = true;
   return TRUE;
 }
 
-// A top-level window unmaps (GTK has asked the X server to unmap it): one given the keyboard as
-// it mapped hands it back when it still holds it, or held it as it went (the X server has then
-// given it to the root window): to the window it belongs to while that shows (a chooser's own
-// question goes back to the chooser), as a window manager does, else to the home window.
+// A top-level window unmaps (GTK has asked the X server to unmap it): an edge of its keys, and
+// what it kept goes on. One given the keyboard as it mapped hands it back when it holds it, or
+// held it as it went (the X server has then given it to the root window): to the window it
+// belongs to while that shows, as a window manager does, else to the home window.
 gboolean window_unmapped(GSignalInvocationHint *, guint, const GValue *params, gpointer) {
-  GtkWindow *window = mapped_window(params);
-  if (!window || !g_object_get_data(G_OBJECT(window), kGivenKeyboard)) return TRUE;
-  g_object_set_data(G_OBJECT(window), kGivenKeyboard, nullptr);
-#ifdef GDK_WINDOWING_X11
-  const Window own = x_window_of(GTK_WIDGET(window));
-  GdkWindow *gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
-  if (!own || !gdk_window) return TRUE;
-  GdkDisplay *display = gdk_window_get_display(gdk_window);
-  Display *x = GDK_DISPLAY_XDISPLAY(display);
-  gdk_x11_display_error_trap_push(display);
-  const Window focus = x_focus(display);
-  const bool held = focus == None ||
-                    focus == GDK_WINDOW_XID(gdk_screen_get_root_window(
-                                 gdk_window_get_screen(gdk_window))) ||
-                    x_window_within(x, focus, own);
-  gdk_x11_display_error_trap_pop_ignored(display);
-  if (!held) return TRUE;
-  GtkWindow *owner = gtk_window_get_transient_for(window);
-  GdkWindow *owner_window = owner ? gtk_widget_get_window(GTK_WIDGET(owner)) : nullptr;
-  give_keyboard(owner_window && gdk_window_is_viewable(owner_window) ? GTK_WIDGET(owner)
-                                                                     : home_widget(),
-                GDK_CURRENT_TIME);
-#endif
+  watched *w = find(GTK_WIDGET(toplevel_window(params)));
+  if (!w) return TRUE;
+  w->rules.shown = false;
+  pass_edge(w);
+  settle(w);
+  if (!w->given_keyboard) return TRUE;
+  w->given_keyboard = false;
+  if (!gtk_window_has_toplevel_focus(GTK_WINDOW(w->widget)) && !keyboard_on_root(w->widget))
+    return TRUE;
+  watched *owner = owner_entry(w->rules.owner);
+  give_keyboard(owner && owner->rules.shown ? owner->widget : home_top, GDK_CURRENT_TIME);
   return TRUE;
 }
 
-// The home window losing the keyboard ends a spent key's watch: its release may go elsewhere.
-void home_focus_changed(GObject *object, GParamSpec *, gpointer) {
-  if (!gtk_window_has_toplevel_focus(GTK_WINDOW(object))) spent_keycode = 0;
+// A dialog is asked for its answer; response_given hears whether it came.
+gboolean response_asked(GSignalInvocationHint *, guint, const GValue *params, gpointer) {
+  if (watched *w = watch(toplevel_window(params))) w->asked = true;
+  return TRUE;
+}
+
+void response_given(GtkDialog *dialog, gint, gpointer) {
+  watched *w = find(GTK_WIDGET(dialog));
+  if (!w) return;
+  w->asked = false;
+  w->rules.answered = true;
+  w->rules.deciding = false;
+  pass_edge(w);
+  // Hidden as it answered (the GUI library's dialogs are), it has settled already.
+  if (w->rules.shown) watch_settling_of(w);
+}
+
+// A button is pressed from the keyboard (or on a key's behalf): it acts now rather than when a
+// key comes up or a quarter of a second later. The platform's button acts on a key release while
+// it waits, so it is given one.
+gboolean button_activated(GSignalInvocationHint *, guint, const GValue *params, gpointer) {
+  GObject *object =
+      G_VALUE_HOLDS_OBJECT(&params[0]) ? G_OBJECT(g_value_get_object(&params[0])) : nullptr;
+  if (!object || !GTK_IS_BUTTON(object)) return TRUE;
+  GtkWidget *button = GTK_WIDGET(object);
+  GdkWindow *window = gtk_widget_get_window(button);
+  if (!window || !gtk_widget_get_realized(button)) return TRUE;
+  GdkEvent *release = gdk_event_new(GDK_KEY_RELEASE);
+  release->key.window = GDK_WINDOW(g_object_ref(window));
+  release->key.send_event = TRUE;
+  release->key.time = event_time();
+  release->key.keyval = GDK_KEY_Return;
+  release->key.string = g_strdup("");
+  gtk_widget_event(button, release);
+  gdk_event_free(release);
+  return TRUE;
+}
+
+void window_destroyed(GtkWidget *widget, gpointer) {
+  const auto it = windows.find(widget);
+  if (it == windows.end()) return;
+  std::unique_ptr<watched> gone = std::move(it->second);
+  windows.erase(it);
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(&focus_changed), nullptr);
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(&response_given),
+                                       nullptr);
+  if (widget == home_top) home_top = nullptr;
+  key_window *rules = &gone->rules;
+  record.window_destroyed(rules, &gone_for_good);
+  // What belonged to it belongs to its owner now, and what it kept is kept there, after what
+  // that one kept itself.
+  watched *heir = nullptr;
+  for (auto &entry : windows) {
+    if (entry.second->rules.owner == rules) entry.second->rules.owner = rules->owner;
+    if (&entry.second->rules == rules->owner) heir = entry.second.get();
+  }
+  if (!heir) heir = find(home_top);
+  for (GdkEvent *event : gone->held) {
+    if (heir) {
+      heir->held.push_back(event);
+    } else {
+      gdk_event_free(event);
+    }
+  }
+  gone->held.clear();
+  if (heir && !heir->held.empty() && !heir->rules.deciding && !heir->rules.answered)
+    settle(heir);
+}
+
+// The keyboard comes to the window or leaves it. Leaving is an edge of its keys; coming back from
+// another program, the X server says which keys are still down (one released there was never
+// seen to go up here).
+void focus_changed(GObject *object, GParamSpec *, gpointer) {
+  watched *w = find(GTK_WIDGET(object));
+  if (!w) return;
+  if (!gtk_window_has_toplevel_focus(GTK_WINDOW(object))) {
+    pass_edge(w);
+    return;
+  }
+  keep_keys_down_now();
 }
 
 void start_watch() {
@@ -197,31 +559,48 @@ void start_watch() {
   started = true;
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   // The one place GTK shows every key event before it delivers it, also one for a window that no
-  // longer shows (which GTK itself would drop unseen).
+  // longer shows (which GTK itself would drop unseen), with the widget it goes to. GDK's event
+  // handler is no such place: the GUI library puts in its own while it yields.
   gtk_key_snooper_install(&snoop_key, nullptr);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, &window_mapped,
-                             nullptr, nullptr);
+  g_type_class_ref(GTK_TYPE_DIALOG);
+  g_type_class_ref(GTK_TYPE_BUTTON);
+  g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, &window_mapped, nullptr,
+                             nullptr);
   g_signal_add_emission_hook(g_signal_lookup("unmap", GTK_TYPE_WIDGET), 0, &window_unmapped,
                              nullptr, nullptr);
+  g_signal_add_emission_hook(g_signal_lookup("response", GTK_TYPE_DIALOG), 0, &response_asked,
+                             nullptr, nullptr);
+  g_signal_add_emission_hook(g_signal_lookup("activate", GTK_TYPE_BUTTON), 0, &button_activated,
+                             nullptr, nullptr);
+  // The windows that show already.
+  GList *tops = gtk_window_list_toplevels();
+  for (GList *t = tops; t; t = t->next) watch(GTK_WINDOW(t->data));
+  g_list_free(tops);
 }
+
+GtkWidget *top_widget_of(wxWindow *window) {
+  GtkWindow *top = window ? toplevel_of(window->GetHandle()) : nullptr;
+  return top ? GTK_WIDGET(top) : nullptr;
+}
+
 #endif
 
 }  // namespace
 
-void vesk_keyboard_set_home(wxWindow *window) {
+void vesk_keyboard_watch() {
 #ifdef __WXGTK3__
-  if (GtkWidget *before = home_widget())
-    g_signal_handlers_disconnect_by_func(before, reinterpret_cast<gpointer>(&home_focus_changed),
-                                         nullptr);
+  start_watch();
+#endif
+}
+
+void vesk_keyboard_set_home(wxWindow *window) {
   home = window;
-  spent_keycode = 0;
-  if (GtkWidget *now = home_widget()) {
-    g_signal_connect(now, "notify::has-toplevel-focus", G_CALLBACK(&home_focus_changed), nullptr);
-    start_watch();
-  }
-#else
-  home = window;
+#ifdef __WXGTK3__
+  start_watch();
+  if (watched *before = find(home_top)) before->rules.role = key_window::TAKES_KEYS;
+  home_top = top_widget_of(window);
+  if (home_top) watch(GTK_WINDOW(home_top))->rules.role = key_window::HOME;
 #endif
 }
 
@@ -231,7 +610,10 @@ void vesk_keyboard_output_only(wxWindow *frame) {
 #ifdef __WXGTK3__
   GtkWidget *widget = frame ? frame->GetHandle() : nullptr;
   if (!widget || !GTK_IS_WINDOW(widget)) return;
-  g_object_set_data(G_OBJECT(widget), kOutputOnly, GINT_TO_POINTER(1));
+  start_watch();
+  watched *w = watch(GTK_WINDOW(widget));
+  w->output_only = true;
+  w->rules.role = role_of(w);
   // No window manager gives it the keyboard, as it maps or when the player clicks into it.
   gtk_window_set_focus_on_map(GTK_WINDOW(widget), FALSE);
   gtk_window_set_accept_focus(GTK_WINDOW(widget), FALSE);
@@ -241,25 +623,72 @@ void vesk_keyboard_output_only(wxWindow *frame) {
 }
 
 void vesk_keyboard_hand_home(wxWindow *window) {
-#if defined(__WXGTK3__) && defined(GDK_WINDOWING_X11)
-  GtkWidget *widget = window ? window->GetHandle() : nullptr;
-  GtkWidget *home_top = home_widget();
-  const Window own = x_window_of(widget);
-  if (!own || !home_top || widget == home_top) return;
-  GdkDisplay *display = gtk_widget_get_display(widget);
-  gdk_x11_display_error_trap_push(display);
-  const bool held = x_window_within(GDK_DISPLAY_XDISPLAY(display), x_focus(display), own);
-  gdk_x11_display_error_trap_pop_ignored(display);
-  if (held) give_keyboard(home_top, event_time());
+#ifdef __WXGTK3__
+  GtkWidget *widget = top_widget_of(window);
+  if (!widget || !home_top || widget == home_top) return;
+  if (gtk_window_has_toplevel_focus(GTK_WINDOW(widget))) give_keyboard(home_top, event_time());
 #else
   (void)window;
 #endif
 }
 
+int vesk_keyboard_prompt_edge(wxWindow *within, int comes) {
+#ifdef __WXGTK3__
+  start_watch();
+  GtkWidget *top = top_widget_of(within);
+  key_window *w = top ? rules_of(top) : &loose;
+#else
+  static key_window loose;
+  key_window *w = &loose;
+  (void)within;
+#endif
+  w->edges++;
+  w->side = comes ? w->edges : 0;
+  return w->side;
+}
+
+input_origin vesk_keyboard_origin(wxWindow *within) {
+  input_origin now;
+#ifdef __WXGTK3__
+  start_watch();
+  GdkEvent *event = gtk_get_current_event();
+  if (event && (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) &&
+      same_key(&event->key, last_routed)) {
+    now = last_routed.origin;
+  } else if (event && event->type != GDK_KEY_PRESS && event->type != GDK_KEY_RELEASE) {
+    now = record.take(event);
+  } else {
+    GtkWidget *top = top_widget_of(within);
+    const key_window *w = top ? rules_of(top) : &loose;
+    now.side.prompt = w->side;
+    now.edge = w->edges;
+  }
+  if (event) gdk_event_free(event);
+#else
+  (void)within;
+#endif
+  return now;
+}
+
+held_input_listener *vesk_keyboard_paste_begins(int *paste) {
+#ifdef __WXGTK3__
+  start_watch();
+  *paste = record.begin_paste();
+  return &record;
+#else
+  *paste = 0;
+  return nullptr;
+#endif
+}
+
 void vesk_keyboard_key_spent(const wxKeyEvent &event) {
 #ifdef __WXGTK3__
-  spent_keycode = event.GetRawKeyFlags();
+  record.spend(event.GetRawKeyFlags());
 #else
   (void)event;
 #endif
+}
+
+void vesk_keyboard_key_state_for_tests(int (*is_down)(unsigned key)) {
+  key_state_for_tests = is_down;
 }

@@ -1,47 +1,60 @@
-// Where the keys the player types go. One window of the program is the keyboard's home (the
+// The program's windows and the keyboard. One window of the program is the keyboard's home (the
 // client's main window, whose command line takes what is typed); its other top-level windows
-// either use keys of their own while they have the keyboard (dialogs, choosers) or use none
-// (output-only frames: the popup windows, the automap's window). No key typed for the home
-// window is lost on the way between them:
-// - An output-only frame never takes the keyboard: the home window keeps it when the player
-//   clicks into the frame, drags it by its title or a window manager maps it. The key presses
-//   such a frame is given all the same (no window manager, and the X server's keyboard follows
-//   the pointer into it; a window manager that gives it the keyboard regardless) go to the home
-//   window, as if typed there.
-// - A key the X server gave a window of the program that no longer shows (a dialog answered and
-//   hidden while the key was on its way to it) goes to the home window: it was typed after the
-//   window went.
+// either use keys of their own while they have the keyboard (dialogs, choosers, their questions,
+// menus) or use none (output-only frames: the popup windows, the automap's window). Where each
+// key goes is decided in one place, by the rules of toolkit/keyboard/key_route.h, from the key's
+// own record (toolkit/keyboard/held_presses.h); this is where those rules meet GTK:
+// - Every key event of the program is seen before GTK delivers it, also one for a window that no
+//   longer shows (which GTK itself would drop unseen), and goes where its route says: to the
+//   window GTK would give it to, to another (a copy of it, sent there), nowhere, or kept back
+//   until a window that takes its answer has settled.
+// - Every top-level window is watched from its first showing: it shows or hides, holds the
+//   keyboard or not, is asked for its answer and gives it, and is destroyed. The keyboard leaving
+//   a window, a window hiding or answering, and a password prompt coming or going in it
+//   (vesk_keyboard_prompt_edge) are its edges: the keys down there repeat no further.
+// - A button pressed from the keyboard (Return, Space, a mnemonic, the default's activation, or
+//   the chooser's own on a key's behalf) acts at once: the platform's would act only when a key
+//   comes up or a quarter of a second later, holding the keyboard meanwhile, so that the key typed
+//   next went into the dialog and the dialog's answer with it.
 // - A dialog that holds the keyboard as it hides gives it to the home window first
 //   (vesk_keyboard_hand_home), so that the keys typed after it go there at once rather than
 //   nowhere while a window manager decides where they go.
 // - Without a window manager (toolkit/window_manager.h) the program does what one would: a
 //   dialog or chooser that maps takes the keyboard, and when it unmaps holding it the keyboard
-//   goes back to the home window. With a window manager that is the manager's to do, and nothing
-//   here changes it.
+//   goes to the window it belongs to while that shows (a chooser's own question goes back to the
+//   chooser), else to the home window. With a window manager that is the manager's to do.
+// - When the keyboard comes back from another program, the keys that are down are the X server's
+//   word: a key released while another program had the keyboard was never seen to go up here,
+//   and pressed again it is a new press, not the old one still held.
 //
 // Threads: GUI thread only.
 #pragma once
 
+#include "toolkit/keyboard/held_presses.h"
+
 class wxKeyEvent;
 class wxWindow;
 
-// The home window (a top-level window; null: none, and no key is sent anywhere). The first call
-// starts the watch over the program's keys and windows, which lasts until the process ends.
+// Starts the watch over the program's keys and windows, which lasts until the process ends (the
+// first call of any function here starts it too). A control that asks where its keys were typed
+// starts it when it is made, so that its first key is watched as well.
+void vesk_keyboard_watch();
+
+// The home window (a top-level window; null: none).
 void vesk_keyboard_set_home(wxWindow *home);
 wxWindow *vesk_keyboard_home();
 
-// Makes the top-level frame an output-only frame (see above), before or after it first shows.
+// Makes the top-level frame an output-only frame (see above), before or after it first shows: no
+// window manager gives it the keyboard, and the keys it is given all the same go home.
 void vesk_keyboard_output_only(wxWindow *frame);
 
-// When the top-level window holds the keyboard (the X server's focus is in it), gives it to the
-// home window now; nothing otherwise. Called by a window about to hide.
+// When the top-level window holds the keyboard, gives it to the home window now; nothing
+// otherwise. Called by a window about to hide.
 void vesk_keyboard_hand_home(wxWindow *window);
 
 // A dialog (wxDialog or one of the toolkit's choosers) that gives the keyboard to the home window
 // as it hides, when it holds it. One made for a single question is best destroyed with Destroy(),
-// which waits for the events already on their way: the keys typed right after the answer, sent
-// to the dialog before it hid, go from it to the home window (a window destroyed at once drops
-// them).
+// which waits for the events already on their way.
 template <class Dialog>
 class vesk_keyboard_returning : public Dialog {
  public:
@@ -52,7 +65,23 @@ class vesk_keyboard_returning : public Dialog {
   }
 };
 
-// The key of this press (which answered a dialog, say) has done its work: the presses it repeats
-// while held go nowhere, nor does its release. Any other key, or the home window losing the
-// keyboard, ends that.
+// A password prompt comes (comes 1) or goes (0) in the window of within: an edge of that window.
+// The prompt's number (key_window::side: the edges when it came), or 0 when it goes.
+int vesk_keyboard_prompt_edge(wxWindow *within, int comes);
+
+// Where the input event being handled by within (a control of the window) was typed: the side of
+// the prompt and the window's edges when it was typed, and the paste that held it back. A key
+// event that the program made itself, or any other event, is typed now.
+input_origin vesk_keyboard_origin(wxWindow *within);
+
+// A paste is about to wait for the selection's owner: its number, and the listener that keeps
+// where each press it holds back was typed (get_clipboard_data).
+held_input_listener *vesk_keyboard_paste_begins(int *paste);
+
+// The key of this press has done its work (the Enter of a secret): the presses it repeats while
+// held go nowhere. Its release ends that.
 void vesk_keyboard_key_spent(const wxKeyEvent &event);
+
+// For tests: whether a physical key (X key code) is down, as the X server would say when the
+// keyboard comes back (null: ask the X server).
+void vesk_keyboard_key_state_for_tests(int (*is_down)(unsigned key));

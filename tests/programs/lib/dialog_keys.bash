@@ -71,3 +71,165 @@ answer_logoff_warnings() {
     wait_until dialog_gone "Logoff Warning" || fail "'Logoff Warning' stayed up after $key"
   done
 }
+
+# The client's log, where it tells at debug level 2 ("//debuglevel 2", typed before) each held
+# key's repeat that it took and each that went nowhere.
+client_log() { cat "$HOME/.Quellmoor/wendle_log.txt" 2>/dev/null || true; }
+repeats_taken() { client_log | grep -c "a held key repeats\." || true; }
+keys_gone_nowhere() { client_log | grep -c "a key went nowhere" || true; }
+
+# hold_escape WHERE: Escape goes down where the keyboard is (the dialog WHERE names) and stays
+# down, the X server repeating it, until ten of its repeats have gone nowhere; then it comes up.
+# A repeat that a window took fails the test at once: Escape in the main window empties the
+# command line.
+hold_escape() {
+  local taken gone
+  taken=$(repeats_taken)
+  gone=$(keys_gone_nowhere)
+  repeats_gone() {
+    [ "$(repeats_taken)" = "$1" ] ||
+      fail "under $wm_name Escape held at $3 repeated into a window: $(client_log | grep -F \
+        'a held key repeats.' | tail -n 1)"
+    [ "$(keys_gone_nowhere)" -ge $(($2 + 10)) ]
+  }
+  xset r on
+  xdotool keydown Escape
+  wait_on_client "Escape's repeats went nowhere" repeats_gone "$taken" "$gone" "$1" ||
+    fail "under $wm_name Escape held at $1 was not seen to repeat"
+  xdotool keyup Escape
+  xset r off
+}
+
+# escape_held_keeps_line WHAT TITLE BEFORE OPEN...: "say partial WHAT" is typed into the command
+# line and not entered; OPEN brings up the dialog TITLE (sending BEFORE), which takes the
+# keyboard; Escape held there hides it and repeats ten times; then " rest" and Return: the line
+# reaches the server whole.
+escape_held_keeps_line() {
+  local what=$1 title=$2 before=$3
+  shift 3
+  half_typed_then_escape() {
+    xdotool type --delay 5 -- "say partial $1"
+    "${@:3}"
+    dialog_takes_keyboard "$2"
+    hold_escape "'$2'"
+    wait_until dialog_gone "$2" || fail "'$2' stayed up after Escape"
+    main_window_focused
+    type_line " rest"
+  }
+  typed_line_arrives "with Escape held at '$title'" "say partial $what rest" "$before" \
+    half_typed_then_escape "$what" "$title" "$@"
+}
+
+# escape_held_keeps_secret WHAT TITLE BEFORE OPEN...: as escape_held_keeps_line, at a password
+# prompt: "pw WHAT" is typed into the secret; the secret "pw WHAT rest" reaches the server whole
+# (after BEFORE).
+escape_held_keeps_secret() {
+  local what=$1 title=$2 before=$3
+  shift 3
+  mark=$(record_mark)
+  xdotool type --delay 5 -- "pw $what"
+  "$@"
+  dialog_takes_keyboard "$title"
+  hold_escape "'$title' at a password prompt"
+  wait_until dialog_gone "$title" || fail "'$title' stayed up after Escape"
+  main_window_focused
+  type_line " rest"
+  wait_for_sent "${before}pw $what rest\\n" --since "$mark"
+}
+
+open_save_logfile() { menu_keys alt+f s; }
+# At a password prompt the command line lets no key through to the menus: "&File" is clicked
+# open on the menu bar, at the main window's top left; the open menu takes the keys (Down selects
+# its first item, after which the menu answers its mnemonics).
+open_save_logfile_by_mouse() {
+  local before
+  before=$(menus_shown)
+  xdotool mousemove --window "$window" 18 10 click 1
+  menu_opened() {
+    require_client_running "before the File menu opened"
+    [ -n "$(comm -13 <(echo "$before") <(menus_shown) | grep .)" ]
+  }
+  wait_until menu_opened || fail "under $wm_name a click on the menu bar opened no menu"
+  xdotool key Down
+  menu_keys s
+}
+open_logoff_warning() { click_close_box; }
+
+# The file chooser ($dialog) takes in a name typed a moment after its last key; until then its
+# "Save" button is greyed out and a Return is lost. save_button_ready: whether the button, at
+# the chooser's bottom right, is drawn with its face light and its label dark.
+save_button_ready() {
+  require_client_running "while the file chooser took in the name"
+  import -window "$dialog" -depth 8 "ppm:$scratch/chooser.ppm" 2>/dev/null || return 1
+  local WIDTH= HEIGHT= X= Y= SCREEN= WINDOW= box light dark
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  box="84x31+$((WIDTH - 91))+$((HEIGHT - 38))"
+  light=$(convert "$scratch/chooser.ppm" -crop "$box" +repage -colorspace Gray \
+    -format '%[fx:mean > 0.75]' info:)
+  dark=$(convert "$scratch/chooser.ppm" -crop "$box" +repage -colorspace Gray -threshold 40% \
+    -format '%[fx:round(w * h * (1 - mean))]' info:)
+  [ "$light" = 1 ] && [ "$dark" -gt 10 ]
+}
+
+# save_logfile_then_type DELAY N: File / Save Logfile; the name logN.html is typed, Return
+# pressed once the chooser has taken the name in, and the line "say after save N" begun DELAY
+# seconds later, the X server repeating held keys. The log is saved under the name as typed,
+# nothing else is saved, and the line reaches the server whole.
+save_logfile_then_type() {
+  local delay=$1 n=$2 name="log$2.html" saved
+  mark=$(record_mark)
+  open_save_logfile
+  dialog_takes_keyboard "Save Logfile"
+  xdotool type --delay 20 -- "$name"
+  wait_until save_button_ready || fail "under $wm_name the file chooser never took in '$name'"
+  return_then_line() {
+    xset r on
+    xdotool key Return
+    sleep "$1"
+    xdotool type --delay 5 -- "${2:0:1}"
+    xset r off
+    xdotool type --delay 5 -- "${2:1}"
+    xdotool key Return
+  }
+  typed_line_arrives "with a line begun $delay s after Return saved the log" \
+    "say after save $n" "" return_then_line "$delay" "say after save $n"
+  saved=$(cd "$HOME/.Quellmoor" && ls -d log"$n"* 2>/dev/null | tr '\n' ' ')
+  [ "$saved" = "$name " ] ||
+    fail "under $wm_name with a line begun $delay s after Return the log was saved as '$saved'," \
+      "not as '$name'"
+  wait_until dialog_gone "Save Logfile" || fail "'Save Logfile' stayed up after Return"
+}
+
+# The session of the tests below: after the login the server holds until the test lets it go on
+# (go_on); then it asks for a password twice, and ends each prompt once the secret typed at a
+# dialog has come.
+dialog_session=(
+  "hold"
+  'text Password: \xff\xfe\x01'
+  "send kvp key=uuid kvalue=prompt-chooser"
+  'await pw chooser rest\n'
+  'text \xff\xfd\x01Password accepted.\n'
+  'text Password: \xff\xfe\x01'
+  "send kvp key=uuid kvalue=prompt-logoff"
+  'await pw logoff rest\n'
+  'text \xff\xfd\x01Password accepted.\n'
+  "send kvp key=uuid kvalue=prompts-over"
+)
+go_on() { kill -USR1 "${server_pid_of[main]}"; }
+
+# keys_at_dialogs_edges: in the session above (the client started with it), Save Logfile answered
+# with Return and the next line begun 40 ms and 200 ms later; Escape held at "Save Logfile" and
+# at "Logoff Warning" with a line half typed, and at a password prompt with a secret half typed.
+keys_at_dialogs_edges() {
+  type_line "//debuglevel 2"
+  save_logfile_then_type 0.04 1
+  save_logfile_then_type 0.2 2
+  escape_held_keeps_line chooser "Save Logfile" "" open_save_logfile
+  escape_held_keeps_line logoff "Logoff Warning" "$quit_check" open_logoff_warning
+  go_on
+  wait_for_install_id prompt-chooser
+  escape_held_keeps_secret chooser "Save Logfile" "" open_save_logfile_by_mouse
+  wait_for_install_id prompt-logoff
+  escape_held_keeps_secret logoff "Logoff Warning" "$quit_check" open_logoff_warning
+  wait_for_install_id prompts-over
+}

@@ -1173,6 +1173,38 @@ TEST_F(CommandLine, AHeldKeyRepeatsOnlyOnTheSideWhereItWentDown) {
   }
 }
 
+// A key released while the main window had lost the keyboard (to another program) was never
+// seen to go up: pressed again once the keyboard is back, it is a new press, not the first one
+// still held, and types on the side of the prompt that stands then. Kept by the keyboard, it
+// would be taken as held across the prompt's coming, and dropped.
+TEST_F(CommandLine, APressAfterTheKeyboardCameBackIsANewPress) {
+  ASSERT_TRUE(pump_until([&] { return line->IsShownOnScreen(); }));
+  keys_down_at_the_server none{};
+  line->show_text();
+  line->Clear();
+  line->WriteText("say ");
+  line->SetFocus();
+  pump_gui_events();
+  GdkDisplay *display = gdk_display_get_default();
+  auto handled = [&] {
+    EXPECT_TRUE(pump_until([&] { return !gdk_display_peek_event(display); }));
+    pump_gui_events();
+  };
+  queue_key_event(top, "q", GDK_KEY_PRESS);
+  handled();
+  queue_focus_event(top, false);
+  handled();
+  line->hide_text();
+  queue_focus_event(top, true);
+  handled();
+  queue_key_event(top, "q", GDK_KEY_PRESS);
+  queue_key_event(top, "q", GDK_KEY_RELEASE);
+  handled();
+  EXPECT_EQ(held(), "q");
+  line->show_text();
+  EXPECT_EQ(shown(), "say q");
+}
+
 // Keys typed at a prompt after its secret went out, while the game checks it, are dropped unseen
 // when the text shows again, and the hook hears how many (never what); each secret entered
 // starts the count anew. A secret half typed and never entered goes as ever.

@@ -1,7 +1,10 @@
-// Where typed keys go: an output-only frame's keys and the keys of a window that has gone reach
-// the home window, a key that answered something repeats nowhere, and without a window manager
-// (the tests' display has none) a dialog takes the keyboard as it shows and gives it back to the
-// home window as it goes. The window manager check reads the root window's announcement.
+// Where typed keys go, as GTK delivers them: an output-only frame's keys and the keys of a window
+// that has gone reach the home window; a dialog's button pressed from the keyboard acts as the key
+// goes down; a held key repeats nowhere once its window has gone or its work is done; a dialog
+// that decides its answer keeps the keys typed after the answering key until it has; and without
+// a window manager (the tests' display has none) a dialog takes the keyboard as it shows and gives
+// it back to the home window as it goes. The window manager check reads the root window's
+// announcement.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -26,16 +29,6 @@ namespace {
 void type_key(wxWindow *top, const char *name) {
   queue_key_event(top, name, GDK_KEY_PRESS);
   queue_key_event(top, name, GDK_KEY_RELEASE);
-}
-
-guint16 keycode_of(const char *name) {
-  GdkKeymapKey *keys = nullptr;
-  gint count = 0;
-  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
-                                    gdk_keyval_from_name(name), &keys, &count);
-  const guint16 code = count > 0 ? guint16(keys[0].keycode) : 0;
-  g_free(keys);
-  return code;
 }
 
 Display *x_display() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
@@ -124,10 +117,17 @@ TEST_F(KeyboardHome, KeysOfAWindowThatHasGoneGoHomeAndAShownOnesStayThere) {
   dialog->Destroy();
 }
 
-// Return on a dialog's button (the platform's own, as in its choosers) presses it and holds the
-// keyboard until Return comes up: a key typed meanwhile completes the press, which answers the
-// dialog, and goes on to the home window.
-TEST_F(KeyboardHome, AKeyTypedWhileADialogsButtonIsPressedFromTheKeyboardGoesHome) {
+// Lets GTK handle what is queued, the key events first.
+void pump_queued() {
+  GdkDisplay *display = gdk_display_get_default();
+  pump_until([&] { return !gdk_display_peek_event(display); });
+  pump_gui_events();
+}
+
+// Return on a dialog's button presses it as the key goes down (the platform's own would act only
+// when a key comes up, or a quarter of a second later, holding the keyboard meanwhile): the dialog
+// is answered before any other key comes, and the key typed next goes on to the home window.
+TEST_F(KeyboardHome, ADialogsButtonPressedFromTheKeyboardActsAsTheKeyGoesDown) {
   wxDialog *dialog = new wxDialog(home, wxID_ANY, "dialog");
   auto *button = new wxButton(dialog, wxID_ANY, "Answer");
   int clicks = 0;
@@ -139,38 +139,155 @@ TEST_F(KeyboardHome, AKeyTypedWhileADialogsButtonIsPressedFromTheKeyboardGoesHom
   button->SetFocus();
   ASSERT_TRUE(pump_until([&] { return gdk_window_is_viewable(window_of(dialog)) != 0; }));
   queue_key_event(dialog, "Return", GDK_KEY_PRESS);
+  pump_queued();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(gdk_window_is_viewable(window_of(dialog)));
   type_key(dialog, "x");
   queue_key_event(dialog, "Return", GDK_KEY_RELEASE);
   type_key(home, "period");
   ASSERT_TRUE(pump_until([&] { return line->GetValue().EndsWith("."); }));
   EXPECT_EQ(line->GetValue(), "x.");
   EXPECT_EQ(clicks, 1);
-  EXPECT_FALSE(gdk_window_is_viewable(window_of(dialog)));
   dialog->Destroy();
 }
 
-TEST_F(KeyboardHome, ASpentKeyRepeatsNowhereUntilItsReleaseOrAnotherKey) {
+// Escape held in a dialog hides it as it goes down; its repeats and its release belong to the
+// dialog, and once that has gone they go nowhere, wherever the X server sends them: the home
+// window's line keeps what it holds. Pressed again there, Escape reaches it.
+TEST_F(KeyboardHome, AHeldKeyRepeatsNowhereOnceItsWindowHasGone) {
+  keys_down_at_the_server held{"Escape"};
+  line->ChangeValue("say partial");
+  line->SetInsertionPointEnd();
+  std::vector<int> home_keys;
+  line->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent &event) {
+    home_keys.push_back(event.GetKeyCode());
+    event.Skip();
+  });
+  wxDialog *dialog = new vesk_keyboard_returning<wxDialog>(home, wxID_ANY, "dialog");
+  auto *recorder = new key_recorder(dialog);
+  recorder->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent &event) {
+    recorder->presses.push_back(event.GetKeyCode());
+    if (event.GetKeyCode() == WXK_ESCAPE) dialog->Hide();
+  });
+  dialog->Show();
+  recorder->SetFocus();
+  ASSERT_TRUE(pump_until([&] { return gdk_window_is_viewable(window_of(dialog)) != 0; }));
+  queue_key_event(dialog, "Escape", GDK_KEY_PRESS);
+  for (int i = 0; i < 3; i++) queue_key_event(dialog, "Escape", GDK_KEY_PRESS);
+  for (int i = 0; i < 3; i++) queue_key_event(home, "Escape", GDK_KEY_PRESS);
+  queue_key_event(home, "Escape", GDK_KEY_RELEASE);
+  pump_queued();
+  EXPECT_EQ(recorder->presses, std::vector<int>{WXK_ESCAPE});
+  EXPECT_EQ(home_keys, std::vector<int>());
+  EXPECT_EQ(line->GetValue(), "say partial");
+  type_key(home, "Escape");
+  ASSERT_TRUE(pump_until([&] { return !home_keys.empty(); }));
+  EXPECT_EQ(home_keys, std::vector<int>{WXK_ESCAPE});
+  dialog->Destroy();
+}
+
+// A key whose work is done (the Enter of a secret, told by the window that took it) repeats
+// nowhere while it is held, and types again once released and pressed anew.
+TEST_F(KeyboardHome, ASpentKeyRepeatsNowhereUntilItsRelease) {
   auto *recorder = new key_recorder(home);
+  recorder->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent &event) {
+    recorder->presses.push_back(event.GetKeyCode());
+    vesk_keyboard_key_spent(event);
+  });
   recorder->SetFocus();
   pump_gui_events();
-  wxKeyEvent answered(wxEVT_KEY_DOWN);
-  answered.m_rawFlags = keycode_of("Return");
-  // Held: its repeats and its release go nowhere; then it types again.
-  vesk_keyboard_key_spent(answered);
+  queue_key_event(home, "Return", GDK_KEY_PRESS);
   queue_key_event(home, "Return", GDK_KEY_PRESS);
   queue_key_event(home, "Return", GDK_KEY_PRESS);
   queue_key_event(home, "Return", GDK_KEY_RELEASE);
   type_key(home, "Return");
-  ASSERT_TRUE(pump_until([&] { return !recorder->presses.empty(); }));
-  pump_gui_events();
-  EXPECT_EQ(recorder->presses, std::vector<int>{WXK_RETURN});
-  // Another key ends it at once (a key repeats only while it is the last one pressed).
-  recorder->presses.clear();
-  vesk_keyboard_key_spent(answered);
-  type_key(home, "x");
-  type_key(home, "Return");
-  ASSERT_TRUE(pump_until([&] { return recorder->presses.size() >= 2; }));
-  EXPECT_EQ(recorder->presses, (std::vector<int>{'X', WXK_RETURN}));
+  pump_queued();
+  EXPECT_EQ(recorder->presses, (std::vector<int>{WXK_RETURN, WXK_RETURN}));
+}
+
+// A dialog as GTK's file chooser is: asked for its answer (Return in its entry activates its
+// default button), it looks at the file named first, with the busy cursor on its window, and
+// gives its answer only then, or not at all (a folder was named: it went there).
+struct deciding_dialog {
+  GtkWidget *dialog = gtk_dialog_new();
+  GtkWidget *entry = gtk_entry_new();
+  bool deferred = false;
+  int answers = 0;
+
+  explicit deciding_dialog(wxWindow *owner) {
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(owner->GetHandle()));
+    gtk_window_set_title(GTK_WINDOW(dialog), "deciding");
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), entry);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "Save", GTK_RESPONSE_ACCEPT);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog *d, gint, deciding_dialog *self) {
+                       if (!self->deferred) {
+                         self->deferred = true;
+                         g_signal_stop_emission_by_name(d, "response");
+                         busy(d, true);
+                         return;
+                       }
+                       self->answers++;
+                       gtk_widget_hide(GTK_WIDGET(d));
+                     }),
+                     this);
+    gtk_widget_show_all(dialog);
+    gtk_widget_grab_focus(entry);
+  }
+  ~deciding_dialog() { gtk_widget_destroy(dialog); }
+  static void busy(GtkDialog *d, bool on) {
+    GdkWindow *window = gtk_widget_get_window(GTK_WIDGET(d));
+    GdkCursor *cursor = on ? gdk_cursor_new_from_name(gdk_window_get_display(window), "progress")
+                           : nullptr;
+    gdk_window_set_cursor(window, cursor);
+    if (cursor) g_object_unref(cursor);
+  }
+  // Its look at the file is over: it answers, or goes on without answering.
+  void decided(bool answer) {
+    busy(GTK_DIALOG(dialog), false);
+    if (answer) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  }
+  std::string text() const { return gtk_entry_get_text(GTK_ENTRY(entry)); }
+};
+
+void queue_to(GtkWidget *top, const char *key, GdkEventType type) {
+  queue_key_event(gtk_widget_get_window(top), key, type);
+}
+
+void type_to(GtkWidget *top, const char *key) {
+  queue_to(top, key, GDK_KEY_PRESS);
+  queue_to(top, key, GDK_KEY_RELEASE);
+}
+
+// The keys typed right after the answering key, while the dialog decides, never reach it: its
+// answer is what stood when that key went down. They go on to the home window once it has
+// answered, or to it once it has gone on without answering.
+TEST_F(KeyboardHome, ADialogDecidingItsAnswerKeepsTheKeysTypedAfterTheAnsweringKey) {
+  for (bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "answered" : "not answered");
+    line->ChangeValue("");
+    deciding_dialog d(home);
+    ASSERT_TRUE(
+        pump_until([&] { return gdk_window_is_viewable(gtk_widget_get_window(d.dialog)); }));
+    gtk_entry_set_text(GTK_ENTRY(d.entry), "name.txt");
+    gtk_editable_set_position(GTK_EDITABLE(d.entry), -1);
+    queue_to(d.dialog, "Return", GDK_KEY_PRESS);
+    for (const char *key : {"s", "a", "y"}) type_to(d.dialog, key);
+    queue_to(d.dialog, "Return", GDK_KEY_RELEASE);
+    pump_queued();
+    EXPECT_TRUE(d.deferred);
+    EXPECT_EQ(d.text(), "name.txt");
+    EXPECT_EQ(line->GetValue(), "");
+    d.decided(answered);
+    // Not answered, it takes the keys once it is seen to be no longer busy.
+    ASSERT_TRUE(pump_until([&] { return answered || d.text() == "name.txtsay"; }));
+    type_key(home, "period");
+    ASSERT_TRUE(pump_until([&] { return line->GetValue().EndsWith("."); }));
+    EXPECT_EQ(d.answers, answered ? 1 : 0);
+    EXPECT_EQ(line->GetValue(), answered ? "say." : ".");
+    EXPECT_EQ(d.text(), answered ? "name.txt" : "name.txtsay");
+  }
 }
 
 TEST_F(KeyboardHome, WithoutAWindowManagerADialogTakesTheKeyboardAndGivesItBackHome) {
@@ -189,11 +306,14 @@ TEST_F(KeyboardHome, WithoutAWindowManagerADialogTakesTheKeyboardAndGivesItBackH
     XSync(x_display(), False);
     EXPECT_TRUE(holds_keyboard(home)) << "round " << round;
   }
-  // Handed home before it hides, as a dialog that was answered does.
+  // Handed home before it hides, as a dialog that was answered does (once it has heard that it
+  // holds the keyboard, as one answered from the keyboard has).
   dialog->Show();
   ASSERT_TRUE(pump_until([&] { return gdk_window_is_viewable(window_of(dialog)) != 0; }));
   XSync(x_display(), False);
   ASSERT_TRUE(holds_keyboard(dialog));
+  ASSERT_TRUE(
+      pump_until([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(dialog->GetHandle())); }));
   vesk_keyboard_hand_home(dialog);
   XSync(x_display(), False);
   EXPECT_TRUE(holds_keyboard(home));

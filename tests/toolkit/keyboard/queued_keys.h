@@ -6,13 +6,15 @@
 #include <wx/window.h>
 
 #include <cstring>
+#include <set>
 
-// A press or a release for the top-level window's GDK window: GTK hands it to the widget that has
-// the focus within that window. key is a keyval name ("x", "Return", "BackSpace"); a press
-// without its release is the press that a held key repeats.
-inline void queue_key_event(wxWindow *top, const char *key, GdkEventType type) {
+#include "toolkit/keyboard/keyboard_home.h"
+
+// A press or a release for a top-level GDK window: GTK hands it to the widget that has the focus
+// within that window. key is a keyval name ("x", "Return", "BackSpace"); a press without its
+// release is the press that a held key repeats.
+inline void queue_key_event(GdkWindow *window, const char *key, GdkEventType type) {
   static guint32 time = 1000;
-  GdkWindow *window = gtk_widget_get_window(top->GetHandle());
   const guint keyval = gdk_keyval_from_name(key);
   GdkKeymapKey *keys = nullptr;
   gint count = 0;
@@ -36,3 +38,46 @@ inline void queue_key_event(wxWindow *top, const char *key, GdkEventType type) {
   gdk_event_free(event);
   g_free(keys);
 }
+
+// The same for a top-level window.
+inline void queue_key_event(wxWindow *top, const char *key, GdkEventType type) {
+  queue_key_event(gtk_widget_get_window(top->GetHandle()), key, type);
+}
+
+// The top-level window gains (in) or loses the keyboard, as GDK queues the X server's word of it.
+inline void queue_focus_event(wxWindow *top, bool in) {
+  GdkEvent *event = gdk_event_new(GDK_FOCUS_CHANGE);
+  event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(top->GetHandle())));
+  event->focus_change.in = in;
+  event->focus_change.send_event = TRUE;
+  gdk_event_set_device(event, gdk_seat_get_keyboard(
+                                  gdk_display_get_default_seat(gdk_display_get_default())));
+  gdk_display_put_event(gdk_display_get_default(), event);
+  gdk_event_free(event);
+}
+
+// The X key code of a key named as for queue_key_event, or 0.
+inline guint16 keycode_of(const char *key) {
+  GdkKeymapKey *keys = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                    gdk_keyval_from_name(key), &keys, &count);
+  const guint16 code = count > 0 ? guint16(keys[0].keycode) : 0;
+  g_free(keys);
+  return code;
+}
+
+// While it lives, the keys named are down as the X server says when the keyboard comes back to a
+// window of the program (a queued press leaves the X server's keys up); no other key is.
+struct keys_down_at_the_server {
+  explicit keys_down_at_the_server(std::initializer_list<const char *> keys) {
+    down().clear();
+    for (const char *key : keys) down().insert(keycode_of(key));
+    vesk_keyboard_key_state_for_tests([](unsigned key) { return int(down().count(key)); });
+  }
+  ~keys_down_at_the_server() { vesk_keyboard_key_state_for_tests(nullptr); }
+  static std::set<unsigned> &down() {
+    static std::set<unsigned> keys;
+    return keys;
+  }
+};
