@@ -26,12 +26,14 @@ void vesk_command_button::clear() {
 }
 
 void vesk_command_button::clicked(wxCommandEvent &) {
-  if (get_state() != STATE_DISABLED &&
-      !(walking && panel_services().refuse_walking_at_prompt())) {
+  if (get_state() != STATE_DISABLED) {
     if (debug_level > 1)
       debug_printf("vesk_command_button::clicked(), display '%s', cmd '%s'.\n", get_label(),
                    command.c_str());
-    panel_services().process_command(command.c_str(), 1);
+    if (walking)
+      panel_services().walk(command.c_str());
+    else
+      panel_services().process_command(command.c_str(), 1);
   }
   panel_services().transfer_focus_main(this);
   panel_services().unlock_main_scroll();

@@ -16,9 +16,9 @@ class vesk_command_button : public newbie_flashable_button {
   // Label, command (null empties it; cut to 399 characters), tooltip removed, enabled or not.
   void setup(const char *label, const char *command, int enabled);
   void clear();
-  // What a click does: submits the command when enabled (a walking command only while the
-  // panels' services do not refuse it); the focus goes back to the command line and the main
-  // display jumps to its newest line in every case.
+  // What a click does: submits the command when enabled (a walking command through the panels'
+  // services' walk, which sends none into a password prompt); the focus goes back to the command
+  // line and the main display jumps to its newest line in every case.
   void clicked(wxCommandEvent &event);
 
   const std::string &get_command() const { return command; }

@@ -26,9 +26,9 @@ class vesk_panel_services {
   // ---- Main window ----
   // Submits a command line as if typed (echo 1) or silently (echo 0).
   virtual void process_command(const char *text, int echo) {}
-  // Before a walking command is submitted: 1 when it may not go now (the game is asking for a
-  // password; the main window says why), 0 when it may.
-  virtual int refuse_walking_at_prompt() { return 0; }
+  // Submits a walking command as if typed; the main window sends none while the game asks for a
+  // password, and says why.
+  virtual void walk(const char *command) {}
   // Gives the keyboard back to the command line after a click on w; 0 when it could not.
   virtual int transfer_focus_main(wxWindow *w) { return 0; }
   // Leaves the main display's scroll lock and jumps to its newest line.

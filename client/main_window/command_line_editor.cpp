@@ -118,9 +118,8 @@ int wendle_command_line_editor::handle_keypad_key(int keypad_code, int repeating
   const char *command = keypad_direction(keypad_code);
   if (!command) return 0;
   if (repeating || !main_window) return 1;
-  if (main_window->refuse_walking_at_prompt()) return 1;
-  if (!main_window->is_main_display_following()) main_window->unlock_main_scroll();
-  main_window->process_command(command, 1);
+  if (main_window->walk(command) && !main_window->is_main_display_following())
+    main_window->unlock_main_scroll();
   return 1;
 }
 

@@ -1,7 +1,7 @@
 // The client's command line: the toolkit's command entry with its hooks wired to the game.
 // Entered lines become commands, a paste or an entered line cut to fit its buffer is reported in
 // the main display, the wheel scrolls the main display, the keypad walks (never into a password
-// prompt: see vesk_mw::refuse_walking_at_prompt), and a fixed set of key combinations scroll,
+// prompt: see vesk_mw::walk), and a fixed set of key combinations scroll,
 // resize, toggle panels, open popup windows, copy and paste, and send the two bytes that
 // interrupt the game. Everything goes through the main window (main_window).
 //

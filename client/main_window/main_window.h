@@ -197,11 +197,11 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   // says it was not sent, as for a typed line, and nothing is queued to reach the game once a
   // session is up.
   void send_control_line(const char *line);
-  // Before a walking command is sent (the keypad's, the direction pad's, a click on the map):
-  // while the game asks for a password (the command line's text hidden) the command would go
-  // out as the answer, so it is not sent, the result is 1, and the main display says why, once
-  // for each prompt. Otherwise 0, and the command may go.
-  int refuse_walking_at_prompt();
+  // Every walking command (the keypad's, the direction pad's, a click on the map) goes out here,
+  // as a typed line: 1 sent. While the game asks for a password (the command line's text
+  // hidden) it would go out as the answer, so it is not sent, the result is 0, and the main
+  // display says why, once for each prompt.
+  int walk(const char *command);
   // Starts the browser with address now; 1 started, 0 failed (the apology is queued, or for an
   // address the browser is never given, kRefusedAddressNotice).
   int launch_browser(const char *address);
@@ -336,8 +336,9 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   // The background theme's cached bitmap and the logo link (client/main_window/background.h).
   vesk_background *background = nullptr;
   int shutdown_counter = 0;
-  // The main display has said, at the prompt that stands, that walking commands are not sent.
-  int walking_refusal_told = 0;
+  // The prompt at which the main display said that walking commands are not sent (the command
+  // line's number of it; 0: none yet).
+  int walking_refused_at = 0;
   // 1 from the log-off the player chose to leave the program (the close box's "Logoff Warning",
   // "Save and Leave Quellmoor?") until the session ends or a character logs in: when the game
   // has logged the character off (login_state was LOGGING_OFF) and the disconnected screen

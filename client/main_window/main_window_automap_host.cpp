@@ -14,8 +14,7 @@ class main_window_automap_host : public vesk_automap_host {
     return main_window && main_window->login_state == LOGIN_STATE_LOGGED_IN;
   }
   void submit_command(const char *text) override {
-    if (main_window && !main_window->refuse_walking_at_prompt())
-      main_window->process_command(text, 1);
+    if (main_window) main_window->walk(text);
   }
   int transfer_focus(wxWindow *from) override { return transfer_focus_main(from); }
   void automap_window_closed() override {

@@ -49,9 +49,7 @@ void vesk_mw::end_rx_text_batch() {
 }
 
 void vesk_mw::begin_hidden_input() {
-  if (!command_line_) return;
-  if (command_line_->is_text_shown()) walking_refusal_told = 0;
-  command_line_->hide_text();
+  if (command_line_) command_line_->hide_text();
 }
 
 void vesk_mw::end_hidden_input() {

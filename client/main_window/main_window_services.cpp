@@ -127,12 +127,16 @@ void vesk_mw::send_ctrl_z() {
   unlock_main_scroll();
 }
 
-int vesk_mw::refuse_walking_at_prompt() {
-  if (!command_line_ || command_line_->is_text_shown()) return 0;
-  if (!walking_refusal_told)
-    print_main_message("The walking command was not sent, because the game is asking for a "
-                       "password; none is sent until the password prompt is over.");
-  walking_refusal_told = 1;
+int vesk_mw::walk(const char *command) {
+  if (command_line_ && !command_line_->is_text_shown()) {
+    const int prompt = command_line_->prompt_number();
+    if (walking_refused_at != prompt)
+      print_main_message("The walking command was not sent, because the game is asking for a "
+                         "password; none is sent until the password prompt is over.");
+    walking_refused_at = prompt;
+    return 0;
+  }
+  process_command(command, 1);
   return 1;
 }
 

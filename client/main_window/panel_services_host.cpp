@@ -16,8 +16,8 @@ class main_window_panel_services : public vesk_panel_services {
     // Button and popup commands come from the server: never the client's debug commands.
     if (main_window) main_window->process_command(text, echo, 1);
   }
-  int refuse_walking_at_prompt() override {
-    return main_window ? main_window->refuse_walking_at_prompt() : 0;
+  void walk(const char *command) override {
+    if (main_window) main_window->walk(command);
   }
   int transfer_focus_main(wxWindow *w) override { return ::transfer_focus_main(w); }
   void unlock_main_scroll() override {

@@ -13,9 +13,9 @@ class recording_services : public vesk_panel_services {
   void process_command(const char *text, int echo) override {
     commands.push_back(std::string(text ? text : "(null)") + (echo ? "" : " [silent]"));
   }
-  int refuse_walking_at_prompt() override {
+  void walk(const char *command) override {
     walks_asked++;
-    return refuse_walking;
+    if (!refuse_walking) process_command(command, 1);
   }
   int transfer_focus_main(wxWindow *) override {
     focus_transfers++;

@@ -133,6 +133,9 @@ class vesk_command_line_input : public wxTextCtrl {
   // more when not hidden).
   void show_text();
   int is_text_shown() const { return !hidden; }
+  // The number of the prompt that stands (each prompt has one of its own), or 0 while the text
+  // shows.
+  int prompt_number() const { return hidden ? prompt : 0; }
   // The line's text as the player put it there: while hidden the secret, which the native
   // control never holds (it holds as many placeholders).
   wxString line_text() const { return guard.text(); }
