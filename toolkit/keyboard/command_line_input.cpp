@@ -746,8 +746,12 @@ void vesk_command_line_input::key_down(wxKeyEvent &event, const input_origin &or
     if (handle_keypad_key(keypad_code(k), repeating)) return;
   }
   // Tab means nothing here; the native control would move the keyboard focus out of the line
-  // with it, and every key after it would be lost.
-  if (k == WXK_TAB || k == WXK_NUMPAD_TAB) return;
+  // with it, and every key after it would be lost. Typed after a secret went out, it is one of
+  // the keys dropped.
+  if (k == WXK_TAB || k == WXK_NUMPAD_TAB) {
+    if (hidden && secret_entered) keys_after_secret++;
+    return;
+  }
   if (whole_line_selected()) {
     if (keep_entered_text && (k == WXK_HOME || k == WXK_LEFT || k == WXK_NUMPAD_HOME)) {
       SetSelection(0, 0);

@@ -1220,6 +1220,7 @@ TEST_F(CommandLine, KeysTypedAfterASecretWentOutAreDroppedAndCounted) {
       {"a command typed after the secret",
        {"p", "w", "Return", "l", "o", "o", "k", "space", "n", "BackSpace"}, {"pw"}, {7}},
       {"a second secret, then keys", {"p", "Return", "s", "Return", "x", "y"}, {"p", "s"}, {2}},
+      {"Tab among them", {"p", "Return", "Tab", "x", "Tab"}, {"p"}, {3}},
       {"nothing typed after the secret", {"p", "w", "Return"}, {"pw"}, {}},
       {"a secret never entered", {"h", "u", "n"}, {}, {}},
   };
