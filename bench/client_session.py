@@ -2,31 +2,39 @@
 """Whole-client benchmarks against the local test game server, each beside a peer.
 
   bench/client_session.py [--build DIR] [--lines N] [--idle-seconds S] [--starts K]
-                          [--logins L] [--region-seconds S]
+                          [--logins L] [--region-seconds S] [--text-screens CASES]
                           [--only start,idle,text,region,logins] [--rounds R] [--against DIR]
 
 The peer is a classic terminal set-up doing the same job: xterm running TinTin++ (/usr/games/tt++),
 connected over plain telnet to a small server in this script that sends the same bytes. Every
-client and every peer gets an X server of its own (Xvfb, 1280x1024x24, no TCP), so the X server's
-CPU time over a span is exactly what that one program made it do. Both windows have the same
-outer size (984 x 728 pixels, the client's start size; xterm 140 x 52 cells of DejaVu Sans Mono
-8 pt, the client's default font), and both show light text on black.
+client and every peer gets an X server of its own (Xvfb, no TCP), so the X server's CPU time over
+a span is exactly what that one program made it do. Unless said otherwise the screen is
+1280 x 1024 and both windows have the same outer size (984 x 728 pixels, the client's start size;
+xterm 140 x 52 cells of DejaVu Sans Mono 8 pt, the client's default font); both show light text
+on black.
 
 1. Received text: the test server sends N lines (default 200,000) of representative game text
    (about 70 bytes each, ANSI colours, a tag every tenth line) to the client; the peer's server
-   sends the same bytes to tt++. CPU time (user + system, from /proc) from the session's start
-   (the client authenticated, the peer connected) until the programs, having worked, fall quiet
-   (below 5 % of a core for a second), idle ticks included, divided by N: the client, its X
-   server, xterm, tt++ and theirs.
-   Aims: client plus X server at most a quarter of xterm + tt++ + X server; client at most 4 us
-   a line, X server at most 3 us. Beside it, `openssl s_client` receiving the same bytes.
+   sends the same bytes to tt++. CPU time (user + system, from /proc) from the moment the text is
+   let go (the client authenticated, its window in place and quiet; the peer connected) until the
+   programs, having worked, fall quiet (below 5 % of a core for a second), idle ticks included,
+   divided by N: the client, its X server, xterm, tt++ and theirs. Measured in four cases
+   (--text-screens picks some): "start", the windows at the start size on the 1280 x 1024
+   screen; "1920x1080", "3840x2160" and "7680x4320", each window filling a screen of that size
+   with no window manager, as a player's maximised window on a large monitor (the client's moved
+   to the corner and sized to the screen with xdotool, xterm started -maximized).
+   Aims: client plus X server at most a quarter of xterm + tt++ + X server at the start size and
+   a tenth with the screen filled; client at most 4 us a line, X server at most 3 us, in every
+   case. After the cases, `openssl s_client` receiving the same bytes.
    With --rounds R the client and the peer each receive the text R times, taking turns, and
    each figure is the median of its R; --against DIR adds, in each round, the client of another
-   build (the one before a change, say) and prints its figures and the median of the rounds'
-   ratios of ours over it. A machine's speed drifts over minutes; taking turns shares the drift.
+   build (the one before a change, say) and prints its figures, its ratio to the peer and the
+   medians of the rounds' ratios of ours over it. A machine's speed drifts over minutes; taking
+   turns shares the drift.
 2. Idle: the client logged in and the peer connected, both to silent servers, measured over the
-   same S seconds (default 60), as shares of one core, X servers included. Aims: client plus X
-   server at most 0.7 of the peer's share; the client at most 0.5 % of a core.
+   same S seconds (default 60), as shares of one core, X servers included; with --against DIR
+   the other build's client idles beside them over the same span. Aims: client plus X server at
+   most 0.7 of the peer's share; the client at most 0.5 % of a core.
 3. Start to authenticated session: wall time from starting the client (each time in a new home
    directory, so every start is a first start) to the version report it sends once its session
    is authenticated; best and median over K starts (default 7). Aim: median at most 400 ms.
@@ -242,7 +250,7 @@ def raw_text(lines):
 class ClientSession:
     """The client on its own X server, against the test server running a script."""
 
-    def __init__(self, args, procs, work, script, tag, x_display=None):
+    def __init__(self, args, procs, work, script, tag, x_display=None, screen=SCREEN):
         self.procs = procs
         self.home = os.path.join(work, "home-" + tag)
         os.makedirs(self.home, exist_ok=True)
@@ -250,7 +258,7 @@ class ClientSession:
         port_file = os.path.join(work, "port-" + tag)
         self.x = None
         if x_display is None:
-            self.x, x_display = start_x_server(procs)
+            self.x, x_display = start_x_server(procs, screen)
         env = dict(os.environ)
         env["QUELLMOOR_KEY_DIR"] = os.path.join(args.source, "data", "keys")
         self.server = procs.start(
@@ -357,15 +365,17 @@ class TelnetServer:
 class PeerSession:
     """xterm running tt++ on its own X server, connected to a TelnetServer."""
 
-    def __init__(self, procs, work, data, delay, tag):
+    def __init__(self, procs, work, data, delay, tag, screen=SCREEN, fill=False):
         self.procs = procs
         self.home = os.path.join(work, "peer-" + tag)
         os.makedirs(self.home, exist_ok=True)
-        self.x, self.display = start_x_server(procs)
+        self.x, self.display = start_x_server(procs, screen)
         self.server = TelnetServer(data, delay)
         env = dict(os.environ, HOME=self.home, DISPLAY=self.display)
+        # Filling the screen: with no window manager xterm sizes itself to the root window.
+        size = ["-maximized"] if fill else ["-geometry", XTERM_GEOMETRY]
         self.xterm = procs.start(
-            ["xterm", "-fa", XTERM_FONT, "-fs", XTERM_FONT_POINTS, "-geometry", XTERM_GEOMETRY,
+            ["xterm", "-fa", XTERM_FONT, "-fs", XTERM_FONT_POINTS, *size,
              "-bg", "black", "-fg", "grey90", "-e", TINTIN, "-G", "-T", "-e",
              f"#session bench 127.0.0.1 {self.server.port}"],
             cwd=self.home, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -433,11 +443,12 @@ def bytes_read(pid):
     return 0
 
 
-def measure_until_quiet(groups, reader=None, text_bytes=0, start_timeout=120):
+def measure_until_quiet(groups, reader=None, text_bytes=0, start_timeout=120, go=None):
     """CPU of each group of processes from now until they have started working and then have
     been quiet again for a second; with a reader (the process the text is sent to), until it
     has also read at least text_bytes more before that quiet second. Returns the CPU seconds
-    of each group, from now until the quiet second began, and that span.
+    of each group, from now until the quiet second began, and that span. go, when given, is
+    called once the measure has begun (it sets the text going).
 
     Quiet alone cannot tell the end of a text: the client takes one TLS record a 20 ms tick, so
     a client cheap enough spends less than BUSY_SHARE of a core while the text still arrives."""
@@ -445,6 +456,8 @@ def measure_until_quiet(groups, reader=None, text_bytes=0, start_timeout=120):
     read_before = bytes_read(reader) if reader else 0
     pids = [p for g in groups for p in g]
     start = time.monotonic()
+    if go:
+        go()
     window = 0.1
     time.sleep(SETTLE_SECONDS)
     last = sum(run_seconds(p) for p in pids)
@@ -483,23 +496,69 @@ def within(figure, aim, places):
     return verdict(round(figure, places) <= aim)
 
 
-def client_text_run(args, procs, work, script, data, client, tag):
-    """One client receiving the text: its CPU and its X server's, the span, its window."""
-    s = ClientSession(args, procs, work, script, tag)
+def screen_size(screen):
+    """(width, height) of a screen written WxHxDEPTH."""
+    w, h = screen.split("x")[:2]
+    return int(w), int(h)
+
+
+def fill_screen(display, pid, screen):
+    """Puts the client's main window at the top-left corner at the screen's size, as a player
+    maximises it, and waits until it has that size."""
+    env = dict(os.environ, DISPLAY=display)
+
+    def found():
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                              "--name", "^Quellmoor"], env=env, capture_output=True,
+                             text=True).stdout.split()
+        return out[0] if out else None
+    wait_for(lambda: found() is not None, 60, "the client's window")
+    window = found()
+    w, h = screen_size(screen)
+    subprocess.run(["xdotool", "windowmove", window, "0", "0", "windowsize", window, str(w),
+                    str(h)], env=env, check=True, capture_output=True)
+    wait_for(lambda: window_size(display) == f"{w}x{h}", 30, f"the window at {w}x{h}")
+
+
+def wait_quiet(pids, seconds=0.5, timeout=60):
+    """Until the processes' main threads have together run less than BUSY_SHARE of a core for
+    the given span."""
+    end = time.monotonic() + timeout
+    window = 0.1
+    last, quiet = sum(run_seconds(p) for p in pids), 0
+    while quiet * window < seconds:
+        if time.monotonic() > end:
+            raise RuntimeError("the client never fell quiet before the text")
+        time.sleep(window)
+        now = sum(run_seconds(p) for p in pids)
+        quiet = quiet + 1 if now - last <= BUSY_SHARE * window else 0
+        last = now
+
+
+def client_text_run(args, procs, work, script, data, client, tag, screen=SCREEN, fill=False):
+    """One client receiving the text: its CPU and its X server's, the span, its window. The
+    script holds the text until the client is ready (its window filling the screen when asked)
+    and quiet; the measure begins as the text is let go."""
+    s = ClientSession(args, procs, work, script, tag, screen=screen)
     try:
         s.start_client(client)
+        if fill:
+            fill_screen(s.display, s.client.pid, screen)
         wait_for(s.authenticated, 60, "authentication")
-        # From authentication on everything counts, the idle ticks before the text included.
+        wait_quiet(s.pids() + s.x_pids())
         (client_cpu, client_x), span = measure_until_quiet(
-            [s.pids(), s.x_pids()], s.client.pid, len(data))
+            [s.pids(), s.x_pids()], s.client.pid, len(data),
+            go=lambda: os.kill(s.server.pid, signal.SIGUSR1))
+        if s.client.poll() is not None:
+            raise RuntimeError("the client ended while the text streamed")
         return client_cpu, client_x, span, window_size(s.display)
     finally:
         s.close()
 
 
-def peer_text_run(procs, work, peer_data, tag):
+def peer_text_run(procs, work, peer_data, tag, screen=SCREEN, fill=False):
     """xterm and tt++ receiving the text: their CPU, their X server's, the span, the window."""
-    peer = PeerSession(procs, work, peer_data, TEXT_DELAY, tag)
+    peer = PeerSession(procs, work, peer_data, TEXT_DELAY, tag, screen, fill)
     try:
         peer.wait_connected()
         xterm, tintin = peer.pids()
@@ -512,36 +571,63 @@ def peer_text_run(procs, work, peer_data, tag):
         peer.close()
 
 
+# The received text's cases: the window at its start size on a 1280 x 1024 screen, and each
+# window filling a screen of three sizes (a player's maximised window on a large monitor).
+TEXT_CASES = {
+    "start": ("1280x1024x24", False),
+    "1920x1080": ("1920x1080x24", True),
+    "3840x2160": ("3840x2160x24", True),
+    "7680x4320": ("7680x4320x24", True),
+}
+AIM_FILLED_SHARE = 1 / 10  # client + X over xterm + tt++ + X, windows filling the screen
+
+
 def bench_received_text(args, procs, work):
     lines, peer_lines = game_lines(args.lines)
     data = raw_text(lines)
     peer_data = raw_text(peer_lines)
-    n = args.lines
     script = os.path.join(work, "text.txt")
     per_step = 100
     with open(script, "w") as f:
-        f.write(f"wait {TEXT_DELAY}\n")
+        # The text waits for the bench: it is let go once the client is ready and quiet.
+        f.write("hold\n")
         for i in range(0, len(lines), per_step):
             f.write("text " + "\\n".join(lines[i:i + per_step]) + "\\n\n")
         f.write("wait 900\n")
+    cases = [c.strip() for c in args.text_screens.split(",") if c.strip()]
+    for case in cases:
+        if case not in TEXT_CASES:
+            sys.exit(f"client_session.py: --text-screens takes {', '.join(TEXT_CASES)}")
+    for case in cases:
+        screen, fill = TEXT_CASES[case]
+        received_text_case(args, procs, work, script, data, peer_data, screen, fill)
+    ssl_cpu, received = openssl_baseline(procs, work, data)
+    print(f"openssl s_client per line: {ssl_cpu / args.lines * 1e6:.2f} us   (TLS receive only,"
+          f" {received} bytes)")
 
+
+def received_text_case(args, procs, work, script, data, peer_data, screen, fill):
+    n = args.lines
+    size = screen.rsplit("x", 1)[0]
+    tag = size + ("f" if fill else "")
     # Each round runs the client, the other build's client (--against) and the peer one after
     # the other, so that a machine whose speed drifts weighs on all of them alike.
     us = lambda seconds: seconds / n * 1e6
     rounds, against = [], []
     for r in range(args.rounds):
         client_cpu, client_x, client_span, client_window = client_text_run(
-            args, procs, work, script, data, args.client, f"text{r}")
+            args, procs, work, script, data, args.client, f"text{tag}{r}", screen, fill)
         if args.against_client:
             other_cpu, other_x, _, _ = client_text_run(
-                args, procs, work, script, data, args.against_client, f"against{r}")
+                args, procs, work, script, data, args.against_client, f"against{tag}{r}",
+                screen, fill)
             against.append((us(other_cpu), us(other_x)))
         xterm_cpu, tintin_cpu, peer_x, peer_span, peer_window = peer_text_run(
-            procs, work, peer_data, f"text{r}")
+            procs, work, peer_data, f"text{tag}{r}", screen, fill)
         rounds.append((client_cpu, client_x, client_span, xterm_cpu, tintin_cpu, peer_x, peer_span))
         if args.rounds > 1 or against:
             peer_total = xterm_cpu + tintin_cpu + peer_x
-            line = (f"  round {r + 1}: client {us(client_cpu):.2f} us a line, its X server"
+            line = (f"  {size} round {r + 1}: client {us(client_cpu):.2f} us a line, its X server"
                     f" {us(client_x):.2f}; xterm + tt++ + X server {us(peer_total):.2f}")
             if peer_total > 0:
                 line += f"; ratio {(client_cpu + client_x) / peer_total:.3f}"
@@ -549,16 +635,18 @@ def bench_received_text(args, procs, work):
                 line += f"; --against client {against[-1][0]:.2f}, its X server {against[-1][1]:.2f}"
             print(line, flush=True)
 
-    ssl_cpu, received = openssl_baseline(procs, work, data)
-
     # Several rounds are judged by their medians, each figure's own.
     (client_cpu, client_x, client_span, xterm_cpu, tintin_cpu, peer_x, peer_span) = (
         statistics.median(column) for column in zip(*rounds))
     shares = [(c + x) / (xt + tt + px) for c, x, _, xt, tt, px, _ in rounds if xt + tt + px > 0]
     client_total, peer_total = client_cpu + client_x, xterm_cpu + tintin_cpu + peer_x
     of = f" (medians of {args.rounds} rounds)" if args.rounds > 1 else ""
-    print(f"received text: {n} lines, {len(data)} bytes to the client, {len(peer_data)} to the"
-          f" peer; client window {client_window}, xterm window {peer_window}")
+    aim_share = AIM_FILLED_SHARE if fill else AIM_CPU_SHARE
+    where = (f"screen {size}, both windows filling it" if fill else
+             f"screen {size}, windows at the client's start size")
+    print(f"received text, {where}: {n} lines, {len(data)} bytes to the client,"
+          f" {len(peer_data)} to the peer; client window {client_window}, xterm window"
+          f" {peer_window}")
     print(f"  client {client_cpu:.2f} s + its X server {client_x:.2f} s in {client_span:.1f} s;"
           f" xterm {xterm_cpu:.2f} s + tt++ {tintin_cpu:.2f} s + their X server {peer_x:.2f} s"
           f" in {peer_span:.1f} s{of}")
@@ -573,20 +661,30 @@ def bench_received_text(args, procs, work):
     print(f"  xterm + tt++ + X server:        {us(peer_total):7.2f} us")
     if shares:
         share = statistics.median(shares)
-        print(f"  ratio: {share:.3f}   (client + X over xterm + tt++ + X; aim <= {AIM_CPU_SHARE:.3f}:"
-              f" {within(share, AIM_CPU_SHARE, 3)})")
+        cheaper = f", {1 / share:.1f} times cheaper" if share > 0 else ""
+        print(f"  ratio: {share:.3f}{cheaper}   (client + X over xterm + tt++ + X; aim <="
+              f" {aim_share:.3f}: {within(share, aim_share, 3)})")
     if against:
         other_cpu = statistics.median(a[0] for a in against)
         other_x = statistics.median(a[1] for a in against)
-        print(f"  --against client per line:     {other_cpu:7.2f} us, its X server {other_x:.2f} us")
+        print(f"  --against client per line:     {other_cpu:7.2f} us, its X server {other_x:.2f} us"
+              f" = {other_cpu + other_x:.2f} us")
+        if peer_total > 0:
+            other_shares = [(a[0] + a[1]) / us(xt + tt + px)
+                            for a, (_, _, _, xt, tt, px, _) in zip(against, rounds) if xt + tt + px > 0]
+            if other_shares:
+                print(f"  --against ratio: {statistics.median(other_shares):.3f}")
         # The two clients of a round ran one after the other: each round gives one ratio, and
         # their median is printed.
         pairs = [us(r[0]) / a[0] for r, a in zip(rounds, against) if a[0] > 0]
         if pairs:
             print(f"  client over --against client:   {statistics.median(pairs):7.3f}"
                   f"   (each round's pair, median)")
-    print(f"  openssl s_client per line:      {us(ssl_cpu):7.2f} us   (TLS receive only, {received}"
-          f" bytes)")
+        pairs = [us(r[0] + r[1]) / (a[0] + a[1]) for r, a in zip(rounds, against) if a[0] + a[1] > 0]
+        if pairs:
+            print(f"  client + X over --against's:    {statistics.median(pairs):7.3f}"
+                  f"   (each round's pair, median)")
+    sys.stdout.flush()
 
 
 def openssl_baseline(procs, work, data):
@@ -637,16 +735,23 @@ def bench_idle(args, procs, work):
     script = os.path.join(work, "idle.txt")
     with open(script, "w") as f:
         f.write("text Welcome.\\n\nsend kvp key=login kvalue=Ana\nwait 900\n")
-    s = ClientSession(args, procs, work, script, "idle")
-    peer = None
+    sessions, peer = [], None
     try:
-        s.start_client(args.client)
+        # With --against the other build's client idles beside ours, over the same span.
+        for tag, client in (("idle", args.client), ("idle-against", args.against_client)):
+            if client:
+                s = ClientSession(args, procs, work, script, tag)
+                s.start_client(client)
+                sessions.append(s)
         peer = PeerSession(procs, work, b"Welcome.\n", 0.0, "idle")
-        wait_for(s.authenticated, 60, "authentication")
+        for s in sessions:
+            wait_for(s.authenticated, 60, "authentication")
         peer.wait_connected()
         time.sleep(2.0)
-        # Both over the same span, so that whatever else the machine does weighs on both alike.
-        groups = [s.pids(), s.x_pids(), [peer.pids()[0]], [peer.pids()[1]], peer.x_pids()]
+        # All over the same span, so that whatever else the machine does weighs on all alike.
+        groups = [[peer.pids()[0]], [peer.pids()[1]], peer.x_pids()]
+        for s in sessions:
+            groups += [s.pids(), s.x_pids()]
         before = [total_cpu(g) for g in groups]
         start = time.monotonic()
         time.sleep(args.idle_seconds)
@@ -655,13 +760,18 @@ def bench_idle(args, procs, work):
     finally:
         if peer:
             peer.close()
-        s.close()
+        for s in sessions:
+            s.close()
     pct = [u / elapsed * 100 for u in used]
-    client, client_x, xterm, tintin, peer_x = pct
+    xterm, tintin, peer_x = pct[:3]
+    client, client_x = pct[3:5]
     print(f"idle, connected, over the same {elapsed:.1f} s:")
     print(f"  client {client:.3f} % of a core + its X server {client_x:.3f} % = "
           f"{client + client_x:.3f} %   (client aim <= {AIM_IDLE_PERCENT:g} %:"
           f" {within(client, AIM_IDLE_PERCENT, 3)})")
+    if len(pct) > 5:
+        print(f"  --against client {pct[5]:.3f} % + its X server {pct[6]:.3f} % = "
+              f"{pct[5] + pct[6]:.3f} %")
     print(f"  xterm {xterm:.3f} % + tt++ {tintin:.3f} % + their X server {peer_x:.3f} % = "
           f"{xterm + tintin + peer_x:.3f} %")
     peer_total = xterm + tintin + peer_x
@@ -669,6 +779,8 @@ def bench_idle(args, procs, work):
         share = (client + client_x) / peer_total
         print(f"  ratio: {share:.3f}   (client + X over xterm + tt++ + X; aim <= {AIM_IDLE_SHARE:g}:"
               f" {within(share, AIM_IDLE_SHARE, 3)})")
+        if len(pct) > 5:
+            print(f"  --against ratio: {(pct[5] + pct[6]) / peer_total:.3f}")
     else:
         print("  ratio: unavailable (the peer used no measurable CPU)")
 
@@ -808,6 +920,10 @@ def main():
                    help="comma-separated: start,idle,text,region,logins")
     p.add_argument("--rounds", type=int, default=1,
                    help="times the received text is measured; figures are the medians")
+    p.add_argument("--text-screens", default=",".join(TEXT_CASES),
+                   help="comma-separated cases of the received text: " + ", ".join(TEXT_CASES)
+                   + " (start: the client's start size on 1280x1024; the others: both windows"
+                   " filling a screen of that size)")
     p.add_argument("--against", metavar="DIR",
                    help="another build directory whose client also receives the text each round")
     args = p.parse_args()
