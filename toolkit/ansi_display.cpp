@@ -42,6 +42,8 @@ void vesk_ansi_display::refresh_display() {
   update_scrollbar();
 }
 
+void vesk_ansi_display::refresh_display_paced() { refresh_text_paced(); }
+
 void vesk_ansi_display::write_html_log(FILE *file) { ::write_html_log(ansi, file); }
 
 void vesk_ansi_display::write_text_log(FILE *file) { ::write_text_log(ansi, file); }

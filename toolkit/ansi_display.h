@@ -51,6 +51,9 @@ class vesk_ansi_display : public vesk_textctrl, private vesk_ansi_view {
   void set_font(vesk_font *font);
   // refresh and update_scrollbar.
   void refresh_display();
+  // The same for text that streams in: the view and its scroll bar are brought up to date when
+  // the view's pace allows (see vesk_embedded_window::refresh_paced).
+  void refresh_display_paced();
   void repaint() { refresh(); }
   void flush_line_hook() { ansi.flush_line_hook(); }
   int has_pending_line() const { return ansi.has_pending_line(); }

@@ -186,7 +186,7 @@ void vesk_channel_window::clear_updated_flags() {
 
 void vesk_channel_window::refresh_updated_displays() {
   for (vesk_channel_window_panel *panel : updated)
-    if (panel->display->new_text) panel->display->refresh_display();
+    if (panel->display->new_text) panel->display->refresh_display_paced();
 }
 
 vesk_channel_display *vesk_channel_window::target_display() {

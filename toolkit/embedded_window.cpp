@@ -3,13 +3,16 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/evtloop.h>
+#include <glib.h>
 #ifdef __WXGTK3__
 #include <gtk/gtk.h>
 #endif
 
 #include <algorithm>
+#include <chrono>
 
 #include "toolkit/live_window_set.h"
+#include "toolkit/paint_marker.h"
 #include "toolkit/pixel_access.h"
 #include "toolkit/wx_app.h"
 
@@ -32,6 +35,29 @@ std::vector<vesk_embedded_window *> &waiting_windows() {
   return *list;
 }
 
+using pace_clock = std::chrono::steady_clock;
+
+// A paced frame waits for this many times what the last frame cost: frames then take at most
+// about a sixteenth of the client's time and of the X server's, and a fiftieth while the window
+// falls behind.
+constexpr long kPaceFactor = 16;
+constexpr long kBehindPaceFactor = 50;
+// The longest a paced frame waits, however much the last one cost (a server that did not answer
+// for this long is left to the painter, which then puts nothing until it has caught up).
+constexpr long kLongestPaceUs = 1000000;
+// How often a frame that waits for the X server's answer looks again.
+constexpr long kAnswerLookUs = 10000;
+// The client's tick: a pace shorter than it is no pace.
+constexpr long kTickUs = 20000;
+long pace_floor_us = 0;
+
+long microseconds(pace_clock::duration d) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+}
+
+// Whether a flush has been asked of the event loop's idle time, and not yet run.
+int idle_flush_asked = 0;
+
 // Outside the client's tick the flush runs when the event loop next goes idle: the
 // application's idle event, which the loop sends whatever the windows' idle mode.
 void flush_when_idle() {
@@ -41,10 +67,30 @@ void flush_when_idle() {
     hooked = wxTheApp;
     wxTheApp->Bind(wxEVT_IDLE, [](wxIdleEvent &event) {
       event.Skip();
-      if (!waiting_windows().empty()) vesk_embedded_window::flush_pending();
+      if (idle_flush_asked) vesk_embedded_window::flush_pending();
     });
   }
+  idle_flush_asked = 1;
   wxWakeUpIdle();
+}
+
+// The flush that windows waiting for their pace are given, tick or no tick: a timeout of the
+// main loop at the earliest time one of them may render.
+guint paced_flush_source = 0;
+pace_clock::time_point paced_flush_at;
+
+void flush_paced_at(pace_clock::time_point when) {
+  if (paced_flush_source) {
+    if (paced_flush_at <= when) return;
+    g_source_remove(paced_flush_source);
+  }
+  paced_flush_at = when;
+  const long ms = std::max(microseconds(when - pace_clock::now()) / 1000 + 1, 1L);
+  paced_flush_source = g_timeout_add(static_cast<guint>(ms), [](gpointer) -> gboolean {
+    paced_flush_source = 0;
+    vesk_embedded_window::flush_pending();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
 }
 
 // The event loop whose tick flushes the waiting windows before it returns to it (null: none).
@@ -179,6 +225,7 @@ void vesk_embedded_window::place(int x, int y, int w, int h, bool keep_position)
     damage = replaced = vesk_pixel_rect();
     // Whatever the subclass does next, the new bitmap holds nothing yet.
     render_pending = 1;
+    paced_only = 0;
     new_backing = true;
   }
   if (keep_position)
@@ -198,28 +245,70 @@ void vesk_embedded_window::redraw_all() { geometry_changed(true); }
 
 void vesk_embedded_window::Refresh(bool erase_background, const wxRect *rect) {
   render_pending = 1;
+  paced_only = 0;
   wxWindow::Refresh(erase_background, rect);
 }
 
 void vesk_embedded_window::refresh() {
   render_pending = 1;
+  paced_only = 0;
   // A render that asks for itself again would render on every pass of the event loop.
   if (!rendering) wait_for_flush();
 }
 
+void vesk_embedded_window::refresh_paced() {
+  if (!render_pending) paced_only = 1;
+  render_pending = 1;
+  if (!rendering) wait_for_flush();
+}
+
+void vesk_embedded_window::set_pace_floor_ms(int ms) { pace_floor_us = std::max(ms, 0) * 1000L; }
+
 void vesk_embedded_window::wait_for_flush() {
-  if (queued) return;
-  queued = 1;
-  waiting_windows().push_back(this);
-  if (waiting_windows().size() != 1) return;
+  if (!queued) {
+    queued = 1;
+    waiting_windows().push_back(this);
+  }
+  if (idle_flush_asked) return;
   if (tick_loop && tick_loop == wxEventLoopBase::GetActive()) return;
   flush_when_idle();
+}
+
+void vesk_embedded_window::wait_for_pace(long left_us) {
+  if (!queued) {
+    queued = 1;
+    waiting_windows().push_back(this);
+  }
+  flush_paced_at(pace_clock::now() + std::chrono::microseconds(left_us < 0 ? kAnswerLookUs : left_us));
+}
+
+long vesk_embedded_window::pace_left_us(pace_clock::time_point now) const {
+  if (!last_frame.valid) return 0;
+  const long since = microseconds(now - last_frame.start);
+  long server_us = 0;
+  int answered = 1;
+  if (last_frame.marker) {
+    server_us = vesk_paint_marker_answer_us(last_frame.marker);
+    // Not answered yet: it has cost the server this long at least.
+    if (server_us < 0) {
+      answered = 0;
+      server_us = since;
+    }
+  }
+  const long cost = std::max(last_frame.client_us, server_us);
+  long pace = std::min(cost * (falls_behind() ? kBehindPaceFactor : kPaceFactor), kLongestPaceUs);
+  // The main loop's tick paces frames as much already.
+  if (pace < kTickUs) pace = 0;
+  pace = std::max(pace, pace_floor_us);
+  if (!answered && pace > since) return -1;
+  return std::max(pace - since, 0L);
 }
 
 void vesk_embedded_window::tick_started() { tick_loop = wxEventLoopBase::GetActive(); }
 
 void vesk_embedded_window::flush_pending() {
   tick_loop = nullptr;
+  idle_flush_asked = 0;
   std::vector<vesk_embedded_window *> list;
   list.swap(waiting_windows());
   for (vesk_embedded_window *w : list) w->queued = 0;
@@ -236,21 +325,43 @@ void vesk_embedded_window::flush() {
   if (!shown_on_screen()) return;
   std::vector<vesk_pixel_rect> changed;
   changed.swap(unpainted);
-  if (render_pending) render_to_screen_copy(changed);
-  if (changed.empty()) return;
-#ifdef __WXGTK3__
-  // An X server that is behind gets nothing more from the window until it has caught up: the
-  // window is then repainted whole, from the screen copy as it is by then.
-  if (vesk_row_painter_server_behind()) {
-    vesk_row_painter_repaint_later(GTKGetDrawingWindow());
-    return;
+  const pace_clock::time_point start = pace_clock::now();
+  int rendered = 0;
+  if (render_pending) {
+    const long left = paced_only ? pace_left_us(start) : 0;
+    if (left != 0) {
+      wait_for_pace(left);
+    } else {
+      frame_starting();
+      render_to_screen_copy(changed);
+      rendered = 1;
+    }
   }
+  const unsigned long markers_before = vesk_paint_marker_last();
+  if (!changed.empty()) {
+#ifdef __WXGTK3__
+    // An X server that is behind gets nothing more from the window until it has caught up: the
+    // window is then repainted whole, from the screen copy as it is by then.
+    const int behind = vesk_row_painter_server_behind();
+    if (behind) vesk_row_painter_repaint_later(GTKGetDrawingWindow());
+#else
+    const int behind = 0;
 #endif
-  std::vector<vesk_pixel_rect> left;
-  if (!paint_at_once(changed, left)) left.swap(changed);
-  for (const vesk_pixel_rect &r : left) {
-    const wxRect rect = to_wx(r);
-    wxWindow::Refresh(false, &rect);
+    std::vector<vesk_pixel_rect> left;
+    if (!behind && !paint_at_once(changed, left)) left.swap(changed);
+    for (const vesk_pixel_rect &r : left) {
+      const wxRect rect = to_wx(r);
+      wxWindow::Refresh(false, &rect);
+    }
+  }
+  if (rendered) {
+    // What this frame cost: the client's time for it here, the server's once it answers the
+    // marker that followed the frame's paint.
+    last_frame.start = start;
+    last_frame.client_us = microseconds(pace_clock::now() - start);
+    const unsigned long marker = vesk_paint_marker_last();
+    last_frame.marker = marker != markers_before ? marker : 0;
+    last_frame.valid = 1;
   }
 }
 
@@ -333,8 +444,13 @@ int vesk_embedded_window::render_to_screen(vesk_screen_copy &, int) { return 0; 
 
 void vesk_embedded_window::screen_copy_updated(vesk_screen_copy &) {}
 
+void vesk_embedded_window::frame_starting() {}
+
+int vesk_embedded_window::falls_behind() const { return 0; }
+
 void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &changed) {
   render_pending = 0;
+  paced_only = 0;
   damage_reported = 0;
   const int w = backing_w, h = backing_h;
   const int fresh = !screen || screen->width() != w || screen->height() != h;

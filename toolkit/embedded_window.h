@@ -13,6 +13,18 @@
 // shown again, is painted from what it last drew. A render that knows which part it changed
 // says so with report_damage; otherwise the whole backing is compared with the screen copy.
 //
+// Frames are paced by what they cost. A change that comes at a rate of its own (text streaming
+// in) asks with refresh_paced: the window renders it once its last frame is far enough behind,
+// a number of times what that frame cost (the client's time for it, or the X server's time to
+// answer it, whichever was longer), so that frames of a large window, or of a slow server, take
+// a bounded share of either: a sixteenth, and a fiftieth while the window's content runs ahead
+// of its frames by more than one can show (falls_behind: a flood of text, most of which no frame
+// would show). Then each line costs the same share of the time it takes to arrive, whatever the
+// size of the window. A pace shorter than the client's tick (20 ms) is none: the tick paces
+// frames as much. After a quiet spell the first change shows at once, and any refresh (a typed
+// line, a scroll) shows at the next flush with all that waited. A paced change that has to wait
+// is rendered once its time comes, whether or not more arrives.
+//
 // Every constructed window is kept in one program-wide set until its destructor runs, so that
 // font, theme, colour and tooltip changes reach every live panel.
 //
@@ -27,6 +39,7 @@
 
 #include <wx/window.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -77,6 +90,14 @@ class vesk_embedded_window : public wxWindow {
   // The window's state changed: it is rendered again at the next flush, and what changed
   // reaches the screen (no background is erased).
   void refresh();
+  // The same for a change that may wait for the window's pace (see above): rendered at the
+  // first flush once the pace allows, or with the next refresh.
+  void refresh_paced();
+  // For checks: every paced frame waits at least ms after the last frame began (0, the start
+  // value: no such floor).
+  static void set_pace_floor_ms(int ms);
+  // 1 while a paced change waits for the window's pace.
+  int frame_waiting() const { return render_pending && paced_only; }
   // Renders every window that asked for it and shown, and hands the platform the rectangles
   // that changed. The main window calls it at the end of each tick; otherwise it runs from the
   // event loop soon after a refresh.
@@ -127,6 +148,14 @@ class vesk_embedded_window : public wxWindow {
   // The screen copy has just taken what render drew into the backing bitmap: they now show the
   // same picture wherever the render drew.
   virtual void screen_copy_updated(vesk_screen_copy &screen);
+  // 1 when what the window shows has run ahead of its last frame by more than a frame can show
+  // (the text of several pages arrived since): its paced frames then take a smaller share of the
+  // time. The default returns 0.
+  virtual int falls_behind() const;
+  // A flush is about to render the window (never called from within a paint): what follows the
+  // frame outside the window (a scroll bar's values) may be brought up to date here. The
+  // default does nothing.
+  virtual void frame_starting();
   // 1 when render writes every pixel of a backing it has not drawn into before: the backing is
   // then made without being filled first. The default returns 0 (the backing starts opaque
   // black).
@@ -166,6 +195,11 @@ class vesk_embedded_window : public wxWindow {
                     std::vector<vesk_pixel_rect> &left);
   // Puts the window on the list for the next flush.
   void wait_for_flush();
+  // How long until a paced frame may be rendered, in microseconds (0: now; -1: not known yet,
+  // the X server has not answered the last frame).
+  long pace_left_us(std::chrono::steady_clock::time_point now) const;
+  // Keeps the window for a later flush, at the latest when its pace allows.
+  void wait_for_pace(long left_us);
   int shown_on_screen();
 
   wxString tooltip_text;
@@ -177,6 +211,7 @@ class vesk_embedded_window : public wxWindow {
   std::unique_ptr<vesk_screen_copy> screen;
   int opaque_before = 0;   // paints_opaquely when the screen copy last went
   int render_pending = 1;  // state changed since the last render
+  int paced_only = 0;      // and only by refresh_paced
   int queued = 0;          // in the list of windows waiting for the flush
   int rendering = 0;
   int damage_reported = 0;  // the running render called report_damage
@@ -184,6 +219,14 @@ class vesk_embedded_window : public wxWindow {
   // report_damage and of report_replaced).
   vesk_pixel_rect damage;
   vesk_pixel_rect replaced;
+  // The last frame rendered by a flush: when it began, the client's time for it, and the marker
+  // that followed its paint (0: it put nothing itself).
+  struct frame_record {
+    std::chrono::steady_clock::time_point start;
+    long client_us = 0;
+    unsigned long marker = 0;
+    int valid = 0;
+  } last_frame;
   // Rectangles of the screen copy changed by a render during a paint, for the next flush.
   std::vector<vesk_pixel_rect> unpainted;
 

@@ -2,6 +2,12 @@
 // share. Once it is back, the connection knows the server is past the paint and that memory may
 // be written again. It arrives by itself, with whatever the connection next reads; it is
 // dropped there, before it is queued, so the main loop never wakes up just to throw it away.
+//
+// Each marker carries a number, and the time it comes back is noted as it is read: how long the
+// server took to answer it is what the paint before it cost the server (with whatever else the
+// server had to do first), which windows pace their frames by.
+//
+// Threads: GUI thread only (the X connection is read there).
 #pragma once
 
 struct _XDisplay;
@@ -10,5 +16,12 @@ struct _XDisplay;
 // the first call waits for it). Only one display takes markers: 0 for any other, and when the
 // server does not answer.
 int vesk_paint_marker_ready(_XDisplay *display);
-// Sends the marker to window, a window of this client on the readied display.
-void vesk_send_paint_marker(_XDisplay *display, unsigned long window);
+// Sends the marker to window, a window of this client on the readied display. Its number
+// (counting up from 1), or 0 when none was sent.
+unsigned long vesk_send_paint_marker(_XDisplay *display, unsigned long window);
+// The number of the last marker sent (0 before the first).
+unsigned long vesk_paint_marker_last();
+// How long the server took to answer the marker of that number, from its sending until the
+// connection read it back, in microseconds; -1 while it has not come back, and for one too old to
+// be remembered (the last 64 are).
+long vesk_paint_marker_answer_us(unsigned long number);

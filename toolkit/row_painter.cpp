@@ -112,6 +112,7 @@ struct display_state {
   // from then on.
   int without = 0;
   Window marker_window = 0;
+  int no_markers = 0;
   // The parts of the region the server may still read.
   vesk_region_parts parts;
   // The far end of what paints have written since pages were last given back, and of what
@@ -172,23 +173,33 @@ void release_region(display_state &s, Display *display) {
   s.behind = 0;
 }
 
+// Readies the connection for markers, which the server sends back to a window of ours that
+// nothing else uses once it is past a paint. 0 when the server cannot do so (then nothing is
+// shared with it either).
+int ready_markers(display_state &s) {
+  if (s.marker_window) return 1;
+  if (s.no_markers) return 0;
+  gdk_x11_display_error_trap_push(s.gdk);
+  XSetWindowAttributes none{};
+  s.marker_window = XCreateWindow(s.display, DefaultRootWindow(s.display), -1, -1, 1, 1, 0,
+                                  CopyFromParent, InputOnly, CopyFromParent, 0, &none);
+  const int ready = vesk_paint_marker_ready(s.display);
+  if (gdk_x11_display_error_trap_pop(s.gdk) || !ready) {
+    s.marker_window = 0;
+    s.no_markers = 1;
+    return 0;
+  }
+  return 1;
+}
+
 // Makes the shared region at the screen's size and has the server attach it, confirmed with
 // the server (a server that cannot reach our memory, or whose limits refuse it, refuses the
 // attachment); said once in the log when there is none.
 void share_region(display_state &s) {
-  if (!s.marker_window) {
-    // The server sends the paint's closing event back to a window of ours that nothing else
-    // uses.
-    gdk_x11_display_error_trap_push(s.gdk);
-    XSetWindowAttributes none{};
-    s.marker_window = XCreateWindow(s.display, DefaultRootWindow(s.display), -1, -1, 1, 1, 0,
-                                    CopyFromParent, InputOnly, CopyFromParent, 0, &none);
-    const int ready = vesk_paint_marker_ready(s.display);
-    if (gdk_x11_display_error_trap_pop(s.gdk) || !ready) {
-      s.without = 1;
-      note_once("the X server does not tell when it is past a paint");
-      return;
-    }
+  if (!ready_markers(s)) {
+    s.without = 1;
+    note_once("the X server does not tell when it is past a paint");
+    return;
   }
   char why[256] = "";
   const int depth = s.image_depth_24 ? 24 : 32;
@@ -218,6 +229,9 @@ display_state *state_for(Display *display, GdkDisplay *gdk) {
     vesk_watch_paint_errors(display);
     if (!s.image_depth_24 && !s.image_depth_32) s.without = 1;
   }
+  // Paints through the connection are marked too: how long the server takes to answer is what
+  // windows pace their frames by.
+  ready_markers(s);
   if (s.without) return &s;
   // The region follows the screen: one made for a smaller screen (a monitor plugged in since)
   // would send most bands of a large window through the connection.
@@ -303,6 +317,8 @@ struct vesk_row_painter::x_target {
   size_t unmarked = 0;
   // Whether the paint has put a band from the shared region.
   int begun = 0;
+  // Whether the paint has put anything at all.
+  int put_any = 0;
 };
 #else
 struct vesk_row_painter::x_target {};
@@ -359,7 +375,7 @@ vesk_row_painter::vesk_row_painter(cairo_t *painted) : context(painted) {
   const Drawable drawable = cairo_xlib_surface_get_drawable(surface);
   if (!gc) gc = XCreateGC(display, drawable, 0, nullptr);
   x.reset(new x_target{s, gdk, surface, drawable, depth, gc, int(ox), int(oy),
-                       std::move(clips), {}, 0, 0});
+                       std::move(clips), {}, 0, 0, 0});
 #endif
 }
 
@@ -367,8 +383,9 @@ vesk_row_painter::~vesk_row_painter() {
 #ifdef GDK_WINDOWING_X11
   if (!x) return;
   // The server sends this back once it is past the paint: reading it, the connection learns
-  // that the region may be written again, before any paint asks.
-  if (x->unmarked) vesk_send_paint_marker(x->s->display, x->s->marker_window);
+  // that the region may be written again, before any paint asks, and when it came back tells
+  // what the paint cost the server.
+  if (x->unmarked || x->put_any) vesk_send_paint_marker(x->s->display, x->s->marker_window);
   gdk_x11_display_error_trap_pop_ignored(x->gdk);
   cairo_surface_mark_dirty(x->surface);
 #endif
@@ -452,6 +469,7 @@ int vesk_row_painter::put_piece(const vesk_pixel_rect &piece, int dx, int dy,
       XPutImage(s.display, x->drawable, x->gc, &image, 0, 0, piece.x, top, w, n);
     }
     vesk_paint_requests(s.display, first, NextRequest(s.display) - 1);
+    x->put_any = 1;
     if (offset >= 0) {
       // A long paint learns as it goes how far the server has got, from markers along the way.
       x->unmarked += bytes;

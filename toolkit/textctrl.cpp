@@ -320,6 +320,7 @@ int vesk_textctrl::paint_into(vesk_pixels &px, int allow_full) {
   }
   const int partial = painter.paint(store, *atlas, p, px, allow_full);
   if (partial < 0) return partial;
+  painted_last_line = store.last_line;
   last_partial = partial;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   painter.last_damage(&x0, &y0, &x1, &y1);
@@ -565,7 +566,23 @@ void vesk_textctrl::set_scrollbar_values(int position, int thumb, int range) {
   bar_thumb_at = scroll_bar->GetThumbPosition();
 }
 
+void vesk_textctrl::refresh_text_paced() {
+  // The bar is a platform widget: each new set of values costs a layout and a redraw of the
+  // whole bar (a tall one on a large window), so it follows the frames rather than the text.
+  bar_waits_for_frame = 1;
+  refresh_paced();
+}
+
+void vesk_textctrl::frame_starting() {
+  if (bar_waits_for_frame) update_scrollbar();
+}
+
+int vesk_textctrl::falls_behind() const {
+  return store.last_line - painted_last_line > visible_rows();
+}
+
 void vesk_textctrl::update_scrollbar() {
+  bar_waits_for_frame = 0;
   const int thumb = std::max(visible_rows(), 1);
   if (top_anchored)
     set_scrollbar_values(page_top(), thumb, last_page_top() + thumb);

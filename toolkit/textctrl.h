@@ -51,6 +51,10 @@ class vesk_textctrl : public vesk_embedded_window {
   // a new screen copy is painted whole in place.
   int render_to_screen(vesk_screen_copy &screen, int fresh) override;
   void screen_copy_updated(vesk_screen_copy &screen) override;
+  // The scroll bar takes the values that waited for the frame.
+  void frame_starting() override;
+  // More lines arrived since the last frame than the view has rows.
+  int falls_behind() const override;
   void main_font_changed() override;
   void colors_changed() override;
 
@@ -102,6 +106,9 @@ class vesk_textctrl : public vesk_embedded_window {
   int is_scrollbar_shown() const { return scrollbar_shown; }
   int get_scrollbar_width() const;
   void update_scrollbar();
+  // Text arrived at its own rate: the view and its scroll bar show it at the view's pace (see
+  // vesk_embedded_window::refresh_paced).
+  void refresh_text_paced();
 
   // --- Selection and links ---
   int has_selection() const { return selection_active; }
@@ -180,6 +187,7 @@ class vesk_textctrl : public vesk_embedded_window {
   // What the platform's bar was last given, and its thumb position right after (-1: nothing).
   int bar_position = -1, bar_thumb = 0, bar_range = 0, bar_thumb_at = 0;
   int bar_behind = 0;  // the bar was spared values that would not change how it looks
+  int bar_waits_for_frame = 0;  // text came at its pace: the bar follows with the frame
   // The platform has laid the bar out since it was last given values: only then does its
   // thumb show them.
   int bar_laid_out = 0;
@@ -203,6 +211,7 @@ class vesk_textctrl : public vesk_embedded_window {
   std::unique_ptr<vesk_glyph_atlas> atlas;
   vesk_text_painter painter;
   int last_partial = 0;
+  int painted_last_line = 0;  // the store's last line when the view was last painted
   int backing_painted_whole = 0;  // the last render into a backing painted every pixel
 
   wxDECLARE_EVENT_TABLE();

@@ -44,7 +44,10 @@ void vesk_mw::output_rx_text(const char *bytes, int count) {
 }
 
 void vesk_mw::end_rx_text_batch() {
-  if (main_display->new_text) main_display->refresh_display();
+  // Received text shows at the display's pace: while it streams in faster than frames can show
+  // it, frames of a large display come less often. A line typed shows at once (its echo
+  // refreshes the display).
+  if (main_display->new_text) main_display->refresh_display_paced();
   if (channel_window) channel_window->refresh_updated_displays();
 }
 

@@ -1,6 +1,6 @@
 // The event a window sends itself after a paint from shared memory: the connection reads it
-// and knows the server is past the paint, but it never reaches the event queue (the main loop
-// would wake up for it), while every other client message still does.
+// and knows the server is past the paint, and when it came back, but it never reaches the event
+// queue (the main loop would wake up for it), while every other client message still does.
 #include <gtest/gtest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(PaintMarker, IsReadButNeverQueuedWhileOtherClientMessagesAre) {
+TEST(PaintMarker, IsReadAndTimedButNeverQueuedWhileOtherClientMessagesAre) {
   auto *frame = new wxFrame(nullptr, wxID_ANY, "paint marker", wxPoint(40, 40), wxSize(200, 100));
   frame->Show();
   ASSERT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
@@ -28,8 +28,15 @@ TEST(PaintMarker, IsReadButNeverQueuedWhileOtherClientMessagesAre) {
   };
   EXPECT_EQ(queued_client_messages(), 0);
   ASSERT_TRUE(vesk_paint_marker_ready(display));
-  for (int i = 0; i < 3; i++) vesk_send_paint_marker(display, xid);
+  unsigned long numbers[3];
+  for (unsigned long &n : numbers) n = vesk_send_paint_marker(display, xid);
+  EXPECT_EQ(numbers[1], numbers[0] + 1);
+  EXPECT_EQ(numbers[2], vesk_paint_marker_last());
   EXPECT_EQ(queued_client_messages(), 0);
+  // Each came back, and the time it took is known; one never sent has none.
+  for (unsigned long n : numbers) EXPECT_GE(vesk_paint_marker_answer_us(n), 0) << n;
+  EXPECT_EQ(vesk_paint_marker_answer_us(numbers[2] + 1), -1);
+  EXPECT_EQ(vesk_paint_marker_answer_us(0), -1);
 
   XClientMessageEvent other{};
   other.type = ClientMessage;

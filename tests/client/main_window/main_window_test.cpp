@@ -987,6 +987,62 @@ TEST_F(main_window_test, PendingTextBecomesOneMessageOnTheNextTick) {
   EXPECT_EQ(shown().substr(before.size()), "\nfirst second");
 }
 
+// Received text that streams in waits for the main display's pace; a line of the client's own
+// (a command's answer, as a typed line's echo) shows on the next tick with all that waited, and
+// text that stops shows by itself once the pace allows.
+TEST_F(main_window_test, ReceivedTextWaitsForThePaceAndTheClientsOwnLineShowsAtOnce) {
+  mw->Show();
+  vesk_main_ansi_display *display = mw->main_display;
+  ASSERT_TRUE(pump_until([&] {
+    tick();
+    return display->IsShownOnScreen() && display->get_screen_copy();
+  }));
+  const auto pixels = [display] {
+    std::vector<uint32_t> out;
+    const vesk_screen_copy *copy = display->get_screen_copy();
+    for (int y = 0; y < copy->height(); y++)
+      for (int x = 0; x < copy->width(); x++) out.push_back(copy->pixel(x, y));
+    return out;
+  };
+  const auto receive = [this](const char *text) {
+    mw->begin_rx_text_batch();
+    mw->output_rx_text(text, int(strlen(text)));
+    mw->end_rx_text_batch();
+  };
+  // However fast the machine, a paced frame waits this long after the last one.
+  vesk_embedded_window::set_pace_floor_ms(400);
+  struct floor_back {
+    ~floor_back() { vesk_embedded_window::set_pace_floor_ms(0); }
+  } back;
+  mw->process_command("//echo here we go", 0);
+  tick();
+  ASSERT_FALSE(display->frame_waiting());
+
+  std::vector<uint32_t> before = pixels();
+  receive("The wolf howls.\n");
+  tick();
+  EXPECT_TRUE(display->frame_waiting());
+  EXPECT_EQ(pixels(), before) << "received text did not wait for the pace";
+  mw->process_command("//echo typed", 0);
+  tick();
+  EXPECT_FALSE(display->frame_waiting());
+  EXPECT_NE(pixels(), before) << "the client's own line waited for the pace";
+
+  before = pixels();
+  receive("The wolf runs away.\n");
+  tick();
+  EXPECT_TRUE(display->frame_waiting());
+  // The pace is 400 ms: ten seconds is more than enough.
+  for (test_deadline limit(10000); display->frame_waiting() && !limit.passed();) {
+    pump_events();
+    tick();
+    wxMilliSleep(10);
+  }
+  EXPECT_FALSE(display->frame_waiting()) << "the last line never showed";
+  EXPECT_NE(pixels(), before);
+  EXPECT_NE(shown().find("The wolf runs away."), std::string::npos);
+}
+
 TEST_F(main_window_test, DiversionToAnUnknownPopupApologises) {
   const char *apology = "\nSorry, no popup window by that name has been defined.\n\n";
   std::string before = shown();

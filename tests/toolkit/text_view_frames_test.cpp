@@ -1,0 +1,137 @@
+// The text view's frames on the real display: received text that waits for the view's pace
+// still shows once the text stops, and a refresh (a typed line) shows on the next flush with all
+// that waited.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/frame.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/wx_test_environment.h"
+#include "toolkit/ansi_display.h"
+#include "toolkit/ansi_palette.h"
+#include "toolkit/pixel_access.h"
+#include "toolkit/screen_copy.h"
+
+namespace {
+
+constexpr int kViewW = 420, kViewRows = 16;
+
+// Pixels as 0xRRGGBB.
+std::vector<uint32_t> reference_pixels(vesk_ansi_display *full) {
+  full->render(full->get_backing());
+  vesk_pixel_access px(full->get_backing());
+  std::vector<uint32_t> out;
+  for (int y = 0; y < px.height; y++)
+    for (int x = 0; x < px.width; x++) {
+      const uint8_t *p = px.at(x, y);
+      out.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+    }
+  return out;
+}
+
+std::vector<uint32_t> screen_copy_pixels(const vesk_ansi_display *view) {
+  std::vector<uint32_t> out;
+  if (const vesk_screen_copy *copy = view->get_screen_copy())
+    for (int y = 0; y < copy->height(); y++)
+      for (int x = 0; x < copy->width(); x++) out.push_back(copy->pixel(x, y) & 0xffffff);
+  return out;
+}
+
+// The pixels of a and b that differ within the rows [y0, y1) (all rows by default), and where
+// the first lies.
+struct difference {
+  long count = -1;
+  int x = -1, y = -1;
+};
+difference compare(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int width,
+                   int y0 = 0, int y1 = 1 << 30) {
+  difference d;
+  if (a.size() != b.size() || width <= 0) return d;
+  d.count = 0;
+  for (size_t i = 0; i < a.size(); i++) {
+    const int y = int(i) / width;
+    if (y < y0 || y >= y1 || a[i] == b[i]) continue;
+    if (d.count++ == 0) d.x = int(i) % width, d.y = y;
+  }
+  return d;
+}
+
+struct TextViewFrames : ::testing::Test {
+  void SetUp() override {
+    set_ansi_palette(0);
+    top = new wxFrame(nullptr, wxID_ANY, "frames", wxPoint(80, 60), wxSize(kViewW + 40, 400));
+    view = new vesk_ansi_display(top, wxID_ANY, "display");
+    full = new vesk_ansi_display(top, wxID_ANY, "full");
+    full->set_always_full_paint(1);
+    full->Show(false);
+    for (vesk_ansi_display *v : {view, full}) {
+      v->show_scrollbar(0);
+      v->set_position_and_size(0, 0, kViewW, kViewRows * v->get_line_height() + 3);
+    }
+    top->Show();
+    ASSERT_TRUE(pump_until([&] { return view->IsShownOnScreen() && view->get_screen_copy(); }));
+  }
+  void TearDown() override {
+    vesk_embedded_window::set_pace_floor_ms(0);
+    top->Destroy();
+    pump_gui_events();
+  }
+  // The same text into both views.
+  void text(const std::string &s) {
+    for (vesk_ansi_display *v : {view, full}) v->display_ansi_text(s.data(), int(s.size()));
+  }
+  // count lines of words in colours, each line a little different.
+  std::string lines(int count) {
+    static const char *colours[] = {"\x1b[0m", "\x1b[31m", "\x1b[1;32m", "\x1b[33m", "\x1b[36m"};
+    std::string out;
+    for (int i = 0; i < count; i++, made++) {
+      out += colours[made % 5];
+      out += "line " + std::to_string(made) + " the wolf";
+      for (int w = 0; w < made % 7; w++) out += " howls";
+      out += "\n";
+    }
+    return out;
+  }
+  int width() const { return view->GetClientSize().GetWidth(); }
+  wxFrame *top = nullptr;
+  vesk_ansi_display *view = nullptr;
+  vesk_ansi_display *full = nullptr;
+  int made = 0;
+};
+
+TEST_F(TextViewFrames, PacedTextShowsOnceItStopsAndARefreshShowsAtOnce) {
+  // However fast the machine, a paced frame now waits this long after the last one.
+  vesk_embedded_window::set_pace_floor_ms(400);
+  text(lines(3));
+  view->refresh_display();
+  vesk_embedded_window::flush_pending();
+  ASSERT_EQ(compare(screen_copy_pixels(view), reference_pixels(full), width()).count, 0);
+
+  // Text streams in: the frame waits for the pace, and comes by itself once the text stops.
+  for (int batch = 0; batch < 3; batch++) {
+    text(lines(2));
+    view->refresh_display_paced();
+    vesk_embedded_window::flush_pending();
+  }
+  EXPECT_EQ(view->frame_waiting(), 1);
+  EXPECT_GT(compare(screen_copy_pixels(view), reference_pixels(full), width()).count, 0);
+  ASSERT_TRUE(pump_until([&] { return !view->frame_waiting(); }, 10000))
+      << "the last lines never showed";
+  EXPECT_EQ(compare(screen_copy_pixels(view), reference_pixels(full), width()).count, 0);
+
+  // Waiting again: a line typed (a refresh) shows on the next flush with all that waited.
+  text(lines(2));
+  view->refresh_display_paced();
+  vesk_embedded_window::flush_pending();
+  ASSERT_EQ(view->frame_waiting(), 1);
+  text("\x1b[1;33m>look<\n");
+  view->refresh_display();
+  vesk_embedded_window::flush_pending();
+  EXPECT_EQ(view->frame_waiting(), 0);
+  EXPECT_EQ(compare(screen_copy_pixels(view), reference_pixels(full), width()).count, 0);
+}
+
+}  // namespace
