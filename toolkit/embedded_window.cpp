@@ -222,7 +222,9 @@ void vesk_embedded_window::place(int x, int y, int w, int h, bool keep_position)
     backing_h = h;
     opaque_before = paints_opaquely();
     screen.reset();
-    damage = replaced = vesk_pixel_rect();
+    damage = vesk_pixel_rect();
+    replaced.clear();
+    moved = pixel_move();
     // Whatever the subclass does next, the new bitmap holds nothing yet.
     render_pending = 1;
     paced_only = 0;
@@ -325,6 +327,7 @@ void vesk_embedded_window::flush() {
   if (!shown_on_screen()) return;
   std::vector<vesk_pixel_rect> changed;
   changed.swap(unpainted);
+  const int unpainted_taken = static_cast<int>(changed.size());
   const pace_clock::time_point start = pace_clock::now();
   int rendered = 0;
   if (render_pending) {
@@ -333,12 +336,23 @@ void vesk_embedded_window::flush() {
       wait_for_pace(left);
     } else {
       frame_starting();
-      render_to_screen_copy(changed);
+      render_to_screen_copy(changed, 1);
       rendered = 1;
     }
   }
+  pixel_move move = moved;
+  moved = pixel_move();
+  // Where a paint's render left pixels unpainted the screen shows older ones: nothing moves on
+  // the screen from there, so the move is painted as it is.
+  if (move.dy > 0 && unpainted_taken > 0) {
+    changed.push_back(move.rect);
+    move = pixel_move();
+  }
   const unsigned long markers_before = vesk_paint_marker_last();
-  if (!changed.empty()) {
+  if (!changed.empty() || move.dy > 0) {
+    // A move goes to the screen with all else that changed, or is painted as it is.
+    std::vector<vesk_pixel_rect> with_move = changed;
+    if (move.dy > 0) with_move.push_back(move.rect);
 #ifdef __WXGTK3__
     // An X server that is behind gets nothing more from the window until it has caught up: the
     // window is then repainted whole, from the screen copy as it is by then.
@@ -348,7 +362,7 @@ void vesk_embedded_window::flush() {
     const int behind = 0;
 #endif
     std::vector<vesk_pixel_rect> left;
-    if (!behind && !paint_at_once(changed, left)) left.swap(changed);
+    if (!behind && !paint_at_once(changed, move, left)) left.swap(with_move);
     for (const vesk_pixel_rect &r : left) {
       const wxRect rect = to_wx(r);
       wxWindow::Refresh(false, &rect);
@@ -366,6 +380,7 @@ void vesk_embedded_window::flush() {
 }
 
 int vesk_embedded_window::paint_at_once(const std::vector<vesk_pixel_rect> &changed,
+                                        const pixel_move &move,
                                         std::vector<vesk_pixel_rect> &left) {
 #ifdef __WXGTK3__
   // Only opaque pixels can go straight to the screen: what shows through a translucent one is
@@ -373,58 +388,89 @@ int vesk_embedded_window::paint_at_once(const std::vector<vesk_pixel_rect> &chan
   if (!screen || !screen->ok() || !screen->opaque()) return 0;
   GdkWindow *window = GTKGetDrawingWindow();
   if (!window || !gdk_window_is_viewable(window)) return 0;
+  // What of the window is its own: the window's children draw themselves over it, in the
+  // platform's repaint, and where a sibling lies over the window (a translucent one among them,
+  // whose pixels depend on ours), the platform repaints as before, in order.
+  const wxSize size = GetClientSize();
+  const cairo_rectangle_int_t whole{0, 0, std::max(size.GetWidth(), 1), std::max(size.GetHeight(), 1)};
+  cairo_region_t *own = cairo_region_create_rectangle(&whole);
+  for (const wxWindow *child : GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShown()) continue;
+    const wxRect c = child->GetRect();
+    const cairo_rectangle_int_t box{c.x, c.y, c.width, c.height};
+    cairo_region_subtract_rectangle(own, &box);
+  }
+  cairo_region_t *overlapped = cairo_region_create();
+  if (const wxWindow *parent = GetParent()) {
+    const wxRect rect = GetRect();
+    for (const wxWindow *sibling : parent->GetChildren()) {
+      if (sibling == this || sibling->IsTopLevel() || !sibling->IsShown()) continue;
+      wxRect over = sibling->GetRect();
+      if (!over.Intersects(rect)) continue;
+      over.Offset(-rect.x, -rect.y);
+      const cairo_rectangle_int_t box{over.x, over.y, over.width, over.height};
+      cairo_region_union_rectangle(overlapped, &box);
+    }
+  }
+  cairo_region_subtract(own, overlapped);
   cairo_region_t *direct = cairo_region_create();
   for (const vesk_pixel_rect &r : changed) {
     const cairo_rectangle_int_t box{r.x, r.y, r.w, r.h};
     cairo_region_union_rectangle(direct, &box);
   }
-  // The window's children draw themselves over it, in the platform's repaint: their part
-  // stays theirs.
-  for (const wxWindow *child : GetChildren()) {
-    if (child->IsTopLevel() || !child->IsShown()) continue;
-    const wxRect c = child->GetRect();
-    const cairo_rectangle_int_t box{c.x, c.y, c.width, c.height};
-    cairo_region_subtract_rectangle(direct, &box);
-  }
-  // Where a sibling lies over the window (a translucent one among them, whose pixels depend on
-  // ours), the platform repaints as before, in order.
-  if (const wxWindow *parent = GetParent()) {
-    const wxRect own = GetRect();
-    for (const wxWindow *sibling : parent->GetChildren()) {
-      if (sibling == this || sibling->IsTopLevel() || !sibling->IsShown()) continue;
-      wxRect over = sibling->GetRect();
-      if (!over.Intersects(own)) continue;
-      over.Offset(-own.x, -own.y);
-      const cairo_rectangle_int_t box{over.x, over.y, over.width, over.height};
-      cairo_region_t *shared = cairo_region_create_rectangle(&box);
-      cairo_region_intersect(shared, direct);
-      for (int i = 0, n = cairo_region_num_rectangles(shared); i < n; i++) {
-        cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(shared, i, &r);
-        left.push_back(vesk_pixel_rect{r.x, r.y, r.width, r.height});
-      }
-      cairo_region_subtract(direct, shared);
-      cairo_region_destroy(shared);
+  if (move.dy > 0) {
+    // The server moves what the window showed, where both ends of a row are the window's own;
+    // the rest of the rectangle is painted with all else.
+    const cairo_rectangle_int_t box{move.rect.x, move.rect.y, move.rect.w, move.rect.h};
+    cairo_region_t *movable = cairo_region_create_rectangle(&box);
+    cairo_region_intersect(movable, own);
+    cairo_region_t *sources = cairo_region_copy(own);
+    cairo_region_translate(sources, 0, -move.dy);
+    cairo_region_intersect(movable, sources);
+    cairo_region_destroy(sources);
+    cairo_region_t *moved_now = nullptr;
+    if (!cairo_region_is_empty(movable) && vesk_row_painter_can_move(window))
+      moved_now = vesk_row_painter_move(window, movable, move.dy);
+    cairo_region_union_rectangle(direct, &box);
+    if (moved_now) {
+      cairo_region_subtract(direct, moved_now);
+      cairo_region_destroy(moved_now);
     }
+    cairo_region_destroy(movable);
   }
+  // The part under siblings goes to the platform.
+  cairo_region_t *shared = cairo_region_copy(overlapped);
+  cairo_region_intersect(shared, direct);
+  for (int i = 0, n = cairo_region_num_rectangles(shared); i < n; i++) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(shared, i, &r);
+    left.push_back(vesk_pixel_rect{r.x, r.y, r.width, r.height});
+  }
+  cairo_region_subtract(direct, shared);
+  cairo_region_destroy(shared);
+  cairo_region_destroy(overlapped);
+  cairo_region_intersect(direct, own);
+  cairo_region_destroy(own);
+  int painted = 1;
   if (!cairo_region_is_empty(direct)) {
     // Straight onto the window, through its own paint handler, rather than asking the platform
     // for a repaint: that would go through the whole window tree on the next frame for a
     // rectangle only this window draws. The context clips to what of the window is visible.
     cairo_t *context = vesk_window_context(window);
-    if (!context) {
-      cairo_region_destroy(direct);
-      return 0;
+    if (context) {
+      gdk_cairo_region(context, direct);
+      cairo_clip(context);
+      GTKSendPaintEvents(context);
+      cairo_destroy(context);
+    } else {
+      painted = 0;
     }
-    gdk_cairo_region(context, direct);
-    cairo_clip(context);
-    GTKSendPaintEvents(context);
-    cairo_destroy(context);
   }
   cairo_region_destroy(direct);
-  return 1;
+  return painted;
 #else
   (void)changed;
+  (void)move;
   (void)left;
   return 0;
 #endif
@@ -437,7 +483,21 @@ void vesk_embedded_window::report_damage(int x, int y, int w, int h) {
 
 void vesk_embedded_window::report_replaced(int x, int y, int w, int h) {
   damage_reported = 1;
-  replaced = rect_union(replaced, vesk_pixel_rect{x, y, w, h});
+  if (w > 0 && h > 0) replaced.push_back(vesk_pixel_rect{x, y, w, h});
+}
+
+void vesk_embedded_window::report_moved(int x, int y, int w, int h, int dy) {
+  damage_reported = 1;
+  if (w <= 0 || h <= 0 || dy <= 0) return;
+  // A second move in one render is not kept apart: its rectangle is taken whole.
+  if (moved.dy > 0) {
+    replaced.push_back(moved.rect);
+    replaced.push_back(vesk_pixel_rect{x, y, w, h});
+    moved = pixel_move();
+    return;
+  }
+  moved.rect = vesk_pixel_rect{x, y, w, h};
+  moved.dy = dy;
 }
 
 int vesk_embedded_window::render_to_screen(vesk_screen_copy &, int) { return 0; }
@@ -448,7 +508,8 @@ void vesk_embedded_window::frame_starting() {}
 
 int vesk_embedded_window::falls_behind() const { return 0; }
 
-void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &changed) {
+void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &changed,
+                                                 int keep_move) {
   render_pending = 0;
   paced_only = 0;
   damage_reported = 0;
@@ -459,20 +520,39 @@ void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &c
     screen.reset();
     screen = std::make_unique<vesk_screen_copy>(w, h);
   }
+  // A move not yet shown is shown as the pixels it left.
+  if (moved.dy > 0) {
+    replaced.push_back(moved.rect);
+    moved = pixel_move();
+  }
   rendering = 1;
   const int direct = screen->ok() && render_to_screen(*screen, fresh);
   vesk_bitmap *bitmap = direct ? nullptr : &get_backing();
   if (!direct) render(*bitmap);
   rendering = 0;
   vesk_pixel_rect area = damage;
-  vesk_pixel_rect taken = replaced;
-  damage = replaced = vesk_pixel_rect();
+  std::vector<vesk_pixel_rect> taken;
+  taken.swap(replaced);
+  damage = vesk_pixel_rect();
+  auto clipped = [w, h](const vesk_pixel_rect &r) {
+    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    const int x1 = std::min(r.x + r.w, w), y1 = std::min(r.y + r.h, h);
+    return x0 < x1 && y0 < y1 ? vesk_pixel_rect{x0, y0, x1 - x0, y1 - y0} : vesk_pixel_rect{};
+  };
+  if (moved.dy > 0) {
+    // Only a flush shows a move as one; otherwise its pixels go as they are.
+    moved.rect = clipped(moved.rect);
+    if (!direct || !keep_move || moved.rect.empty()) {
+      if (!moved.rect.empty()) taken.push_back(moved.rect);
+      moved = pixel_move();
+    }
+  }
   if (direct) {
     // Already in the screen copy: what the window named goes to the screen as it is.
-    for (const vesk_pixel_rect &r : {taken, area}) {
-      const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-      const int x1 = std::min(r.x + r.w, w), y1 = std::min(r.y + r.h, h);
-      if (x0 < x1 && y0 < y1) changed.push_back(vesk_pixel_rect{x0, y0, x1 - x0, y1 - y0});
+    taken.push_back(area);
+    for (const vesk_pixel_rect &r : taken) {
+      const vesk_pixel_rect c = clipped(r);
+      if (!c.empty()) changed.push_back(c);
     }
     return;
   }
@@ -482,7 +562,7 @@ void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &c
     screen->take_whole(pixels, changed);
   } else {
     if (!damage_reported) area = vesk_pixel_rect{0, 0, w, h};
-    screen->replace(pixels, taken, changed);
+    for (const vesk_pixel_rect &r : taken) screen->replace(pixels, r, changed);
     screen->update(pixels, area, changed);
   }
   screen_copy_updated(*screen);
@@ -544,7 +624,7 @@ void vesk_embedded_window::on_paint(wxPaintEvent &) {
     // This paint may cover only part of what changed (the platform names its region only by
     // the bounding box): the next flush hands the platform all of it. (Asking for a repaint
     // from inside a paint upsets the platform's handling of the window.)
-    render_to_screen_copy(unpainted);
+    render_to_screen_copy(unpainted, 0);
     if (!unpainted.empty()) wait_for_flush();
   }
   if (cairo && screen->ok()) {

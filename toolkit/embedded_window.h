@@ -11,7 +11,9 @@
 // its update region from the screen copy and renders nothing, unless the window still waits for
 // a render (an expose before the tick, Refresh called directly); so a window uncovered, or
 // shown again, is painted from what it last drew. A render that knows which part it changed
-// says so with report_damage; otherwise the whole backing is compared with the screen copy.
+// says so with report_damage; otherwise the whole backing is compared with the screen copy. A
+// render that moved pixels within the window (text that scrolled) says so with report_moved: the
+// X server then moves them on the screen too, where it can, and only the rest is painted.
 //
 // Frames are paced by what they cost. A change that comes at a rate of its own (text streaming
 // in) asks with refresh_paced: the window renders it once its last frame is far enough behind,
@@ -169,6 +171,9 @@ class vesk_embedded_window : public wxWindow {
   // The same for a rectangle drawn anew where nearly every pixel differs from before (text
   // that scrolled): it goes to the screen whole, without comparing it first.
   void report_replaced(int x, int y, int w, int h);
+  // From render_to_screen: the rectangle now holds, and holds only, the pixels that lay dy rows
+  // below it (dy > 0) before this render. One move a render.
+  void report_moved(int x, int y, int w, int h, int dy);
 
  private:
   void on_paint(wxPaintEvent &event);
@@ -185,13 +190,21 @@ class vesk_embedded_window : public wxWindow {
 
   void place(int x, int y, int w, int h, bool keep_position);
   void make_native();
-  // Renders and takes the changes into the screen copy; changed gets their rectangles.
-  void render_to_screen_copy(std::vector<vesk_pixel_rect> &changed);
+  // Renders and takes the changes into the screen copy; changed gets their rectangles. With
+  // keep_move a move the render reports is kept in moved for the flush to show; otherwise its
+  // rectangle joins changed.
+  void render_to_screen_copy(std::vector<vesk_pixel_rect> &changed, int keep_move);
+  // A move reported by render_to_screen: the rectangle took the pixels dy rows below it.
+  struct pixel_move {
+    vesk_pixel_rect rect;
+    int dy = 0;
+  };
   void flush();
-  // Paints what changed at once, where the window alone shows it; left gets the rectangles the
+  // Paints what changed at once, where the window alone shows it, after moving on the screen
+  // what move names (or painting it, where it cannot move); left gets the rectangles the
   // platform must repaint in its own time (where other windows lie over this one). 0 when
-  // nothing can be painted at once: then all of it is left.
-  int paint_at_once(const std::vector<vesk_pixel_rect> &changed,
+  // nothing can be painted at once: then all of it is left, and the move with it.
+  int paint_at_once(const std::vector<vesk_pixel_rect> &changed, const pixel_move &move,
                     std::vector<vesk_pixel_rect> &left);
   // Puts the window on the list for the next flush.
   void wait_for_flush();
@@ -215,10 +228,12 @@ class vesk_embedded_window : public wxWindow {
   int queued = 0;          // in the list of windows waiting for the flush
   int rendering = 0;
   int damage_reported = 0;  // the running render called report_damage
-  // What renders changed and the screen copy has not yet taken (the bounding rectangles of
-  // report_damage and of report_replaced).
+  // What renders changed and the screen copy has not yet taken: the bounding rectangle of
+  // report_damage, the rectangles of report_replaced (each whole), and the move of report_moved
+  // (dy 0: none).
   vesk_pixel_rect damage;
-  vesk_pixel_rect replaced;
+  std::vector<vesk_pixel_rect> replaced;
+  pixel_move moved;
   // The last frame rendered by a flush: when it began, the client's time for it, and the marker
   // that followed its paint (0: it put nothing itself).
   struct frame_record {

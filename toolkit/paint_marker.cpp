@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 // The interface for extending the X library: how an event type is taken off the wire. (It defines
 // min and max as macros: it comes after every header of the standard library.)
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <X11/Xlibint.h>
@@ -29,10 +30,20 @@ struct marker_filter {
   Display *display = nullptr;
   Atom type = None;
   Bool (*core_client_message)(Display *, XEvent *, xEvent *) = nullptr;
+  Bool (*core_graphics_expose)(Display *, XEvent *, xEvent *) = nullptr;
+  Bool (*core_no_expose)(Display *, XEvent *, xEvent *) = nullptr;
   unsigned long last = 0;
   marker_record records[kRemembered];
+  // The drawables copies are made within, and what they could not fill.
+  std::vector<unsigned long> copied_on;
+  std::vector<vesk_copy_exposure> exposures;
 };
 marker_filter filter;
+
+bool copied_on(unsigned long drawable) {
+  return std::find(filter.copied_on.begin(), filter.copied_on.end(), drawable) !=
+         filter.copied_on.end();
+}
 
 // Runs under the display's lock, for every client message read from the connection.
 Bool drop_paint_marker(Display *display, XEvent *event, xEvent *wire) {
@@ -48,6 +59,25 @@ Bool drop_paint_marker(Display *display, XEvent *event, xEvent *wire) {
   return False;
 }
 
+// Notes what a copy (a CopyArea request) within a window could not fill; the event goes on.
+Bool note_graphics_expose(Display *display, XEvent *event, xEvent *wire) {
+  if (display != filter.display || wire->u.graphicsExposure.majorEvent != X_CopyArea ||
+      !copied_on(wire->u.graphicsExposure.drawable))
+    return filter.core_graphics_expose(display, event, wire);
+  const auto &e = wire->u.graphicsExposure;
+  filter.exposures.push_back(
+      vesk_copy_exposure{static_cast<unsigned long>(e.drawable), e.x, e.y, e.width, e.height});
+  return filter.core_graphics_expose(display, event, wire);
+}
+
+// Drops the event that says a copy within a window was whole.
+Bool drop_no_expose(Display *display, XEvent *event, xEvent *wire) {
+  if (display != filter.display || wire->u.noExposure.majorEvent != X_CopyArea ||
+      !copied_on(wire->u.noExposure.drawable))
+    return filter.core_no_expose(display, event, wire);
+  return False;
+}
+
 }  // namespace
 #endif
 
@@ -59,6 +89,8 @@ int vesk_paint_marker_ready(_XDisplay *display) {
   filter.type = type;
   filter.display = display;
   filter.core_client_message = XESetWireToEvent(display, ClientMessage, drop_paint_marker);
+  filter.core_graphics_expose = XESetWireToEvent(display, GraphicsExpose, note_graphics_expose);
+  filter.core_no_expose = XESetWireToEvent(display, NoExpose, drop_no_expose);
   return 1;
 #else
   (void)display;
@@ -110,5 +142,27 @@ long vesk_paint_marker_answer_us(unsigned long number) {
 #else
   (void)number;
   return -1;
+#endif
+}
+
+void vesk_paint_marker_watch_copies(_XDisplay *display, unsigned long drawable) {
+#ifdef GDK_WINDOWING_X11
+  if (filter.display != display || copied_on(drawable)) return;
+  // A few drawables at the most (the top-level windows of the program): the oldest goes first.
+  if (filter.copied_on.size() >= 16) filter.copied_on.erase(filter.copied_on.begin());
+  filter.copied_on.push_back(drawable);
+#else
+  (void)display;
+  (void)drawable;
+#endif
+}
+
+std::vector<vesk_copy_exposure> vesk_take_copy_exposures() {
+#ifdef GDK_WINDOWING_X11
+  std::vector<vesk_copy_exposure> taken;
+  taken.swap(filter.exposures);
+  return taken;
+#else
+  return {};
 #endif
 }

@@ -7,8 +7,16 @@
 // server took to answer it is what the paint before it cost the server (with whatever else the
 // server had to do first), which windows pace their frames by.
 //
+// Copies within a window (vesk_row_painter_move) are answered by exposure events. The one that
+// says a copy was whole is dropped before it is queued. What a copy could not fill (its source lay
+// under another window or off the screen) is noted, as the X server names it, for the painter,
+// which has it painted again before anything moves further; the event also goes on to the
+// platform, which paints that part again on its own.
+//
 // Threads: GUI thread only (the X connection is read there).
 #pragma once
+
+#include <vector>
 
 struct _XDisplay;
 
@@ -25,3 +33,13 @@ unsigned long vesk_paint_marker_last();
 // connection read it back, in microseconds; -1 while it has not come back, and for one too old to
 // be remembered (the last 64 are).
 long vesk_paint_marker_answer_us(unsigned long number);
+
+// A rectangle of drawable that a copy within it could not fill.
+struct vesk_copy_exposure {
+  unsigned long drawable;
+  int x, y, w, h;
+};
+// Copies are to be made within drawable: their exposure events are taken from now on.
+void vesk_paint_marker_watch_copies(_XDisplay *display, unsigned long drawable);
+// The rectangles copies could not fill, read since the last call (and forgotten here).
+std::vector<vesk_copy_exposure> vesk_take_copy_exposures();

@@ -130,6 +130,10 @@ struct display_state {
   // then (behind_serial the last of them): meanwhile paints put nothing.
   int behind = 0;
   unsigned long behind_serial = 0;
+  // The request after the last move within a window (a marker): once the server is past it, all
+  // the move could not fill is known.
+  unsigned long move_serial = 0;
+  int moved = 0;
 };
 
 display_state &state() {
@@ -554,6 +558,138 @@ void vesk_row_painter_repaint_later(GdkWindow *window) {
   held.push_back(static_cast<GdkWindow *>(g_object_ref(window)));
 }
 
+namespace {
+long moves_made = 0;
+}  // namespace
+
+#ifdef GDK_WINDOWING_X11
+namespace {
+
+// Has the platform paint again, from what the windows hold, whatever moves within them could not
+// fill.
+void repaint_exposures(display_state &s) {
+  for (const vesk_copy_exposure &e : vesk_take_copy_exposures()) {
+    GdkWindow *native = gdk_x11_window_lookup_for_display(s.gdk, e.drawable);
+    if (!native || gdk_window_is_destroyed(native)) continue;
+    const GdkRectangle rect{e.x, e.y, e.w, e.h};
+    gdk_window_invalidate_rect(native, &rect, TRUE);
+  }
+}
+
+// The nearest native window of window, and where window lies in it.
+GdkWindow *native_of(GdkWindow *window, int *x, int *y) {
+  *x = *y = 0;
+  GdkWindow *native = window;
+  while (native && !gdk_window_has_native(native)) {
+    int px = 0, py = 0;
+    gdk_window_get_position(native, &px, &py);
+    *x += px;
+    *y += py;
+    native = gdk_window_get_parent(native);
+  }
+  return native;
+}
+
+}  // namespace
+#endif
+
+int vesk_row_painter_can_move(GdkWindow *window) {
+#ifdef GDK_WINDOWING_X11
+  if (!window || !GDK_IS_X11_WINDOW(window) || gdk_window_is_destroyed(window)) return 0;
+  display_state &s = state();
+  if (s.display != GDK_WINDOW_XDISPLAY(window) || !s.marker_window) return 0;
+  // A window that waits for its repaint shows what it held some time ago.
+  if (!repaints_held().empty() || (s.behind && !caught_up(s))) return 0;
+  if (s.moved) {
+    // The server is past the last move, so all it could not fill has been read: painted again
+    // by the platform before anything moves further.
+    if (!vesk_request_done(s.move_serial, LastKnownRequestProcessed(s.display)))
+      XEventsQueued(s.display, QueuedAfterReading);
+    if (!vesk_request_done(s.move_serial, LastKnownRequestProcessed(s.display))) return 0;
+    s.moved = 0;
+  }
+  repaint_exposures(s);
+  return 1;
+#else
+  (void)window;
+  return 0;
+#endif
+}
+
+cairo_region_t *vesk_row_painter_move(GdkWindow *window, const cairo_region_t *region, int dy) {
+#ifdef GDK_WINDOWING_X11
+  if (!window || dy <= 0 || !region || cairo_region_is_empty(region) || !GDK_IS_X11_WINDOW(window))
+    return nullptr;
+  int ox = 0, oy = 0;
+  GdkWindow *native = native_of(window, &ox, &oy);
+  if (!native || gdk_window_is_destroyed(native)) return nullptr;
+  Display *display = GDK_WINDOW_XDISPLAY(native);
+  GdkDisplay *gdk = gdk_window_get_display(native);
+  display_state *s = state_for(display, gdk);
+  const int depth = gdk_visual_get_depth(gdk_window_get_visual(native));
+  if (!s->marker_window || (depth != 24 && depth != 32)) return nullptr;
+  // Both ends of each copy lie where the window can be drawn on and on the screen: what lies
+  // elsewhere (under a sibling, beyond the screen's edge) is not the window's to move.
+  cairo_region_t *area = gdk_window_get_clip_region(window);
+  cairo_rectangle_int_t shown;
+  if (vesk_window_on_screen(native, &shown)) {
+    shown.x -= ox;
+    shown.y -= oy;
+    cairo_region_intersect_rectangle(area, &shown);
+  }
+  const cairo_rectangle_int_t coordinates{-ox, -oy, kMaxSide, kMaxSide};
+  cairo_region_intersect_rectangle(area, &coordinates);
+  cairo_region_t *moved = cairo_region_copy(region);
+  cairo_region_intersect(moved, area);
+  cairo_region_translate(area, 0, -dy);
+  cairo_region_intersect(moved, area);
+  cairo_region_destroy(area);
+  // A part the platform is still to paint shows something else than the window holds there:
+  // nothing moves from there or to there. (The area is taken to be looked at, and given back.)
+  if (cairo_region_t *waiting = gdk_window_get_update_area(window)) {
+    cairo_region_t *ends = cairo_region_copy(moved);
+    cairo_region_translate(ends, 0, dy);
+    cairo_region_union(ends, moved);
+    cairo_region_intersect(ends, waiting);
+    const int clear = cairo_region_is_empty(ends);
+    cairo_region_destroy(ends);
+    gdk_window_invalidate_region(window, waiting, FALSE);
+    cairo_region_destroy(waiting);
+    if (!clear) {
+      cairo_region_destroy(moved);
+      return nullptr;
+    }
+  }
+  const int n = cairo_region_num_rectangles(moved);
+  if (n == 0) return moved;
+  const Drawable drawable = GDK_WINDOW_XID(native);
+  GC &gc = depth == 24 ? s->gc_24 : s->gc_32;
+  gdk_x11_display_error_trap_push(gdk);
+  if (!gc) gc = XCreateGC(display, drawable, 0, nullptr);
+  // (A new context makes exposure events: what a copy cannot fill is told.)
+  vesk_paint_marker_watch_copies(display, drawable);
+  const unsigned long first = NextRequest(display);
+  for (int i = 0; i < n; i++) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(moved, i, &r);
+    XCopyArea(display, drawable, drawable, gc, r.x + ox, r.y + oy + dy, r.width, r.height,
+              r.x + ox, r.y + oy);
+  }
+  vesk_paint_requests(display, first, NextRequest(display) - 1);
+  moves_made++;
+  s->move_serial = NextRequest(display);
+  s->moved = 1;
+  vesk_send_paint_marker(display, s->marker_window);
+  gdk_x11_display_error_trap_pop_ignored(gdk);
+  return moved;
+#else
+  (void)window, (void)region, (void)dy;
+  return nullptr;
+#endif
+}
+
+long vesk_row_painter_moves_made() { return moves_made; }
+
 int vesk_row_painter_server_behind() {
 #ifdef GDK_WINDOWING_X11
   display_state &s = state();
@@ -571,6 +707,8 @@ int vesk_row_painter_server_behind() {
 void vesk_row_painter_tick() {
 #ifdef GDK_WINDOWING_X11
   display_state &s = state();
+  // What moves could not fill is painted again soon, whether or not a move follows.
+  if (s.display) repaint_exposures(s);
   std::vector<GdkWindow *> &held = repaints_held();
   if (!held.empty() && (!s.display || caught_up(s))) {
     // Each whole, its windows within included: the paint that gave up did not say what it left

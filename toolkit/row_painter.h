@@ -43,6 +43,7 @@
 #include <vector>
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_region cairo_region_t;
 typedef struct _GdkWindow GdkWindow;
 
 // A rectangle of pixels: x, y of the top-left corner, width and height.
@@ -102,6 +103,24 @@ int vesk_row_painter_server_behind();
 // the pages of the shared region beyond its first megabyte that no paint of the last quarter to
 // half second reached go back to the system. Cheap when there is nothing to do.
 void vesk_row_painter_tick();
+
+// Moving what a window already shows, rather than painting it again: the X server copies the
+// pixels within the window. The window must show there exactly what it last painted, which
+// vesk_row_painter_can_move tells; what a copy cannot fill (its source lay under another program's
+// window) comes back from the server, and the platform is asked to paint it again from what the
+// window holds, before anything moves further.
+//
+// 1 when pixels of window may be moved now: the server is not behind and no window waits for its
+// repaint, the server is past the last move (found out without waiting), and no part of the
+// window waits for the platform's paint.
+int vesk_row_painter_can_move(GdkWindow *window);
+// Each rectangle of region (in the window's own coordinates) takes the pixels dy rows below it
+// (dy > 0), where both lie on what of the window can be drawn on and on the screen. The part of
+// region so moved (the caller destroys it; empty when nothing could move), or null when no move
+// was made.
+cairo_region_t *vesk_row_painter_move(GdkWindow *window, const cairo_region_t *region, int dy);
+// Moves made so far, each one of vesk_row_painter_move that copied something (for checks).
+long vesk_row_painter_moves_made();
 
 // Bytes of the band kept for paints through cairo (for checks).
 size_t vesk_row_painter_cairo_band_bytes();

@@ -328,6 +328,7 @@ int vesk_text_painter::paint(const vesk_text_store &store, const vesk_glyph_atla
   const bool movable = store.layout_generation == last_generation && shift_rows >= 0 &&
                        static_cast<long>(shift_rows) * lh < params.height;
   if (!allow_full && (!same || (!movable && !no_overlap))) return -1;
+  move_dy = move_y0 = move_y1 = 0;
   damage_y0 = 0;
   damage_y1 = pixels.height;
   damage_x1 = pixels.width;
@@ -378,18 +379,28 @@ int vesk_text_painter::paint(const vesk_text_store &store, const vesk_glyph_atla
   // Bands are refilled as far as text reaches; borders are drawn again across them.
   const int x1 = std::max(right, params.margin + 1);
   damage_x1 = x1;
+  int bottom_band = pixels.height;
   if (first_dirty >= 0) {
     // The band of the highest changed row down to the bottom edge: it holds every changed
     // row, the glyphs reaching into it from the row above, and the bottom border.
-    paint_band(c, row_top(params, first_dirty) - (reach - lh), pixels.height, x1);
-    if (dy == 0) damage_y0 = std::max(row_top(params, first_dirty) - (reach - lh), 0);
+    bottom_band = row_top(params, first_dirty) - (reach - lh);
+    paint_band(c, bottom_band, pixels.height, x1);
+    if (dy == 0) damage_y0 = std::max(bottom_band, 0);
   } else if (dy > 0) {
-    paint_band(c, pixels.height - dy - reach, pixels.height, x1);
+    bottom_band = pixels.height - dy - reach;
+    paint_band(c, bottom_band, pixels.height, x1);
   } else {
     damage_y1 = 0;
   }
-  // The top: the border and the partly hidden top row moved with the rest.
-  if (dy > 0) paint_band(c, 0, params.margin + 2 * reach + lh, x1);
+  if (dy > 0) {
+    // The top: the border and the partly hidden top row moved with the rest.
+    const int top_band = params.margin + 2 * reach + lh;
+    paint_band(c, 0, top_band, x1);
+    // Between the two bands the rows only moved.
+    move_dy = dy;
+    move_y0 = std::max(top_band, 0);
+    move_y1 = std::min(bottom_band, pixels.height - dy);
+  }
   remember(store, params, atlas, pixels);
   return 1;
 }

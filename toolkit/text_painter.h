@@ -63,6 +63,16 @@ class vesk_text_painter {
     *y0 = damage_y0;
     *y1 = damage_y1;
   }
+  // When the last paint moved the pixels that scroll: 1, with the rows [*y0, *y1) of the pixels
+  // [0, *x1), which now hold what lay dy rows below them before the paint and nothing else (the
+  // rows above and below them it painted anew, within last_damage). 0 when it moved nothing.
+  int last_move(int *dy, int *x1, int *y0, int *y1) const {
+    *dy = move_dy;
+    *x1 = damage_x1;
+    *y0 = move_y0;
+    *y1 = move_y1;
+    return move_dy > 0 && move_y0 < move_y1;
+  }
   // The next paint repaints everything.
   void invalidate() { valid = 0; }
   // Never take the partial path (for comparisons).
@@ -95,6 +105,7 @@ class vesk_text_painter {
   int valid = 0;
   int always_full = 0;
   int damage_y0 = 0, damage_y1 = 0, damage_x1 = 0;
+  int move_dy = 0, move_y0 = 0, move_y1 = 0;
   vesk_text_paint_params last;
   uint64_t last_generation = 0;
   const vesk_glyph_atlas *last_atlas = nullptr;

@@ -325,11 +325,18 @@ int vesk_textctrl::paint_into(vesk_pixels &px, int allow_full) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   painter.last_damage(&x0, &y0, &x1, &y1);
   // A full repaint often draws what was there (a refresh, a new size): the screen is handed
-  // only what differs. Rows painted because they changed are taken whole.
-  if (partial)
+  // only what differs. Rows painted because they changed are taken whole, and rows that only
+  // moved are moved on the screen too.
+  int dy = 0, move_x1 = 0, move_y0 = 0, move_y1 = 0;
+  if (partial && painter.last_move(&dy, &move_x1, &move_y0, &move_y1)) {
+    report_replaced(x0, y0, x1 - x0, move_y0 - y0);
+    report_moved(0, move_y0, move_x1, move_y1 - move_y0, dy);
+    report_replaced(x0, move_y1, x1 - x0, y1 - move_y1);
+  } else if (partial) {
     report_replaced(x0, y0, x1 - x0, y1 - y0);
-  else
+  } else {
     report_damage(x0, y0, x1 - x0, y1 - y0);
+  }
   return partial;
 }
 

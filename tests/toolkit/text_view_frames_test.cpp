@@ -1,7 +1,9 @@
 // The text view's frames on the real display: received text that waits for the view's pace
 // still shows once the text stops, and a refresh (a typed line) shows on the next flush with all
-// that waited.
+// that waited; rows that only scrolled are moved by the X server, and the screen then holds what
+// a full repaint draws, also where a copy's source lay under another window.
 #include <gtest/gtest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/frame.h>
 
@@ -13,6 +15,7 @@
 #include "toolkit/ansi_display.h"
 #include "toolkit/ansi_palette.h"
 #include "toolkit/pixel_access.h"
+#include "toolkit/row_painter.h"
 #include "toolkit/screen_copy.h"
 
 namespace {
@@ -37,6 +40,23 @@ std::vector<uint32_t> screen_copy_pixels(const vesk_ansi_display *view) {
   if (const vesk_screen_copy *copy = view->get_screen_copy())
     for (int y = 0; y < copy->height(); y++)
       for (int x = 0; x < copy->width(); x++) out.push_back(copy->pixel(x, y) & 0xffffff);
+  return out;
+}
+
+// What the X server shows of the view, read from the root window (the process has a display of
+// its own, with no window manager).
+std::vector<uint32_t> on_screen_pixels(vesk_ansi_display *view) {
+  Display *display = GDK_WINDOW_XDISPLAY(view->GTKGetDrawingWindow());
+  XSync(display, False);
+  const wxPoint at = view->GetScreenPosition();
+  const wxSize size = view->GetClientSize();
+  std::vector<uint32_t> out;
+  XImage *image = XGetImage(display, DefaultRootWindow(display), at.x, at.y, size.GetWidth(),
+                            size.GetHeight(), AllPlanes, ZPixmap);
+  if (!image) return out;
+  for (int y = 0; y < size.GetHeight(); y++)
+    for (int x = 0; x < size.GetWidth(); x++) out.push_back(XGetPixel(image, x, y) & 0xffffff);
+  XDestroyImage(image);
   return out;
 }
 
@@ -132,6 +152,67 @@ TEST_F(TextViewFrames, PacedTextShowsOnceItStopsAndARefreshShowsAtOnce) {
   vesk_embedded_window::flush_pending();
   EXPECT_EQ(view->frame_waiting(), 0);
   EXPECT_EQ(compare(screen_copy_pixels(view), reference_pixels(full), width()).count, 0);
+}
+
+TEST_F(TextViewFrames, RowsMovedByTheServerEqualAFullRepaint) {
+  ASSERT_TRUE(pump_until([&] {
+    return compare(on_screen_pixels(view), reference_pixels(full), width()).count == 0;
+  }));
+  const long moves_before = vesk_row_painter_moves_made();
+  int frames = 0;
+  for (int step = 0; step < 40; step++) {
+    // One or two lines at a time, now and then an open line that grows: the rows above only
+    // move.
+    text(lines(1 + step % 2));
+    if (step % 9 == 4) text("a partial line ");
+    view->refresh_display();
+    vesk_embedded_window::flush_pending();
+    frames++;
+    const difference d = compare(on_screen_pixels(view), reference_pixels(full), width());
+    ASSERT_EQ(d.count, 0) << "step " << step << ", first at " << d.x << "," << d.y;
+  }
+  // Nearly every frame moved its rows on the screen rather than putting them again.
+  EXPECT_GE(vesk_row_painter_moves_made() - moves_before, frames - 4);
+}
+
+TEST_F(TextViewFrames, WhatACopyCouldNotFillIsPaintedAgain) {
+  ASSERT_TRUE(pump_until([&] {
+    return compare(on_screen_pixels(view), reference_pixels(full), width()).count == 0;
+  }));
+  text(lines(kViewRows));
+  view->refresh_display();
+  vesk_embedded_window::flush_pending();
+  // Another window over the lower rows: the rows that move up from under it are not the
+  // server's to copy.
+  const int lh = view->get_line_height();
+  const wxPoint at = view->GetScreenPosition();
+  const int cover_top = 9 * lh;
+  auto *cover = new wxFrame(nullptr, wxID_ANY, "cover", wxPoint(at.x - 10, at.y + cover_top),
+                            wxSize(kViewW + 20, 4 * lh), wxFRAME_NO_TASKBAR | wxBORDER_NONE);
+  cover->SetBackgroundColour(*wxRED);
+  cover->Show();
+  ASSERT_TRUE(pump_until([&] { return cover->IsShownOnScreen(); }));
+  for (int i = 0; i < 10; i++) pump_gui_events();
+  const long moves_before = vesk_row_painter_moves_made();
+  for (int step = 0; step < 6; step++) {
+    text(lines(1));
+    view->refresh_display();
+    vesk_embedded_window::flush_pending();
+    // Above the cover the screen shows what a full repaint draws, once what the copies left
+    // out has come back from the server and been painted.
+    const std::vector<uint32_t> reference = reference_pixels(full);
+    difference d;
+    ASSERT_TRUE(pump_until([&] {
+      d = compare(on_screen_pixels(view), reference, width(), 0, cover_top);
+      return d.count == 0;
+    })) << "step " << step << ": " << d.count << " pixels above the cover differ, first at "
+        << d.x << "," << d.y;
+  }
+  EXPECT_GT(vesk_row_painter_moves_made(), moves_before);
+  cover->Destroy();
+  ASSERT_TRUE(pump_until([&] {
+    return compare(on_screen_pixels(view), reference_pixels(full), width()).count == 0;
+  }));
 }
 
 }  // namespace
