@@ -166,3 +166,11 @@ std::vector<vesk_copy_exposure> vesk_take_copy_exposures() {
   return {};
 #endif
 }
+
+int vesk_copy_exposures_waiting() {
+#ifdef GDK_WINDOWING_X11
+  return !filter.exposures.empty();
+#else
+  return 0;
+#endif
+}

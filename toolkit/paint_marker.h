@@ -43,3 +43,5 @@ struct vesk_copy_exposure {
 void vesk_paint_marker_watch_copies(_XDisplay *display, unsigned long drawable);
 // The rectangles copies could not fill, read since the last call (and forgotten here).
 std::vector<vesk_copy_exposure> vesk_take_copy_exposures();
+// 1 when there are such rectangles to take.
+int vesk_copy_exposures_waiting();

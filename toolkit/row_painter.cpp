@@ -707,9 +707,12 @@ int vesk_row_painter_server_behind() {
 void vesk_row_painter_tick() {
 #ifdef GDK_WINDOWING_X11
   display_state &s = state();
+  std::vector<GdkWindow *> &held = repaints_held();
+  // The tick of an idle client: nothing to repaint and no pages beyond the kept part to give
+  // back (the pages written are the first ones).
+  if (held.empty() && s.far_end <= kKeptBytes && !vesk_copy_exposures_waiting()) return;
   // What moves could not fill is painted again soon, whether or not a move follows.
   if (s.display) repaint_exposures(s);
-  std::vector<GdkWindow *> &held = repaints_held();
   if (!held.empty() && (!s.display || caught_up(s))) {
     // Each whole, its windows within included: the paint that gave up did not say what it left
     // out, and a window left behind meanwhile may have been too.

@@ -132,6 +132,7 @@ bool vesk_wx::OnInit() {
   running_interval = 0;
   if (program_boot) program_boot();
   tick_timer.SetOwner(this, kVeskWxTickTimerId);
+  tick_timer.set_tick([](void *app) { static_cast<vesk_wx *>(app)->tick(); }, this);
   // Started once: the main window started it in the same breath as its own 20 ms timer, so the
   // two fall due together and wake the loop once a tick; a restart here would set them apart.
   if (tick_interval > 0 && running_interval != tick_interval)
@@ -170,7 +171,9 @@ bool vesk_wx::set_timer_interval(int ms) {
   return tick_timer.Start(ms, wxTIMER_CONTINUOUS);
 }
 
-void vesk_wx::timer_handler(wxTimerEvent &) {
+void vesk_wx::timer_handler(wxTimerEvent &) { tick(); }
+
+void vesk_wx::tick() {
   int interval = tick_interval;
   if (interval <= 0) {
     running_interval = interval;

@@ -18,6 +18,7 @@
 #include <wx/timer.h>
 
 #include "foundation/library_notify.h"
+#include "toolkit/direct_timer.h"
 
 // The boot sequence, which returns only when the program is up (any failure ends the process
 // itself), and the banner written after the toolkit's loop has ended. Either may be null.
@@ -40,6 +41,8 @@ class vesk_wx : public wxApp {
   // any other value restarts the timer continuously with that period. True when it was started.
   bool set_timer_interval(int ms);
   void timer_handler(wxTimerEvent &event);
+  // One tick of the software timers (what the tick timer runs).
+  void tick();
 
   int get_tick_interval() const { return tick_interval; }
   int get_running_interval() const { return running_interval; }
@@ -48,7 +51,7 @@ class vesk_wx : public wxApp {
  private:
   int tick_interval = 0;
   int running_interval = 0;
-  wxTimer tick_timer;
+  vesk_direct_timer tick_timer;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -130,6 +130,7 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
 
   main_window_ready = 1;
   main_window_show_held_messages();
+  pass_timer.set_tick([](void *window) { static_cast<vesk_mw *>(window)->tick(); }, this);
   pass_timer.Start(kMainPassIntervalMs, wxTIMER_CONTINUOUS);
   vesk_wx_set_timer_interval(kMainPassIntervalMs);
   autosave_timer.Start(kMainAutosaveIntervalMs, wxTIMER_CONTINUOUS);

@@ -27,6 +27,7 @@
 
 #include "client_interface/game_receiver.h"
 #include "foundation/string_buffer.h"
+#include "toolkit/direct_timer.h"
 #include "toolkit/frame.h"
 
 class wxMenuBar;
@@ -106,6 +107,8 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
 
   // ---- Tick, hooks and shutdown (main_window_tick.cpp) ----
   void OnTimer(wxTimerEvent &event);
+  // One tick of the main loop (what pass_timer runs every 20 ms).
+  void tick();
   void autosave_handler(wxTimerEvent &event);
   void focus_handler(wxFocusEvent &event);
   // Any other window of the main window that takes the keyboard focus (a click, a key that moves
@@ -305,7 +308,7 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   void menu_change_button_font();
 
   // ---- Fields ----
-  wxTimer pass_timer;
+  vesk_direct_timer pass_timer;
   wxTimer autosave_timer;
   // Built and filled by the menus' owner.
   wxMenuBar *menu_bar = nullptr;

@@ -21,7 +21,9 @@ namespace {
 constexpr int kPartialLineTicks = 2;
 }  // namespace
 
-void vesk_mw::OnTimer(wxTimerEvent &) {
+void vesk_mw::OnTimer(wxTimerEvent &) { tick(); }
+
+void vesk_mw::tick() {
   if (!main_window_ready) {
     if (debug_level > 1) debug_printf("vesk_mw::OnTimer() - constructor not finished?\n");
     return;
