@@ -489,6 +489,7 @@ int vesk_textctrl::bar_looks_the_same(int position, int thumb, int range) const 
 }
 
 void vesk_textctrl::bar_catch_up() {
+  if (bar_waits_for_frame) update_scrollbar();
   if (!bar_behind) return;
   bar_behind = 0;
   bar_position = -1;
@@ -575,8 +576,12 @@ void vesk_textctrl::set_scrollbar_values(int position, int thumb, int range) {
 
 void vesk_textctrl::refresh_text_paced() {
   // The bar is a platform widget: each new set of values costs a layout and a redraw of the
-  // whole bar (a tall one on a large window), so it follows the frames rather than the text.
-  bar_waits_for_frame = 1;
+  // whole bar (a tall one on a large window), so it follows the frames rather than the text. A
+  // view not on the screen has no frames to follow (it is painted when it shows).
+  if (IsShownOnScreen())
+    bar_waits_for_frame = 1;
+  else
+    update_scrollbar();
   refresh_paced();
 }
 

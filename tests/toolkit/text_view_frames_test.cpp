@@ -6,6 +6,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/frame.h>
+#include <wx/scrolbar.h>
 
 #include <cstdint>
 #include <string>
@@ -152,6 +153,23 @@ TEST_F(TextViewFrames, PacedTextShowsOnceItStopsAndARefreshShowsAtOnce) {
   vesk_embedded_window::flush_pending();
   EXPECT_EQ(view->frame_waiting(), 0);
   EXPECT_EQ(compare(screen_copy_pixels(view), reference_pixels(full), width()).count, 0);
+}
+
+// A view that is not on the screen has no frames for its scroll bar to follow: text paced into
+// it (a channel's tab not chosen) gives the bar its values at once, and the bar shows them when
+// the view is shown.
+TEST_F(TextViewFrames, AHiddenViewsScrollBarTakesPacedTextAtOnce) {
+  view->show_scrollbar(1);
+  auto *bar = dynamic_cast<wxScrollBar *>(view->FindWindowByName("scrollBar", view));
+  ASSERT_NE(bar, nullptr);
+  view->Show(false);
+  text(lines(3 * kViewRows));
+  view->refresh_display_paced();
+  vesk_embedded_window::flush_pending();
+  EXPECT_EQ(bar->GetRange(), view->get_last_line());
+  view->Show(true);
+  ASSERT_TRUE(pump_until([&] { return view->IsShownOnScreen(); }));
+  EXPECT_EQ(bar->GetRange(), view->get_last_line());
 }
 
 TEST_F(TextViewFrames, RowsMovedByTheServerEqualAFullRepaint) {
