@@ -32,8 +32,9 @@ on black.
    medians of the rounds' ratios of ours over it. A machine's speed drifts over minutes; taking
    turns shares the drift.
 2. Idle: the client logged in and the peer connected, both to silent servers, measured over the
-   same S seconds (default 60), as shares of one core, X servers included; with --against DIR
-   the other build's client idles beside them over the same span. Aims: client plus X server at
+   same S seconds (default 60) from 8 s after they are up, as shares of one core (the time each
+   thread ran, to the nanosecond), X servers included; with --against DIR the other build's
+   client idles beside them over the same span. Aims: client plus X server at
    most 0.7 of the peer's share; the client at most 0.5 % of a core.
 3. Start to authenticated session: wall time from starting the client (each time in a new home
    directory, so every start is a first start) to the version report it sends once its session
@@ -420,6 +421,24 @@ def run_seconds(pid):
         return 0.0
 
 
+def threads_run_seconds(pid):
+    """Time all the process's threads now running have run, to the nanosecond: over an idle
+    minute a program runs a few hundred milliseconds, which the clock ticks of /proc/PID/stat
+    (10 ms each) tell only to some per cent."""
+    total = 0
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except (FileNotFoundError, ProcessLookupError):
+        return 0.0
+    for task in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+    return total / 1e9
+
+
 BUSY_SHARE = 0.05  # above this share of a core, summed over the programs, they are working
 QUIET_SECONDS = 1.0
 
@@ -731,6 +750,9 @@ def openssl_baseline(procs, work, data):
     return used, received
 
 
+IDLE_SETTLE_SECONDS = 8.0
+
+
 def bench_idle(args, procs, work):
     script = os.path.join(work, "idle.txt")
     with open(script, "w") as f:
@@ -747,15 +769,18 @@ def bench_idle(args, procs, work):
         for s in sessions:
             wait_for(s.authenticated, 60, "authentication")
         peer.wait_connected()
-        time.sleep(2.0)
+        # Past the start-up's own work (the soundpack updater's first look, 5 s after the start,
+        # among it), whose threads end and so would not be counted to the end.
+        time.sleep(IDLE_SETTLE_SECONDS)
         # All over the same span, so that whatever else the machine does weighs on all alike.
         groups = [[peer.pids()[0]], [peer.pids()[1]], peer.x_pids()]
         for s in sessions:
             groups += [s.pids(), s.x_pids()]
-        before = [total_cpu(g) for g in groups]
+        idle_cpu = lambda g: sum(threads_run_seconds(p) for p in g)
+        before = [idle_cpu(g) for g in groups]
         start = time.monotonic()
         time.sleep(args.idle_seconds)
-        used = [total_cpu(g) - b for g, b in zip(groups, before)]
+        used = [idle_cpu(g) - b for g, b in zip(groups, before)]
         elapsed = time.monotonic() - start
     finally:
         if peer:
