@@ -130,10 +130,15 @@ say hello\n'
 # focus move took from the line (read before the display, which a click there would take).
 [ "$(grep -c "transfer_focus_main()" "$HOME/.Quellmoor/wendle_log.txt" || true)" = "$handed_back" ] ||
   fail "Tab moved the keyboard focus out of the command line (the main window handed it back)"
-# The echo of the line is there, or the keys after Tab were lost.
-main_display=$(main_display_text)
-grep -qxF ">say hello<" <<<"$main_display" ||
-  fail "the keys typed after Tab did not reach the command line: $main_display"
+# The echo of the line shows, or the keys after Tab were lost. (The line went out whole, so the
+# echo is on its way: the display paces what it shows, and is read until it shows it.)
+echoes_line() {
+  require_client_running "while the test waited for the echo of the line typed around Tab"
+  main_display=$(main_display_text)
+  grep -qxF ">say hello<" <<<"$main_display"
+}
+wait_until echoes_line ||
+  fail "the keys typed after Tab did not reach the command line: $(shown_on_main_display)"
 
 # The last command kept selected is set aside too, and comes back selected: the old password
 # goes out alone, and the next line typed replaces the command. (Nothing is read from the display
