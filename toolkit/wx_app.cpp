@@ -130,13 +130,13 @@ bool vesk_wx::OnInit() {
 
   tick_interval = 0;
   running_interval = 0;
+  carrier = nullptr;
   if (program_boot) program_boot();
   tick_timer.SetOwner(this, kVeskWxTickTimerId);
   tick_timer.set_tick([](void *app) { static_cast<vesk_wx *>(app)->tick(); }, this);
-  // Started once: the main window started it in the same breath as its own 20 ms timer, so the
-  // two fall due together and wake the loop once a tick; a restart here would set them apart.
-  if (tick_interval > 0 && running_interval != tick_interval)
-    tick_timer.Start(tick_interval, wxTIMER_CONTINUOUS);
+  // The boot has set the ticks going already when it asked for them (the main window's pass
+  // carries them); a restart here would set the own timer apart from a timer started with it.
+  if (tick_interval > 0 && running_interval != tick_interval) follow_interval();
   return true;
 }
 
@@ -167,8 +167,32 @@ bool vesk_wx::set_timer_interval(int ms) {
     return false;
   }
   if (ms == running_interval) return false;
-  running_interval = ms;
-  return tick_timer.Start(ms, wxTIMER_CONTINUOUS);
+  return follow_interval();
+}
+
+int vesk_wx::carried() const {
+  return carrier && tick_interval > 0 && carrier->IsRunning() && !carrier->IsOneShot() &&
+         carrier->GetInterval() == tick_interval;
+}
+
+bool vesk_wx::follow_interval() {
+  running_interval = tick_interval;
+  if (tick_interval <= 0 || carried()) {
+    tick_timer.Stop();
+    return false;
+  }
+  if (tick_timer.IsRunning() && tick_timer.GetInterval() == tick_interval) return false;
+  return tick_timer.Start(tick_interval, wxTIMER_CONTINUOUS);
+}
+
+void vesk_wx::carry_ticks(wxTimer *timer) {
+  carrier = timer;
+  if (tick_interval > 0) follow_interval();
+}
+
+void vesk_wx::carried_tick() {
+  // While the own timer runs, it brings the ticks: never two in one.
+  if (!tick_timer.IsRunning() && carried()) tick();
 }
 
 void vesk_wx::timer_handler(wxTimerEvent &) { tick(); }
@@ -181,15 +205,8 @@ void vesk_wx::tick() {
     return;
   }
   gui_timer_tick_all(interval);
-  interval = tick_interval;
-  if (interval != running_interval) {
-    // A callback may have stopped the ticks altogether.
-    if (interval > 0)
-      tick_timer.Start(interval, wxTIMER_CONTINUOUS);
-    else
-      tick_timer.Stop();
-    running_interval = interval;
-  }
+  // A callback may have changed the period or stopped the ticks altogether.
+  if (tick_interval != running_interval) follow_interval();
   vesk_wx_tick_needs_no_idle();
 }
 
@@ -200,6 +217,19 @@ void vesk_wx_set_program_hooks(vesk_wx_program_hook boot, vesk_wx_program_hook e
 
 void vesk_wx_set_timer_interval(int ms) {
   if (vesk_wx_instance) vesk_wx_instance->set_timer_interval(ms);
+}
+
+void vesk_wx_carry_ticks(wxTimer *carrier) {
+  if (vesk_wx_instance) vesk_wx_instance->carry_ticks(carrier);
+}
+
+void vesk_wx_carried_tick() {
+  if (vesk_wx_instance) vesk_wx_instance->carried_tick();
+}
+
+void vesk_wx_release_ticks(const wxTimer *carrier) {
+  if (vesk_wx_instance && carrier && vesk_wx_instance->get_carrier() == carrier)
+    vesk_wx_instance->carry_ticks(nullptr);
 }
 
 void vesk_wx_set_program_args(int argc, char **argv) {

@@ -38,20 +38,39 @@ class vesk_wx : public wxApp {
   void WakeUpIdle() override;
 
   // Stores ms as the tick interval; 0 stops the tick timer; the running period is left alone;
-  // any other value restarts the timer continuously with that period. True when it was started.
+  // any other value restarts the timer continuously with that period (unless a carrier brings
+  // the ticks at that period). True when it was started.
   bool set_timer_interval(int ms);
   void timer_handler(wxTimerEvent &event);
   // One tick of the software timers (what the tick timer runs).
   void tick();
+  // The ticks ride on carrier, another periodic timer of the program (the main window's pass):
+  // while carrier runs continuously with the tick interval, the application's own timer stays
+  // stopped and carrier's handler calls carried_tick once a tick, so that one timer is
+  // dispatched a tick where two were (each wake of the loop then runs one timer's dispatch, not
+  // two). Otherwise the own timer runs as before. Null hands the ticks back to the own timer;
+  // so does a carrier stopped or retimed, from the next call here or interval change on.
+  void carry_ticks(wxTimer *carrier);
+  // The carrier's share of its tick: the software timers' tick, when the ticks ride on it.
+  void carried_tick();
+  const wxTimer *get_carrier() const { return carrier; }
 
   int get_tick_interval() const { return tick_interval; }
   int get_running_interval() const { return running_interval; }
   const wxTimer &get_tick_timer() const { return tick_timer; }
 
  private:
+  // 1 when carrier can bring the ticks at the tick interval.
+  int carried() const;
+  // Ticks come every tick_interval ms from now on: from the carrier when it can bring them, else
+  // from the own timer, started only when it is not already running with that period. True
+  // when it was started.
+  bool follow_interval();
+
   int tick_interval = 0;
   int running_interval = 0;
   vesk_direct_timer tick_timer;
+  wxTimer *carrier = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };
@@ -70,6 +89,12 @@ void vesk_wx_assert_failure(const wxString &file, int line, const wxString &func
                             const wxString &condition, const wxString &message);
 
 void vesk_wx_set_timer_interval(int ms);
+// vesk_wx::carry_ticks and vesk_wx::carried_tick of the application object (nothing without
+// one). vesk_wx_release_ticks(carrier) hands the ticks back to the own timer if carrier carries
+// them; a carrier calls it once it stops for good.
+void vesk_wx_carry_ticks(wxTimer *carrier);
+void vesk_wx_carried_tick();
+void vesk_wx_release_ticks(const wxTimer *carrier);
 // Called last by the handler of a periodic wxTimer whose work needs none of the toolkit's
 // idle-time processing. wxWidgets asks for an idle pass after every timer event, and that pass
 // visits every window of the program; the request that follows this handler is then left out.

@@ -130,8 +130,16 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
 
   main_window_ready = 1;
   main_window_show_held_messages();
-  pass_timer.set_tick([](void *window) { static_cast<vesk_mw *>(window)->tick(); }, this);
+  // The software timers' ticks ride on the pass timer, after the pass: the loop wakes once a
+  // tick and dispatches one timer, not two falling due together.
+  pass_timer.set_tick(
+      [](void *window) {
+        static_cast<vesk_mw *>(window)->tick();
+        vesk_wx_carried_tick();
+      },
+      this);
   pass_timer.Start(kMainPassIntervalMs, wxTIMER_CONTINUOUS);
+  vesk_wx_carry_ticks(&pass_timer);
   vesk_wx_set_timer_interval(kMainPassIntervalMs);
   autosave_timer.Start(kMainAutosaveIntervalMs, wxTIMER_CONTINUOUS);
 
@@ -159,6 +167,7 @@ vesk_mw::~vesk_mw() {
   pending_text.clear();
   autosave_timer.Stop();
   pass_timer.Stop();
+  vesk_wx_release_ticks(&pass_timer);
   // Nothing the mixer still plays may outlive what it came from.
   if (is_audio_enabled()) stop_portaudio();
   delete soundpack;

@@ -86,6 +86,7 @@ void vesk_mw::final_close_sequence() {
   popup_destroy_all_windows();
   wendle_config_save();
   pass_timer.Stop();
+  vesk_wx_release_ticks(&pass_timer);
   autosave_timer.Stop();
 }
 

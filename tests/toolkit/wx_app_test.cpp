@@ -32,6 +32,7 @@ class WxApp : public ::testing::Test {
     app->set_timer_interval(0);
   }
   void TearDown() override {
+    app->carry_ticks(nullptr);
     app->set_timer_interval(0);
     set_test_boot(nullptr);
   }
@@ -276,6 +277,92 @@ TEST_F(WxApp, TickWithZeroIntervalStopsTimerAndAdvancesNothing) {
   EXPECT_FALSE(app->get_tick_timer().IsRunning());
   gui_timer_free(timer);
   gui_timer_tick_all(20);
+}
+
+// A carrier as the main window's pass timer is one: its tick ends with the carried tick.
+struct carrier_timer : vesk_direct_timer {
+  carrier_timer() {
+    set_tick([](void *) { vesk_wx_carried_tick(); }, nullptr);
+  }
+  ~carrier_timer() override {
+    Stop();
+    vesk_wx_release_ticks(this);
+  }
+};
+
+TEST_F(WxApp, CarrierBringsTheTicksWhileItRunsAtTheirPeriod) {
+  int calls = 0;
+  vesk_gui_timer *timer = gui_timer_create();
+  timer->context = &calls;
+  timer->callback = count_call;
+  gui_timer_start_forever(timer, 20);
+  {
+    carrier_timer carrier;
+    carrier.Start(20, wxTIMER_CONTINUOUS);
+    app->carry_ticks(&carrier);
+    EXPECT_FALSE(app->set_timer_interval(20));
+    // One timer wakes the loop: the own one stays stopped, and each carrier tick is one tick.
+    EXPECT_FALSE(app->get_tick_timer().IsRunning());
+    EXPECT_EQ(app->get_running_interval(), 20);
+    for (int i = 0; i < 3; i++) carrier.Notify();
+    EXPECT_EQ(calls, 3);
+
+    // Another period: the own timer brings the ticks, and the carrier's bring none.
+    EXPECT_TRUE(app->set_timer_interval(40));
+    EXPECT_TRUE(app->get_tick_timer().IsRunning());
+    EXPECT_EQ(app->get_tick_timer().GetInterval(), 40);
+    carrier.Notify();
+    EXPECT_EQ(calls, 3);
+    tick();
+    EXPECT_EQ(calls, 4);  // 40 ms: twice the timer's period
+
+    // Back to the carrier's period: the own timer stops again.
+    EXPECT_FALSE(app->set_timer_interval(20));
+    EXPECT_FALSE(app->get_tick_timer().IsRunning());
+    carrier.Notify();
+    EXPECT_EQ(calls, 5);
+  }
+  // The carrier gone, the own timer runs at the period asked for.
+  EXPECT_EQ(app->get_carrier(), nullptr);
+  EXPECT_TRUE(app->get_tick_timer().IsRunning());
+  EXPECT_EQ(app->get_tick_timer().GetInterval(), 20);
+  EXPECT_EQ(app->get_running_interval(), 20);
+  gui_timer_free(timer);
+}
+
+TEST_F(WxApp, CarriedTickChangingIntervalStartsTheOwnTimer) {
+  carrier_timer carrier;
+  carrier.Start(20, wxTIMER_CONTINUOUS);
+  app->carry_ticks(&carrier);
+  app->set_timer_interval(20);
+  interval_changer changer;
+  vesk_gui_timer *timer = gui_timer_create();
+  timer->context = &changer;
+  timer->callback = change_interval;
+  gui_timer_start(timer, 1, 20);
+  carrier.Notify();
+  EXPECT_EQ(changer.calls, 1);
+  EXPECT_EQ(app->get_running_interval(), 40);
+  EXPECT_TRUE(app->get_tick_timer().IsRunning());
+  EXPECT_EQ(app->get_tick_timer().GetInterval(), 40);
+  gui_timer_free(timer);
+}
+
+TEST_F(WxApp, StoppedCarrierHandsTheTicksBack) {
+  carrier_timer carrier;
+  carrier.Start(20, wxTIMER_CONTINUOUS);
+  app->carry_ticks(&carrier);
+  app->set_timer_interval(20);
+  EXPECT_FALSE(app->get_tick_timer().IsRunning());
+  carrier.Stop();
+  vesk_wx_release_ticks(&carrier);
+  EXPECT_TRUE(app->get_tick_timer().IsRunning());
+  EXPECT_EQ(app->get_tick_timer().GetInterval(), 20);
+  // A timer that carries nothing releases nothing.
+  carrier_timer other;
+  app->carry_ticks(&carrier);
+  vesk_wx_release_ticks(&other);
+  EXPECT_EQ(app->get_carrier(), &carrier);
 }
 
 // The array is made once per process, so every case is one argument of the same call.
