@@ -99,11 +99,12 @@ void *keeper_thread(void *argument) {
   keeper_state &k = keeper();
   const int mine = int(reinterpret_cast<intptr_t>(argument));
   const int held_up_ms = k.held_up_ms.load();
-  const auto look = std::chrono::milliseconds(std::max(held_up_ms / 4, 1));
   for (;;) {
+    const auto nap = std::chrono::milliseconds(
+        server_main_keeper_nap_ms(monotonic_ms() - last_pass_begun_ms.load(), held_up_ms));
     {
       std::unique_lock<std::mutex> sleeping(k.lock);
-      if (k.wake.wait_for(sleeping, look, [&] { return k.generation.load() != mine; }))
+      if (k.wake.wait_for(sleeping, nap, [&] { return k.generation.load() != mine; }))
         return nullptr;
     }
     if (monotonic_ms() - last_pass_begun_ms.load() < held_up_ms) continue;
@@ -237,6 +238,16 @@ int server_main_keeper_running() {
 }
 
 int server_main_keeper_steps() { return keeper().steps.load(); }
+
+int64_t server_main_keeper_nap_ms(int64_t since_pass_ms, int held_up_ms) {
+  // While passes come, the loop cannot be held up before held_up_ms after the last one began:
+  // the keeper sleeps until then (once a second where it looked four times); once no pass has
+  // begun for so long, it looks every quarter of that.
+  // (A pass may begin between the reading of the clock and that of its start.)
+  if (since_pass_ms < 0) since_pass_ms = 0;
+  if (since_pass_ms < held_up_ms) return held_up_ms - since_pass_ms;
+  return std::max(held_up_ms / 4, 1);
+}
 int server_main_running() { return running; }
 
 void server_main_destroy_all_sockets() { vesk_server_socket::destroy_all_sockets(); }

@@ -126,6 +126,24 @@ bool kept_more(kept_socket &socket, int before, int count = 2) {
   return false;
 }
 
+// While passes come the keeper sleeps until the loop could first count as held up (it wakes once
+// each held_up_ms, where it looked four times); once held up, it looks every quarter of that.
+TEST(Keeper, SleepsUntilTheLoopCouldBeHeldUpThenLooksEveryQuarter) {
+  struct row {
+    int64_t since_pass_ms;
+    int held_up_ms;
+    int64_t nap_ms;
+  };
+  const row rows[] = {
+      {0, 1000, 1000},   {20, 1000, 980},  {999, 1000, 1},  {1000, 1000, 250},
+      {5000, 1000, 250}, {0, 200, 200},    {150, 200, 50},  {200, 200, 50},
+      {0, 3, 3},         {3, 3, 1},        {-5, 1000, 1000},  // a pass begun as the clock was read
+  };
+  for (const row &r : rows)
+    EXPECT_EQ(server_main_keeper_nap_ms(r.since_pass_ms, r.held_up_ms), r.nap_ms)
+        << r.since_pass_ms << " ms after the pass, held up at " << r.held_up_ms;
+}
+
 // Also run repeated (--gtest_repeat): each run starts the keeper anew.
 TEST(Keeper, KeepsTheSocketsOnlyWhileNoPassBeginsAndTheLockIsFree) {
   log_capture log;  // the passes' stall reports
