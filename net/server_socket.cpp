@@ -244,9 +244,14 @@ void vesk_server_socket::read_sockets() {
     vesk_server_socket *following = socket->next;
     int fd = socket->net_socket.fd;
     if (fd >= 0) {
-      if (socket->ssl && tls_holds_input(socket->ssl)) {
-        socket->read_fd();
-      } else if (fd < count && FD_ISSET(fd, &read_set) && !FD_ISSET(fd, &exception_set)) {
+      bool held = false;
+      if (socket->ssl && socket->tls_may_hold_input.load(std::memory_order_relaxed)) {
+        held = tls_holds_input(socket->ssl);
+        if (!held) socket->tls_may_hold_input.store(false, std::memory_order_relaxed);
+      }
+      if (held || (fd < count && FD_ISSET(fd, &read_set) && !FD_ISSET(fd, &exception_set))) {
+        // What this step reads may leave bytes in the TLS layer for the next one.
+        socket->tls_may_hold_input.store(true, std::memory_order_relaxed);
         socket->read_fd();
       }
     }

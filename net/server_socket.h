@@ -11,6 +11,7 @@
 // Threads: the world, the passes and every socket belong to the thread that runs the main loop.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
@@ -54,6 +55,12 @@ class vesk_server_socket {
   int reference_count = 0;
   int64_t connect_deadline = 0;  // cached seconds; 64-bit, so deadlines after 2038 still work
   SSL *ssl = nullptr;            // owned; null when the socket is not TLS-capable
+  // The TLS layer may hold bytes it took from the descriptor and has not handed out. Set by
+  // every read step and every read of the descriptor through the TLS layer (the only ways bytes
+  // get there); cleared by the read pass when the TLS layer, asked, holds none. While clear, the
+  // pass does not ask (the TLS layer and the read-ahead buffer below it, every pass of an idle
+  // connection). Any thread that reads the socket, under the main loop's lock.
+  std::atomic<bool> tls_may_hold_input{true};
 
   // Unlinks the socket from the world and destroys it (or queues it while referenced).
   static void destroy_socket(vesk_server_socket *socket);

@@ -407,6 +407,7 @@ long vesk_server_socket_writeable::tls_read_gate(BIO *bio, int operation, const 
   }
   if (socket->descriptor_reads_left > 0) socket->descriptor_reads_left--;
   socket->descriptor_reads++;
+  socket->tls_may_hold_input.store(true, std::memory_order_relaxed);
   return result;
 }
 

@@ -204,6 +204,39 @@ TEST_F(TlsReadAhead, PastTheBoundTheRestComesInTheNextPassesInOrder) {
   EXPECT_EQ(std::vector<std::string>{}, socket->transport_reasons) << "the transport ended";
 }
 
+// An idle connection's passes do not ask the TLS layer what it holds once it held nothing: only a
+// read of the descriptor can bring it bytes, and each one marks it to be asked again, so records
+// left there by a bound still come in the passes after, with the descriptor quiet.
+TEST_F(TlsReadAhead, TlsLayerIsAskedOnlyAfterTheDescriptorWasRead) {
+  std::string records, texts;
+  numbered_records(60, 40, &records, &texts);
+  peer.deliver(socket, records);
+  socket->read_size = 2000;
+  EXPECT_EQ(2000u, read_pass());
+  EXPECT_TRUE(socket->tls_may_hold_input.load());
+  EXPECT_EQ(400u, read_pass());
+  EXPECT_EQ(0u, read_pass());
+  EXPECT_FALSE(socket->tls_may_hold_input.load()) << "asked, it held nothing";
+  EXPECT_EQ(0u, read_pass());
+  EXPECT_FALSE(socket->tls_may_hold_input.load());
+
+  std::string more, more_texts;
+  numbered_records(30, 40, &more, &more_texts);
+  peer.deliver(socket, more);
+  int reads = socket->descriptor_reads;
+  socket->read_size = 1000;
+  EXPECT_EQ(1000u, read_pass());
+  EXPECT_EQ(reads + 1, socket->descriptor_reads);
+  EXPECT_TRUE(socket->tls_may_hold_input.load());
+  // Within what waits in the TLS layer, so that the descriptor is not read again.
+  socket->read_size = 120;
+  EXPECT_EQ(120u, read_pass());
+  EXPECT_EQ(reads + 1, socket->descriptor_reads) << "the rest came from the TLS layer";
+  EXPECT_EQ(80u, read_pass());
+  EXPECT_EQ(texts + more_texts, socket->received);
+  EXPECT_EQ(std::vector<std::string>{}, socket->transport_reasons) << "the transport ended";
+}
+
 TEST_F(TlsReadAhead, RecordsSplitAcrossReadsAtEveryPosition) {
   for (size_t split = 1;; split++) {
     std::vector<std::string> texts = {"first " + std::to_string(split) + "\n", "the second record\n", "3rd\n"};
