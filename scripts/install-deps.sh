@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils iproute2
   libxml2-utils python3 locales curl gzip
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   fonts-dejavu-core imagemagick xclip
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils vorbis-tools sox
   xterm tintin++

@@ -34,10 +34,11 @@ asan_dir=${QM_ASAN_BUILD_DIR:-${TMPDIR:-/tmp}/quellmoor-build-asan-$(pwd | sha25
 # about a sixth of the sanitizer run); run one longer by hand from its fuzz/ folder
 # (-max_total_time=N).
 # Lightly optimised (-O1), as AddressSanitizer's makers advise for speed: the toolkit's tests took
-# about 60 % of the processor time they take unoptimised.
+# about 60 % of the processor time they take unoptimised. Line tables are all the sanitizers' reports
+# need, and fuller debug information cost about a tenth of the compile time.
 CC=clang CXX=clang++ scripts/build.sh "$asan_dir" -DQM_TESTS=ON -DQM_SANITIZE=ON -DQM_FUZZ=ON \
-  -DQM_FUZZ_SECONDS=4 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" || exit 1
+  -DQM_FUZZ_SECONDS=4 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" || exit 1
 run_ctest "$asan_dir"
 
 # ThreadSanitizer over the sound and the network tests: the audio callback, the music decoder
