@@ -5,6 +5,10 @@
 // GUI library register it from their environment.
 #pragma once
 
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #include <wx/app.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -27,6 +31,21 @@ inline void add_wx_state_probes() {
     }
     return out.str();
   });
+#ifdef GDK_WINDOWING_X11
+  // The events the process takes from the root window: a drag under way watches every window
+  // that comes and goes there, and then the process is sent what other programs ask of the
+  // window manager, its own requests among them.
+  add_process_state_probe("events taken from the root window", [] {
+    GdkDisplay *display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return std::string();
+    Display *x = GDK_DISPLAY_XDISPLAY(display);
+    XWindowAttributes root{};
+    if (!XGetWindowAttributes(x, DefaultRootWindow(x), &root)) return std::string("(unknown)");
+    std::ostringstream out;
+    out << "mask 0x" << std::hex << root.your_event_mask;
+    return out.str();
+  });
+#endif
   add_process_state_probe("GUI application state", [] {
     std::ostringstream out;
     out << "idle mode " << wxIdleEvent::GetMode() << "\n"

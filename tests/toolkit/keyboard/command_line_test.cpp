@@ -1286,6 +1286,32 @@ struct emission_count {
   int count = 0;
 };
 
+// The drags begun on a widget whose context GTK still holds. A drag is over only once its context
+// has gone: until then GTK takes every change to the screen's windows from the root window, and
+// with it what other programs ask of the window manager (the process's own requests too).
+struct drags_under_way {
+  explicit drags_under_way(GtkWidget *widget) : widget(widget) {
+    handler = g_signal_connect_swapped(widget, "drag-begin", G_CALLBACK(begun), this);
+  }
+  ~drags_under_way() {
+    g_signal_handler_disconnect(widget, handler);
+    for (GdkDragContext *context : contexts) g_object_weak_unref(G_OBJECT(context), gone, this);
+  }
+  static void begun(drags_under_way *self, GdkDragContext *context) {
+    self->contexts.push_back(context);
+    g_object_weak_ref(G_OBJECT(context), gone, self);
+  }
+  static void gone(gpointer data, GObject *context) {
+    auto &contexts = static_cast<drags_under_way *>(data)->contexts;
+    contexts.erase(std::remove(contexts.begin(), contexts.end(),
+                               reinterpret_cast<GdkDragContext *>(context)),
+                   contexts.end());
+  }
+  GtkWidget *widget;
+  gulong handler = 0;
+  std::vector<GdkDragContext *> contexts;
+};
+
 TEST_F(CommandLineDrops, ADropIsTakenAsAPasteAndRefusedAtAPrompt) {
   // The drag source: a window whose whole face drags the text.
   GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -1313,6 +1339,7 @@ TEST_F(CommandLineDrops, ADropIsTakenAsAPasteAndRefusedAtAPrompt) {
     // display's.
     emission_count begins(face, "drag-begin");
     emission_count ends(face, "drag-end");
+    drags_under_way drags(face);
     emission_hook_count over_line(line->GetConnectWidget(), "drag-motion");
     for (int attempt = 0; attempt < 3 && begins.count == 0; attempt++) {
       line->show_text();
@@ -1346,6 +1373,8 @@ TEST_F(CommandLineDrops, ADropIsTakenAsAPasteAndRefusedAtAPrompt) {
     }
     ASSERT_GT(begins.count, 0) << "the drag never began";
     ASSERT_GT(ends.count, 0) << "the drag never ended";
+    ASSERT_TRUE(pump_until([&] { return drags.contexts.empty(); }))
+        << drags.contexts.size() << " drag(s) still under way after the drag ended";
     pump_gui_events();
     EXPECT_EQ(held(), e.line);
     EXPECT_EQ(line->GetLastPosition(), long(e.line.size()));
