@@ -12,11 +12,12 @@
 
 namespace {
 
-// Each test has a variable of its own: a value is warned of once per variable.
-constexpr const char *kVariable = "QM_HOST_PORT_TEST";
-constexpr const char *kOnceVariable = "QM_HOST_PORT_TEST_ONCE";
-constexpr const char *kShownVariable = "QM_HOST_PORT_TEST_SHOWN";
-constexpr const char *kRefusalVariable = "QM_HOST_PORT_TEST_REFUSAL";
+// Each run of a test has a variable of its own: a value is warned of once per variable for the
+// life of the process, and a test program also runs whole, its tests repeated in one process.
+std::string variable_of_this_run(const char *name) {
+  static int runs = 0;
+  return std::string(name) + "_" + std::to_string(++runs);
+}
 
 struct value_case {
   std::string value;
@@ -85,14 +86,16 @@ TEST(HostPort, ValuesAreTakenWholeOrRefusedWithTheReason) {
 // itself, and a refused one stands for no host at all, with one warning naming the variable,
 // the value and the reason.
 TEST(HostPort, TheEnvironmentNamesTheHostOrNone) {
-  environment_holder variable(kVariable, nullptr);
+  const std::string name_of_run = variable_of_this_run("QM_HOST_PORT_TEST");
+  const char *name = name_of_run.c_str();
+  environment_holder variable(name, nullptr);
   for (const value_case &c : value_cases()) {
     SCOPED_TRACE(c.value.substr(0, 40));
     variable.set(c.value);
     notify_capture_clear();
     char host[HOST_TEXT_SIZE] = "stale";
     int port = 80;
-    EXPECT_EQ(host_and_port_from_environment(kVariable, "fallback.example:8", host, sizeof host,
+    EXPECT_EQ(host_and_port_from_environment(name, "fallback.example:8", host, sizeof host,
                                              &port),
               c.host.empty() ? 0 : 1);
     EXPECT_EQ(host, c.host);
@@ -105,7 +108,7 @@ TEST(HostPort, TheEnvironmentNamesTheHostOrNone) {
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].level, NOTIFY_FWARN);
     const std::string &text = notes[0].text;
-    EXPECT_EQ(text.rfind(std::string("Warning - ") + kVariable + " '", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(std::string("Warning - ") + name + " '", 0), 0u) << text;
     EXPECT_NE(text.find(std::string("' refused: ") + c.why +
                         "; no other host or port is used in its place."),
               std::string::npos)
@@ -119,7 +122,7 @@ TEST(HostPort, TheEnvironmentNamesTheHostOrNone) {
     variable.set(unset_or_empty);
     char host[HOST_TEXT_SIZE];
     int port = 80;
-    EXPECT_EQ(host_and_port_from_environment(kVariable, "fallback.example:8", host, sizeof host,
+    EXPECT_EQ(host_and_port_from_environment(name, "fallback.example:8", host, sizeof host,
                                              &port),
               1);
     EXPECT_STREQ(host, "fallback.example");
@@ -128,16 +131,18 @@ TEST(HostPort, TheEnvironmentNamesTheHostOrNone) {
 }
 
 TEST(HostPort, ARefusedValueIsWarnedOfOnceAndAChangedOneAgain) {
-  environment_holder variable(kOnceVariable, "127.0.0.1:0");
+  const std::string name_of_run = variable_of_this_run("QM_HOST_PORT_TEST_ONCE");
+  const char *name = name_of_run.c_str();
+  environment_holder variable(name, "127.0.0.1:0");
   notify_capture_clear();
   char host[HOST_TEXT_SIZE];
   int port = 80;
   for (int i = 0; i < 3; i++)
-    host_and_port_from_environment(kOnceVariable, "f", host, sizeof host, &port);
+    host_and_port_from_environment(name, "f", host, sizeof host, &port);
   EXPECT_EQ(notify_captured().size(), 1u);
   variable.set("127.0.0.1:0/");
-  host_and_port_from_environment(kOnceVariable, "f", host, sizeof host, &port);
-  host_and_port_from_environment(kOnceVariable, "f", host, sizeof host, &port);
+  host_and_port_from_environment(name, "f", host, sizeof host, &port);
+  host_and_port_from_environment(name, "f", host, sizeof host, &port);
   ASSERT_EQ(notify_captured().size(), 2u);
   EXPECT_NE(notify_captured()[1].text.find("'127.0.0.1:0/'"), std::string::npos);
 }
@@ -145,17 +150,19 @@ TEST(HostPort, ARefusedValueIsWarnedOfOnceAndAChangedOneAgain) {
 // A caller that shows the refusal where the player looks gets the warning's own text at every
 // refusal, also after the warning itself has been given once; an accepted value gives nothing.
 TEST(HostPort, TheRefusalIsToldToTheCallerEachTime) {
-  environment_holder variable(kRefusalVariable, "bad host:80");
+  const std::string name_of_run = variable_of_this_run("QM_HOST_PORT_TEST_REFUSAL");
+  const char *name = name_of_run.c_str();
+  environment_holder variable(name, "bad host:80");
   notify_capture_clear();
   char host[HOST_TEXT_SIZE];
   int port = 80;
-  const std::string warning = std::string("Warning - ") + kRefusalVariable +
+  const std::string warning = std::string("Warning - ") + name +
                               " 'bad host:80' refused: the host holds a blank, which no host "
                               "name holds; no other host or port is used in its place.";
   for (int i = 0; i < 3; i++) {
     SCOPED_TRACE(i);
     vesk_fixed_string refusal;
-    EXPECT_EQ(host_and_port_from_environment(kRefusalVariable, "f", host, sizeof host, &port,
+    EXPECT_EQ(host_and_port_from_environment(name, "f", host, sizeof host, &port,
                                              &refusal),
               0);
     EXPECT_EQ(std::string(refusal.data()), warning);
@@ -164,7 +171,7 @@ TEST(HostPort, TheRefusalIsToldToTheCallerEachTime) {
   EXPECT_EQ(notify_captured()[0].text, warning);
   variable.set("good.example:81");
   vesk_fixed_string refusal;
-  EXPECT_EQ(host_and_port_from_environment(kRefusalVariable, "f", host, sizeof host, &port,
+  EXPECT_EQ(host_and_port_from_environment(name, "f", host, sizeof host, &port,
                                            &refusal),
             1);
   EXPECT_STREQ(refusal.data(), "");
@@ -172,13 +179,15 @@ TEST(HostPort, TheRefusalIsToldToTheCallerEachTime) {
 }
 
 TEST(HostPort, ALongOrUnprintableValueIsShownCutAndEscaped) {
-  environment_holder variable(kShownVariable, std::string(5000, 'w') + ":80");
+  const std::string name_of_run = variable_of_this_run("QM_HOST_PORT_TEST_SHOWN");
+  const char *name = name_of_run.c_str();
+  environment_holder variable(name, std::string(5000, 'w') + ":80");
   notify_capture_clear();
   char host[HOST_TEXT_SIZE];
   int port = 80;
-  EXPECT_EQ(host_and_port_from_environment(kShownVariable, "f", host, sizeof host, &port), 0);
+  EXPECT_EQ(host_and_port_from_environment(name, "f", host, sizeof host, &port), 0);
   variable.set("bad\nhost\x01");
-  EXPECT_EQ(host_and_port_from_environment(kShownVariable, "f", host, sizeof host, &port), 0);
+  EXPECT_EQ(host_and_port_from_environment(name, "f", host, sizeof host, &port), 0);
   const auto notes = notify_captured();
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_NE(notes[0].text.find("'" + std::string(300, 'w') + "... (5003 characters)'"),
