@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 
 #include <atomic>
 #include <chrono>
@@ -57,15 +58,44 @@ int fake_resolver(const char *name, struct sockaddr_in *address) {
   return 1;
 }
 
+// The threads of the process.
+int thread_count() {
+  int count = 0;
+  if (DIR *tasks = opendir("/proc/self/task")) {
+    while (struct dirent *task = readdir(tasks)) count += task->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return count;
+}
+
 class DnsCache : public ::testing::Test {
  protected:
   void SetUp() override {
+    threads_before = thread_count();
     resolver_calls = 0;
     resolver_fails = 0;
     vesk_dns_set_resolver(fake_resolver);
     notify_capture_clear();
   }
-  void TearDown() override { vesk_dns_set_resolver(nullptr); }
+  void TearDown() override {
+    // A refresh runs on a thread of its own, which takes the resolver only when it gets to it:
+    // one still running would call the next test's resolver, and count in its calls.
+    for (test_deadline limit; thread_count() > threads_before && !limit.passed();)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_LE(thread_count(), threads_before) << "a lookup the test started is still running";
+    vesk_dns_set_resolver(nullptr);
+  }
+  int threads_before = 0;
+  // A name the resolver knows (it begins with "known"), of the length given, that no test has
+  // looked up before: the cache keeps every name for the life of the process, and a test program
+  // also runs whole, its tests repeated in one process.
+  static std::string name_never_looked_up(size_t length) {
+    static int names = 0;
+    std::string name = "known-" + std::to_string(++names) + "-";
+    const std::string end = ".test";
+    if (name.size() + end.size() < length) name.append(length - name.size() - end.size(), 'c');
+    return name + end;
+  }
   static std::string text_of(const struct sockaddr_in &address) {
     char text[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
@@ -97,17 +127,18 @@ TEST_F(DnsCache, DottedQuadNeverTouchesResolverOrCache) {
 }
 
 TEST_F(DnsCache, FirstLookupResolvesThenAnswersFromCacheAndRefreshes) {
+  const std::string name = name_never_looked_up(20);
   struct sockaddr_in address {};
-  EXPECT_EQ(vesk_dns_lookup_blocking("known-a.test", &address), DNS_FOUND);
+  EXPECT_EQ(vesk_dns_lookup_blocking(name.c_str(), &address), DNS_FOUND);
   EXPECT_EQ(text_of(address), "192.0.2.7");
   EXPECT_EQ(resolver_calls.load(), 1);
-  EXPECT_EQ(vesk_dns_lookup_blocking("known-a.test", &address), DNS_FOUND);
+  EXPECT_EQ(vesk_dns_lookup_blocking(name.c_str(), &address), DNS_FOUND);
   // The second answer came from the cache; a refresh thread runs behind it.
   for (test_deadline limit; resolver_calls.load() < 2 && !limit.passed();)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(resolver_calls.load(), 2);
   vesk_string_buffer text(64);
-  EXPECT_EQ(vesk_dns_lookup_text("known-a.test", &text), DNS_FOUND);
+  EXPECT_EQ(vesk_dns_lookup_text(name.c_str(), &text), DNS_FOUND);
   EXPECT_STREQ(text.data(), "192.0.2.7");
 }
 
@@ -116,11 +147,12 @@ TEST_F(DnsCache, FailedNameGivesFailedAndKeepsAnOldAddress) {
   EXPECT_EQ(vesk_dns_lookup_blocking("unknown.test", &address), DNS_FAILED);
   EXPECT_EQ(vesk_dns_cache_lookup("unknown.test", &address), DNS_FAILED);
 
-  EXPECT_EQ(vesk_dns_lookup_blocking("known-b.test", &address), DNS_FOUND);
+  const std::string known = name_never_looked_up(20);
+  EXPECT_EQ(vesk_dns_lookup_blocking(known.c_str(), &address), DNS_FOUND);
   resolver_fails = 1;
-  vesk_dns_start_lookup("known-b.test", 1);
+  vesk_dns_start_lookup(known.c_str(), 1);
   struct sockaddr_in again {};
-  EXPECT_EQ(vesk_dns_cache_lookup("known-b.test", &again), DNS_FOUND);
+  EXPECT_EQ(vesk_dns_cache_lookup(known.c_str(), &again), DNS_FOUND);
   EXPECT_EQ(text_of(again), "192.0.2.7");
   EXPECT_TRUE(notify_capture_contains("using the cached address"));
 }
@@ -149,7 +181,7 @@ TEST_F(DnsCache, EveryHostAHostValueTakesIsLookedUp) {
     resolver_calls = 0;
     resolver_fails = 0;
     notify_capture_clear();
-    const std::string name = "known-" + std::string(c.length - 11, 'c') + ".test";
+    const std::string name = name_never_looked_up(c.length);
     ASSERT_EQ(name.size(), c.length);
     struct sockaddr_in address {};
     EXPECT_EQ(vesk_dns_lookup_blocking(name.c_str(), &address), c.result);
