@@ -2,11 +2,13 @@
 // wired back to back with an injected clock.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <tuple>
 #include <string>
 #include <vector>
 
+#include "foundation/bulk_pool.h"
 #include "foundation/library_notify.h"
 #include "net/rpc/channel_interface.h"
 #include "net/rpc/transactions.h"
@@ -417,8 +419,14 @@ TEST_F(ChannelInterface, ErrorCodeNames) {
 TEST_F(ChannelInterface, QueuedPairsComeFromTheirPool) {
   auth_message m;
   m.set_client_nonce("n");
+  // The pool is the process's and keeps what earlier tests gave back (a test program also runs
+  // whole, its tests repeated): it grows once its free entries are taken, and it cannot hold more
+  // of them than all pools together have been given.
+  int64_t pooled_bytes = 0;
+  vesk_bulk_allocate_totals(&pooled_bytes, nullptr);
+  const int64_t most_free = pooled_bytes / 32;
   bool grew = false;
-  for (int i = 0; i < 400 && !grew; i++) {
+  for (int64_t i = 0; i <= most_free + 32 && !grew; i++) {
     ASSERT_EQ(1, client.tx_send_packet("text_block", &m));
     grew = notify_capture_contains(
         "Allocating     32 objects of size     32 (     1024 bytes), type 'struct "
