@@ -276,6 +276,11 @@ TEST_F(TlsConnection, ServerRoleAcceptsPythonClient) {
   bool got = false;
   pump_until([&] { return (got = client.wait_for_line("got=", 1, &line)); }, 20000);
   EXPECT_EQ(line, "got=pong");
+  // The client has gone, and the socket it had has read its close: one left open would be closed
+  // by a later test's passes, under that test's count of descriptors.
+  EXPECT_GE(client.wait_exit(kTestWaitLimitMs), 0);
+  EXPECT_TRUE(pump_until([&] { return !accepted->transport_reasons.empty(); }))
+      << "the accepted socket never read the client's close";
   listener->close();
 }
 
