@@ -108,3 +108,9 @@ void vesk_paint_requests(_XDisplay *display, unsigned long first, unsigned long 
   (void)last;
 #endif
 }
+
+void vesk_paint_errors_forget_said() {
+#ifdef GDK_WINDOWING_X11
+  watch.said = 0;
+#endif
+}

@@ -14,3 +14,6 @@ int vesk_watch_paint_errors(_XDisplay *display);
 // them is taken and, the first time, said in the log. The server's answers to requests before
 // it has caught up with are no longer looked for.
 void vesk_paint_requests(_XDisplay *display, unsigned long first, unsigned long last);
+// Forgets that an error was said, so that the next is said again: for a test program, whose
+// tests run in one process, each test that provokes an error reading it in the log.
+void vesk_paint_errors_forget_said();

@@ -29,6 +29,7 @@
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
 #include "tests/toolkit/wx_test_environment.h"
+#include "toolkit/paint_errors.h"
 #include "toolkit/row_painter.h"
 #include "tools/x_wait_counter/x_wait_counter.h"
 
@@ -299,6 +300,8 @@ TEST_F(RowPainterOnScreen, ABandTheServerRefusesIsSaidOnceInWords) {
   ASSERT_GE(fd, 0);
   close(fd);
   ASSERT_EQ(global_logfile.open(path), 1);
+  // Said once for the life of the process: this test is to find it said, also run again.
+  vesk_paint_errors_forget_said();
   Display *display = GDK_WINDOW_XDISPLAY(area->GTKGetDrawingWindow());
   GdkDisplay *gdk = gdk_window_get_display(area->GTKGetDrawingWindow());
   // A drawable that is gone by the time the paint's bands reach the server.
