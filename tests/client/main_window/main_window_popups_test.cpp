@@ -402,8 +402,12 @@ std::string placement_text(const vesk_frame_placement &p) {
 // would move it: its native window is moved on the X server, behind the GTK window's back, so
 // that the last position GTK asked for stays where it first opened.
 TEST_F(main_window_popups, OpensWhereLastSeen) {
+  // The settings keep a popup's place for the life of the process: a name of this run's own has
+  // never been placed, also when the test runs again.
+  static int runs = 0;
+  const std::string name = "placed " + std::to_string(++runs);
   int cw = 0, lh = 0;
-  vesk_popup_window *window = create("placed", 10, 4);
+  vesk_popup_window *window = create(name.c_str(), 10, 4);
   ASSERT_NE(window, nullptr);
   window->display->get_char_size(&cw, &lh);
   const vesk_frame_placement first{window->home.x, window->home.y, 10 * cw, 4 * lh + lh / 2};
@@ -422,7 +426,7 @@ TEST_F(main_window_popups, OpensWhereLastSeen) {
     window->controller->toggle_state();
     EXPECT_FALSE(window->IsShown());
     popup_window_geometry stored;
-    WendleConfig::GetPopupWindowGeometry(&stored, "placed");
+    WendleConfig::GetPopupWindowGeometry(&stored, name.c_str());
     EXPECT_EQ(placement_text({stored.x, stored.y, stored.width, stored.height}),
               placement_text(moved));
   };
