@@ -141,6 +141,19 @@ display_state &state() {
   return *s;
 }
 
+// The context for drawables of a depth, made on a pixmap of the painter's own. Made on a paint's
+// drawable, it was never made when that drawable had gone by the time the server read the
+// request (a window destroyed under the first paint of its depth), and the server refused every
+// later paint of the depth.
+GC context_for_depth(display_state &s, int depth) {
+  GC &gc = depth == 24 ? s.gc_24 : s.gc_32;
+  if (gc) return gc;
+  const Pixmap own = XCreatePixmap(s.display, DefaultRootWindow(s.display), 1, 1, depth);
+  gc = XCreateGC(s.display, own, 0, nullptr);
+  XFreePixmap(s.display, own);
+  return gc;
+}
+
 // Says once for the life of the process why the painter goes on without shared memory: every
 // paint would say the same again.
 void note_once(const char *why) {
@@ -375,9 +388,8 @@ vesk_row_painter::vesk_row_painter(cairo_t *painted) : context(painted) {
   // Whatever cairo still holds for the surface goes to the server before our pixels do.
   cairo_surface_flush(surface);
   gdk_x11_display_error_trap_push(gdk);
-  GC &gc = depth == 24 ? s->gc_24 : s->gc_32;
+  const GC gc = context_for_depth(*s, depth);
   const Drawable drawable = cairo_xlib_surface_get_drawable(surface);
-  if (!gc) gc = XCreateGC(display, drawable, 0, nullptr);
   x.reset(new x_target{s, gdk, surface, drawable, depth, gc, int(ox), int(oy),
                        std::move(clips), {}, 0, 0, 0});
 #endif
@@ -663,9 +675,8 @@ cairo_region_t *vesk_row_painter_move(GdkWindow *window, const cairo_region_t *r
   const int n = cairo_region_num_rectangles(moved);
   if (n == 0) return moved;
   const Drawable drawable = GDK_WINDOW_XID(native);
-  GC &gc = depth == 24 ? s->gc_24 : s->gc_32;
   gdk_x11_display_error_trap_push(gdk);
-  if (!gc) gc = XCreateGC(display, drawable, 0, nullptr);
+  const GC gc = context_for_depth(*s, depth);
   // (A new context makes exposure events: what a copy cannot fill is told.)
   vesk_paint_marker_watch_copies(display, drawable);
   const unsigned long first = NextRequest(display);

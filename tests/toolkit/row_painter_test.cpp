@@ -336,6 +336,10 @@ TEST_F(RowPainterOnScreen, ABandTheServerRefusesIsSaidOnceInWords) {
   EXPECT_EQ(log.str().find(said, first + 1), std::string::npos) << "said more than once: " << log.str();
   EXPECT_NE(log.str().find("BadDrawable (invalid Pixmap or Window parameter)", first), std::string::npos)
       << log.str();
+  // Paints after them are whole: also where the refused ones were the first of the process (the
+  // test run by itself), which made what every paint shares.
+  on_area([](cairo_t *context) { vesk_paint_rows(context, vesk_pixel_rect{0, 0, kW, kH}, pattern); });
+  EXPECT_EQ(differing(pattern_word), 0) << "pixels not painted after a band was refused";
 }
 
 TEST(RowPainterThroughCairo, KeepsNoBandLargerThanABandNeeds) {
