@@ -2,10 +2,10 @@
 # The real client while its X server stops answering (stopped with SIGSTOP, as a server busy for
 # a minute with a compositor's gigabytes looks to its other clients) with game text streaming in
 # at 50 lines a second: the client's window system then holds its main loop up, wherever the
-# toolkit waits on it. A line typed just before the stop reaches the server within 3 s all the
-# same, and the server's keepalive is answered meanwhile, so the session holds through 20 s and
-# more of it. Once the X server goes on, a line typed reaches the server on the same connection
-# and the main display shows the game's text of the while.
+# toolkit waits on it. The server's keepalive is answered meanwhile, so the session holds through
+# 20 s and more of it, and a line typed just before the stop is not lost. Once the X server goes
+# on, a line typed reaches the server on the same connection, after the one typed before the
+# stop, and the main display shows the game's text of the while.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -56,18 +56,18 @@ wait_until shows_a_line || fail "the main display shows no game text: $(shown_on
 
 mark=$(record_mark)
 keepalives_before=$(keepalives_answered)
-# The keys have reached the client once xdotool has ended: it waits for the server to carry out
-# everything it asked before it closes its connection.
+# A typed key reaches the client only once the X server has sent it (xdotool ends once the server
+# has carried out its keys), and the client's main thread takes it only when that thread is not
+# itself waiting on the X server: GDK, turning a key press into an event with no window manager
+# running, asks the server once in 15 s whether one has come (it reads the root window's
+# _NET_SUPPORTING_WM_CHECK before it sets the window's _NET_WM_USER_TIME), and a main thread held
+# there has the keys in its queue and takes them once the server goes on. So the line typed here,
+# with the server stopped right after, reaches the game either while the server is stopped (the
+# keeper sends a line the client had taken) or once it goes on: never lost, whole, once, and
+# before the line typed after the stop; that is checked there.
 type_line "say as the server stops"
 kill -STOP "$xvfb_pid"
 stopped_at=$SECONDS
-sent_at_stop() { session_open; [ "$(sent_view main "$mark" "" "")" = 'say as the server stops\n' ]; }
-within=3
-# (A slowed run, QM_SLOW_CLIENT, runs the client a quarter of the time and records late.)
-[ -z "$slow_client" ] || within=$((4 * within + ${slow_client%.*} + 1))
-wait_limit=$within wait_until sent_at_stop ||
-  fail "a line typed as the X server stopped did not reach the server within $within s:" \
-    "'$(sent_view main "$mark" "" "")'$(closed_note)"
 
 # Stopped for 20 s at least (longer than the 15 s in which the server wants its keepalive
 # answered), and until the server's next keepalive (every half minute) has been answered.
@@ -80,9 +80,9 @@ wait_until held_through ||
     "was stopped"
 kill -CONT "$xvfb_pid"
 
-mark=$(record_mark)
 type_line "say after the stop"
-wait_for_sent 'say after the stop\n' --since "$mark"
+wait_for_sent 'say as the server stops\n
+say after the stop\n' --since "$mark"
 shows_later() {
   local shown
   shown=$(shown_line)
