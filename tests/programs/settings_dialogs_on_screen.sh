@@ -51,11 +51,33 @@ on_the_monitor() {
 }
 
 # closed TITLE: the window manager's close box (or, without one, the same message) closes the
-# client's window TITLE.
+# client's window TITLE. A popup of the toolkit's own over it drops the message: the chooser's
+# list of the names that complete the one typed (it pops up once the chooser has read its
+# folder, later on a busy machine) holds GTK's grab, and GTK drops a close request for a window
+# other than the one that holds it. A player's click at the close box closes that popup first,
+# as any click outside it does, and reaches the window manager only after; so here, while a
+# popup shows, a click at the window's corner closes the popup and the close box is clicked
+# again.
 closed() {
   client_window_titled "^$1\$"
-  python3 "$source_dir/tests/programs/lib/close_window.py" "$found_window"
-  wait_until dialog_gone "$1" || fail "under $wm_name '$1' stayed up after its close box"
+  local shown=$found_window popups_closed=0
+  close_box() { python3 "$source_dir/tests/programs/lib/close_window.py" "$shown" 2>/dev/null || true; }
+  gone_or_popup_closed() {
+    require_client_running "while '$1' was closed"
+    dialog_gone "$1" && return 0
+    local popups
+    popups=$(xdotool search --all --onlyvisible --pid "$client_pid" --name '.*' 2>/dev/null |
+      grep -vx -e "$window" -e "$shown" || true)
+    [ -n "$popups" ] || return 1
+    xdotool mousemove --window "$shown" 2 2 click 1 2>/dev/null || true
+    popups_closed=$((popups_closed + 1))
+    close_box
+    return 1
+  }
+  close_box
+  wait_until gone_or_popup_closed "$1" ||
+    fail "under $wm_name '$1' stayed up after its close box (clicked again after closing" \
+      "$popups_closed popups over it)"
 }
 
 dialogs_on_the_monitor() {
