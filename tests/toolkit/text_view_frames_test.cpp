@@ -124,8 +124,11 @@ struct TextViewFrames : ::testing::Test {
 };
 
 TEST_F(TextViewFrames, PacedTextShowsOnceItStopsAndARefreshShowsAtOnce) {
-  // However fast the machine, a paced frame now waits this long after the last one.
-  vesk_embedded_window::set_pace_floor_ms(400);
+  // However fast the machine, a paced frame now waits this long after the last one: long enough
+  // that no stall of a loaded machine between two steps below lets it come due before it is
+  // checked.
+  const int floor_ms = 6000;
+  vesk_embedded_window::set_pace_floor_ms(floor_ms);
   text(lines(3));
   view->refresh_display();
   vesk_embedded_window::flush_pending();
@@ -139,7 +142,7 @@ TEST_F(TextViewFrames, PacedTextShowsOnceItStopsAndARefreshShowsAtOnce) {
   }
   EXPECT_EQ(view->frame_waiting(), 1);
   EXPECT_GT(compare(screen_copy_pixels(view), reference_pixels(full), width()).count, 0);
-  ASSERT_TRUE(pump_until([&] { return !view->frame_waiting(); }, 10000))
+  ASSERT_TRUE(pump_until([&] { return !view->frame_waiting(); }, floor_ms + 20000))
       << "the last lines never showed";
   EXPECT_EQ(compare(screen_copy_pixels(view), reference_pixels(full), width()).count, 0);
 

@@ -3,6 +3,7 @@
 // the login event, key-value warnings, the server's config commands and the shutdown countdown.
 // The first connection goes to a closed loopback port, so every window starts disconnected.
 #include <gtest/gtest.h>
+#include <gdk/gdk.h>
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -987,6 +988,9 @@ TEST_F(main_window_test, PendingTextBecomesOneMessageOnTheNextTick) {
   EXPECT_EQ(shown().substr(before.size()), "\nfirst second");
 }
 
+// The least pace the frame tests set (ms).
+constexpr int kPaceFloorMs = 6000;
+
 // Received text that streams in waits for the main display's pace; a line of the client's own
 // (a command's answer, as a typed line's echo) shows on the next tick with all that waited, and
 // text that stops shows by itself once the pace allows.
@@ -1009,15 +1013,25 @@ TEST_F(main_window_test, ReceivedTextWaitsForThePaceAndTheClientsOwnLineShowsAtO
     mw->output_rx_text(text, int(strlen(text)));
     mw->end_rx_text_batch();
   };
-  // However fast the machine, a paced frame waits this long after the last one.
-  vesk_embedded_window::set_pace_floor_ms(400);
+  // However fast the machine, a paced frame waits this long after the last one: long enough that
+  // no stall of a loaded machine between two steps below lets it come due before it is checked.
+  vesk_embedded_window::set_pace_floor_ms(kPaceFloorMs);
   struct floor_back {
     ~floor_back() { vesk_embedded_window::set_pace_floor_ms(0); }
   } back;
+  // A paint the platform still owes the display (an expose, the repair of a copy) renders all
+  // that waits, paced or not: those are let through before text that is to wait comes.
+  const auto settle = [] {
+    for (int i = 0; i < 3; i++) {
+      gdk_display_sync(gdk_display_get_default());
+      pump_events();
+    }
+  };
   mw->process_command("//echo here we go", 0);
   tick();
   ASSERT_FALSE(display->frame_waiting());
 
+  settle();
   std::vector<uint32_t> before = pixels();
   receive("The wolf howls.\n");
   tick();
@@ -1028,12 +1042,12 @@ TEST_F(main_window_test, ReceivedTextWaitsForThePaceAndTheClientsOwnLineShowsAtO
   EXPECT_FALSE(display->frame_waiting());
   EXPECT_NE(pixels(), before) << "the client's own line waited for the pace";
 
+  settle();
   before = pixels();
   receive("The wolf runs away.\n");
   tick();
   EXPECT_TRUE(display->frame_waiting());
-  // The pace is 400 ms: ten seconds is more than enough.
-  for (test_deadline limit(10000); display->frame_waiting() && !limit.passed();) {
+  for (test_deadline limit(kPaceFloorMs + 20000); display->frame_waiting() && !limit.passed();) {
     pump_events();
     tick();
     wxMilliSleep(10);
