@@ -239,6 +239,28 @@ void send_copy(const GdkEvent *event, GtkWidget *to) {
 
 void schedule_release();
 
+// Whether the key answers a window from the keyboard: Return or Enter (the default's activation).
+bool answering_key(guint keyval) {
+  return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter;
+}
+
+// A file chooser takes in the name typed into its entry only some 150 ms after the last key: until
+// then its answer is the name as it stood before (at first none: its Save button greyed out).
+// Return pressed sooner, as by a player who types the name and Return at once, was lost, and the
+// keys typed after it went into the name. As Return or Enter goes down for the chooser's entry,
+// the chooser takes in the name as typed (its update, done now: the typed name is its selection),
+// so that its answer is the name as it stood when the key went down.
+void take_in_typed_name(GtkWidget *top) {
+  GtkWidget *focus = GTK_IS_WINDOW(top) ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
+  if (!focus || !GTK_IS_ENTRY(focus)) return;
+  GtkWidget *chooser = gtk_widget_get_ancestor(focus, GTK_TYPE_FILE_CHOOSER_WIDGET);
+  if (!chooser) return;
+  const GtkFileChooserAction action = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(chooser));
+  if (action != GTK_FILE_CHOOSER_ACTION_SAVE && action != GTK_FILE_CHOOSER_ACTION_CREATE_FOLDER)
+    return;
+  g_signal_emit_by_name(chooser, "selection-changed");
+}
+
 // Routes the key event and carries the route out. target is the window GTK would deliver it to;
 // in_snooper: GTK delivers it itself when it goes there unchanged (the answer is then 0), where
 // otherwise this sends it on or keeps it (1). A kept event is copied.
@@ -289,6 +311,9 @@ int carry(const GdkEvent *event, key_window *target, bool in_snooper) {
       last_routed.origin.side.prompt = route.window->side;
       last_routed.origin.edge = route.edge;
     }
+  }
+  if (e.press && !e.down && !e.modifier && answering_key(key->keyval)) {
+    if (watched *answered = owner_entry(route.window)) take_in_typed_name(answered->widget);
   }
   // Sent on where GTK would send it, or a copy to the window of its route. (An event kept back
   // is sent to that window whatever window the X server had sent it to: that one may be gone.)

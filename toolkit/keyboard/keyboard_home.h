@@ -16,6 +16,9 @@
 //   the chooser's own on a key's behalf) acts at once: the platform's would act only when a key
 //   comes up or a quarter of a second later, holding the keyboard meanwhile, so that the key typed
 //   next went into the dialog and the dialog's answer with it.
+// - A file chooser answered with Return or Enter from its name field takes in the name as typed
+//   as the key goes down: by itself it would do so only some 150 ms after the last key, and
+//   answer meanwhile with the name as it stood before (none at first, the key then lost).
 // - A dialog that holds the keyboard as it hides gives it to the home window first
 //   (vesk_keyboard_hand_home), so that the keys typed after it go there at once rather than
 //   nowhere while a window manager decides where they go.

@@ -171,32 +171,40 @@ save_button_ready() {
   [ "$light" = 1 ] && [ "$dark" -gt 10 ]
 }
 
-# save_logfile_then_type DELAY N: File / Save Logfile; the name logN.html is typed, Return
-# pressed once the chooser has taken the name in, and the line "say after save N" begun DELAY
-# seconds later, the X server repeating held keys. The log is saved under the name as typed,
-# nothing else is saved, and the line reaches the server whole.
+# return_then_line DELAY LINE: Return, and LINE begun DELAY seconds later, the X server repeating
+# held keys; then Return.
+return_then_line() {
+  xset r on
+  xdotool key Return
+  sleep "$1"
+  xdotool type --delay 5 -- "${2:0:1}"
+  xset r off
+  xdotool type --delay 5 -- "${2:1}"
+  xdotool key Return
+}
+
+# save_logfile_then_type DELAY N [at-once]: File / Save Logfile; the name logN.html is typed,
+# Return pressed once the chooser has taken the name in (with at-once: right after the name's
+# last key, before the chooser would take it in by itself), and the line "say after save N" begun
+# DELAY seconds later. The log is saved under the name as typed, nothing else is saved, and the
+# line reaches the server whole.
 save_logfile_then_type() {
-  local delay=$1 n=$2 name="log$2.html" saved
+  local delay=$1 n=$2 name="log$2.html" pace="once the chooser had taken in the name" saved
   mark=$(record_mark)
   open_save_logfile
   dialog_takes_keyboard "Save Logfile"
   xdotool type --delay 20 -- "$name"
-  wait_until save_button_ready || fail "under $wm_name the file chooser never took in '$name'"
-  return_then_line() {
-    xset r on
-    xdotool key Return
-    sleep "$1"
-    xdotool type --delay 5 -- "${2:0:1}"
-    xset r off
-    xdotool type --delay 5 -- "${2:1}"
-    xdotool key Return
-  }
-  typed_line_arrives "with a line begun $delay s after Return saved the log" \
+  if [ "${3:-}" = at-once ]; then
+    pace="right after the name"
+  else
+    wait_until save_button_ready || fail "under $wm_name the file chooser never took in '$name'"
+  fi
+  typed_line_arrives "with a line begun $delay s after Return, pressed $pace, saved the log" \
     "say after save $n" "" return_then_line "$delay" "say after save $n"
   saved=$(cd "$HOME/.Quellmoor" && ls -d log"$n"* 2>/dev/null | tr '\n' ' ')
   [ "$saved" = "$name " ] ||
-    fail "under $wm_name with a line begun $delay s after Return the log was saved as '$saved'," \
-      "not as '$name'"
+    fail "under $wm_name with a line begun $delay s after Return, pressed $pace, the log was" \
+      "saved as '$saved', not as '$name'"
   wait_until dialog_gone "Save Logfile" || fail "'Save Logfile' stayed up after Return"
 }
 
@@ -218,12 +226,15 @@ dialog_session=(
 go_on() { kill -USR1 "${server_pid_of[main]}"; }
 
 # keys_at_dialogs_edges: in the session above (the client started with it), Save Logfile answered
-# with Return and the next line begun 40 ms and 200 ms later; Escape held at "Save Logfile" and
+# with Return and the next line begun 40 ms and 200 ms later, Return pressed once the chooser has
+# taken in the name and right after it; Escape held at "Save Logfile" and
 # at "Logoff Warning" with a line half typed, and at a password prompt with a secret half typed.
 keys_at_dialogs_edges() {
   type_line "//debuglevel 2"
   save_logfile_then_type 0.04 1
   save_logfile_then_type 0.2 2
+  save_logfile_then_type 0.04 3 at-once
+  save_logfile_then_type 0.2 4 at-once
   escape_held_keeps_line chooser "Save Logfile" "" open_save_logfile
   escape_held_keeps_line logoff "Logoff Warning" "$quit_check" open_logoff_warning
   go_on

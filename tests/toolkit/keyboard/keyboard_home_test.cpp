@@ -1,7 +1,8 @@
 // Where typed keys go, as GTK delivers them: an output-only frame's keys and the keys of a window
 // that has gone reach the home window; a dialog's button pressed from the keyboard acts as the key
 // goes down; a held key repeats nowhere once its window has gone or its work is done; a dialog
-// that decides its answer keeps the keys typed after the answering key until it has; and without
+// that decides its answer keeps the keys typed after the answering key until it has, and GTK's
+// file chooser answered by Return right after the name takes the name as typed; and without
 // a window manager (the tests' display has none) a dialog takes the keyboard as it shows and gives
 // it back to the home window as it goes. The window manager check reads the root window's
 // announcement.
@@ -14,11 +15,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/support/environment_holder.h"
 #include "tests/toolkit/keyboard/queued_keys.h"
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/keyboard/keyboard_home.h"
@@ -288,6 +291,61 @@ TEST_F(KeyboardHome, ADialogDecidingItsAnswerKeepsTheKeysTypedAfterTheAnsweringK
     EXPECT_EQ(line->GetValue(), answered ? "say." : ".");
     EXPECT_EQ(d.text(), answered ? "name.txt" : "name.txtsay");
   }
+}
+
+// GTK's file chooser, saving, takes in the name typed into its entry only some 150 ms after the
+// last key, its Save button greyed out until then. Return pressed right after the name answers
+// with the name as typed, and the keys typed after Return go home once it has answered.
+TEST_F(KeyboardHome, AFileChooserAnsweredByReturnRightAfterTheNameTakesTheNameAsTyped) {
+  // (Without a session bus the chooser's own settings stay in memory.)
+  environment_holder settings("GSETTINGS_BACKEND", "memory");
+  gchar *folder = g_dir_make_tmp("chooser-XXXXXX", nullptr);
+  ASSERT_NE(folder, nullptr);
+  struct answer_seen {
+    int answers = 0;
+    int response = 0;
+    std::string name;
+  } seen;
+  GtkWidget *chooser = gtk_file_chooser_dialog_new(
+      "Save", GTK_WINDOW(home->GetHandle()), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+      GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder);
+  g_signal_connect(chooser, "response",
+                   G_CALLBACK(+[](GtkDialog *d, gint response, answer_seen *answer) {
+                     answer->answers++;
+                     answer->response = response;
+                     if (gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+                       answer->name = name;
+                       g_free(name);
+                     }
+                     gtk_widget_hide(GTK_WIDGET(d));
+                   }),
+                   &seen);
+  gtk_widget_show(chooser);
+  // As the chooser stands once it has taken in that no name is typed: Save greyed out.
+  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "");
+  GtkWidget *save = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(pump_until([&] {
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(chooser));
+    return gdk_window_is_viewable(gtk_widget_get_window(chooser)) && focus &&
+           GTK_IS_ENTRY(focus) && !gtk_widget_is_sensitive(save);
+  }));
+  for (const char *key : {"n", "a", "m", "e"}) type_to(chooser, key);
+  queue_to(chooser, "Return", GDK_KEY_PRESS);
+  for (const char *key : {"s", "a", "y"}) type_to(chooser, key);
+  queue_to(chooser, "Return", GDK_KEY_RELEASE);
+  EXPECT_TRUE(pump_until([&] { return seen.answers > 0; }));
+  EXPECT_EQ(seen.answers, 1);
+  EXPECT_EQ(seen.response, GTK_RESPONSE_ACCEPT);
+  EXPECT_EQ(seen.name, std::string(folder) + "/name");
+  type_key(home, "period");
+  ASSERT_TRUE(pump_until([&] { return line->GetValue().EndsWith("."); }));
+  EXPECT_EQ(line->GetValue(), "say.");
+  gtk_widget_destroy(chooser);
+  pump_gui_events();
+  g_rmdir(folder);
+  g_free(folder);
 }
 
 TEST_F(KeyboardHome, WithoutAWindowManagerADialogTakesTheKeyboardAndGivesItBackHome) {
