@@ -13,6 +13,7 @@
 #include "foundation/library_notify.h"
 #include "toolkit/display_size.h"
 #include "toolkit/keyboard/keyboard_home.h"
+#include "toolkit/replace_question.h"
 #include "toolkit/wx_string_ascii.h"
 
 namespace {
@@ -161,6 +162,8 @@ void vesk_mw::menu_file_save_logfile() {
   // Destroyed once the keys typed right after it closed have left it for the command line.
   auto *dialog = new vesk_keyboard_returning<wxFileDialog>(
       this, "Save Logfile", "", "", kSaveLogFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  // Asked whether to save over a file, Return keeps it.
+  vesk_ask_before_replacing(dialog);
   const int answer = dialog->ShowModal();
   // The path is used as the dialog gave it; only the messages show it as plain text.
   const std::string path = wxstring_to_file_name(dialog->GetPath());

@@ -4,9 +4,11 @@
 # line reaches the server whole, each time. Save Logfile answered by Return, the next line begun
 # 40 ms and 200 ms later, Return pressed once the chooser has taken in the name and right after
 # its last key: the log is saved under the name as typed and the line reaches the server whole.
-# Escape held at "Save Logfile" and at "Logoff Warning", the X server repeating it, with a line
-# half typed and at a password prompt with a secret half typed: the dialog goes, and the line or
-# the secret is kept and goes out whole once finished (lib/dialog_keys.bash).
+# Asked whether to replace a file that exists, Return, Space, Enter and Escape keep it: the chooser
+# stays up for another name, which the keys typed 40 ms or 200 ms after the answer reach. Escape
+# held at "Save Logfile" and at "Logoff Warning", the X server repeating it, with a line half
+# typed and at a password prompt with a secret half typed: the dialog goes, and the line or the
+# secret is kept and goes out whole once finished (lib/dialog_keys.bash).
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"

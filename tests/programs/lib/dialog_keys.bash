@@ -208,6 +208,62 @@ save_logfile_then_type() {
   wait_until dialog_gone "Save Logfile" || fail "'Save Logfile' stayed up after Return"
 }
 
+# question_takes_keyboard CHOOSER FILE: waits (bounded) until a window of the client other than
+# the main window and the chooser holds the keyboard: the question whether to replace FILE.
+question_takes_keyboard() {
+  asked() {
+    local focus
+    require_client_running "while the chooser was to ask whether to replace '$2'"
+    focus=$(xdotool getwindowfocus 2>/dev/null || true)
+    [ -n "$focus" ] && [ "$focus" != "$1" ] && [ "$focus" != "$window" ] &&
+      xdotool search --all --onlyvisible --pid "$client_pid" 2>/dev/null | grep -qx "$focus"
+  }
+  wait_until asked "$1" "$2" ||
+    fail "under $wm_name Save Logfile never asked whether to replace '$2' (Return right after" \
+      "the name), the keyboard is on $(focused_window)"
+}
+
+# keep_existing_file KEY DELAY N: the player's file keptN.txt exists. File / Save Logfile, its
+# name typed and Return right after: the chooser asks whether to replace it, and the question
+# takes the keyboard. KEY answers it, and DELAY seconds later, while KEY is still down, the player
+# goes on in the chooser, which stays up with the name as typed: Control+A selects the name,
+# otherN.txt is typed over it, Return follows at once and the line "say after keeping N" is begun
+# 40 ms later. keptN.txt keeps its bytes, the log is saved as otherN.txt alone, and the line
+# reaches the server whole.
+keep_existing_file() {
+  local key=$1 delay=$2 n=$3 kept="kept$3.txt" other="other$3.txt" folder="$HOME/.Quellmoor"
+  local saved what
+  printf "the player's own file %s\n" "$n" >"$folder/$kept"
+  cp "$folder/$kept" "$scratch/$kept.before"
+  mark=$(record_mark)
+  open_save_logfile
+  dialog_takes_keyboard "Save Logfile"
+  xdotool type --delay 20 -- "$kept"
+  xdotool key Return
+  question_takes_keyboard "$dialog" "$kept"
+  answer_then_rename() {
+    xset r on
+    xdotool keydown "$key"
+    sleep "$delay"
+    xdotool key ctrl+a
+    xdotool keyup "$key"
+    xset r off
+    xdotool type --delay 5 -- "$other"
+    return_then_line 0.04 "say after keeping $n"
+  }
+  what="with $key answering whether to replace '$kept', '$other' typed in the chooser $delay s"
+  what+=" later and a line begun 40 ms after its Return"
+  typed_line_arrives "$what" "say after keeping $n" "" answer_then_rename
+  cmp -s "$scratch/$kept.before" "$folder/$kept" ||
+    fail "under $wm_name $key answering whether to replace '$kept' replaced it: it holds" \
+      "$(head -c 60 "$folder/$kept" | tr '\n' ' ')"
+  saved=$(cd "$folder" && ls -d kept"$n"* other"$n"* 2>/dev/null | tr '\n' ' ')
+  [ "$saved" = "$kept $other " ] ||
+    fail "under $wm_name with $key answering whether to replace '$kept' and '$other' typed" \
+      "after it, the files are '$saved', not '$kept $other'"
+  wait_until dialog_gone "Save Logfile" || fail "'Save Logfile' stayed up after Return"
+}
+
 # The session of the tests below: after the login the server holds until the test lets it go on
 # (go_on); then it asks for a password twice, and ends each prompt once the secret typed at a
 # dialog has come.
@@ -227,7 +283,8 @@ go_on() { kill -USR1 "${server_pid_of[main]}"; }
 
 # keys_at_dialogs_edges: in the session above (the client started with it), Save Logfile answered
 # with Return and the next line begun 40 ms and 200 ms later, Return pressed once the chooser has
-# taken in the name and right after it; Escape held at "Save Logfile" and
+# taken in the name and right after it; the question whether to replace a file answered with
+# Return, Space, Enter and Escape keeps the file; Escape held at "Save Logfile" and
 # at "Logoff Warning" with a line half typed, and at a password prompt with a secret half typed.
 keys_at_dialogs_edges() {
   type_line "//debuglevel 2"
@@ -235,6 +292,10 @@ keys_at_dialogs_edges() {
   save_logfile_then_type 0.2 2
   save_logfile_then_type 0.04 3 at-once
   save_logfile_then_type 0.2 4 at-once
+  keep_existing_file Return 0.04 1
+  keep_existing_file space 0.2 2
+  keep_existing_file KP_Enter 0.2 3
+  keep_existing_file Escape 0.04 4
   escape_held_keeps_line chooser "Save Logfile" "" open_save_logfile
   escape_held_keeps_line logoff "Logoff Warning" "$quit_check" open_logoff_warning
   go_on
