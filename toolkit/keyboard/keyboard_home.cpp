@@ -249,9 +249,13 @@ bool answering_key(guint keyval) {
 // Return pressed sooner, as by a player who types the name and Return at once, was lost, and the
 // keys typed after it went into the name. As Return or Enter goes down for the chooser's entry,
 // the chooser takes in the name as typed (its update, done now: the typed name is its selection),
-// so that its answer is the name as it stood when the key went down.
+// so that its answer is the name as it stood when the key went down. (While the name field shows
+// the names that begin as typed, their list holds the keyboard and hands the key on to the field.)
 void take_in_typed_name(GtkWidget *top) {
-  GtkWidget *focus = GTK_IS_WINDOW(top) ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
+  GtkWindow *window = GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+  if (window && gtk_window_get_window_type(window) == GTK_WINDOW_POPUP)
+    window = gtk_window_get_transient_for(window);
+  GtkWidget *focus = window ? gtk_window_get_focus(window) : nullptr;
   if (!focus || !GTK_IS_ENTRY(focus)) return;
   GtkWidget *chooser = gtk_widget_get_ancestor(focus, GTK_TYPE_FILE_CHOOSER_WIDGET);
   if (!chooser) return;

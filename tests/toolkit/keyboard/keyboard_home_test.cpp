@@ -348,6 +348,69 @@ TEST_F(KeyboardHome, AFileChooserAnsweredByReturnRightAfterTheNameTakesTheNameAs
   g_free(folder);
 }
 
+// The same while the chooser's name field shows the names of the folder that begin as typed: their
+// list holds the keyboard, and hands Return on to the field.
+TEST_F(KeyboardHome, AFileChooserAnsweredByReturnFromItsListOfNamesTakesTheNameAsTyped) {
+  environment_holder settings("GSETTINGS_BACKEND", "memory");
+  gchar *folder = g_dir_make_tmp("chooser-XXXXXX", nullptr);
+  ASSERT_NE(folder, nullptr);
+  const std::string names[] = {std::string(folder) + "/log1", std::string(folder) + "/log2"};
+  for (const std::string &name : names)
+    ASSERT_TRUE(g_file_set_contents(name.c_str(), "", 0, nullptr));
+  struct answer_seen {
+    int answers = 0;
+    std::string name;
+  } seen;
+  GtkWidget *chooser = gtk_file_chooser_dialog_new(
+      "Save", GTK_WINDOW(home->GetHandle()), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+      GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder);
+  g_signal_connect(chooser, "response",
+                   G_CALLBACK(+[](GtkDialog *d, gint response, answer_seen *answer) {
+                     if (response != GTK_RESPONSE_ACCEPT) return;
+                     answer->answers++;
+                     if (gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+                       answer->name = name;
+                       g_free(name);
+                     }
+                     gtk_widget_hide(GTK_WIDGET(d));
+                   }),
+                   &seen);
+  gtk_widget_show(chooser);
+  ASSERT_TRUE(pump_until([&] {
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(chooser));
+    return gdk_window_is_viewable(gtk_widget_get_window(chooser)) && focus && GTK_IS_ENTRY(focus);
+  }));
+  auto list_shown = [&] {
+    GList *tops = gtk_window_list_toplevels();
+    bool shown = false;
+    for (GList *t = tops; t; t = t->next) {
+      GtkWindow *w = GTK_WINDOW(t->data);
+      shown |= gtk_window_get_window_type(w) == GTK_WINDOW_POPUP &&
+               gtk_window_get_transient_for(w) == GTK_WINDOW(chooser) &&
+               gtk_widget_get_mapped(GTK_WIDGET(w));
+    }
+    g_list_free(tops);
+    return shown;
+  };
+  for (const char *key : {"l", "o", "g"}) type_to(chooser, key);
+  ASSERT_TRUE(pump_until(list_shown));
+  // As the chooser stands until it takes in the name, some 150 ms after the last key.
+  GtkWidget *save = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  gtk_widget_set_sensitive(save, FALSE);
+  type_to(chooser, "3");
+  queue_to(chooser, "Return", GDK_KEY_PRESS);
+  queue_to(chooser, "Return", GDK_KEY_RELEASE);
+  EXPECT_TRUE(pump_until([&] { return seen.answers > 0; }));
+  EXPECT_EQ(seen.name, std::string(folder) + "/log3");
+  gtk_widget_destroy(chooser);
+  pump_gui_events();
+  for (const std::string &name : names) g_unlink(name.c_str());
+  g_rmdir(folder);
+  g_free(folder);
+}
+
 TEST_F(KeyboardHome, WithoutAWindowManagerADialogTakesTheKeyboardAndGivesItBackHome) {
   ASSERT_EQ(vesk_window_manager_running(gdk_screen_get_default()), 0);
   XSetInputFocus(x_display(), x_window(home), RevertToParent, CurrentTime);
