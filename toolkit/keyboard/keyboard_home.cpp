@@ -327,6 +327,8 @@ int carry(const GdkEvent *event, key_window *target, bool in_snooper) {
   return 1;
 }
 
+void settle_asked();
+
 // Routes again the events kept for windows that have settled, in their order. Each window is
 // looked up anew after each event: one sent on may close it (its kept events then pass to the
 // window it belonged to).
@@ -343,6 +345,9 @@ void release_ready() {
       const size_t left = w->held.size();
       carry(event, &w->rules, false);
       gdk_event_free(event);
+      // One sent on may have asked the window for its answer (a kept Return): what was kept after
+      // it waits for that answer, as a key typed after it would.
+      settle_asked();
       // Kept again by the same window: it has not settled after all.
       w = find(widget);
       if (w && w->held.size() > left) {

@@ -215,6 +215,8 @@ struct deciding_dialog {
   GtkWidget *dialog = gtk_dialog_new();
   GtkWidget *entry = gtk_entry_new();
   bool deferred = false;
+  // How many times it looks at the file before it answers.
+  int looks = 1;
   int answers = 0;
 
   explicit deciding_dialog(wxWindow *owner) {
@@ -225,7 +227,8 @@ struct deciding_dialog {
     gtk_dialog_add_button(GTK_DIALOG(dialog), "Save", GTK_RESPONSE_ACCEPT);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog *d, gint, deciding_dialog *self) {
-                       if (!self->deferred) {
+                       if (self->looks > 0) {
+                         self->looks--;
                          self->deferred = true;
                          g_signal_stop_emission_by_name(d, "response");
                          busy(d, true);
@@ -409,6 +412,34 @@ TEST_F(KeyboardHome, AFileChooserAnsweredByReturnFromItsListOfNamesTakesTheNameA
   for (const std::string &name : names) g_unlink(name.c_str());
   g_rmdir(folder);
   g_free(folder);
+}
+
+// Keys kept while the dialog decided are sent on once it has gone on without answering; a Return
+// among them asks it again, and the keys kept after that Return wait for its answer as well.
+TEST_F(KeyboardHome, AKeptReturnThatAsksTheDialogAgainKeepsTheKeysAfterIt) {
+  line->ChangeValue("");
+  deciding_dialog d(home);
+  d.looks = 2;
+  ASSERT_TRUE(pump_until([&] { return gdk_window_is_viewable(gtk_widget_get_window(d.dialog)); }));
+  gtk_entry_set_text(GTK_ENTRY(d.entry), "name.txt");
+  gtk_editable_set_position(GTK_EDITABLE(d.entry), -1);
+  type_to(d.dialog, "Return");
+  type_to(d.dialog, "Return");
+  for (const char *key : {"s", "a", "y"}) type_to(d.dialog, key);
+  pump_queued();
+  EXPECT_EQ(d.looks, 1);
+  // It goes on without answering (as the chooser does when the player keeps a file it asked
+  // about): the second Return asks it again.
+  d.decided(false);
+  ASSERT_TRUE(pump_until([&] { return d.looks == 0; }));
+  pump_queued();
+  EXPECT_EQ(d.text(), "name.txt");
+  d.decided(true);
+  type_key(home, "period");
+  ASSERT_TRUE(pump_until([&] { return line->GetValue().EndsWith("."); }));
+  EXPECT_EQ(d.answers, 1);
+  EXPECT_EQ(line->GetValue(), "say.");
+  EXPECT_EQ(d.text(), "name.txt");
 }
 
 TEST_F(KeyboardHome, WithoutAWindowManagerADialogTakesTheKeyboardAndGivesItBackHome) {
