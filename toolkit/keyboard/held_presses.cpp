@@ -14,6 +14,12 @@ void vesk_held_presses::pressed(unsigned key, key_window *window, int edge) {
   d.window = window;
   d.edge = edge;
   d.spent = false;
+  d.repeats_over = false;
+}
+
+void vesk_held_presses::went_down(unsigned key) {
+  for (auto &entry : keys_down)
+    if (entry.first != key) entry.second.repeats_over = true;
 }
 
 void vesk_held_presses::spend(unsigned key) {

@@ -44,6 +44,9 @@ class vesk_held_presses : public held_input_listener {
   // A press of a key that was not down went to window (null: by GTK's own rules), typed at edge.
   void pressed(unsigned key, key_window *window, int edge);
   void released(unsigned key) { keys_down.erase(key); }
+  // A key that no modifier is went down (seen once, as the X server sent it): the repeats of every
+  // other key down are over, as the X server repeats only the key pressed last.
+  void went_down(unsigned key);
   // The key has done its work: it repeats nowhere until it is released.
   void spend(unsigned key);
   // Keeps only the keys that are down by is_down (the X server's word, when the keyboard comes

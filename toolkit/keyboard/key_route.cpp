@@ -56,6 +56,10 @@ key_route route_key(const key_event &event, key_window *home) {
   if (event.modifier) return deliver(press_window_now(target, home), 0);
 
   const key_down *down = event.down;
+  // A press of a key whose repeats are over is the key pressed anew, whatever the record says:
+  // its release went where it could not be seen, and taken as a repeat it would go nowhere, or
+  // to a window that is gone, and the player's key would be lost.
+  if (event.press && down && down->repeats_over) down = nullptr;
   // A window that is taking its answer keeps what comes for it until it has settled: a key typed
   // after the answering key must not change the answer (a file chooser reads the name only once
   // it has looked at the file), and once the answer is taken it belongs to where the keyboard

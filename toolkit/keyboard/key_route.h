@@ -12,6 +12,8 @@
 // its answer is gone for the keyboard. So:
 // - A new press goes to the window that holds the keyboard now, or, where that one takes no keys
 //   of its own or has gone, to where the keyboard goes after it (see press_window_now).
+// - A key is pressed anew, not repeated, once another key has gone down after it: the X server
+//   repeats only the key pressed last.
 // - A key's repeats and its release belong to the window its press went to, on the side of the
 //   edges where it went down: once that window has gone or answered, the keyboard has left it,
 //   or an edge has passed there (a prompt came or went, the keyboard left and came back), the
@@ -64,6 +66,10 @@ struct key_down {
   int edge = 0;
   // It has done its work (the Enter of a secret): it repeats nowhere.
   bool spent = false;
+  // Another key went down after it: the X server repeats only the key pressed last, and never
+  // again one pressed before, so its next press is pressed anew (its release went where it was
+  // not seen: to another program, while the keyboard was there).
+  bool repeats_over = false;
 };
 
 struct key_event {
@@ -73,7 +79,8 @@ struct key_event {
   bool modifier = false;
   // The window that GTK would deliver it to (null: one not watched).
   key_window *target = nullptr;
-  // The key's record, when it is down: a press is then a repeat.
+  // The key's record, when it is down: a press is then a repeat, unless the record says its
+  // repeats are over.
   const key_down *down = nullptr;
   // For a press that a paste held back: the edges of the window it was typed for when it was
   // typed (-1: typed now).

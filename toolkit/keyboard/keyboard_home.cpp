@@ -299,7 +299,7 @@ int carry(const GdkEvent *event, key_window *target, bool in_snooper) {
   if (!e.modifier) {
     if (!e.press)
       record.released(key->hardware_keycode);
-    else if (!e.down)
+    else if (!e.down || e.down->repeats_over)
       record.pressed(key->hardware_keycode, route.window, route.edge);
     else if (debug_level > 1)
       debug_printf("vesk_keyboard - a held key repeats.\n");
@@ -316,7 +316,8 @@ int carry(const GdkEvent *event, key_window *target, bool in_snooper) {
       last_routed.origin.edge = route.edge;
     }
   }
-  if (e.press && !e.down && !e.modifier && answering_key(key->keyval)) {
+  const bool pressed_anew = e.press && (!e.down || e.down->repeats_over);
+  if (pressed_anew && !e.modifier && answering_key(key->keyval)) {
     if (watched *answered = owner_entry(route.window)) take_in_typed_name(answered->widget);
   }
   // Sent on where GTK would send it, or a copy to the window of its route. (An event kept back
@@ -451,6 +452,10 @@ gint snoop_key(GtkWidget *grab_widget, GdkEventKey *event, gpointer) {
   // What waited for a window that has settled goes first, in its order.
   release_ready();
   settle_asked();
+  // In the X server's order, before any is kept back: a key going down ends the repeats of those
+  // before it.
+  if (event->type == GDK_KEY_PRESS && !event->is_modifier)
+    record.went_down(event->hardware_keycode);
   GtkWidget *to =
       grab_widget ? grab_widget : gtk_get_event_widget(const_cast<GdkEvent *>(as_event));
   return carry(as_event, rules_of(GTK_WIDGET(toplevel_of(to))), true) ? TRUE : FALSE;

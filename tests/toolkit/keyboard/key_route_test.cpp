@@ -119,7 +119,7 @@ struct held_case {
 };
 
 // A key's repeats and its release belong to the window its press went to, on its side of the
-// edges.
+// edges; a press once another key has gone down after it is pressed anew.
 TEST(KeyRoute, RepeatsAndTheReleaseBelongToWhereThePressWent) {
   const held_case cases[] = {
       {"held in the dialog", [](windows &, key_down &) {}, &windows::dialog, -1, "dialog",
@@ -159,6 +159,24 @@ TEST(KeyRoute, RepeatsAndTheReleaseBelongToWhereThePressWent) {
        &windows::dialog, -1, "nowhere (repeat stopped)", "dialog"},
       {"its press went by another's rules", [](windows &, key_down &d) { d.window = nullptr; },
        &windows::dialog, -1, "as sent", "as sent"},
+      // The X server repeats only the key pressed last: a press after another key went down is
+      // the key pressed anew, its release unseen (it went to another program).
+      {"another key went down after it, its dialog destroyed; the keyboard is home",
+       [](windows &w, key_down &d) {
+         w.dialog.destroyed = true;
+         d.repeats_over = true;
+       },
+       &windows::home, -1, "home", "nowhere"},
+      {"another key went down after it, its dialog shown",
+       [](windows &, key_down &d) { d.repeats_over = true; }, &windows::dialog, -1, "dialog",
+       "dialog"},
+      {"another key went down after it, the keyboard taken by another dialog since",
+       [](windows &w, key_down &d) {
+         d.window = &w.home;
+         d.edge = 4;
+         d.repeats_over = true;
+       },
+       &windows::dialog, -1, "dialog", "home"},
   };
   for (const held_case &c : cases) {
     SCOPED_TRACE(c.what);

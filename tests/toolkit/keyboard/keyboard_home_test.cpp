@@ -189,6 +189,39 @@ TEST_F(KeyboardHome, AHeldKeyRepeatsNowhereOnceItsWindowHasGone) {
   dialog->Destroy();
 }
 
+// A key pressed in a dialog whose release went where the program did not see it (to another
+// program, while the keyboard was there) is still down in the record; once another key has gone
+// down after it, the X server repeats it no more, so its next press is pressed anew and reaches
+// the window that holds the keyboard, even though the dialog it first went to is gone. (Before:
+// taken as a repeat of the press in the dialog, it went nowhere, and the first letter of the line
+// typed after Save Logfile was lost: the X server, asked which keys are down as the keyboard came
+// back home, answered after the key had gone down again.)
+TEST_F(KeyboardHome, AKeyPressedAgainAfterAnotherKeyIsPressedAnewThoughItsReleaseWasNotSeen) {
+  // As the keyboard comes back home, the X server has the key down already: pressed anew.
+  keys_down_at_the_server held{"s"};
+  wxDialog *dialog = new wxDialog(home, wxID_ANY, "dialog");
+  auto *recorder = new key_recorder(dialog);
+  dialog->Show();
+  recorder->SetFocus();
+  ASSERT_TRUE(pump_until([&] { return gdk_window_is_viewable(window_of(dialog)) != 0; }));
+  queue_key_event(dialog, "s", GDK_KEY_PRESS);
+  ASSERT_TRUE(pump_until([&] { return !recorder->presses.empty(); }));
+  dialog->Destroy();
+  pump_gui_events();
+  type_key(home, "x");
+  type_key(home, "s");
+  type_key(home, "period");
+  ASSERT_TRUE(pump_until([&] { return line->GetValue().EndsWith("."); }));
+  EXPECT_EQ(line->GetValue(), "xs.");
+  // The same key held in the home window repeats there as before.
+  queue_key_event(home, "y", GDK_KEY_PRESS);
+  queue_key_event(home, "y", GDK_KEY_PRESS);
+  queue_key_event(home, "y", GDK_KEY_RELEASE);
+  type_key(home, "period");
+  ASSERT_TRUE(pump_until([&] { return line->GetValue().EndsWith("yy."); }));
+  EXPECT_EQ(line->GetValue(), "xs.yy.");
+}
+
 // A key whose work is done (the Enter of a secret, told by the window that took it) repeats
 // nowhere while it is held, and types again once released and pressed anew.
 TEST_F(KeyboardHome, ASpentKeyRepeatsNowhereUntilItsRelease) {
