@@ -9,8 +9,9 @@ const key_down *vesk_held_presses::down(unsigned key) const {
   return it == keys_down.end() ? nullptr : &it->second;
 }
 
-void vesk_held_presses::pressed(unsigned key, key_window *window, int edge) {
+void vesk_held_presses::pressed(unsigned key, key_window *window, int edge, unsigned time) {
   key_down &d = keys_down[key];
+  d.time = time;
   d.window = window;
   d.edge = edge;
   d.spent = false;

@@ -42,7 +42,7 @@ class vesk_held_presses : public held_input_listener {
   // The keys that are down, by their physical key (the X key code).
   const key_down *down(unsigned key) const;
   // A press of a key that was not down went to window (null: by GTK's own rules), typed at edge.
-  void pressed(unsigned key, key_window *window, int edge);
+  void pressed(unsigned key, key_window *window, int edge, unsigned time);
   void released(unsigned key) { keys_down.erase(key); }
   // A key that no modifier is went down (seen once, as the X server sent it): the repeats of every
   // other key down are over, as the X server repeats only the key pressed last.

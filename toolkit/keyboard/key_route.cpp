@@ -56,6 +56,9 @@ key_route route_key(const key_event &event, key_window *home) {
   if (event.modifier) return deliver(press_window_now(target, home), 0);
 
   const key_down *down = event.down;
+  // A release of an earlier press, kept back until now, has nothing to end: the press the record
+  // holds goes on, and its repeats still belong to where it went.
+  if (!event.press && down && event.before_press) return drop(0);
   // A press of a key whose repeats are over is the key pressed anew, whatever the record says:
   // its release went where it could not be seen, and taken as a repeat it would go nowhere, or
   // to a window that is gone, and the player's key would be lost.

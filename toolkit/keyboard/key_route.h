@@ -70,6 +70,8 @@ struct key_down {
   // again one pressed before, so its next press is pressed anew (its release went where it was
   // not seen: to another program, while the keyboard was there).
   bool repeats_over = false;
+  // The X server's time of its press (milliseconds).
+  unsigned time = 0;
 };
 
 struct key_event {
@@ -82,6 +84,9 @@ struct key_event {
   // The key's record, when it is down: a press is then a repeat, unless the record says its
   // repeats are over.
   const key_down *down = nullptr;
+  // For a release: it came before the press the record holds (kept back for a window that was
+  // deciding while the key went down again elsewhere), so it is the release of an earlier press.
+  bool before_press = false;
   // For a press that a paste held back: the edges of the window it was typed for when it was
   // typed (-1: typed now).
   int typed_edge = -1;

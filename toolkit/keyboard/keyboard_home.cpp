@@ -275,6 +275,7 @@ int carry(const GdkEvent *event, key_window *target, bool in_snooper) {
   e.modifier = key->is_modifier;
   e.target = target;
   e.down = record.down(key->hardware_keycode);
+  e.before_press = !e.press && e.down && gint32(key->time - e.down->time) < 0;
   input_origin origin;
   if (e.press && !e.modifier) {
     origin = record.take(event);
@@ -288,7 +289,7 @@ int carry(const GdkEvent *event, key_window *target, bool in_snooper) {
     }
   }
   if (route.action == key_route::DROP) {
-    if (!e.press) record.released(key->hardware_keycode);
+    if (!e.press && !e.before_press) record.released(key->hardware_keycode);
     if (debug_level > 1)
       debug_printf(route.stopped_repeat
                        ? "vesk_keyboard - a held key's repeat stopped: its window's keys changed "
@@ -300,7 +301,7 @@ int carry(const GdkEvent *event, key_window *target, bool in_snooper) {
     if (!e.press)
       record.released(key->hardware_keycode);
     else if (!e.down || e.down->repeats_over)
-      record.pressed(key->hardware_keycode, route.window, route.edge);
+      record.pressed(key->hardware_keycode, route.window, route.edge, key->time);
     else if (debug_level > 1)
       debug_printf("vesk_keyboard - a held key repeats.\n");
   }

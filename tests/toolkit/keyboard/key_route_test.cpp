@@ -196,6 +196,28 @@ TEST(KeyRoute, RepeatsAndTheReleaseBelongToWhereThePressWent) {
   }
 }
 
+// A release kept back while its key went down again (the chooser deciding as the Return that
+// answers its question went down) comes before the press the record holds: it ends nothing, and
+// the repeats of that press still belong where it went (before: taken as its release, the record
+// was cleared and the repeats of the question's Return reached the chooser as new presses, which
+// asked the question again).
+TEST(KeyRoute, AReleaseKeptBackFromBeforeAPressEndsNothing) {
+  windows w;
+  key_down down;
+  down.window = &w.dialog;
+  down.edge = 2;
+  key_event e;
+  e.press = false;
+  e.down = &down;
+  e.target = &w.home;
+  e.before_press = true;
+  EXPECT_EQ(route_of(w, route_key(e, &w.home)), "nowhere");
+  w.dialog.answered = true;
+  e.press = true;
+  e.before_press = false;
+  EXPECT_EQ(route_of(w, route_key(e, &w.home)), "nowhere") << "the repeat after it";
+}
+
 // A release whose press was never seen (typed while another program had the keyboard) goes as
 // GTK sends it; one for a dialog that is taking its answer waits there, behind the press that
 // waits there.
