@@ -20,6 +20,17 @@ menus_shown() {
   xdotool search --all --onlyvisible --pid "$client_pid" --name '.*' 2>/dev/null |
     grep -vx "$window" | sort || true
 }
+# keyboard_and_windows: for a failure, the window that holds the keyboard focus and the client's
+# shown windows, each as its id and title.
+keyboard_and_windows() {
+  local id focus shown=
+  focus=$(xdotool getwindowfocus 2>/dev/null || true)
+  for id in $(xdotool search --all --onlyvisible --pid "$client_pid" --name '.*' 2>/dev/null); do
+    shown+="${shown:+, }$id \"$(xdotool getwindowname "$id" 2>/dev/null || true)\""
+  done
+  echo "the keyboard focus is on ${focus:-no window}${focus:+ \"$(xdotool getwindowname \
+    "$focus" 2>/dev/null || true)\"}, the main window is $window, the client shows ${shown:-none}"
+}
 # menu_keys KEY... ITEM: each KEY opens a menu or moves to the next one, ITEM picks an item of
 # the last (a mnemonic, or for an item without one several keys in one word, "Up Up Return").
 # Each key is pressed once the one before it has taken effect (a key pressed before the menu has
@@ -40,11 +51,12 @@ menu_keys() {
   while [ $# -gt 1 ]; do
     before=$(menus_shown)
     xdotool key "$1"
-    wait_until menus_replaced new || fail "no new menu after $1"
+    wait_until menus_replaced new || fail "no new menu after $1: $(keyboard_and_windows)"
     shift
   done
   before=$(menus_shown)
   # shellcheck disable=SC2086 # the keys of ITEM go to xdotool one by one
   xdotool key $1
-  wait_until menus_replaced none || fail "the menus did not close after $1"
+  wait_until menus_replaced none ||
+    fail "the menus did not close after $1: $(keyboard_and_windows)"
 }
