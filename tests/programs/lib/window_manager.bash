@@ -43,7 +43,8 @@ CONFIG
         >"$scratch/wm.log" 2>&1 &
       ;;
     fluxbox)
-      # No tool bar, and no key bindings of its own that could take a key a test types.
+      # No tool bar, no wallpaper, and no key bindings of its own that could take a key a test
+      # types.
       : >"$scratch/fluxbox.keys"
       : >"$scratch/fluxbox.apps"
       cat >"$scratch/fluxbox.init" <<CONFIG
@@ -52,8 +53,18 @@ session.screen0.workspaces: 1
 session.keyFile: $scratch/fluxbox.keys
 session.appsFile: $scratch/fluxbox.apps
 session.styleOverlay: $scratch/fluxbox.overlay
+session.configVersion: 13
 CONFIG
-      : >"$scratch/fluxbox.overlay"
+      # No wallpaper: the style's own has fluxbox run fbsetbg, and when its setter fails there
+      # (late on a busy machine) fbsetbg pops up an xmessage window, which fluxbox gives the
+      # keyboard focus: a key a test typed then went to that window, not the client's.
+      echo "background: none" >"$scratch/fluxbox.overlay"
+      # Its folder in HOME is there already: one that fluxbox has to make it fills with its
+      # defaults, and the file given with -rc among them, which overwrote the settings above
+      # (a wallpaper and key bindings of fluxbox's own, a tool bar). The settings are of the
+      # present version: an older one has fluxbox run fluxbox-update_configs beside it, which
+      # rewrites the file as fluxbox reads it.
+      mkdir -p "$scratch/wm_home/.fluxbox"
       HOME="$scratch/wm_home" setpriv --pdeathsig TERM fluxbox -rc "$scratch/fluxbox.init" \
         >"$scratch/wm.log" 2>&1 &
       ;;
