@@ -66,12 +66,13 @@ gboolean act(gpointer data) {
   }
   switch (p->step) {
     case 0: {
-      // (Once the chooser has taken in the name it shows: its Save button is no longer grey.)
+      // (Once the chooser has taken in the name it shows: its Save button is no longer grey; and
+      // once it holds the keyboard, as for the question below: a key goes where the keyboard is.)
       GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(p->chooser));
       GtkWidget *save =
           gtk_dialog_get_widget_for_response(GTK_DIALOG(p->chooser), GTK_RESPONSE_ACCEPT);
-      if (!viewable(p->chooser) || !focus || !GTK_IS_ENTRY(focus) || !save ||
-          !gtk_widget_is_sensitive(save))
+      if (!viewable(p->chooser) || !gtk_window_has_toplevel_focus(GTK_WINDOW(p->chooser)) ||
+          !focus || !GTK_IS_ENTRY(focus) || !save || !gtk_widget_is_sensitive(save))
         return G_SOURCE_CONTINUE;
       type_to(p->chooser, "Return");
       p->step = 1;
