@@ -71,6 +71,9 @@ int thread_count() {
 class DnsCache : public ::testing::Test {
  protected:
   void SetUp() override {
+    // ThreadSanitizer starts a thread of its own with the process's first thread and keeps it: a
+    // thread started and ended first has it counted here, so that only the lookups' threads count.
+    std::thread([] {}).join();
     threads_before = thread_count();
     resolver_calls = 0;
     resolver_fails = 0;

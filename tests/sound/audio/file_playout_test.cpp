@@ -43,7 +43,8 @@ class FilePlayout : public ::testing::Test {
     if (p->is_playing()) p->stop_playout_immediate();
     mix(1);
     vesk_audio_mixer_release_finished();
-    EXPECT_TRUE(poll_until([&] { return !p->is_thread_running(); }));
+    // (The thread says it has ended, then lets its reference go.)
+    EXPECT_TRUE(poll_until([&] { return !p->is_thread_running() && p->get_references() == 1; }));
     EXPECT_EQ(1, p->get_references());
     p->discard();
   }
