@@ -364,8 +364,9 @@ TEST_F(KeyboardHome, AFileChooserAnsweredByReturnRightAfterTheNameTakesTheNameAs
   GtkWidget *save = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
   ASSERT_TRUE(pump_until([&] {
     GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(chooser));
-    return gdk_window_is_viewable(gtk_widget_get_window(chooser)) && focus &&
-           GTK_IS_ENTRY(focus) && !gtk_widget_is_sensitive(save);
+    return gdk_window_is_viewable(gtk_widget_get_window(chooser)) &&
+           gtk_window_has_toplevel_focus(GTK_WINDOW(chooser)) && focus && GTK_IS_ENTRY(focus) &&
+           !gtk_widget_is_sensitive(save);
   }));
   for (const char *key : {"n", "a", "m", "e"}) type_to(chooser, key);
   queue_to(chooser, "Return", GDK_KEY_PRESS);
@@ -416,7 +417,8 @@ TEST_F(KeyboardHome, AFileChooserAnsweredByReturnFromItsListOfNamesTakesTheNameA
   gtk_widget_show(chooser);
   ASSERT_TRUE(pump_until([&] {
     GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(chooser));
-    return gdk_window_is_viewable(gtk_widget_get_window(chooser)) && focus && GTK_IS_ENTRY(focus);
+    return gdk_window_is_viewable(gtk_widget_get_window(chooser)) &&
+           gtk_window_has_toplevel_focus(GTK_WINDOW(chooser)) && focus && GTK_IS_ENTRY(focus);
   }));
   auto list_shown = [&] {
     GList *tops = gtk_window_list_toplevels();
