@@ -52,8 +52,8 @@ int server_main_shutdown();
 // Starts the keeper (a call while it runs does nothing): it acts once no pass has begun for
 // held_up_ms milliseconds. It looks held_up_ms after the last pass began, and every quarter of
 // that while none begins: while passes come it wakes once each held_up_ms. 1 running; 0 when the
-// thread could not be started (reported). A keeper stopped may be started again. Every exit that runs the
-// static destructors (exit, a return from main) stops it first.
+// thread could not be started (reported). A keeper stopped may be started again. Every exit that
+// runs the static destructors (exit, a return from main) stops it first.
 int server_main_start_keeper(int held_up_ms = 1000);
 // Ends the keeper after the step it may be in; it never acts again. Any thread, the keeper's own
 // included (an exit inside a step).
