@@ -290,6 +290,13 @@ struct carrier_timer : vesk_direct_timer {
   }
 };
 
+// The carrier running at the ticks' period, carrying them.
+void carry_at_their_period(vesk_wx *app, carrier_timer *carrier) {
+  carrier->Start(20, wxTIMER_CONTINUOUS);
+  app->carry_ticks(carrier);
+  app->set_timer_interval(20);
+}
+
 TEST_F(WxApp, CarrierBringsTheTicksWhileItRunsAtTheirPeriod) {
   int calls = 0;
   vesk_gui_timer *timer = gui_timer_create();
@@ -332,9 +339,7 @@ TEST_F(WxApp, CarrierBringsTheTicksWhileItRunsAtTheirPeriod) {
 
 TEST_F(WxApp, CarriedTickChangingIntervalStartsTheOwnTimer) {
   carrier_timer carrier;
-  carrier.Start(20, wxTIMER_CONTINUOUS);
-  app->carry_ticks(&carrier);
-  app->set_timer_interval(20);
+  carry_at_their_period(app, &carrier);
   interval_changer changer;
   vesk_gui_timer *timer = gui_timer_create();
   timer->context = &changer;
@@ -350,9 +355,7 @@ TEST_F(WxApp, CarriedTickChangingIntervalStartsTheOwnTimer) {
 
 TEST_F(WxApp, StoppedCarrierHandsTheTicksBack) {
   carrier_timer carrier;
-  carrier.Start(20, wxTIMER_CONTINUOUS);
-  app->carry_ticks(&carrier);
-  app->set_timer_interval(20);
+  carry_at_their_period(app, &carrier);
   EXPECT_FALSE(app->get_tick_timer().IsRunning());
   carrier.Stop();
   vesk_wx_release_ticks(&carrier);

@@ -329,6 +329,16 @@ TEST_F(KeyboardHome, ADialogDecidingItsAnswerKeepsTheKeysTypedAfterTheAnsweringK
   }
 }
 
+// GTK's file chooser saving into folder, Save its default, as the GUI library's file dialog makes it.
+GtkWidget *saving_chooser(GtkWindow *parent, const gchar *folder) {
+  GtkWidget *chooser = gtk_file_chooser_dialog_new("Save", parent, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                                   "_Cancel", GTK_RESPONSE_CANCEL, "_Save",
+                                                   GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder);
+  return chooser;
+}
+
 // GTK's file chooser, saving, takes in the name typed into its entry only some 150 ms after the
 // last key, its Save button greyed out until then. Return pressed right after the name answers
 // with the name as typed, and the keys typed after Return go home once it has answered.
@@ -342,11 +352,7 @@ TEST_F(KeyboardHome, AFileChooserAnsweredByReturnRightAfterTheNameTakesTheNameAs
     int response = 0;
     std::string name;
   } seen;
-  GtkWidget *chooser = gtk_file_chooser_dialog_new(
-      "Save", GTK_WINDOW(home->GetHandle()), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-      GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder);
+  GtkWidget *chooser = saving_chooser(GTK_WINDOW(home->GetHandle()), folder);
   g_signal_connect(chooser, "response",
                    G_CALLBACK(+[](GtkDialog *d, gint response, answer_seen *answer) {
                      answer->answers++;
@@ -398,11 +404,7 @@ TEST_F(KeyboardHome, AFileChooserAnsweredByReturnFromItsListOfNamesTakesTheNameA
     int answers = 0;
     std::string name;
   } seen;
-  GtkWidget *chooser = gtk_file_chooser_dialog_new(
-      "Save", GTK_WINDOW(home->GetHandle()), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-      GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder);
+  GtkWidget *chooser = saving_chooser(GTK_WINDOW(home->GetHandle()), folder);
   g_signal_connect(chooser, "response",
                    G_CALLBACK(+[](GtkDialog *d, gint response, answer_seen *answer) {
                      if (response != GTK_RESPONSE_ACCEPT) return;
