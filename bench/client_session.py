@@ -34,7 +34,9 @@ on black.
 2. Idle: the client logged in and the peer connected, both to silent servers, measured over the
    same S seconds (default 60) from 8 s after they are up, as shares of one core (the time each
    thread ran, to the nanosecond), X servers included; with --against DIR the other build's
-   client idles beside them over the same span. Aims: client plus X server at
+   client idles beside them over the same span. Beside them, as a floor, a GTK window that does
+   nothing but wake on a 20 ms timer (bin/gtk_tick_floor): the least any program with the
+   client's tick costs on this machine. Aims: client plus X server at
    most 0.7 of the peer's share; the client at most 0.5 % of a core.
 3. Start to authenticated session: wall time from starting the client (each time in a new home
    directory, so every start is a first start) to the version report it sends once its session
@@ -757,7 +759,7 @@ def bench_idle(args, procs, work):
     script = os.path.join(work, "idle.txt")
     with open(script, "w") as f:
         f.write("text Welcome.\\n\nsend kvp key=login kvalue=Ana\nwait 900\n")
-    sessions, peer = [], None
+    sessions, peer, floor, floor_x = [], None, None, None
     try:
         # With --against the other build's client idles beside ours, over the same span.
         for tag, client in (("idle", args.client), ("idle-against", args.against_client)):
@@ -766,6 +768,11 @@ def bench_idle(args, procs, work):
                 s.start_client(client)
                 sessions.append(s)
         peer = PeerSession(procs, work, b"Welcome.\n", 0.0, "idle")
+        # The floor: a GTK window on an X server of its own that only wakes on the client's tick.
+        if os.access(args.tick_floor, os.X_OK):
+            floor_x, floor_display = start_x_server(procs)
+            floor = procs.start([args.tick_floor], env=dict(os.environ, DISPLAY=floor_display),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for s in sessions:
             wait_for(s.authenticated, 60, "authentication")
         peer.wait_connected()
@@ -776,6 +783,8 @@ def bench_idle(args, procs, work):
         groups = [[peer.pids()[0]], [peer.pids()[1]], peer.x_pids()]
         for s in sessions:
             groups += [s.pids(), s.x_pids()]
+        if floor:
+            groups += [[floor.pid], [floor_x.pid]]
         idle_cpu = lambda g: sum(threads_run_seconds(p) for p in g)
         before = [idle_cpu(g) for g in groups]
         start = time.monotonic()
@@ -787,7 +796,13 @@ def bench_idle(args, procs, work):
             peer.close()
         for s in sessions:
             s.close()
+        for p in (floor, floor_x):
+            if p:
+                procs.stop(p)
     pct = [u / elapsed * 100 for u in used]
+    floor_pct = pct[-2:] if floor else None
+    if floor:
+        pct = pct[:-2]
     xterm, tintin, peer_x = pct[:3]
     client, client_x = pct[3:5]
     print(f"idle, connected, over the same {elapsed:.1f} s:")
@@ -808,6 +823,12 @@ def bench_idle(args, procs, work):
             print(f"  --against ratio: {(pct[5] + pct[6]) / peer_total:.3f}")
     else:
         print("  ratio: unavailable (the peer used no measurable CPU)")
+    if floor_pct:
+        print(f"  floor: a GTK window that only wakes every 20 ms {floor_pct[0]:.3f} % + its X server"
+              f" {floor_pct[1]:.3f} % = {sum(floor_pct):.3f} %  (the least a client with that tick costs;"
+              f" the client {client + client_x - sum(floor_pct):+.3f} % over it)")
+    else:
+        print(f"  floor: not measured ({args.tick_floor} is missing; build the benchmarks)")
 
 
 def bench_start(args, procs, work):
@@ -958,6 +979,7 @@ def main():
     # The client and the servers run in folders of their own: every path must be absolute.
     args.build = os.path.abspath(args.build)
     args.client = os.path.join(args.build, "bin", "quellmoor")
+    args.tick_floor = os.path.join(args.build, "bin", "gtk_tick_floor")
     args.against_client = None
     if args.against:
         args.against_client = os.path.join(os.path.abspath(args.against), "bin", "quellmoor")
