@@ -34,6 +34,10 @@ std::vector<vesk_server_socket_writeable *> &kept_alive() {
 fd_set read_set;
 fd_set write_set;
 fd_set exception_set;
+// The read pass's select found an exceptional condition (urgent data) on a descriptor. The read
+// pass leaves such a descriptor unread; the write pass then selects every connection as it
+// always did, so that it fails the one with the exception.
+bool read_pass_saw_exception = false;
 
 void notify_server_socket(const char *text, int level) {
   app_hook_library_notify(text, level, NOTIFY_MODULE_VESK_SERVER_SOCKET);
@@ -198,8 +202,11 @@ int is_in_destruct_chain(vesk_server_socket *socket) {
   return 0;
 }
 
+int64_t socket_world_selects = 0;
+
 int socket_world_select(int descriptor_count, fd_set *reads, fd_set *writes, fd_set *exceptions, int timeout_us) {
   if (descriptor_count < 1) return 0;
+  socket_world_selects++;
   for (;;) {
     struct timeval timeout = {0, timeout_us};
     int ready = vesk_network_socket_select(descriptor_count, reads, writes, exceptions, &timeout);
@@ -249,7 +256,9 @@ void vesk_server_socket::read_sockets() {
         held = tls_holds_input(socket->ssl);
         if (!held) socket->tls_may_hold_input.store(false, std::memory_order_relaxed);
       }
-      if (held || (fd < count && FD_ISSET(fd, &read_set) && !FD_ISSET(fd, &exception_set))) {
+      const bool exception = fd < count && FD_ISSET(fd, &exception_set);
+      if (exception) read_pass_saw_exception = true;
+      if (held || (fd < count && FD_ISSET(fd, &read_set) && !exception)) {
         // What this step reads may leave bytes in the TLS layer for the next one.
         socket->tls_may_hold_input.store(true, std::memory_order_relaxed);
         socket->read_fd();
@@ -296,11 +305,18 @@ void vesk_server_socket::per_second_update_all() {
 }
 
 void vesk_server_socket::write_sockets() {
-  FD_ZERO(&write_set);
-  FD_ZERO(&exception_set);
+  const bool every_connection = read_pass_saw_exception;
+  read_pass_saw_exception = false;
   int count = 0;
   for (vesk_server_socket *socket = world_list; socket; socket = socket->next) {
     if (!(socket->flags & SOCKET_FLAG_WRITEABLE) || !pollable(socket)) continue;
+    // A connection with nothing for its write step stays out of the select: an idle session's
+    // pass then makes none.
+    if (!every_connection && !as_writeable_socket(socket)->write_step_due()) continue;
+    if (count == 0) {
+      FD_ZERO(&write_set);
+      FD_ZERO(&exception_set);
+    }
     FD_SET(socket->net_socket.fd, &write_set);
     FD_SET(socket->net_socket.fd, &exception_set);
     if (socket->net_socket.fd + 1 > count) count = socket->net_socket.fd + 1;

@@ -108,6 +108,8 @@ int is_in_destruct_chain(vesk_server_socket *socket);
 // count is below 1; an interrupted call is repeated; -1 (reported) on any other failure.
 int socket_world_select(int descriptor_count, fd_set *read_set, fd_set *write_set, fd_set *exception_set,
                         int timeout_us);
+// The selects socket_world_select has made (those that polled), for checks of what a pass costs.
+extern int64_t socket_world_selects;
 
 // Trace lines, written only while a trace switch is on ("SOCKET_DEBUG - ...", level debug).
 // socket_debug_plain calls no virtual operation (usable while constructing); socket_error writes

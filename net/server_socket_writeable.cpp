@@ -478,6 +478,15 @@ void vesk_server_socket_writeable::write_fd() {
   if (written < 0) transport_failed("write failed");
 }
 
+int vesk_server_socket_writeable::output_pending() { return 1; }
+
+int vesk_server_socket_writeable::write_step_due() {
+  // Otherwise write_fd finds no failure (output_pending), is neither connecting nor closing, and
+  // next_outgoing_frame gives nothing: it would change nothing at all.
+  if (state != WRITEABLE_CONNECTED || !established || close_time || requeued_buffer) return 1;
+  return output_pending();
+}
+
 int vesk_server_socket_writeable::write_queued() {
   for (;;) {
     vesk_socket_buffer *buffer = next_outgoing_frame();

@@ -82,6 +82,9 @@ class vesk_server_socket_writeable : public vesk_server_socket {
   virtual void read_fd_connected() = 0;
   // The write step, called by the write pass when the descriptor is writable.
   virtual void write_fd();
+  // 1 while the content layer may have bytes for write_fd to send or a failure for it to tell
+  // (get_fail_reason); 0 only when write_fd would find neither. Changes nothing. Base: 1.
+  virtual int output_pending();
   // Called by the keeper, on its own thread, while the main loop is held up (server_main.h):
   // whatever keeps the connection alive meanwhile, without telling anyone anything (no status,
   // no close: a failure met is held for the next input pass). Base: nothing.
@@ -130,6 +133,11 @@ class vesk_server_socket_writeable : public vesk_server_socket {
   int get_state() const { return state; }
   // 1 once the connection has been established (handshake done).
   int is_established() const { return established; }
+
+  // 1 while write_fd has anything to do: the connect, the handshake, a close or a partly written
+  // buffer under way, or output_pending. The write pass leaves a socket for which it is 0 out of
+  // its select (an established connection with nothing to send, every pass of an idle session).
+  int write_step_due();
 
   // Server role: after vesk_server_socket::accept_connection.
   void accept_fd_completed();

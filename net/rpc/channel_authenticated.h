@@ -67,6 +67,8 @@ class vesk_rpc_channel_authenticated {
   // The failure text; adopts (and reports) a failure of the lower layers first. Null while
   // sound.
   const char *get_fail_reason();
+  // 1 when get_fail_reason would give a reason, without adopting or reporting one.
+  int has_failure() const { return failed || base.has_failure() ? 1 : 0; }
   const char *get_peer_key_name() const;
   const char *get_own_key_name() const;
   int get_state() const { return state; }

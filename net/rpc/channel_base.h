@@ -56,6 +56,10 @@ class vesk_rpc_channel_base {
 
   // Null while a NACK waits to be sent; else the failure text, the framer's reason, or null.
   const char *get_fail_reason();
+  // 1 when get_fail_reason would give a reason; logs nothing.
+  int has_failure() const {
+    return state != STATE_SERVER_NACK_PENDING && (!failure.empty() || framer.has_failure()) ? 1 : 0;
+  }
   void set_failure(const char *text);
   void send_nack(const char *reason);
 

@@ -23,6 +23,8 @@ class vesk_proto_framer {
   void reset();
   // The failure text, or the line framer's reason (logged as unexpected), or null.
   const char *get_fail_reason();
+  // 1 when get_fail_reason would give a reason; logs nothing.
+  int has_failure() const { return failure.length() || framer.get_fail_reason() ? 1 : 0; }
 
   // Queues header record and payload (null payload: empty block); 1 queued, 0 refused. The
   // record stays the caller's.

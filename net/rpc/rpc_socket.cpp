@@ -284,6 +284,16 @@ const char *vesk_server_rpc_socket::get_fail_reason() {
   return fail_text.c_str();
 }
 
+int vesk_server_rpc_socket::output_pending() {
+  // Asked as get_fail_reason asks (a refusal pending has bytes queued), and get_next_outgoing_frame
+  // gives bytes exactly while a negotiated channel has them queued.
+  if (has_fail_text || ci.is_disabled() || channel.has_failure()) return 1;
+  if (channel.get_state() != vesk_rpc_channel_authenticated::AUTH_STATE_DATA ||
+      channel.get_base().get_state() != vesk_rpc_channel_base::STATE_NEGOTIATED)
+    return 1;
+  return channel.tx_has_data() ? 1 : 0;
+}
+
 vesk_socket_buffer *vesk_server_rpc_socket::get_next_outgoing_frame() {
   vesk_socket_buffer *buffer = vesk_socket_buffer::get();
   buffer->reset();

@@ -75,6 +75,9 @@ class vesk_server_rpc_socket : public vesk_server_socket_writeable {
   // reason before the close.
   const char *get_fail_reason() override;
   vesk_socket_buffer *get_next_outgoing_frame() override;
+  // 0 only in the data state with nothing queued in the channel and no failure for
+  // get_fail_reason to find: the write step of an idle session.
+  int output_pending() override;
   void read_fd_connected() override;
 
   // The keepalive's outcome; this class closes the transport with "rpc keepalive timeout" on a

@@ -303,6 +303,17 @@ void pump_rounds(int rounds) {
   }
 }
 
+bool pump_until_write_steps_idle(int ms) {
+  return pump_until(
+      [] {
+        for (vesk_server_socket_writeable *socket = first_writeable_socket(); socket;
+             socket = next_writeable_socket(socket))
+          if (socket->write_step_due()) return false;
+        return true;
+      },
+      ms);
+}
+
 int open_descriptor_count() {
   int count = 0;
   DIR *dir = opendir("/proc/self/fd");

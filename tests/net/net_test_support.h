@@ -84,6 +84,8 @@ class recording_socket : public vesk_server_socket_writeable {
   void start_connection_failed(const char *reason) override;
   const char *get_fail_reason() override { return nullptr; }
   vesk_socket_buffer *get_next_outgoing_frame() override;
+  // Exactly while the queue below holds a buffer (get_fail_reason gives none).
+  int output_pending() override { return outgoing.empty() ? 0 : 1; }
   void read_fd_connected() override;
 
   // Queues bytes for sending in socket buffers.
@@ -108,6 +110,10 @@ class recording_socket : public vesk_server_socket_writeable {
 bool pump_until(const std::function<bool()> &done, int ms = kTestWaitLimitMs);
 // Runs n rounds of passes.
 void pump_rounds(int rounds);
+// Runs passes until no connection in the world has anything for its write step (the sockets an
+// earlier test left connecting or closing have ended by then), so that the selects a test counts
+// are its own. Returns whether that came.
+bool pump_until_write_steps_idle(int ms = kTestWaitLimitMs);
 // Number of open descriptors of this process.
 int open_descriptor_count();
 // Waits (bounded) until the descriptor has bytes bytes waiting to be read; 1 when it has.

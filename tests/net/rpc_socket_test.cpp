@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/listening_socket.h"
+#include "net/rpc/line_framer.h"
 #include "net/rpc/rpc_socket.h"
 #include "net/rpc/transactions.h"
 #include "net/rpc/vesk_rpc/vesk_rpc_channel_auth.pb.h"
@@ -402,6 +403,49 @@ TEST_F(RpcSocket, TheKeeperKeepsNoMoreThanItsBoundAndTheRestComesAfterThePass) {
   EXPECT_TRUE(at_client.empty());
   ASSERT_TRUE(pump_until([&] { return at_client.size() >= sent.size(); }));
   EXPECT_TRUE(at_client == sent) << at_client.size() << " of " << sent.size() << " arrived";
+}
+
+// A session with nothing to send is left out of the write pass's select, so a pass of an idle
+// session makes the read pass's select alone (the listener's and both ends' descriptors in it); a
+// packet sent after the quiet goes out and is handed on, both ways.
+TEST_F(RpcSocket, IdleSessionIsLeftOutOfTheWritePassButPacketsStillGoBothWays) {
+  connect_pair();
+  std::vector<std::string> at_client, at_server;
+  ASSERT_EQ(1, client->register_packet_handler(new packet_log("hint", &at_client)));
+  ASSERT_EQ(1, server->register_packet_handler(new packet_log("text_block", &at_server)));
+  ASSERT_TRUE(pump_until_write_steps_idle());
+  EXPECT_EQ(0, client->write_step_due());
+  EXPECT_EQ(0, server->write_step_due());
+  int64_t selects = socket_world_selects;
+  pump_rounds(10);
+  EXPECT_EQ(selects + 10, socket_world_selects) << "an idle pass selected for the write step";
+  auth_message m;
+  m.set_client_nonce("after the quiet");
+  ASSERT_EQ(1, client->ci.tx_send_packet("text_block", &m));
+  // The input pass hands the packet to the channel, the write step of the same pass sends it.
+  selects = socket_world_selects;
+  pump_rounds(1);
+  EXPECT_EQ(selects + 2, socket_world_selects);
+  ASSERT_TRUE(pump_until([&] { return at_server.size() == 1; }));
+  EXPECT_EQ("text_block:after the quiet", at_server[0]);
+  m.set_client_nonce("and back");
+  ASSERT_EQ(1, server->ci.tx_send_packet("hint", &m));
+  ASSERT_TRUE(pump_until([&] { return at_client.size() == 1; }));
+  EXPECT_EQ("hint:and back", at_client[0]);
+}
+
+// Damaged data fails the framer below a channel that stays in its data state, and nothing is
+// queued: the write step still finds the failure and closes the idle session.
+TEST_F(RpcSocket, DamagedDataClosesAnIdleSession) {
+  connect_pair();
+  pump_rounds(3);
+  ASSERT_EQ(0, client->write_step_due());
+  // A block header whose check does not match.
+  const unsigned char damaged[LINE_FRAMER_HEADER_SIZE] = {5, 0, 0, 0, 1, 2, 3, 4, 0, 0};
+  ASSERT_EQ(int(sizeof damaged), SSL_write(server->ssl, damaged, int(sizeof damaged)));
+  // The pass that reads the block fails the framer, and its write step tells the failure.
+  ASSERT_TRUE(pump_until([&] { return client->channel.has_failure() || !client->closes.empty(); }));
+  EXPECT_EQ(std::vector<std::string>{"failed:receive data corruption"}, client->closes);
 }
 
 TEST_F(RpcSocket, TransactionWithAnswerAndWithTimeout) {

@@ -4,9 +4,12 @@
 
 #include <poll.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "net/listening_socket.h"
 #include "net/server_time.h"
@@ -204,6 +207,75 @@ TEST_F(TlsConnection, AConnectionMadeWhileTheLoopStalledIsTakenNotTimedOut) {
   vesk_server_socket::process_input_all();
   EXPECT_EQ(std::vector<std::string>{}, socket->failed_reasons);
   EXPECT_EQ(socket->get_state(), WRITEABLE_SSL_CONNECTING);
+  close(accepted);
+  close(listener);
+}
+
+// An established connection with nothing to send is left out of the write pass's select, so a
+// pass of an idle connection makes the read pass's select alone. Every pass of the connect and
+// the handshake still selects for the write step (which sends the TLS hello), and bytes queued,
+// or the rest of a buffer the descriptor took only in part, go out in the next pass.
+TEST_F(TlsConnection, IdleConnectionIsLeftOutOfTheWritePassButWhatIsQueuedGoesOut) {
+  ASSERT_TRUE(pump_until_write_steps_idle()) << "a socket an earlier test left never settled";
+  peer_process server;
+  int port = 0;
+  ASSERT_TRUE(start_openssl_rev_server(server, &port));
+  auto *socket = new recording_socket(1);
+  ASSERT_EQ(socket->start_connection("127.0.0.1", port), 1);
+  int handshake_passes = 0;
+  for (test_deadline limit; !socket->connected && socket->failed_reasons.empty() && !limit.passed();) {
+    const int64_t selects = socket_world_selects;
+    pump_rounds(1);
+    if (!socket->connected) {
+      handshake_passes++;
+      ASSERT_EQ(selects + 2, socket_world_selects) << "a pass of the connect or the handshake left out the write step";
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  ASSERT_EQ(socket->connected, 1) << "the handshake never ended";
+  EXPECT_GT(handshake_passes, 0);
+
+  ASSERT_TRUE(pump_until_write_steps_idle());
+  int64_t selects = socket_world_selects;
+  pump_rounds(10);
+  EXPECT_EQ(selects + 10, socket_world_selects) << "an idle pass selected for the write step";
+
+  socket->queue_output("hello world\n");
+  ASSERT_EQ(1, socket->write_step_due()) << "queued bytes are left for good";
+  selects = socket_world_selects;
+  pump_rounds(1);
+  EXPECT_EQ(selects + 2, socket_world_selects);
+  EXPECT_TRUE(pump_until([&] { return socket->received == "dlrow olleh\n"; })) << socket->received;
+
+  // Where the write step keeps a buffer the descriptor took only part of, with nothing queued.
+  vesk_socket_buffer *rest = vesk_socket_buffer::get();
+  rest->reset();
+  rest->append("the rest\n", 9);
+  socket->requeue_outgoing_frame(rest);
+  ASSERT_EQ(1, socket->write_step_due()) << "a buffer written in part is left for good";
+  EXPECT_TRUE(pump_until([&] { return socket->received == "dlrow olleh\ntser eht\n"; })) << socket->received;
+  EXPECT_EQ(0, socket->write_step_due());
+  socket->close_delayed("done");
+  EXPECT_EQ(1, socket->write_step_due()) << "a delayed close has its write step";
+}
+
+// Urgent data makes the descriptor exceptional: the read pass leaves it unread, and the write pass
+// fails the connection, as it always has, also one that has nothing to send.
+TEST_F(TlsConnection, UrgentDataFailsAnIdleConnectionInTheWritePass) {
+  struct sockaddr_in address {};
+  const int listener = loopback_listener(4, &address);
+  ASSERT_GE(listener, 0);
+  auto *socket = new recording_socket(0);
+  ASSERT_EQ(socket->start_connection("127.0.0.1", ntohs(address.sin_port)), 1);
+  EXPECT_TRUE(pump_until([&] { return socket->connected == 1; }));
+  const int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(accepted, 0);
+  pump_rounds(2);
+  EXPECT_EQ(0, socket->write_step_due());
+  ASSERT_EQ(1, send(accepted, "!", 1, MSG_OOB));
+  EXPECT_TRUE(pump_until([&] { return !socket->transport_reasons.empty(); }));
+  EXPECT_EQ(std::vector<std::string>{"write select exception"}, socket->transport_reasons);
+  EXPECT_EQ("", socket->received);
   close(accepted);
   close(listener);
 }
