@@ -326,7 +326,8 @@ void vesk_server_socket::write_sockets() {
     notify_server_socket("Error in write_sockets(), select call failed.", NOTIFY_SOFTFAIL);
     return;
   }
-  for (vesk_server_socket_writeable *socket = first_writeable_socket(); socket;) {
+  // Only a descriptor the select found ready has a step to take (none when none was selected).
+  for (vesk_server_socket_writeable *socket = ready > 0 ? first_writeable_socket() : nullptr; socket;) {
     vesk_server_socket_writeable *following = next_writeable_socket(socket);
     int fd = socket->net_socket.fd;
     if (fd >= 0 && fd < count) {

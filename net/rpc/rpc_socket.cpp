@@ -147,8 +147,11 @@ void vesk_server_rpc_socket::process_input() {
   vesk_proto_framer_frameinfo *header = nullptr;
   unsigned char *payload = nullptr;
   uint32_t length = 0;
-  while (channel.rx_get_block_available()) {
-    if (!channel.rx_get_block(&header, &payload, &length)) break;
+  while (rx_may_hold_frame) {
+    if (!channel.rx_get_block_available() || !channel.rx_get_block(&header, &payload, &length)) {
+      rx_may_hold_frame = false;
+      break;
+    }
     ci.rx_store_block(header, payload, length);
     delete header;
     free(payload);
@@ -177,7 +180,10 @@ void vesk_server_rpc_socket::keep_alive_while_held() {
       const int n = read_fd_records_held(
           reinterpret_cast<char *>(read_buffer),
           free_space < 0 ? RPC_SOCKET_PASS_BYTES : std::min(free_space, RPC_SOCKET_PASS_BYTES));
-      if (n > 0) channel.rx_store_bytes(read_buffer, n);
+      if (n > 0) {
+        rx_may_hold_frame = true;
+        channel.rx_store_bytes(read_buffer, n);
+      }
     }
   }
   vesk_proto_framer_frameinfo *header = nullptr;
@@ -314,7 +320,10 @@ void vesk_server_rpc_socket::read_fd_connected() {
   unsigned size = unsigned(free_space) < unsigned(RPC_SOCKET_PASS_BYTES) ? unsigned(free_space)
                                                                           : unsigned(RPC_SOCKET_PASS_BYTES);
   int n = read_fd_records(reinterpret_cast<char *>(read_buffer), int(size));
-  if (n > 0) channel.rx_store_bytes(read_buffer, n);
+  if (n > 0) {
+    rx_may_hold_frame = true;
+    channel.rx_store_bytes(read_buffer, n);
+  }
 }
 
 void vesk_server_rpc_socket::keepalive_result_callback(void *context, int failed, int own_rtt,

@@ -106,6 +106,10 @@ class vesk_server_rpc_socket : public vesk_server_socket_writeable {
   // The owner reaches the interface directly to send packets.
   vesk_rpc_channel_interface ci;
   vesk_rpc_channel_authenticated channel;
+  // The channel may hold a whole data frame: set by every store of received bytes into it (the
+  // read step's and the keeper's, the only ways frames get there), cleared by the input pass once
+  // it found none. While clear, the pass does not ask (every pass of an idle session).
+  bool rx_may_hold_frame = true;
 
  protected:
   // 1 while the failed handshake still has its refusal frame to send (only on a connection that

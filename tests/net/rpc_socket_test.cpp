@@ -448,6 +448,34 @@ TEST_F(RpcSocket, DamagedDataClosesAnIdleSession) {
   EXPECT_EQ(std::vector<std::string>{"failed:receive data corruption"}, client->closes);
 }
 
+// An idle session's input pass does not ask the channel for frames once it found none: only bytes
+// stored into the channel bring one, by the read step or by the keeper, and each store marks the
+// channel to be asked again.
+TEST_F(RpcSocket, InputPassAsksTheChannelOnlyAfterBytesWereStored) {
+  connect_pair();
+  std::vector<std::string> at_client;
+  ASSERT_EQ(1, client->register_packet_handler(new packet_log("hint", &at_client)));
+  pump_rounds(3);
+  EXPECT_FALSE(client->rx_may_hold_frame) << "asked, the channel held no frame";
+  auth_message m;
+  m.set_client_nonce("read in a pass");
+  ASSERT_EQ(1, server->ci.tx_send_packet("hint", &m));
+  ASSERT_TRUE(pump_until([&] { return at_client.size() == 1; }));
+  pump_rounds(1);
+  EXPECT_FALSE(client->rx_may_hold_frame);
+  m.set_client_nonce("read by the keeper");
+  ASSERT_EQ(1, server->ci.tx_send_packet("hint", &m));
+  server->process_input();
+  server->write_fd();
+  ASSERT_TRUE(step_until([&] { client->keep_alive_while_held(); },
+                         [&] { return client->kept_pair_count() == 1; }));
+  EXPECT_TRUE(client->rx_may_hold_frame) << "the keeper stored bytes and left the channel unmarked";
+  pump_rounds(1);
+  EXPECT_EQ((std::vector<std::string>{"hint:read in a pass", "hint:read by the keeper"}),
+            at_client);
+  EXPECT_FALSE(client->rx_may_hold_frame);
+}
+
 TEST_F(RpcSocket, TransactionWithAnswerAndWithTimeout) {
   connect_pair();
   ASSERT_EQ(1, server->register_transaction_handler(new reverse_service()));
