@@ -420,6 +420,9 @@ TEST_F(BaseWindows, FrameKeptLargerThanTheScreenSaysSoOnce) {
   frame->Show();
   ASSERT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
   log_capture log;
+  const std::string warning = "Warning in vesk_frame - the window manager keeps the window "
+                              "'frame kept larger' at 20000 x 20000, larger than the screen's " +
+                              std::to_string(screen.x) + " x " + std::to_string(screen.y) + ".\n";
   {
     keeping_manager manager;
     ASSERT_TRUE(manager.ok());
@@ -429,9 +432,14 @@ TEST_F(BaseWindows, FrameKeptLargerThanTheScreenSaysSoOnce) {
     XResizeWindow(tool, gdk_x11_window_get_xid(gtk_widget_get_window(frame->GetHandle())), 500,
                   400);
     XCloseDisplay(tool);
+    // The frame has stopped asking once the log says so. (Not at a count of requests: the
+    // frame's answers go one a round trip, beside GTK's own request and, in a process where no
+    // window takes the keyboard as it maps, a restacking of the frame's as it is shown; a count
+    // reached before the frame's last answer would find more to come.)
     const auto requests_settled = [&] {
       manager.serve();
-      return frame->GetSize() == wxSize(20000, 20000) && manager.requests >= 3;
+      return frame->GetSize() == wxSize(20000, 20000) && manager.requests >= 3 &&
+             log.text().find(warning) != std::string::npos;
     };
     EXPECT_TRUE(pump_until(requests_settled)) << manager.requests << " requests";
     // Given the time, no more come.
@@ -444,9 +452,6 @@ TEST_F(BaseWindows, FrameKeptLargerThanTheScreenSaysSoOnce) {
     EXPECT_LE(manager.requests, 6);
   }
   const std::string said = log.text();
-  const std::string warning = "Warning in vesk_frame - the window manager keeps the window "
-                              "'frame kept larger' at 20000 x 20000, larger than the screen's " +
-                              std::to_string(screen.x) + " x " + std::to_string(screen.y) + ".\n";
   EXPECT_NE(said.find(warning), std::string::npos) << said;
   EXPECT_EQ(said.find(warning), said.rfind(warning)) << said;
   frame->Destroy();
