@@ -323,14 +323,28 @@ TEST_F(HiddenTextGuard, ShiftInsertPastesAtAPrompt) {
 
 // Neither a click of any button (a triple click selects the line, the right button opens the
 // menu) nor a selection made by the program takes the X primary selection or shows a selection.
+// The middle click pastes the primary selection into the secret at the cursor, once, as the
+// line's paste keys do: the line's own paste, never the view's besides.
 TEST_F(HiddenTextGuard, NoClickSelectsOrOpensAnything) {
   line->hide_text();
-  type("hunter2");
   binding_watch watch(view);
-  click(3);
-  click(1, 3);
-  click(2);
-  settle_menu();
+  // The primary selection holds this test's own text, whatever an earlier test or another
+  // program left there. Another test's program on the shared display may take it meanwhile: the
+  // clicks are tried again on a new secret (three times at most).
+  for (int attempt = 0; attempt < 3 && held() != "hunter2pasted"; attempt++) {
+    if (attempt) {
+      line->show_text();
+      line->Clear();
+      line->hide_text();
+    }
+    type("hunter2");
+    set_clipboard_data("pasted");
+    click(3);
+    click(1, 3);
+    click(2);
+    settle_menu();
+  }
+  EXPECT_EQ(held(), "hunter2pasted");
   EXPECT_EQ(watch.signals, std::vector<std::string>{});
   EXPECT_FALSE(has_selection());
   // The menu asked for all the same (as the menu keys ask) does not open.
@@ -344,7 +358,9 @@ TEST_F(HiddenTextGuard, NoClickSelectsOrOpensAnything) {
   line->SetSelection(0, 3);
   EXPECT_FALSE(has_selection());
   EXPECT_FALSE(owns_primary());
-  EXPECT_EQ(held(), "hunter2");
+  EXPECT_EQ(held(), "hunter2pasted");
+  // A middle click elsewhere pastes nothing of this test's.
+  set_clipboard_data("");
 }
 
 // A context menu of the line left open when the prompt comes is closed.
