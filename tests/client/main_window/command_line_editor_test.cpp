@@ -83,6 +83,11 @@ class command_line_editor_test : public ::testing::Test {
       wxMilliSleep(5);
     }
     ASSERT_EQ(mw->connection->socket, nullptr);
+    // The display holds this test's lines only. A new main window shows what was told while no
+    // window was up (a settings file found damaged or not saved, by an earlier test in the
+    // process), and such a long line wraps into more rows with a bigger font or a narrower
+    // display: the newest line's number would move with every key that changes either.
+    mw->main_display->clear_text();
     for (int i = 0; i < 300; i++) {
       std::string text = "\nline " + std::to_string(i);
       mw->add_main_text(text.c_str());
