@@ -287,6 +287,10 @@ TEST_F(Settings, ASaveThatFailedIsTriedAgainAtTheNextSavePoint) {
 // nothing waiting, it leaves the files alone.
 TEST_F(Settings, ALoginTriesAFailedSaveAgain) {
   wendle_config_switch_character("Ana");
+  // The system configuration is the process's one, and a file missing from this test's folder
+  // leaves its install id as an earlier test set it (this test's own id, in a second run):
+  // it starts from an id of this test's, so that the id given below is known to be new.
+  system->set_uuid("before-the-failed-save");
   ASSERT_EQ(wendle_config_save(), 1);
   const std::string ana_before = read_file(character_file("Ana"));
   WendleConfig::SetHintButtonEnable(0);
