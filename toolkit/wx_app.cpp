@@ -150,6 +150,8 @@ void vesk_wx::WakeUpIdle() {
 }
 
 void vesk_wx_tick_needs_no_idle() {
+  // A loop timer's tick: the timer itself then leaves out the request.
+  if (vesk_loop_timer_decline_idle()) return;
   GSource *source = g_main_current_source();
   quiet_timer_source = source && source->source_funcs == &g_timeout_funcs ? source : nullptr;
 }
@@ -163,7 +165,7 @@ bool vesk_wx::set_timer_interval(int ms) {
   tick_interval = ms;
   if (ms == 0) {
     running_interval = 0;
-    tick_timer.Stop();
+    stop_own_timer();
     return false;
   }
   if (ms == running_interval) return false;
@@ -171,43 +173,53 @@ bool vesk_wx::set_timer_interval(int ms) {
 }
 
 int vesk_wx::carried() const {
-  return carrier && tick_interval > 0 && carrier->IsRunning() && !carrier->IsOneShot() &&
-         carrier->GetInterval() == tick_interval;
+  return carrier && tick_interval > 0 && carrier->is_running() &&
+         carrier->interval() == tick_interval;
 }
 
 bool vesk_wx::follow_interval() {
   running_interval = tick_interval;
   if (tick_interval <= 0 || carried()) {
-    tick_timer.Stop();
+    stop_own_timer();
     return false;
   }
-  if (tick_timer.IsRunning() && tick_timer.GetInterval() == tick_interval) return false;
-  return tick_timer.Start(tick_interval, wxTIMER_CONTINUOUS);
+  if (own_timer_running && tick_timer.GetInterval() == tick_interval) return false;
+  own_timer_running = tick_timer.Start(tick_interval, wxTIMER_CONTINUOUS) ? 1 : 0;
+  return own_timer_running != 0;
 }
 
-void vesk_wx::carry_ticks(wxTimer *timer) {
+void vesk_wx::stop_own_timer() {
+  tick_timer.Stop();
+  own_timer_running = 0;
+}
+
+void vesk_wx::carry_ticks(const vesk_loop_timer *timer) {
   carrier = timer;
   if (tick_interval > 0) follow_interval();
 }
 
 void vesk_wx::carried_tick() {
   // While the own timer runs, it brings the ticks: never two in one.
-  if (!tick_timer.IsRunning() && carried()) tick();
+  if (!own_timer_running && carried()) run_tick();
 }
 
 void vesk_wx::timer_handler(wxTimerEvent &) { tick(); }
 
 void vesk_wx::tick() {
+  run_tick();
+  vesk_wx_tick_needs_no_idle();
+}
+
+void vesk_wx::run_tick() {
   int interval = tick_interval;
   if (interval <= 0) {
     running_interval = interval;
-    tick_timer.Stop();
+    stop_own_timer();
     return;
   }
   gui_timer_tick_all(interval);
   // A callback may have changed the period or stopped the ticks altogether.
   if (tick_interval != running_interval) follow_interval();
-  vesk_wx_tick_needs_no_idle();
 }
 
 void vesk_wx_set_program_hooks(vesk_wx_program_hook boot, vesk_wx_program_hook exit_banner) {
@@ -219,7 +231,7 @@ void vesk_wx_set_timer_interval(int ms) {
   if (vesk_wx_instance) vesk_wx_instance->set_timer_interval(ms);
 }
 
-void vesk_wx_carry_ticks(wxTimer *carrier) {
+void vesk_wx_carry_ticks(const vesk_loop_timer *carrier) {
   if (vesk_wx_instance) vesk_wx_instance->carry_ticks(carrier);
 }
 
@@ -227,7 +239,7 @@ void vesk_wx_carried_tick() {
   if (vesk_wx_instance) vesk_wx_instance->carried_tick();
 }
 
-void vesk_wx_release_ticks(const wxTimer *carrier) {
+void vesk_wx_release_ticks(const vesk_loop_timer *carrier) {
   if (vesk_wx_instance && carrier && vesk_wx_instance->get_carrier() == carrier)
     vesk_wx_instance->carry_ticks(nullptr);
 }

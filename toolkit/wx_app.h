@@ -19,6 +19,7 @@
 
 #include "foundation/library_notify.h"
 #include "toolkit/direct_timer.h"
+#include "toolkit/loop_timer.h"
 
 // The boot sequence, which returns only when the program is up (any failure ends the process
 // itself), and the banner written after the toolkit's loop has ended. Either may be null.
@@ -42,18 +43,19 @@ class vesk_wx : public wxApp {
   // the ticks at that period). True when it was started.
   bool set_timer_interval(int ms);
   void timer_handler(wxTimerEvent &event);
-  // One tick of the software timers (what the tick timer runs).
+  // One tick of the software timers (what the tick timer runs), which needs no idle pass.
   void tick();
   // The ticks ride on carrier, another periodic timer of the program (the main window's pass):
-  // while carrier runs continuously with the tick interval, the application's own timer stays
-  // stopped and carrier's handler calls carried_tick once a tick, so that one timer is
-  // dispatched a tick where two were (each wake of the loop then runs one timer's dispatch, not
-  // two). Otherwise the own timer runs as before. Null hands the ticks back to the own timer;
-  // so does a carrier stopped or retimed, from the next call here or interval change on.
-  void carry_ticks(wxTimer *carrier);
-  // The carrier's share of its tick: the software timers' tick, when the ticks ride on it.
+  // while carrier runs with the tick interval, the application's own timer stays stopped and
+  // carrier's tick calls carried_tick once a tick, so that one timer is dispatched a tick where
+  // two were (each wake of the loop then runs one timer's dispatch, not two). Otherwise the own
+  // timer runs as before. Null hands the ticks back to the own timer; so does a carrier stopped
+  // or retimed, from the next call here or interval change on.
+  void carry_ticks(const vesk_loop_timer *carrier);
+  // The carrier's share of its tick: the software timers' tick, when the ticks ride on it (the
+  // carrier's tick says itself whether it needs the idle pass).
   void carried_tick();
-  const wxTimer *get_carrier() const { return carrier; }
+  const vesk_loop_timer *get_carrier() const { return carrier; }
 
   int get_tick_interval() const { return tick_interval; }
   int get_running_interval() const { return running_interval; }
@@ -66,11 +68,17 @@ class vesk_wx : public wxApp {
   // from the own timer, started only when it is not already running with that period. True
   // when it was started.
   bool follow_interval();
+  // The software timers' tick alone.
+  void run_tick();
+  void stop_own_timer();
 
   int tick_interval = 0;
   int running_interval = 0;
   vesk_direct_timer tick_timer;
-  wxTimer *carrier = nullptr;
+  // Whether tick_timer runs, as last started or stopped here: asked on every carried tick, where
+  // asking the timer itself is a call into the toolkit.
+  int own_timer_running = 0;
+  const vesk_loop_timer *carrier = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };
@@ -92,12 +100,13 @@ void vesk_wx_set_timer_interval(int ms);
 // vesk_wx::carry_ticks and vesk_wx::carried_tick of the application object (nothing without
 // one). vesk_wx_release_ticks(carrier) hands the ticks back to the own timer if carrier carries
 // them; a carrier calls it once it stops for good.
-void vesk_wx_carry_ticks(wxTimer *carrier);
+void vesk_wx_carry_ticks(const vesk_loop_timer *carrier);
 void vesk_wx_carried_tick();
-void vesk_wx_release_ticks(const wxTimer *carrier);
-// Called last by the handler of a periodic wxTimer whose work needs none of the toolkit's
-// idle-time processing. wxWidgets asks for an idle pass after every timer event, and that pass
-// visits every window of the program; the request that follows this handler is then left out.
+void vesk_wx_release_ticks(const vesk_loop_timer *carrier);
+// Called last by the handler of a periodic timer (a wxTimer, or a vesk_loop_timer's tick) whose
+// work needs none of the toolkit's idle-time processing. wxWidgets asks for an idle pass after
+// every timer event, as the loop timer does after its tick, and that pass visits every window
+// of the program; the request that follows this handler is then left out.
 // What does need the idle pass asks for it itself (posted events, new children, tab order,
 // reparenting, input events) or is kept by the check here (windows waiting to be deleted).
 // GUI thread, inside the timer's event only; anywhere else it has no effect.

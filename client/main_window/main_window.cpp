@@ -63,7 +63,6 @@ void tell_manifest_not_saved(const char *path, const char *reason) {
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(vesk_mw, vesk_frame)
-  EVT_TIMER(kMainPassTimerId, vesk_mw::OnTimer)
   EVT_TIMER(kMainAutosaveTimerId, vesk_mw::autosave_handler)
   EVT_SET_FOCUS(vesk_mw::focus_handler)
   EVT_CHILD_FOCUS(vesk_mw::child_focus_handler)
@@ -76,7 +75,6 @@ wxEND_EVENT_TABLE()
 vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &size)
     : vesk_frame(nullptr, wxID_ANY, title, position, size,
                  wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN),
-      pass_timer(this, kMainPassTimerId),
       autosave_timer(this, kMainAutosaveTimerId) {
   main_window = this;
   // Typed keys belong to the command line, which this window holds; its dialogs and choosers show
@@ -138,7 +136,7 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
         vesk_wx_carried_tick();
       },
       this);
-  pass_timer.Start(kMainPassIntervalMs, wxTIMER_CONTINUOUS);
+  pass_timer.start(kMainPassIntervalMs);
   vesk_wx_carry_ticks(&pass_timer);
   vesk_wx_set_timer_interval(kMainPassIntervalMs);
   autosave_timer.Start(kMainAutosaveIntervalMs, wxTIMER_CONTINUOUS);
@@ -166,7 +164,7 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
 vesk_mw::~vesk_mw() {
   pending_text.clear();
   autosave_timer.Stop();
-  pass_timer.Stop();
+  pass_timer.stop();
   vesk_wx_release_ticks(&pass_timer);
   // Nothing the mixer still plays may outlive what it came from.
   if (is_audio_enabled()) stop_portaudio();

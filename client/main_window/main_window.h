@@ -27,8 +27,8 @@
 
 #include "client_interface/game_receiver.h"
 #include "foundation/string_buffer.h"
-#include "toolkit/direct_timer.h"
 #include "toolkit/frame.h"
+#include "toolkit/loop_timer.h"
 
 class wxMenuBar;
 struct layout_inputs;
@@ -53,8 +53,7 @@ class vesk_hint_buttons;
 class vesk_channel_window;
 class vesk_soundpack;
 
-// Window ids of the two timers.
-constexpr int kMainPassTimerId = 114;
+// Window id of the autosave timer.
 constexpr int kMainAutosaveTimerId = 115;
 constexpr int kMainPassIntervalMs = 20;
 constexpr int kMainAutosaveIntervalMs = 300000;
@@ -106,7 +105,6 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   wendle_command_line_editor *command_line() const { return command_line_; }
 
   // ---- Tick, hooks and shutdown (main_window_tick.cpp) ----
-  void OnTimer(wxTimerEvent &event);
   // One tick of the main loop (what pass_timer runs every 20 ms).
   void tick();
   void autosave_handler(wxTimerEvent &event);
@@ -308,7 +306,7 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   void menu_change_button_font();
 
   // ---- Fields ----
-  vesk_direct_timer pass_timer;
+  vesk_loop_timer pass_timer;
   wxTimer autosave_timer;
   // Built and filled by the menus' owner.
   wxMenuBar *menu_bar = nullptr;

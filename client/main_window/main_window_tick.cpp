@@ -21,11 +21,9 @@ namespace {
 constexpr int kPartialLineTicks = 2;
 }  // namespace
 
-void vesk_mw::OnTimer(wxTimerEvent &) { tick(); }
-
 void vesk_mw::tick() {
   if (!main_window_ready) {
-    if (debug_level > 1) debug_printf("vesk_mw::OnTimer() - constructor not finished?\n");
+    if (debug_level > 1) debug_printf("vesk_mw::tick() - constructor not finished?\n");
     return;
   }
   vesk_embedded_window::tick_started();
@@ -85,7 +83,7 @@ void vesk_mw::final_close_sequence() {
   stop_portaudio();
   popup_destroy_all_windows();
   wendle_config_save();
-  pass_timer.Stop();
+  pass_timer.stop();
   vesk_wx_release_ticks(&pass_timer);
   autosave_timer.Stop();
 }

@@ -280,19 +280,25 @@ TEST_F(WxApp, TickWithZeroIntervalStopsTimerAndAdvancesNothing) {
 }
 
 // A carrier as the main window's pass timer is one: its tick ends with the carried tick.
-struct carrier_timer : vesk_direct_timer {
+struct carrier_timer : vesk_loop_timer {
+  int ticks = 0;
   carrier_timer() {
-    set_tick([](void *) { vesk_wx_carried_tick(); }, nullptr);
+    set_tick(
+        [](void *carrier) {
+          static_cast<carrier_timer *>(carrier)->ticks++;
+          vesk_wx_carried_tick();
+        },
+        this);
   }
-  ~carrier_timer() override {
-    Stop();
+  ~carrier_timer() {
+    stop();
     vesk_wx_release_ticks(this);
   }
 };
 
 // The carrier running at the ticks' period, carrying them.
 void carry_at_their_period(vesk_wx *app, carrier_timer *carrier) {
-  carrier->Start(20, wxTIMER_CONTINUOUS);
+  carrier->start(20);
   app->carry_ticks(carrier);
   app->set_timer_interval(20);
 }
@@ -305,20 +311,20 @@ TEST_F(WxApp, CarrierBringsTheTicksWhileItRunsAtTheirPeriod) {
   gui_timer_start_forever(timer, 20);
   {
     carrier_timer carrier;
-    carrier.Start(20, wxTIMER_CONTINUOUS);
+    carrier.start(20);
     app->carry_ticks(&carrier);
     EXPECT_FALSE(app->set_timer_interval(20));
     // One timer wakes the loop: the own one stays stopped, and each carrier tick is one tick.
     EXPECT_FALSE(app->get_tick_timer().IsRunning());
     EXPECT_EQ(app->get_running_interval(), 20);
-    for (int i = 0; i < 3; i++) carrier.Notify();
+    for (int i = 0; i < 3; i++) carrier.notify();
     EXPECT_EQ(calls, 3);
 
     // Another period: the own timer brings the ticks, and the carrier's bring none.
     EXPECT_TRUE(app->set_timer_interval(40));
     EXPECT_TRUE(app->get_tick_timer().IsRunning());
     EXPECT_EQ(app->get_tick_timer().GetInterval(), 40);
-    carrier.Notify();
+    carrier.notify();
     EXPECT_EQ(calls, 3);
     tick();
     EXPECT_EQ(calls, 4);  // 40 ms: twice the timer's period
@@ -326,7 +332,7 @@ TEST_F(WxApp, CarrierBringsTheTicksWhileItRunsAtTheirPeriod) {
     // Back to the carrier's period: the own timer stops again.
     EXPECT_FALSE(app->set_timer_interval(20));
     EXPECT_FALSE(app->get_tick_timer().IsRunning());
-    carrier.Notify();
+    carrier.notify();
     EXPECT_EQ(calls, 5);
   }
   // The carrier gone, the own timer runs at the period asked for.
@@ -337,6 +343,24 @@ TEST_F(WxApp, CarrierBringsTheTicksWhileItRunsAtTheirPeriod) {
   gui_timer_free(timer);
 }
 
+// As the loop runs, each of the carrier's ticks is one tick of the software timers, and the own
+// timer brings none.
+TEST_F(WxApp, CarrierInTheLoopBringsOneTickEachPeriod) {
+  int calls = 0;
+  vesk_gui_timer *timer = gui_timer_create();
+  timer->context = &calls;
+  timer->callback = count_call;
+  gui_timer_start_forever(timer, 20);
+  carrier_timer carrier;
+  carry_at_their_period(app, &carrier);
+  run_loop_for(kTestWaitLimitMs, [&] { return carrier.ticks >= 5; });
+  const int carried = carrier.ticks;
+  gui_timer_free(timer);
+  ASSERT_GE(carried, 5);
+  EXPECT_EQ(calls, carried);
+  EXPECT_FALSE(app->get_tick_timer().IsRunning());
+}
+
 TEST_F(WxApp, CarriedTickChangingIntervalStartsTheOwnTimer) {
   carrier_timer carrier;
   carry_at_their_period(app, &carrier);
@@ -345,7 +369,7 @@ TEST_F(WxApp, CarriedTickChangingIntervalStartsTheOwnTimer) {
   timer->context = &changer;
   timer->callback = change_interval;
   gui_timer_start(timer, 1, 20);
-  carrier.Notify();
+  carrier.notify();
   EXPECT_EQ(changer.calls, 1);
   EXPECT_EQ(app->get_running_interval(), 40);
   EXPECT_TRUE(app->get_tick_timer().IsRunning());
@@ -357,7 +381,7 @@ TEST_F(WxApp, StoppedCarrierHandsTheTicksBack) {
   carrier_timer carrier;
   carry_at_their_period(app, &carrier);
   EXPECT_FALSE(app->get_tick_timer().IsRunning());
-  carrier.Stop();
+  carrier.stop();
   vesk_wx_release_ticks(&carrier);
   EXPECT_TRUE(app->get_tick_timer().IsRunning());
   EXPECT_EQ(app->get_tick_timer().GetInterval(), 20);

@@ -78,8 +78,7 @@ class command_line_editor_test : public ::testing::Test {
     ASSERT_NE(editor, nullptr);
     // The refused first connection ends in the disconnected screen, which closes popups.
     for (test_deadline limit; mw->connection->socket && !limit.passed();) {
-      wxTimerEvent tick(mw->pass_timer);
-      mw->OnTimer(tick);
+      mw->tick();
       wxMilliSleep(5);
     }
     ASSERT_EQ(mw->connection->socket, nullptr);

@@ -60,10 +60,7 @@ class main_window_popups : public ::testing::Test {
     delete mw;
   }
 
-  void tick() {
-    wxTimerEvent event(mw->pass_timer);
-    mw->OnTimer(event);
-  }
+  void tick() { mw->tick(); }
 
   // Lets the platform deliver what is pending (shows, sizes), with a loop of its own.
   static void pump() {

@@ -192,10 +192,7 @@ class main_window_test : public ::testing::Test {
   // The main display's whole text.
   std::string shown() { return text_of(mw->main_display); }
 
-  void tick() {
-    wxTimerEvent event(mw->pass_timer);
-    mw->OnTimer(event);
-  }
+  void tick() { mw->tick(); }
 
   bool run_until_shown(const char *fragment) {
     for (test_deadline limit; !limit.passed();) {
@@ -986,6 +983,39 @@ TEST_F(main_window_test, PendingTextBecomesOneMessageOnTheNextTick) {
   EXPECT_EQ(shown().substr(before.size()), "\nfirst second");
   tick();
   EXPECT_EQ(shown().substr(before.size()), "\nfirst second");
+}
+
+// The window's pass timer runs the pass every 20 ms as the loop runs and carries the software
+// timers' ticks, the application's own timer stopped; the window's end hands them back to it.
+TEST_F(main_window_test, ThePassTimerRunsThePassAndCarriesTheTicksUntilTheWindowEnds) {
+  vesk_wx *app = vesk_wx_instance;
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->get_carrier(), &mw->pass_timer);
+  EXPECT_TRUE(mw->pass_timer.is_running());
+  EXPECT_EQ(mw->pass_timer.interval(), kMainPassIntervalMs);
+  EXPECT_EQ(app->get_tick_interval(), kMainPassIntervalMs);
+  EXPECT_FALSE(app->get_tick_timer().IsRunning());
+  int calls = 0;
+  vesk_gui_timer *timer = gui_timer_create();
+  timer->context = &calls;
+  timer->callback = [](void *count, vesk_gui_timer *) { ++*static_cast<int *>(count); };
+  gui_timer_start_forever(timer, kMainPassIntervalMs);
+  const std::string before = shown();
+  mw->add_pending_text("brought by the loop");
+  {
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    for (test_deadline limit; !limit.passed() && (calls < 3 || shown() == before);)
+      loop.DispatchTimeout(5);
+  }
+  gui_timer_free(timer);
+  EXPECT_EQ(shown().substr(before.size()), "\nbrought by the loop");
+  EXPECT_GE(calls, 3);
+  delete mw;
+  mw = nullptr;
+  EXPECT_EQ(app->get_carrier(), nullptr);
+  EXPECT_TRUE(app->get_tick_timer().IsRunning());
+  EXPECT_EQ(app->get_tick_timer().GetInterval(), kMainPassIntervalMs);
 }
 
 // The least pace the frame tests set (ms).
