@@ -32,14 +32,30 @@ vesk_automap_display::vesk_automap_display(wxWindow *parent, wxWindowID id, cons
   animation_timer = gui_timer_create();
   animation_timer->context = this;
   animation_timer->callback = animation_callback;
+  // The timer runs while the map animates, and stops at the first tick that finds it at rest:
+  // an idle client's tick has nothing to step. Each animation that begins starts it again, in
+  // time for the next tick, as a timer left running would have stepped it.
+  renderer.set_animation_driver(animation_started, this);
   gui_timer_start_forever(animation_timer, kAnimationPeriodMs);
 }
 
-vesk_automap_display::~vesk_automap_display() { gui_timer_free(animation_timer); }
+vesk_automap_display::~vesk_automap_display() {
+  renderer.set_animation_driver(nullptr, nullptr);
+  gui_timer_free(animation_timer);
+  animation_timer = nullptr;
+}
 
-void vesk_automap_display::animation_callback(void *context, vesk_gui_timer *) {
+void vesk_automap_display::animation_callback(void *context, vesk_gui_timer *timer) {
   auto *display = static_cast<vesk_automap_display *>(context);
-  if (display->renderer.animation_tick()) display->refresh();
+  if (display->renderer.animation_tick())
+    display->refresh();
+  else
+    gui_timer_stop(timer);
+}
+
+void vesk_automap_display::animation_started(void *context) {
+  vesk_gui_timer *timer = static_cast<vesk_automap_display *>(context)->animation_timer;
+  if (timer && timer->finished) gui_timer_start_forever(timer, kAnimationPeriodMs);
 }
 
 void vesk_automap_display::flash_callback(void *context, vesk_gui_timer *timer) {

@@ -55,6 +55,7 @@ class vesk_automap_display : public vesk_embedded_window {
 
  private:
   static void animation_callback(void *context, vesk_gui_timer *timer);
+  static void animation_started(void *context);
   static void flash_callback(void *context, vesk_gui_timer *timer);
   void on_set_focus(wxFocusEvent &event);
 

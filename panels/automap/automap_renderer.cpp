@@ -37,6 +37,10 @@ void vesk_automap_renderer::refresh_view() { refresh(); }
 
 void vesk_automap_renderer::play_wall_bump() { vesk_automap_get_host().play_wall_bump(); }
 
+void vesk_automap_renderer::animation_started() {
+  if (driver_started) driver_started(driver_context);
+}
+
 void vesk_automap_renderer::render(vesk_bitmap &backing) {
   automap_compose_view(backing, *map_bitmap, *this, vesk_automap_get_host().logged_in() != 0,
                        &get_button_font());

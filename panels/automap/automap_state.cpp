@@ -168,7 +168,10 @@ void vesk_automap_state::stop_and_clear() {
   cells.clear();
 }
 
-void vesk_automap_state::repaint_map() { animating = 1; }
+void vesk_automap_state::repaint_map() {
+  animating = 1;
+  animation_started();
+}
 
 int vesk_automap_state::animation_tick() {
   if (animating != 1) return 0;
@@ -207,6 +210,7 @@ int vesk_automap_state::start_wall_bump(int direction) {
   offset_y = kBumpSteps[direction].y * b;
   play_wall_bump();
   animating = 1;
+  animation_started();
   return 1;
 }
 

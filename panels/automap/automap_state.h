@@ -91,6 +91,8 @@ class vesk_automap_state {
   virtual void refresh_view() {}
   // The bump sound.
   virtual void play_wall_bump() {}
+  // An animation has begun (animating set): animation_tick has work from the next tick on.
+  virtual void animation_started() {}
 
   int speed_bonus = 0;
   int scale = AUTOMAP_MIN_SCALE;

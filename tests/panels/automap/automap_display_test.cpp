@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,41 @@ TEST_F(AutomapDisplay, AnimationTimerDrivesTheScroll) {
   }
   EXPECT_EQ(display->renderer.offset_y, 0);
   EXPECT_EQ(ticks, 6);  // 18 pixels, 3 a tick at scale 9, and the tick that finds the queue empty
+}
+
+// The animation timer runs while the map animates and stops once it is at rest, so that an idle
+// tick steps nothing; a new map, a wall bump and a scale change each start it again, and it steps
+// the animation from the next tick to its end as a timer left running did.
+TEST_F(AutomapDisplay, AnimationTimerRunsOnlyWhileTheMapAnimates) {
+  host.logged_in_flag = 1;
+  for (int i = 0; i < 3; i++) gui_timer_tick_all(20);
+  EXPECT_TRUE(display->animation_timer->finished) << "running with nothing to animate";
+  struct start_case {
+    const char *what;
+    std::function<void()> start;
+    int steps;  // ticks until at rest, the one that finds the queue empty included
+  };
+  const std::string map = automap_sample_map('A', 0);
+  const start_case cases[] = {
+      {"a map", [&] { display->renderer.submit_socket_data(map.data(), int(map.size())); }, 6},
+      {"a wall bump", [&] { EXPECT_TRUE(display->renderer.start_wall_bump(2)); }, 2},
+      {"a scale change", [&] { display->increase_scale(); }, 1},
+  };
+  for (const start_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.start();
+    EXPECT_FALSE(display->animation_timer->finished);
+    int ticks = 0;
+    while (display->renderer.animating && ticks < 100) {
+      gui_timer_tick_all(20);
+      ticks++;
+    }
+    EXPECT_EQ(ticks, c.steps);
+    EXPECT_EQ(display->renderer.offset_x, 0);
+    EXPECT_EQ(display->renderer.offset_y, 0);
+    gui_timer_tick_all(20);
+    EXPECT_TRUE(display->animation_timer->finished);
+  }
 }
 
 TEST_F(AutomapDisplay, ClosingTheFrameSwitchesTheAutomapOff) {
