@@ -157,12 +157,18 @@ TEST_F(WxApp, TicksRunNoIdlePassButWhatTheyLeaveForOneIsDone) {
     w->leave = NOTHING;
   };
   gui_timer_start_forever(timer, 20);
-  run_loop_for(100);  // whatever earlier tests left for the loop
   app->Bind(wxEVT_IDLE, count_app_idle);
-  app_idle_events = 0;
-  const int ticks_before = work.ticks;
-  run_loop_for(180);
-  const int quiet_ticks = work.ticks - ticks_before, quiet_idles = app_idle_events;
+  // An event that earlier tests left to come (a late notice of the X server's about one of their
+  // windows) is input, and input is followed by an idle pass: a span with one is looked at
+  // again. Ticks that asked for idle passes would bring one in every span.
+  int quiet_ticks = 0, quiet_idles = 0;
+  for (int span = 0; span < 5 && (span == 0 || quiet_idles > 0); span++) {
+    app_idle_events = 0;
+    const int ticks_before = work.ticks;
+    run_loop_for(180);
+    quiet_ticks = work.ticks - ticks_before;
+    quiet_idles = app_idle_events;
+  }
   work.leave = DESTROY_A_FRAME;
   run_loop_for(5000, [&] { return work.frame_deleted; });
   const bool frame_deleted = work.frame_deleted;
