@@ -46,7 +46,9 @@ struct key_window {
   // its grab.
   bool answered = false;
   // It was asked for its answer and is still finding out whether it can give it (a file chooser
-  // looks at the file named before it answers, and may ask a question first).
+  // looks at the file named before it answers, and may ask a question first), or a button pressed
+  // from the keyboard has set it to work that the keys after it depend on (a file chooser makes a
+  // folder and goes there).
   bool deciding = false;
   // The edges its keys have passed: the keyboard leaving it, it hiding or answering, a prompt
   // coming or going there. A key's repeats belong to the edges at its press.

@@ -388,11 +388,28 @@ bool asks_question(const watched *w) {
   return false;
 }
 
+// A popover of the window is closing: it has handed the focus back to the window, but fades out
+// before it hides, and until it has hidden its button stays the window's default. Return typed
+// meanwhile reaches that button, which no longer acts, rather than the window's own default (the
+// chooser's Save, once Create Folder's popover has made the folder): the key did nothing.
+bool popover_closing(GtkWidget *top) {
+  GtkWindow *window = GTK_WINDOW(top);
+  GtkWidget *default_widget = gtk_window_get_default_widget(window);
+  GtkWidget *popover =
+      default_widget ? gtk_widget_get_ancestor(default_widget, GTK_TYPE_POPOVER) : nullptr;
+  if (!popover || !gtk_widget_get_mapped(popover)) return false;
+  GtkWidget *focus = gtk_window_get_focus(window);
+  return !focus || !gtk_widget_is_ancestor(focus, popover);
+}
+
 // A file chooser asked for its answer looks at the file named before it gives it, and shows the
-// busy cursor meanwhile; it may ask a question first (may the file be replaced?).
+// busy cursor meanwhile; it may ask a question first (may the file be replaced?). One whose
+// button made a folder goes there, with the busy cursor, until it has read the new folder, and
+// only then saves into it; the popover that made it is closing meanwhile.
 bool busy(const watched *w) {
   GdkWindow *window = gtk_widget_get_window(w->widget);
-  return (window && gdk_window_get_cursor(window)) || asks_question(w);
+  return (window && gdk_window_get_cursor(window)) || asks_question(w) ||
+         popover_closing(w->widget);
 }
 
 // The longest a window may be deciding without a question of its own, or wait to be hidden once
@@ -546,6 +563,13 @@ gboolean button_activated(GSignalInvocationHint *, guint, const GValue *params, 
   release->key.string = g_strdup("");
   gtk_widget_event(button, release);
   gdk_event_free(release);
+  // The button may have set its window to work (Create Folder: the chooser makes the folder and
+  // goes there): the keys typed after the one that pressed it wait, as after a dialog's answer,
+  // until the window has settled, so that they reach it as it stands then (the name typed next
+  // is saved into the new folder, its Return reaches Save).
+  GtkWidget *top = gtk_widget_get_toplevel(button);
+  watched *w = GTK_IS_WINDOW(top) ? find(top) : nullptr;
+  if (w && w->rules.role == key_window::TAKES_KEYS && w->rules.shown) w->asked = true;
   return TRUE;
 }
 

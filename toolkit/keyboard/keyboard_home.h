@@ -15,7 +15,11 @@
 // - A button pressed from the keyboard (Return, Space, a mnemonic, the default's activation, or
 //   the chooser's own on a key's behalf) acts at once: the platform's would act only when a key
 //   comes up or a quarter of a second later, holding the keyboard meanwhile, so that the key typed
-//   next went into the dialog and the dialog's answer with it.
+//   next went into the dialog and the dialog's answer with it. A window that such a button sets to
+//   work (a file chooser's Create Folder: it makes the folder and goes there, while the popover
+//   fades out) keeps the keys typed after it, as a dialog deciding its answer does, until it has
+//   settled: until then Return reached no button, and the chooser would have saved in the folder
+//   before.
 // - A file chooser answered with Return or Enter from its name field takes in the name as typed
 //   as the key goes down: by itself it would do so only some 150 ms after the last key, and
 //   answer meanwhile with the name as it stood before (none at first, the key then lost).

@@ -264,6 +264,73 @@ keep_existing_file() {
   wait_until dialog_gone "Save Logfile" || fail "'Save Logfile' stayed up after Return"
 }
 
+# create_folder_button: where Create Folder's button is in the chooser ($dialog), at the right end
+# of the row of the folder's path below the name field: its icon gives the first dark pixels of a
+# strip along the chooser's right edge (the name field, empty, has none). Its middle lands in
+# $button_x and $button_y, from the chooser's top left.
+create_folder_button() {
+  require_client_running "while Save Logfile showed"
+  local WIDTH= HEIGHT= X= Y= SCREEN= WINDOW= rows first last
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  import -window "$dialog" -depth 8 "ppm:$scratch/chooser.ppm" 2>/dev/null || return 1
+  rows=$(convert "$scratch/chooser.ppm" -crop "20x$((HEIGHT / 3))+$((WIDTH - 35))+0" +repage \
+    -colorspace Gray -threshold 40% txt:- | awk -F'[,:]' '/#000000/ {print $2}' | sort -nu)
+  [ -n "$rows" ] || return 1
+  first=$(head -n 1 <<<"$rows")
+  last=$(awk -v first="$first" '$1 <= first + 24' <<<"$rows" | tail -n 1)
+  button_x=$((WIDTH - 25))
+  button_y=$(((first + last) / 2))
+}
+
+# below_create_folder FILE: the chooser's area below and left of Create Folder's button (where
+# its popover shows, beside where the button's tooltip would), into FILE.
+below_create_folder() {
+  import -window "$dialog" -depth 8 "ppm:$scratch/below.ppm" 2>/dev/null &&
+    convert "$scratch/below.ppm" -crop "190x60+$((button_x - 295))+$((button_y + 35))" +repage \
+      "ppm:$1"
+}
+
+# create_folder_then_save DELAY N: File / Save Logfile; a click on Create Folder opens its
+# popover, the folder's name madeN is typed and Return pressed right after its last key; DELAY
+# seconds later (the X server repeating held keys) the file's name savedN.html is typed, Return
+# right after it, and the line "say after folder N" begun 40 ms later. The folder is made, the
+# log saved in it under the name as typed and nothing else made, and the line reaches the server
+# whole.
+create_folder_then_save() {
+  local delay=$1 n=$2 folder="made$2" name="saved$2.html" made what
+  mark=$(record_mark)
+  open_save_logfile
+  dialog_takes_keyboard "Save Logfile"
+  wait_until create_folder_button || fail "under $wm_name Save Logfile showed no Create Folder"
+  below_create_folder "$scratch/below_before.ppm" || fail "the chooser could not be read"
+  xdotool mousemove --window "$dialog" "$button_x" "$button_y" click 1
+  popover_shows() {
+    require_client_running "while Create Folder's popover was to show"
+    below_create_folder "$scratch/below_now.ppm" || return 1
+    [ "$(compare -metric AE "$scratch/below_before.ppm" "$scratch/below_now.ppm" null: 2>&1 |
+      cut -d ' ' -f 1)" -gt 1000 ]
+  }
+  wait_until popover_shows || fail "under $wm_name a click on Create Folder showed no popover"
+  folder_then_file() {
+    xdotool type --delay 20 -- "$folder"
+    xset r on
+    xdotool key Return
+    sleep "$delay"
+    xdotool type --delay 5 -- "${name:0:1}"
+    xset r off
+    xdotool type --delay 5 -- "${name:1}"
+    return_then_line 0.04 "say after folder $n"
+  }
+  what="with '$name' typed $delay s after Return made the folder '$folder' and a line begun"
+  what+=" 40 ms after its own Return"
+  typed_line_arrives "$what" "say after folder $n" "" folder_then_file
+  made=$(cd "$HOME/.Quellmoor" && find . \( -path "./made$n*" -o -path "./saved$n*" \) |
+    sort | tr '\n' ' ')
+  [ "$made" = "./$folder ./$folder/$name " ] ||
+    fail "under $wm_name $what, the chooser made '$made', not './$folder ./$folder/$name'"
+  wait_until dialog_gone "Save Logfile" || fail "'Save Logfile' stayed up after Return"
+}
+
 # The session of the tests below: after the login the server holds until the test lets it go on
 # (go_on); then it asks for a password twice, and ends each prompt once the secret typed at a
 # dialog has come.
@@ -284,7 +351,8 @@ go_on() { kill -USR1 "${server_pid_of[main]}"; }
 # keys_at_dialogs_edges: in the session above (the client started with it), Save Logfile answered
 # with Return and the next line begun 40 ms and 200 ms later, Return pressed once the chooser has
 # taken in the name and right after it; the question whether to replace a file answered with
-# Return, Space, Enter and Escape keeps the file; Escape held at "Save Logfile" and
+# Return, Space, Enter and Escape keeps the file; the file's name typed 40 ms and 200 ms after
+# Return made a folder in the chooser is saved in that folder; Escape held at "Save Logfile" and
 # at "Logoff Warning" with a line half typed, and at a password prompt with a secret half typed.
 keys_at_dialogs_edges() {
   type_line "//debuglevel 2"
@@ -296,6 +364,8 @@ keys_at_dialogs_edges() {
   keep_existing_file space 0.2 2
   keep_existing_file KP_Enter 0.2 3
   keep_existing_file Escape 0.04 4
+  create_folder_then_save 0.04 1
+  create_folder_then_save 0.2 2
   escape_held_keeps_line chooser "Save Logfile" "" open_save_logfile
   escape_held_keeps_line logoff "Logoff Warning" "$quit_check" open_logoff_warning
   go_on

@@ -2,10 +2,10 @@
 // that has gone reach the home window; a dialog's button pressed from the keyboard acts as the key
 // goes down; a held key repeats nowhere once its window has gone or its work is done; a dialog
 // that decides its answer keeps the keys typed after the answering key until it has, and GTK's
-// file chooser answered by Return right after the name takes the name as typed; and without
-// a window manager (the tests' display has none) a dialog takes the keyboard as it shows and gives
-// it back to the home window as it goes. The window manager check reads the root window's
-// announcement.
+// file chooser answered by Return right after the name takes the name as typed, and right after
+// it made a folder saves into that folder; and without a window manager (the tests' display has
+// none) a dialog takes the keyboard as it shows and gives it back to the home window as it goes.
+// The window manager check reads the root window's announcement.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -447,6 +447,92 @@ TEST_F(KeyboardHome, AFileChooserAnsweredByReturnFromItsListOfNamesTakesTheNameA
   gtk_widget_destroy(chooser);
   pump_gui_events();
   for (const std::string &name : names) g_unlink(name.c_str());
+  g_rmdir(folder);
+  g_free(folder);
+}
+
+// The first widget within (its own internal children too) that is a GtkMenuButton with a popover.
+GtkWidget *popover_button_in(GtkWidget *within) {
+  if (GTK_IS_MENU_BUTTON(within) && gtk_menu_button_get_popover(GTK_MENU_BUTTON(within)))
+    return within;
+  if (!GTK_IS_CONTAINER(within)) return nullptr;
+  struct search {
+    GtkWidget *found = nullptr;
+  } s;
+  gtk_container_forall(GTK_CONTAINER(within),
+                       +[](GtkWidget *child, gpointer data) {
+                         auto *found = static_cast<search *>(data);
+                         if (!found->found) found->found = popover_button_in(child);
+                       },
+                       &s);
+  return s.found;
+}
+
+// GTK's saving file chooser makes a folder with Create Folder's popover: the folder's name typed,
+// Return presses Create, and the popover fades out while the chooser goes into the new folder,
+// showing the busy cursor until it has. Until the popover has hidden, Create stays the chooser's
+// default, so a Return typed meanwhile did nothing (and one typed before the chooser was in the
+// folder would have saved in the folder before). The keys typed after the folder's Return wait
+// until the chooser has settled: the file's name and its Return save into the new folder, and the
+// keys after that go home.
+TEST_F(KeyboardHome, AFileChoosersKeysTypedRightAfterItMadeAFolderSaveIntoThatFolder) {
+  environment_holder settings("GSETTINGS_BACKEND", "memory");
+  gchar *folder = g_dir_make_tmp("chooser-XXXXXX", nullptr);
+  ASSERT_NE(folder, nullptr);
+  const std::string made = std::string(folder) + "/made";
+  struct answer_seen {
+    int answers = 0;
+    std::string name;
+  } seen;
+  GtkWidget *chooser = saving_chooser(GTK_WINDOW(home->GetHandle()), folder);
+  g_signal_connect(chooser, "response",
+                   G_CALLBACK(+[](GtkDialog *d, gint response, answer_seen *answer) {
+                     if (response != GTK_RESPONSE_ACCEPT) return;
+                     answer->answers++;
+                     if (gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+                       answer->name = name;
+                       g_free(name);
+                     }
+                     gtk_widget_hide(GTK_WIDGET(d));
+                   }),
+                   &seen);
+  gtk_widget_show(chooser);
+  GtkWindow *window = GTK_WINDOW(chooser);
+  ASSERT_TRUE(pump_until([&] {
+    GtkWidget *focus = gtk_window_get_focus(window);
+    return gdk_window_is_viewable(gtk_widget_get_window(chooser)) &&
+           gtk_window_has_toplevel_focus(window) && focus && GTK_IS_ENTRY(focus);
+  }));
+  GtkWidget *create_folder = popover_button_in(chooser);
+  ASSERT_NE(create_folder, nullptr);
+  GtkWidget *popover = GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(create_folder)));
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(create_folder), TRUE);
+  ASSERT_TRUE(pump_until([&] {
+    GtkWidget *focus = gtk_window_get_focus(window);
+    return gtk_widget_get_mapped(popover) && focus && GTK_IS_ENTRY(focus) &&
+           gtk_widget_is_ancestor(focus, popover);
+  }));
+  for (const char *key : {"m", "a", "d", "e"}) type_to(chooser, key);
+  // Create acts once the popover has found that no file has the name.
+  ASSERT_TRUE(pump_until([&] {
+    GtkWidget *create = gtk_window_get_default_widget(window);
+    return create && gtk_widget_is_ancestor(create, popover) && gtk_widget_is_sensitive(create);
+  }));
+  type_to(chooser, "Return");
+  for (const char *key : {"n", "a", "m", "e"}) type_to(chooser, key);
+  queue_to(chooser, "Return", GDK_KEY_PRESS);
+  for (const char *key : {"s", "a", "y"}) type_to(chooser, key);
+  queue_to(chooser, "Return", GDK_KEY_RELEASE);
+  EXPECT_TRUE(pump_until([&] { return seen.answers > 0; }));
+  EXPECT_TRUE(g_file_test(made.c_str(), G_FILE_TEST_IS_DIR));
+  EXPECT_EQ(seen.answers, 1);
+  EXPECT_EQ(seen.name, made + "/name");
+  type_key(home, "period");
+  ASSERT_TRUE(pump_until([&] { return line->GetValue().EndsWith("."); }));
+  EXPECT_EQ(line->GetValue(), "say.");
+  gtk_widget_destroy(chooser);
+  pump_gui_events();
+  g_rmdir(made.c_str());
   g_rmdir(folder);
   g_free(folder);
 }
