@@ -265,6 +265,48 @@ void take_in_typed_name(GtkWidget *top) {
   g_signal_emit_by_name(chooser, "selection-changed");
 }
 
+// Whether a label of the popover other than the entry's own (its title) says something: the
+// popover has looked at the name typed and refused it (a file has it, it cannot be a name).
+bool popover_says_something(GtkWidget *widget, GtkWidget *entry) {
+  if (GTK_IS_LABEL(widget))
+    return gtk_label_get_mnemonic_widget(GTK_LABEL(widget)) != entry &&
+           *gtk_label_get_text(GTK_LABEL(widget));
+  // (A button's label is no message.)
+  if (!GTK_IS_CONTAINER(widget) || GTK_IS_BUTTON(widget)) return false;
+  struct search {
+    GtkWidget *entry;
+    bool found;
+  } s{entry, false};
+  gtk_container_forall(GTK_CONTAINER(widget),
+                       +[](GtkWidget *child, gpointer data) {
+                         auto *search = static_cast<struct search *>(data);
+                         if (!search->found)
+                           search->found = popover_says_something(child, search->entry);
+                       },
+                       &s);
+  return s.found;
+}
+
+// A popover that takes a name (a file chooser's Create Folder, its Rename) greys out its button,
+// the window's default while it shows, until it has looked whether a file has the name typed: it
+// asks in the background after each key. Return typed right after the name reached the greyed
+// button and did nothing, and the keys after it went into the name (the file's name typed next
+// into the folder's). Until the popover has looked, it is still taking in the name.
+bool popover_checking_name(GtkWidget *top) {
+  GtkWindow *window = GTK_WINDOW(top);
+  GtkWidget *focus = gtk_window_get_focus(window);
+  GtkWidget *default_widget = gtk_window_get_default_widget(window);
+  if (!focus || !GTK_IS_ENTRY(focus) || !default_widget || gtk_widget_is_sensitive(default_widget))
+    return false;
+  GtkWidget *popover = gtk_widget_get_ancestor(default_widget, GTK_TYPE_POPOVER);
+  if (!popover || !gtk_widget_get_mapped(popover) || !gtk_widget_is_ancestor(focus, popover) ||
+      !gtk_entry_get_activates_default(GTK_ENTRY(focus)) || !*gtk_entry_get_text(GTK_ENTRY(focus)))
+    return false;
+  return !popover_says_something(popover, focus);
+}
+
+void watch_settling_of(watched *w);
+
 // Routes the key event and carries the route out. target is the window GTK would deliver it to;
 // in_snooper: GTK delivers it itself when it goes there unchanged (the answer is then 0), where
 // otherwise this sends it on or keeps it (1). A kept event is copied.
@@ -280,6 +322,18 @@ int carry(const GdkEvent *event, key_window *target, bool in_snooper) {
   if (e.press && !e.modifier) {
     origin = record.take(event);
     if (origin.paste) e.typed_edge = origin.edge;
+  }
+  // Return typed for a popover still taking in the name typed answers once it has: the window
+  // decides meanwhile, and keeps this key and those after it. (Keys kept already are sent on
+  // as they come: the window has decided, or waited its longest.)
+  if (in_snooper && e.press && !e.modifier && (!e.down || e.down->repeats_over) &&
+      answering_key(key->keyval)) {
+    key_window *to = press_window_now(target, rules_of(home_top));
+    watched *w = to && !to->deciding ? owner_entry(to) : nullptr;
+    if (w && popover_checking_name(w->widget)) {
+      w->rules.deciding = true;
+      watch_settling_of(w);
+    }
   }
   const key_route route = route_key(e, rules_of(home_top));
   if (route.action == key_route::HOLD) {
@@ -409,7 +463,7 @@ bool popover_closing(GtkWidget *top) {
 bool busy(const watched *w) {
   GdkWindow *window = gtk_widget_get_window(w->widget);
   return (window && gdk_window_get_cursor(window)) || asks_question(w) ||
-         popover_closing(w->widget);
+         popover_closing(w->widget) || popover_checking_name(w->widget);
 }
 
 // The longest a window may be deciding without a question of its own, or wait to be hidden once

@@ -22,7 +22,10 @@
 //   before.
 // - A file chooser answered with Return or Enter from its name field takes in the name as typed
 //   as the key goes down: by itself it would do so only some 150 ms after the last key, and
-//   answer meanwhile with the name as it stood before (none at first, the key then lost).
+//   answer meanwhile with the name as it stood before (none at first, the key then lost). A
+//   popover that takes a name (the chooser's Create Folder) greys out its button until it has
+//   looked whether a file has the name typed: Return typed sooner waits, with the keys after it,
+//   until it has, and then acts.
 // - A dialog that holds the keyboard as it hides gives it to the home window first
 //   (vesk_keyboard_hand_home), so that the keys typed after it go there at once rather than
 //   nowhere while a window manager decides where they go.

@@ -266,8 +266,9 @@ keep_existing_file() {
 
 # create_folder_button: where Create Folder's button is in the chooser ($dialog), at the right end
 # of the row of the folder's path below the name field: its icon gives the first dark pixels of a
-# strip along the chooser's right edge (the name field, empty, has none). Its middle lands in
-# $button_x and $button_y, from the chooser's top left.
+# strip along the chooser's right edge (the name field, empty, has none), some 16 rows of them,
+# with light rows above and below. Its middle lands in $button_x and $button_y, from the
+# chooser's top left. 1 while the chooser is not drawn so yet (dark all over at first).
 create_folder_button() {
   require_client_running "while Save Logfile showed"
   local WIDTH= HEIGHT= X= Y= SCREEN= WINDOW= rows first last
@@ -278,6 +279,9 @@ create_folder_button() {
   [ -n "$rows" ] || return 1
   first=$(head -n 1 <<<"$rows")
   last=$(awk -v first="$first" '$1 <= first + 24' <<<"$rows" | tail -n 1)
+  # Below the name field, an icon's height, and light for some rows after it.
+  [ "$first" -ge 30 ] && [ $((last - first)) -ge 8 ] &&
+    [ -z "$(awk -v last="$last" '$1 > last && $1 <= last + 8' <<<"$rows")" ] || return 1
   button_x=$((WIDTH - 25))
   button_y=$(((first + last) / 2))
 }

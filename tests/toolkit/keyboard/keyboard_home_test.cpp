@@ -472,69 +472,80 @@ GtkWidget *popover_button_in(GtkWidget *within) {
 // Return presses Create, and the popover fades out while the chooser goes into the new folder,
 // showing the busy cursor until it has. Until the popover has hidden, Create stays the chooser's
 // default, so a Return typed meanwhile did nothing (and one typed before the chooser was in the
-// folder would have saved in the folder before). The keys typed after the folder's Return wait
-// until the chooser has settled: the file's name and its Return save into the new folder, and the
-// keys after that go home.
+// folder would have saved in the folder before); and Create is greyed out until the popover has
+// looked whether a file has the name typed, so a Return typed right after the name did nothing
+// either, and the file's name went into the folder's. Typed at once, the folder's name and Return,
+// the file's name and Return: the folder is made, the file's name saved into it, and the keys
+// after that go home.
 TEST_F(KeyboardHome, AFileChoosersKeysTypedRightAfterItMadeAFolderSaveIntoThatFolder) {
   environment_holder settings("GSETTINGS_BACKEND", "memory");
-  gchar *folder = g_dir_make_tmp("chooser-XXXXXX", nullptr);
-  ASSERT_NE(folder, nullptr);
-  const std::string made = std::string(folder) + "/made";
-  struct answer_seen {
-    int answers = 0;
-    std::string name;
-  } seen;
-  GtkWidget *chooser = saving_chooser(GTK_WINDOW(home->GetHandle()), folder);
-  g_signal_connect(chooser, "response",
-                   G_CALLBACK(+[](GtkDialog *d, gint response, answer_seen *answer) {
-                     if (response != GTK_RESPONSE_ACCEPT) return;
-                     answer->answers++;
-                     if (gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
-                       answer->name = name;
-                       g_free(name);
-                     }
-                     gtk_widget_hide(GTK_WIDGET(d));
-                   }),
-                   &seen);
-  gtk_widget_show(chooser);
-  GtkWindow *window = GTK_WINDOW(chooser);
-  ASSERT_TRUE(pump_until([&] {
-    GtkWidget *focus = gtk_window_get_focus(window);
-    return gdk_window_is_viewable(gtk_widget_get_window(chooser)) &&
-           gtk_window_has_toplevel_focus(window) && focus && GTK_IS_ENTRY(focus);
-  }));
-  GtkWidget *create_folder = popover_button_in(chooser);
-  ASSERT_NE(create_folder, nullptr);
-  GtkWidget *popover = GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(create_folder)));
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(create_folder), TRUE);
-  ASSERT_TRUE(pump_until([&] {
-    GtkWidget *focus = gtk_window_get_focus(window);
-    return gtk_widget_get_mapped(popover) && focus && GTK_IS_ENTRY(focus) &&
-           gtk_widget_is_ancestor(focus, popover);
-  }));
-  for (const char *key : {"m", "a", "d", "e"}) type_to(chooser, key);
-  // Create acts once the popover has found that no file has the name.
-  ASSERT_TRUE(pump_until([&] {
+  for (bool at_once : {false, true}) {
+    SCOPED_TRACE(at_once ? "Return right after the folder's name"
+                         : "Return once Create has looked at the folder's name");
+    line->ChangeValue("");
+    gchar *folder = g_dir_make_tmp("chooser-XXXXXX", nullptr);
+    ASSERT_NE(folder, nullptr);
+    const std::string made = std::string(folder) + "/made";
+    struct answer_seen {
+      int answers = 0;
+      std::string name;
+    } seen;
+    GtkWidget *chooser = saving_chooser(GTK_WINDOW(home->GetHandle()), folder);
+    g_signal_connect(chooser, "response",
+                     G_CALLBACK(+[](GtkDialog *d, gint response, answer_seen *answer) {
+                       if (response != GTK_RESPONSE_ACCEPT) return;
+                       answer->answers++;
+                       if (gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+                         answer->name = name;
+                         g_free(name);
+                       }
+                       gtk_widget_hide(GTK_WIDGET(d));
+                     }),
+                     &seen);
+    gtk_widget_show(chooser);
+    GtkWindow *window = GTK_WINDOW(chooser);
+    ASSERT_TRUE(pump_until([&] {
+      GtkWidget *focus = gtk_window_get_focus(window);
+      return gdk_window_is_viewable(gtk_widget_get_window(chooser)) &&
+             gtk_window_has_toplevel_focus(window) && focus && GTK_IS_ENTRY(focus);
+    }));
+    GtkWidget *create_folder = popover_button_in(chooser);
+    ASSERT_NE(create_folder, nullptr);
+    GtkWidget *popover = GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(create_folder)));
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(create_folder), TRUE);
+    ASSERT_TRUE(pump_until([&] {
+      GtkWidget *focus = gtk_window_get_focus(window);
+      return gtk_widget_get_mapped(popover) && focus && GTK_IS_ENTRY(focus) &&
+             gtk_widget_is_ancestor(focus, popover);
+    }));
+    for (const char *key : {"m", "a", "d", "e"}) type_to(chooser, key);
     GtkWidget *create = gtk_window_get_default_widget(window);
-    return create && gtk_widget_is_ancestor(create, popover) && gtk_widget_is_sensitive(create);
-  }));
-  type_to(chooser, "Return");
-  for (const char *key : {"n", "a", "m", "e"}) type_to(chooser, key);
-  queue_to(chooser, "Return", GDK_KEY_PRESS);
-  for (const char *key : {"s", "a", "y"}) type_to(chooser, key);
-  queue_to(chooser, "Return", GDK_KEY_RELEASE);
-  EXPECT_TRUE(pump_until([&] { return seen.answers > 0; }));
-  EXPECT_TRUE(g_file_test(made.c_str(), G_FILE_TEST_IS_DIR));
-  EXPECT_EQ(seen.answers, 1);
-  EXPECT_EQ(seen.name, made + "/name");
-  type_key(home, "period");
-  ASSERT_TRUE(pump_until([&] { return line->GetValue().EndsWith("."); }));
-  EXPECT_EQ(line->GetValue(), "say.");
-  gtk_widget_destroy(chooser);
-  pump_gui_events();
-  g_rmdir(made.c_str());
-  g_rmdir(folder);
-  g_free(folder);
+    ASSERT_TRUE(pump_until([&] {
+      create = gtk_window_get_default_widget(window);
+      return create && gtk_widget_is_ancestor(create, popover) && gtk_widget_is_sensitive(create);
+    }));
+    // As the popover stands right after the name's last key: Create greyed out while it looks
+    // again (the look comes back only after the keys already queued).
+    if (at_once) g_signal_emit_by_name(gtk_window_get_focus(window), "changed");
+    EXPECT_EQ(gtk_widget_is_sensitive(create), !at_once);
+    type_to(chooser, "Return");
+    for (const char *key : {"n", "a", "m", "e"}) type_to(chooser, key);
+    queue_to(chooser, "Return", GDK_KEY_PRESS);
+    for (const char *key : {"s", "a", "y"}) type_to(chooser, key);
+    queue_to(chooser, "Return", GDK_KEY_RELEASE);
+    EXPECT_TRUE(pump_until([&] { return seen.answers > 0; }));
+    EXPECT_TRUE(g_file_test(made.c_str(), G_FILE_TEST_IS_DIR));
+    EXPECT_EQ(seen.answers, 1);
+    EXPECT_EQ(seen.name, made + "/name");
+    type_key(home, "period");
+    EXPECT_TRUE(pump_until([&] { return line->GetValue().EndsWith("."); }));
+    EXPECT_EQ(line->GetValue(), "say.");
+    gtk_widget_destroy(chooser);
+    pump_gui_events();
+    g_rmdir(made.c_str());
+    g_rmdir(folder);
+    g_free(folder);
+  }
 }
 
 // Keys kept while the dialog decided are sent on once it has gone on without answering; a Return
