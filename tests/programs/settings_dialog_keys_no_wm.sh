@@ -11,7 +11,10 @@
 # name, which the keys typed 40 ms or 200 ms after the answer reach. Escape held at
 # "Save Logfile" and at "Logoff Warning", the X server repeating it, with a line half typed and at
 # a password prompt with a secret half typed: the dialog goes, and the line or the secret is kept
-# and goes out whole once finished (lib/dialog_keys.bash).
+# and goes out whole once finished. A folder made with Create Folder in Save Logfile, the file's
+# name typed 40 ms and 200 ms after the folder's Return: the log is saved in the new folder under
+# the name as typed, and the line begun 40 ms after the file's Return reaches the server whole
+# (lib/dialog_keys.bash).
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -48,5 +51,7 @@ for round in 1 2; do
   typed_line_arrives "after Escape closed the font chooser" "say after the chooser $round" "" \
     escape_then_type "say after the chooser $round"
 done
+create_folder_then_save 0.04 1
+create_folder_then_save 0.2 2
 keys_at_dialogs_edges
 echo ok

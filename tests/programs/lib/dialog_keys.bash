@@ -355,8 +355,7 @@ go_on() { kill -USR1 "${server_pid_of[main]}"; }
 # keys_at_dialogs_edges: in the session above (the client started with it), Save Logfile answered
 # with Return and the next line begun 40 ms and 200 ms later, Return pressed once the chooser has
 # taken in the name and right after it; the question whether to replace a file answered with
-# Return, Space, Enter and Escape keeps the file; the file's name typed 40 ms and 200 ms after
-# Return made a folder in the chooser is saved in that folder; Escape held at "Save Logfile" and
+# Return, Space, Enter and Escape keeps the file; Escape held at "Save Logfile" and
 # at "Logoff Warning" with a line half typed, and at a password prompt with a secret half typed.
 keys_at_dialogs_edges() {
   type_line "//debuglevel 2"
@@ -368,8 +367,6 @@ keys_at_dialogs_edges() {
   keep_existing_file space 0.2 2
   keep_existing_file KP_Enter 0.2 3
   keep_existing_file Escape 0.04 4
-  create_folder_then_save 0.04 1
-  create_folder_then_save 0.2 2
   escape_held_keeps_line chooser "Save Logfile" "" open_save_logfile
   escape_held_keeps_line logoff "Logoff Warning" "$quit_check" open_logoff_warning
   go_on
