@@ -268,7 +268,10 @@ keep_existing_file() {
 # of the row of the folder's path below the name field: its icon gives the first dark pixels of a
 # strip along the chooser's right edge (the name field, empty, has none), some 16 rows of them,
 # with light rows above and below. Its middle lands in $button_x and $button_y, from the
-# chooser's top left. 1 while the chooser is not drawn so yet (dark all over at first).
+# chooser's top left. 1 while the chooser is not drawn so yet (dark all over at first), and until
+# two reads in a row agree: the chooser takes its own size a moment after it shows, and the
+# button moves with its right edge.
+create_folder_button_seen=
 create_folder_button() {
   require_client_running "while Save Logfile showed"
   local WIDTH= HEIGHT= X= Y= SCREEN= WINDOW= rows first last
@@ -284,6 +287,8 @@ create_folder_button() {
     [ -z "$(awk -v last="$last" '$1 > last && $1 <= last + 8' <<<"$rows")" ] || return 1
   button_x=$((WIDTH - 25))
   button_y=$(((first + last) / 2))
+  local seen="$WIDTH $HEIGHT $button_y"
+  [ "$seen" = "$create_folder_button_seen" ] || { create_folder_button_seen=$seen; return 1; }
 }
 
 # below_create_folder FILE: the chooser's area below and left of Create Folder's button (where
@@ -302,6 +307,7 @@ below_create_folder() {
 # whole.
 create_folder_then_save() {
   local delay=$1 n=$2 folder="made$2" name="saved$2.html" made what
+  create_folder_button_seen=
   mark=$(record_mark)
   open_save_logfile
   dialog_takes_keyboard "Save Logfile"
