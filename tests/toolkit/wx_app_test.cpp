@@ -259,12 +259,18 @@ TEST_F(WxApp, CallbackChangingIntervalTakesEffectAtEndOfSameTick) {
 
 void count_call(void *context, vesk_gui_timer *) { (*static_cast<int *>(context))++; }
 
+// A software timer that counts its calls in *calls.
+vesk_gui_timer *counting_timer(int *calls) {
+  vesk_gui_timer *timer = gui_timer_create();
+  timer->context = calls;
+  timer->callback = count_call;
+  return timer;
+}
+
 TEST_F(WxApp, TickAdvancesSoftwareTimersByNominalInterval) {
   app->set_timer_interval(50);
   int calls = 0;
-  vesk_gui_timer *timer = gui_timer_create();
-  timer->context = &calls;
-  timer->callback = count_call;
+  vesk_gui_timer *timer = counting_timer(&calls);
   gui_timer_start_forever(timer, 100);
   for (int i = 0; i < 5; i++) tick();  // 50 ms per tick: calls at ticks 1, 3, 5
   EXPECT_EQ(calls, 3);
@@ -274,9 +280,7 @@ TEST_F(WxApp, TickAdvancesSoftwareTimersByNominalInterval) {
 
 TEST_F(WxApp, TickWithZeroIntervalStopsTimerAndAdvancesNothing) {
   int calls = 0;
-  vesk_gui_timer *timer = gui_timer_create();
-  timer->context = &calls;
-  timer->callback = count_call;
+  vesk_gui_timer *timer = counting_timer(&calls);
   gui_timer_start_forever(timer, 20);
   tick();
   EXPECT_EQ(calls, 0);
@@ -311,9 +315,7 @@ void carry_at_their_period(vesk_wx *app, carrier_timer *carrier) {
 
 TEST_F(WxApp, CarrierBringsTheTicksWhileItRunsAtTheirPeriod) {
   int calls = 0;
-  vesk_gui_timer *timer = gui_timer_create();
-  timer->context = &calls;
-  timer->callback = count_call;
+  vesk_gui_timer *timer = counting_timer(&calls);
   gui_timer_start_forever(timer, 20);
   {
     carrier_timer carrier;
@@ -353,9 +355,7 @@ TEST_F(WxApp, CarrierBringsTheTicksWhileItRunsAtTheirPeriod) {
 // timer brings none.
 TEST_F(WxApp, CarrierInTheLoopBringsOneTickEachPeriod) {
   int calls = 0;
-  vesk_gui_timer *timer = gui_timer_create();
-  timer->context = &calls;
-  timer->callback = count_call;
+  vesk_gui_timer *timer = counting_timer(&calls);
   gui_timer_start_forever(timer, 20);
   carrier_timer carrier;
   carry_at_their_period(app, &carrier);

@@ -339,22 +339,19 @@ GtkWidget *saving_chooser(GtkWindow *parent, const gchar *folder) {
   return chooser;
 }
 
-// GTK's file chooser, saving, takes in the name typed into its entry only some 150 ms after the
-// last key, its Save button greyed out until then. Return pressed right after the name answers
-// with the name as typed, and the keys typed after Return go home once it has answered.
-TEST_F(KeyboardHome, AFileChooserAnsweredByReturnRightAfterTheNameTakesTheNameAsTyped) {
-  // (Without a session bus the chooser's own settings stay in memory.)
-  environment_holder settings("GSETTINGS_BACKEND", "memory");
-  gchar *folder = g_dir_make_tmp("chooser-XXXXXX", nullptr);
-  ASSERT_NE(folder, nullptr);
-  struct answer_seen {
-    int answers = 0;
-    int response = 0;
-    std::string name;
-  } seen;
-  GtkWidget *chooser = saving_chooser(GTK_WINDOW(home->GetHandle()), folder);
+// The answers a chooser gave: how many, the last one and the file it named.
+struct chooser_answers {
+  int answers = 0;
+  int response = 0;
+  std::string name;
+};
+
+// saving_chooser, its answers recorded in *seen (a chooser that answers hides, as the client's
+// do), shown.
+GtkWidget *shown_saving_chooser(GtkWindow *parent, const gchar *folder, chooser_answers *seen) {
+  GtkWidget *chooser = saving_chooser(parent, folder);
   g_signal_connect(chooser, "response",
-                   G_CALLBACK(+[](GtkDialog *d, gint response, answer_seen *answer) {
+                   G_CALLBACK(+[](GtkDialog *d, gint response, chooser_answers *answer) {
                      answer->answers++;
                      answer->response = response;
                      if (gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
@@ -363,17 +360,33 @@ TEST_F(KeyboardHome, AFileChooserAnsweredByReturnRightAfterTheNameTakesTheNameAs
                      }
                      gtk_widget_hide(GTK_WIDGET(d));
                    }),
-                   &seen);
+                   seen);
   gtk_widget_show(chooser);
+  return chooser;
+}
+
+// The chooser is on screen and holds the keyboard, its name field focused.
+bool chooser_takes_keys(GtkWidget *chooser) {
+  GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(chooser));
+  return gdk_window_is_viewable(gtk_widget_get_window(chooser)) &&
+         gtk_window_has_toplevel_focus(GTK_WINDOW(chooser)) && focus && GTK_IS_ENTRY(focus);
+}
+
+// GTK's file chooser, saving, takes in the name typed into its entry only some 150 ms after the
+// last key, its Save button greyed out until then. Return pressed right after the name answers
+// with the name as typed, and the keys typed after Return go home once it has answered.
+TEST_F(KeyboardHome, AFileChooserAnsweredByReturnRightAfterTheNameTakesTheNameAsTyped) {
+  // (Without a session bus the chooser's own settings stay in memory.)
+  environment_holder settings("GSETTINGS_BACKEND", "memory");
+  gchar *folder = g_dir_make_tmp("chooser-XXXXXX", nullptr);
+  ASSERT_NE(folder, nullptr);
+  chooser_answers seen;
+  GtkWidget *chooser = shown_saving_chooser(GTK_WINDOW(home->GetHandle()), folder, &seen);
   // As the chooser stands once it has taken in that no name is typed: Save greyed out.
   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "");
   GtkWidget *save = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-  ASSERT_TRUE(pump_until([&] {
-    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(chooser));
-    return gdk_window_is_viewable(gtk_widget_get_window(chooser)) &&
-           gtk_window_has_toplevel_focus(GTK_WINDOW(chooser)) && focus && GTK_IS_ENTRY(focus) &&
-           !gtk_widget_is_sensitive(save);
-  }));
+  ASSERT_TRUE(
+      pump_until([&] { return chooser_takes_keys(chooser) && !gtk_widget_is_sensitive(save); }));
   for (const char *key : {"n", "a", "m", "e"}) type_to(chooser, key);
   queue_to(chooser, "Return", GDK_KEY_PRESS);
   for (const char *key : {"s", "a", "y"}) type_to(chooser, key);
@@ -400,28 +413,9 @@ TEST_F(KeyboardHome, AFileChooserAnsweredByReturnFromItsListOfNamesTakesTheNameA
   const std::string names[] = {std::string(folder) + "/log1", std::string(folder) + "/log2"};
   for (const std::string &name : names)
     ASSERT_TRUE(g_file_set_contents(name.c_str(), "", 0, nullptr));
-  struct answer_seen {
-    int answers = 0;
-    std::string name;
-  } seen;
-  GtkWidget *chooser = saving_chooser(GTK_WINDOW(home->GetHandle()), folder);
-  g_signal_connect(chooser, "response",
-                   G_CALLBACK(+[](GtkDialog *d, gint response, answer_seen *answer) {
-                     if (response != GTK_RESPONSE_ACCEPT) return;
-                     answer->answers++;
-                     if (gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
-                       answer->name = name;
-                       g_free(name);
-                     }
-                     gtk_widget_hide(GTK_WIDGET(d));
-                   }),
-                   &seen);
-  gtk_widget_show(chooser);
-  ASSERT_TRUE(pump_until([&] {
-    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(chooser));
-    return gdk_window_is_viewable(gtk_widget_get_window(chooser)) &&
-           gtk_window_has_toplevel_focus(GTK_WINDOW(chooser)) && focus && GTK_IS_ENTRY(focus);
-  }));
+  chooser_answers seen;
+  GtkWidget *chooser = shown_saving_chooser(GTK_WINDOW(home->GetHandle()), folder, &seen);
+  ASSERT_TRUE(pump_until([&] { return chooser_takes_keys(chooser); }));
   auto list_shown = [&] {
     GList *tops = gtk_window_list_toplevels();
     bool shown = false;
@@ -443,6 +437,7 @@ TEST_F(KeyboardHome, AFileChooserAnsweredByReturnFromItsListOfNamesTakesTheNameA
   queue_to(chooser, "Return", GDK_KEY_PRESS);
   queue_to(chooser, "Return", GDK_KEY_RELEASE);
   EXPECT_TRUE(pump_until([&] { return seen.answers > 0; }));
+  EXPECT_EQ(seen.response, GTK_RESPONSE_ACCEPT);
   EXPECT_EQ(seen.name, std::string(folder) + "/log3");
   gtk_widget_destroy(chooser);
   pump_gui_events();
@@ -486,29 +481,10 @@ TEST_F(KeyboardHome, AFileChoosersKeysTypedRightAfterItMadeAFolderSaveIntoThatFo
     gchar *folder = g_dir_make_tmp("chooser-XXXXXX", nullptr);
     ASSERT_NE(folder, nullptr);
     const std::string made = std::string(folder) + "/made";
-    struct answer_seen {
-      int answers = 0;
-      std::string name;
-    } seen;
-    GtkWidget *chooser = saving_chooser(GTK_WINDOW(home->GetHandle()), folder);
-    g_signal_connect(chooser, "response",
-                     G_CALLBACK(+[](GtkDialog *d, gint response, answer_seen *answer) {
-                       if (response != GTK_RESPONSE_ACCEPT) return;
-                       answer->answers++;
-                       if (gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
-                         answer->name = name;
-                         g_free(name);
-                       }
-                       gtk_widget_hide(GTK_WIDGET(d));
-                     }),
-                     &seen);
-    gtk_widget_show(chooser);
+    chooser_answers seen;
+    GtkWidget *chooser = shown_saving_chooser(GTK_WINDOW(home->GetHandle()), folder, &seen);
     GtkWindow *window = GTK_WINDOW(chooser);
-    ASSERT_TRUE(pump_until([&] {
-      GtkWidget *focus = gtk_window_get_focus(window);
-      return gdk_window_is_viewable(gtk_widget_get_window(chooser)) &&
-             gtk_window_has_toplevel_focus(window) && focus && GTK_IS_ENTRY(focus);
-    }));
+    ASSERT_TRUE(pump_until([&] { return chooser_takes_keys(chooser); }));
     GtkWidget *create_folder = popover_button_in(chooser);
     ASSERT_NE(create_folder, nullptr);
     GtkWidget *popover = GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(create_folder)));
@@ -536,6 +512,7 @@ TEST_F(KeyboardHome, AFileChoosersKeysTypedRightAfterItMadeAFolderSaveIntoThatFo
     EXPECT_TRUE(pump_until([&] { return seen.answers > 0; }));
     EXPECT_TRUE(g_file_test(made.c_str(), G_FILE_TEST_IS_DIR));
     EXPECT_EQ(seen.answers, 1);
+    EXPECT_EQ(seen.response, GTK_RESPONSE_ACCEPT);
     EXPECT_EQ(seen.name, made + "/name");
     type_key(home, "period");
     EXPECT_TRUE(pump_until([&] { return line->GetValue().EndsWith("."); }));
