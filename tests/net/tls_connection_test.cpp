@@ -233,7 +233,9 @@ TEST_F(TlsConnection, IdleConnectionIsLeftOutOfTheWritePassButWhatIsQueuedGoesOu
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   ASSERT_EQ(socket->connected, 1) << "the handshake never ended";
-  EXPECT_GT(handshake_passes, 0);
+  // (A connect made at once, its hello answered before the first pass, is done within that pass:
+  // then no pass of the handshake is left to look at. On a loaded machine that happens.)
+  if (handshake_passes == 0) std::printf("the handshake ended within its first pass\n");
 
   ASSERT_TRUE(pump_until_write_steps_idle());
   int64_t selects = socket_world_selects;
@@ -257,6 +259,27 @@ TEST_F(TlsConnection, IdleConnectionIsLeftOutOfTheWritePassButWhatIsQueuedGoesOu
   EXPECT_EQ(0, socket->write_step_due());
   socket->close_delayed("done");
   EXPECT_EQ(1, socket->write_step_due()) << "a delayed close has its write step";
+}
+
+// Every pass of a TLS handshake under way selects for the write step, also while the handshake
+// waits on the server: here a listener that takes the connection and never answers its hello.
+TEST_F(TlsConnection, EveryPassOfAHandshakeSelectsForTheWriteStep) {
+  ASSERT_TRUE(pump_until_write_steps_idle()) << "a socket an earlier test left never settled";
+  struct sockaddr_in address {};
+  const int listener = loopback_listener(4, &address);
+  ASSERT_GE(listener, 0);
+  auto *socket = new recording_socket(1);
+  ASSERT_EQ(socket->start_connection("127.0.0.1", ntohs(address.sin_port)), 1);
+  for (int pass = 0; pass < 5; pass++) {
+    const int64_t selects = socket_world_selects;
+    pump_rounds(1);
+    ASSERT_EQ(socket->connected, 0) << "a handshake no server answered ended";
+    ASSERT_EQ(selects + 2, socket_world_selects)
+        << "pass " << pass << " of the connect or the handshake left out the write step";
+  }
+  EXPECT_EQ(socket->get_state(), WRITEABLE_SSL_CONNECTING);
+  EXPECT_EQ(std::vector<std::string>{}, socket->failed_reasons);
+  close(listener);
 }
 
 // Urgent data makes the descriptor exceptional: the read pass leaves it unread, and the write pass
