@@ -180,10 +180,7 @@ void vesk_server_rpc_socket::keep_alive_while_held() {
       const int n = read_fd_records_held(
           reinterpret_cast<char *>(read_buffer),
           free_space < 0 ? RPC_SOCKET_PASS_BYTES : std::min(free_space, RPC_SOCKET_PASS_BYTES));
-      if (n > 0) {
-        rx_may_hold_frame = true;
-        channel.rx_store_bytes(read_buffer, n);
-      }
+      if (n > 0) store_received(n);
     }
   }
   vesk_proto_framer_frameinfo *header = nullptr;
@@ -320,10 +317,12 @@ void vesk_server_rpc_socket::read_fd_connected() {
   unsigned size = unsigned(free_space) < unsigned(RPC_SOCKET_PASS_BYTES) ? unsigned(free_space)
                                                                           : unsigned(RPC_SOCKET_PASS_BYTES);
   int n = read_fd_records(reinterpret_cast<char *>(read_buffer), int(size));
-  if (n > 0) {
-    rx_may_hold_frame = true;
-    channel.rx_store_bytes(read_buffer, n);
-  }
+  if (n > 0) store_received(n);
+}
+
+void vesk_server_rpc_socket::store_received(int n) {
+  rx_may_hold_frame = true;
+  channel.rx_store_bytes(read_buffer, n);
 }
 
 void vesk_server_rpc_socket::keepalive_result_callback(void *context, int failed, int own_rtt,

@@ -110,6 +110,8 @@ class vesk_server_rpc_socket : public vesk_server_socket_writeable {
   // read step's and the keeper's, the only ways frames get there), cleared by the input pass once
   // it found none. While clear, the pass does not ask (every pass of an idle session).
   bool rx_may_hold_frame = true;
+  // Stores the n bytes just read (the pass's read buffer) in the channel, and marks it.
+  void store_received(int n);
 
  protected:
   // 1 while the failed handshake still has its refusal frame to send (only on a connection that
