@@ -2,8 +2,8 @@
 # The real client under a stacking window manager (openbox, on the test's own X server and with a
 # configuration of the test's own), which keeps a window no smaller than the least size it hints.
 # GTK writes size hints of its own, without that least size, also after the window is mapped;
-# the client's hint must be what the manager reads from the moment of mapping on, through the
-# login and every resize. So the manager refuses a 1x1 window (it gives the least size instead),
+# the client's hint must be what the manager keeps once the window is up, through the login and
+# every resize. So the manager refuses a 1x1 window (it gives the least size instead),
 # the window takes a bigger size, a typed line reaches the server, and GTK never complains. Nor
 # does the manager give the window more than the screen, which it hints as its largest size.
 # Args: <build dir> <source dir>.
@@ -24,15 +24,21 @@ SCRIPT
 start_game_server "$scratch/session.txt"
 start_client
 focus_client_window
-# Read at once, as the manager read it when it mapped the window; from here on every value the
-# hints take is recorded, as the manager sees each one.
-least=$(least_size "$window")
+# The menu bar's eight titles need far more than 100 pixels in any font.
+bar_sized() {
+  least=$(least_size "$window")
+  [[ $least =~ ^([0-9]+)x([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -ge 100 ] &&
+    [ "${BASH_REMATCH[2]}" -ge 1 ]
+}
+# Right after the map GTK may write its own hints once more (no least size of the frame's: 0 x 0),
+# and the client writes the bar's back as the notice of that write reaches it. On two busy cores
+# in the sanitizer build a read at once caught GTK's (1 run in 15), and the manager itself, which
+# reads the hints again at each change, ends with the client's. So the first read waits for the
+# bar's size; from then on every value the hints take is recorded, as the manager sees each one.
+wait_on_client "the menu bar's least size hinted" bar_sized ||
+  fail "the least size hinted, '$least', is not the menu bar's"
 xprop -spy -id "$window" WM_NORMAL_HINTS >"$scratch/hints" 2>&1 &
 spy_pid=$!
-[[ $least =~ ^([0-9]+)x([0-9]+)$ ]] || fail "the mapped window hints no least size: '$least'"
-# The menu bar's eight titles need far more than 100 pixels in any font.
-[ "${BASH_REMATCH[1]}" -ge 100 ] && [ "${BASH_REMATCH[2]}" -ge 1 ] ||
-  fail "the least size hinted, $least, is not the menu bar's"
 wait_for_record "versioninfo"
 wait_for_title "Quellmoor - Player Ana"
 [ "$(least_size "$window")" = "$least" ] ||
