@@ -121,12 +121,18 @@ class RpcSocket : public ::testing::Test {
     update_server_time();
     notify_capture_clear();
   }
+  // Every socket a case made leaves the world with the case. One left connected would keep its
+  // descriptor and count against the accept limit in each case after it: the limit was met
+  // after some 19 rounds of these cases in one process.
   void TearDown() override {
-    if (listener) listener->close();
-    if (raw) raw->close();
+    for (vesk_server_socket *socket = vesk_server_socket::world_head(); socket; socket = socket->next) {
+      if (auto *rpc = dynamic_cast<test_rpc_socket *>(socket)) rpc->alive = nullptr;
+      if (!socket->close_time) socket->close_time = server_time_seconds;
+    }
     server_time_seconds += 100;
     vesk_server_socket::read_sockets();
     vesk_server_socket::run_destruct_chain();
+    status_events.clear();
   }
   // A client and a server socket with an authenticated channel between them.
   void connect_pair(tolm *client_key = nullptr) {
@@ -136,14 +142,22 @@ class RpcSocket : public ::testing::Test {
     ASSERT_EQ(1, listener->open("127.0.0.1", 0, reason, sizeof reason)) << reason;
     client = new test_rpc_socket(client_key ? client_key : keys->client.get(), RPC_CHANNEL_CLIENT);
     ASSERT_EQ(1, client->start_connection("127.0.0.1", listener->port));
+    // Both ends told how the handshake went, or the client told of its failure.
     ASSERT_TRUE(pump_until([&] {
-      return listener->last && !status_events[client].empty() && !status_events[listener->last].empty();
-    }));
+      if (status_events[client].empty()) return false;
+      if (status_events[client][0].rfind("fail:", 0) == 0) return true;
+      return listener->last && !status_events[listener->last].empty();
+    })) << "no handshake on both ends; first word of the sockets: " << first_notice();
+    ASSERT_EQ(std::vector<std::string>{"ok:test-server"}, status_events[client])
+        << "first word of the sockets: " << first_notice();
     server = listener->last;
-    ASSERT_EQ(std::vector<std::string>{"ok:test-server"}, status_events[client]);
     if (!client_key) {
       ASSERT_EQ(std::vector<std::string>{"ok:test-client"}, status_events[server]);
     }
+  }
+  static std::string first_notice() {
+    std::vector<captured_notify> seen = notify_captured();
+    return seen.empty() ? std::string("(none)") : seen.front().text;
   }
   // A client against a bare TLS peer that records what it gets.
   recording_socket *connect_raw() {
@@ -152,8 +166,9 @@ class RpcSocket : public ::testing::Test {
     EXPECT_EQ(1, raw->open("127.0.0.1", 0, reason, sizeof reason)) << reason;
     client = new test_rpc_socket(keys->client.get(), RPC_CHANNEL_CLIENT);
     EXPECT_EQ(1, client->start_connection("127.0.0.1", raw->port));
-    EXPECT_TRUE(pump_until([&] { return raw->last && !raw->last->received.empty(); }));
-    return raw->last;
+    bool heard = pump_until([&] { return raw->last && !raw->last->received.empty(); });
+    EXPECT_TRUE(heard);
+    return heard ? raw->last : nullptr;
   }
 
   key_world_holder held;
@@ -166,6 +181,7 @@ class RpcSocket : public ::testing::Test {
 
 TEST_F(RpcSocket, RequestLineIsExactly27BytesAndANackEndsTheClient) {
   recording_socket *peer = connect_raw();
+  ASSERT_NE(nullptr, peer);
   EXPECT_EQ("REQUEST vesk_proto_rpc_1.0\n", peer->received);
   peer->queue_output("NACK no valid protocols\n");
   ASSERT_TRUE(pump_until([&] { return !status_events[client].empty(); }));
@@ -178,6 +194,7 @@ TEST_F(RpcSocket, RequestLineIsExactly27BytesAndANackEndsTheClient) {
 
 TEST_F(RpcSocket, CarriageReturnBeforeTheLineFeedIsRefused) {
   recording_socket *peer = connect_raw();
+  ASSERT_NE(nullptr, peer);
   peer->queue_output("ACK vesk_proto_rpc_1.0\r\n");
   ASSERT_TRUE(pump_until([&] { return !status_events[client].empty(); }));
   EXPECT_EQ(std::vector<std::string>{"fail:bad server protocol - all request types invalid or unknown"},
@@ -185,7 +202,7 @@ TEST_F(RpcSocket, CarriageReturnBeforeTheLineFeedIsRefused) {
 }
 
 TEST_F(RpcSocket, HandshakeThenPacketsOnSeveralServicesBothWays) {
-  connect_pair();
+  ASSERT_NO_FATAL_FAILURE(connect_pair());
   EXPECT_STREQ("test-server", client->get_description());
   EXPECT_STREQ("rpc", client->get_type_name());
   std::vector<std::string> at_server, at_client;
@@ -228,7 +245,7 @@ std::vector<std::string> send_one_a_record(test_rpc_socket *server, int count, s
 }
 
 TEST_F(RpcSocket, SmallPacketsOfARecordEachAllArriveInOnePass) {
-  connect_pair();
+  ASSERT_NO_FATAL_FAILURE(connect_pair());
   std::vector<std::string> at_client;
   ASSERT_EQ(1, client->register_packet_handler(new packet_log("text_block", &at_client)));
   std::vector<std::string> sent = send_one_a_record(server, 200, 40);
@@ -241,7 +258,7 @@ TEST_F(RpcSocket, SmallPacketsOfARecordEachAllArriveInOnePass) {
 }
 
 TEST_F(RpcSocket, AFloodComesAtMostABoundAPassAndInOrder) {
-  connect_pair();
+  ASSERT_NO_FATAL_FAILURE(connect_pair());
   std::vector<std::string> at_client;
   ASSERT_EQ(1, client->register_packet_handler(new packet_log("text_block", &at_client)));
   auth_message m;
@@ -288,7 +305,7 @@ void serve(test_rpc_socket *server) {
 // the server's packets around the keepalive wait for the client's next input pass, which hands
 // them on in the order they came.
 TEST_F(RpcSocket, KeeperAnswersTheKeepaliveAndKeepsTheRestForThePass) {
-  connect_pair();
+  ASSERT_NO_FATAL_FAILURE(connect_pair());
   std::vector<std::string> at_client, at_server;
   ASSERT_EQ(1, client->register_packet_handler(new packet_log("hint", &at_client)));
   ASSERT_EQ(1, server->register_packet_handler(new packet_log("text_block", &at_server)));
@@ -337,7 +354,7 @@ void send_abort(test_rpc_socket *peer) {
 // waits for the next input pass, which hands those packets on first, in the order they came;
 // then the failure closes the connection. Before, the pass told the failure and dropped them.
 TEST_F(RpcSocket, KeptPacketsAreHandedOnBeforeAChannelFailureBehindThem) {
-  connect_pair();
+  ASSERT_NO_FATAL_FAILURE(connect_pair());
   std::vector<std::string> at_client;
   ASSERT_EQ(1, client->register_packet_handler(new packet_log("hint", &at_client)));
   auth_message m;
@@ -369,7 +386,7 @@ TEST_F(RpcSocket, KeptPacketsAreHandedOnBeforeAChannelFailureBehindThem) {
 // reads no more (the rest waits in the connection), and the pass hands on what was kept, after
 // which the rest comes, all in the order it was sent.
 TEST_F(RpcSocket, TheKeeperKeepsNoMoreThanItsBoundAndTheRestComesAfterThePass) {
-  connect_pair();
+  ASSERT_NO_FATAL_FAILURE(connect_pair());
   std::vector<std::string> at_client;
   ASSERT_EQ(1, client->register_packet_handler(new packet_log("hint", &at_client)));
   constexpr size_t kLength = 100000;
@@ -409,7 +426,7 @@ TEST_F(RpcSocket, TheKeeperKeepsNoMoreThanItsBoundAndTheRestComesAfterThePass) {
 // session makes the read pass's select alone (the listener's and both ends' descriptors in it); a
 // packet sent after the quiet goes out and is handed on, both ways.
 TEST_F(RpcSocket, IdleSessionIsLeftOutOfTheWritePassButPacketsStillGoBothWays) {
-  connect_pair();
+  ASSERT_NO_FATAL_FAILURE(connect_pair());
   std::vector<std::string> at_client, at_server;
   ASSERT_EQ(1, client->register_packet_handler(new packet_log("hint", &at_client)));
   ASSERT_EQ(1, server->register_packet_handler(new packet_log("text_block", &at_server)));
@@ -437,7 +454,7 @@ TEST_F(RpcSocket, IdleSessionIsLeftOutOfTheWritePassButPacketsStillGoBothWays) {
 // Damaged data fails the framer below a channel that stays in its data state, and nothing is
 // queued: the write step still finds the failure and closes the idle session.
 TEST_F(RpcSocket, DamagedDataClosesAnIdleSession) {
-  connect_pair();
+  ASSERT_NO_FATAL_FAILURE(connect_pair());
   pump_rounds(3);
   ASSERT_EQ(0, client->write_step_due());
   // A block header whose check does not match.
@@ -452,7 +469,7 @@ TEST_F(RpcSocket, DamagedDataClosesAnIdleSession) {
 // stored into the channel bring one, by the read step or by the keeper, and each store marks the
 // channel to be asked again.
 TEST_F(RpcSocket, InputPassAsksTheChannelOnlyAfterBytesWereStored) {
-  connect_pair();
+  ASSERT_NO_FATAL_FAILURE(connect_pair());
   std::vector<std::string> at_client;
   ASSERT_EQ(1, client->register_packet_handler(new packet_log("hint", &at_client)));
   pump_rounds(3);
@@ -477,7 +494,7 @@ TEST_F(RpcSocket, InputPassAsksTheChannelOnlyAfterBytesWereStored) {
 }
 
 TEST_F(RpcSocket, TransactionWithAnswerAndWithTimeout) {
-  connect_pair();
+  ASSERT_NO_FATAL_FAILURE(connect_pair());
   ASSERT_EQ(1, server->register_transaction_handler(new reverse_service()));
   std::string answer, unknown, silent;
   ASSERT_EQ(1, client->ci.tx_own_and_send_transaction_ci(new reverse_request("reverse", "abc", &answer)));
@@ -501,7 +518,7 @@ TEST_F(RpcSocket, TransactionWithAnswerAndWithTimeout) {
 }
 
 TEST_F(RpcSocket, KeepaliveFirstPingAtTick30AndSmoothing) {
-  connect_pair();
+  ASSERT_NO_FATAL_FAILURE(connect_pair());
   client->ci.set_time_source(&fake_clock, nullptr);
   for (int i = 0; i < 29; i++) client->per_second_update();
   pump_rounds(5);
@@ -516,7 +533,7 @@ TEST_F(RpcSocket, KeepaliveFirstPingAtTick30AndSmoothing) {
 }
 
 TEST_F(RpcSocket, UnansweredKeepaliveClosesAfterFifteenTicks) {
-  connect_pair();
+  ASSERT_NO_FATAL_FAILURE(connect_pair());
   // The ping is queued but never moved: no input pass runs between the ticks.
   for (int i = 0; i < 30; i++) client->per_second_update();
   for (int i = 0; i < 14; i++) client->per_second_update();
@@ -533,7 +550,7 @@ TEST_F(RpcSocket, UnansweredKeepaliveClosesAfterFifteenTicks) {
 }
 
 TEST_F(RpcSocket, DelayedCloseDrainsQueuedPacketsAndReportsChannelClosedOnlyWhenEmpty) {
-  connect_pair();
+  ASSERT_NO_FATAL_FAILURE(connect_pair());
   std::vector<std::string> at_server;
   server->register_packet_handler(new packet_log("kvp", &at_server));
   auth_message m;
@@ -549,12 +566,12 @@ TEST_F(RpcSocket, DelayedCloseDrainsQueuedPacketsAndReportsChannelClosedOnlyWhen
 
 TEST_F(RpcSocket, ServerNamesTheClientByItsKeyNameEscaped) {
   extra_key = make_test_key("odd\x1b[2Jclient", keys->authority.get());
-  connect_pair(extra_key.get());
+  ASSERT_NO_FATAL_FAILURE(connect_pair(extra_key.get()));
   EXPECT_STREQ("odd\\x1b[2Jclient", server->get_description());
 }
 
 TEST_F(RpcSocket, WriteIsRefusedAndStatusIsReportedOnce) {
-  connect_pair();
+  ASSERT_NO_FATAL_FAILURE(connect_pair());
   EXPECT_EQ(0, client->write("hello"));
   EXPECT_TRUE(notify_capture_contains(
       "Error in vesk_server_rpc_socket, write() should never be called.  String 'hello'."));
@@ -740,6 +757,7 @@ TEST_F(RpcSocket, ServerRefusalReachesTheClientBeforeTheClose) {
 // the connection closes.
 TEST_F(RpcSocket, ClientRefusalReachesTheServerBeforeTheClose) {
   recording_socket *raw_server = connect_raw();
+  ASSERT_NE(nullptr, raw_server);
   ASSERT_NE(raw_server, nullptr);
   scripted_peer peer(RPC_CHANNEL_SERVER);
   auth_message nonce;
