@@ -65,11 +65,7 @@ closed() {
   gone_or_popup_closed() {
     require_client_running "while '$1' was closed"
     dialog_gone "$1" && return 0
-    local popups
-    popups=$(xdotool search --all --onlyvisible --pid "$client_pid" --name '.*' 2>/dev/null |
-      grep -vx -e "$window" -e "$shown" || true)
-    [ -n "$popups" ] || return 1
-    xdotool mousemove --window "$shown" 2 2 click 1 2>/dev/null || true
+    popup_clicked_away "$shown" || return 1
     popups_closed=$((popups_closed + 1))
     close_box
     return 1

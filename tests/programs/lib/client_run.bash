@@ -46,6 +46,10 @@ remove_scratch() {
   echo "kept for a look: $(sort -u "$list" | tr '\n' ' ')" >&2
   rm -f "$list"
 }
+# keep_on_failure FILE: a file a failure message points to stays when the test fails.
+keep_on_failure() {
+  echo "$1" >>"$scratch/kept_on_failure"
+}
 # record_excerpt FILE: for a failure message, the last lines of a record (or any long file), each
 # cut short, and where the whole of it stays: a test that fails keeps the file.
 record_excerpt() {
@@ -53,7 +57,7 @@ record_excerpt() {
     echo "(there is no $1)"
     return
   fi
-  echo "$1" >>"$scratch/kept_on_failure"
+  keep_on_failure "$1"
   echo "its last lines of $(wc -l <"$1") (the whole of it stays in $1):"
   tail -n 15 "$1" | cut -c 1-200
 }

@@ -271,14 +271,27 @@ keep_existing_file() {
 # chooser's top left. 1 while the chooser is not drawn so yet (dark all over at first), and until
 # two reads in a row agree: the chooser takes its own size a moment after it shows, and the
 # button moves with its right edge.
+# What the last read found is in $create_folder_button_read, for a failure's message.
 create_folder_button_seen=
+create_folder_button_read="no read"
 create_folder_button() {
   require_client_running "while Save Logfile showed"
   local WIDTH= HEIGHT= X= Y= SCREEN= WINDOW= rows first last
+  # The list of the names that complete the one in the name field pops up over the button once
+  # the chooser has read its folder, if the field has the keyboard by then (on a busy machine:
+  # the empty field completes to the sound updater's "soundpack/"); a player clicks it away.
+  if popup_clicked_away "$dialog"; then
+    create_folder_button_read="a list over the chooser was clicked away"
+    echo "(under $wm_name a list over Save Logfile was clicked away)" >&2
+    return 1
+  fi
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  create_folder_button_read="the chooser ${WIDTH}x$HEIGHT could not be read"
   import -window "$dialog" -depth 8 "ppm:$scratch/chooser.ppm" 2>/dev/null || return 1
   rows=$(convert "$scratch/chooser.ppm" -crop "20x$((HEIGHT / 3))+$((WIDTH - 35))+0" +repage \
     -colorspace Gray -threshold 40% txt:- | awk -F'[,:]' '/#000000/ {print $2}' | sort -nu)
+  create_folder_button_read="the chooser ${WIDTH}x$HEIGHT, dark rows at its right edge:"
+  create_folder_button_read+=" $(head -c 300 <<<"$rows" | tr '\n' ' ')"
   [ -n "$rows" ] || return 1
   first=$(head -n 1 <<<"$rows")
   last=$(awk -v first="$first" '$1 <= first + 24' <<<"$rows" | tail -n 1)
@@ -311,7 +324,11 @@ create_folder_then_save() {
   mark=$(record_mark)
   open_save_logfile
   dialog_takes_keyboard "Save Logfile"
-  wait_until create_folder_button || fail "under $wm_name Save Logfile showed no Create Folder"
+  wait_until create_folder_button || {
+    keep_on_failure "$scratch/chooser.ppm"
+    fail "under $wm_name Save Logfile showed no Create Folder; last read: $create_folder_button_read" \
+      "(its image stays in $scratch/chooser.ppm)"
+  }
   below_create_folder "$scratch/below_before.ppm" || fail "the chooser could not be read"
   xdotool mousemove --window "$dialog" "$button_x" "$button_y" click 1
   popover_shows() {

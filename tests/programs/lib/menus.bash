@@ -20,6 +20,14 @@ menus_shown() {
   xdotool search --all --onlyvisible --pid "$client_pid" --name '.*' 2>/dev/null |
     grep -vx "$window" | sort || true
 }
+# popup_clicked_away DIALOG: while a window of the client other than the main window and DIALOG
+# shows (the file chooser's list of the names that complete the one in its name field, which
+# holds GTK's grab, or a tooltip), a click at DIALOG's corner closes it, as a player's first
+# click outside it does. 1 when none showed.
+popup_clicked_away() {
+  [ -n "$(menus_shown | grep -vx "$1")" ] || return 1
+  xdotool mousemove --window "$1" 2 2 click 1 2>/dev/null || true
+}
 # keyboard_and_windows: for a failure, the window that holds the keyboard focus and the client's
 # shown windows, each as its id and title.
 keyboard_and_windows() {
