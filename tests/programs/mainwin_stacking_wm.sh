@@ -103,8 +103,10 @@ record_holds "# connection closed" "$scratch/record" 1 &&
   fail "after the resizes the window hints '$(least_size "$window")', not $least"
 stop_background "$spy_pid"
 spy_pid=
-seen=$(sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1x\2/p' "$scratch/hints" | sort -u)
-[ "$seen" = "$least" ] || fail "the least size hinted took the values: $seen"
+taken=$(sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1x\2/p' "$scratch/hints")
+seen=$(sort -u <<<"$taken")
+[ "$seen" = "$least" ] ||
+  fail "the least size hinted took the values: $seen (in order: $(uniq <<<"$taken" | tr '\n' ' '))"
 if grep -E "Gtk-CRITICAL|Gtk-WARNING" "$scratch/stderr"; then
   fail "GTK complained"
 fi
