@@ -2,12 +2,15 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -81,13 +84,18 @@ std::atomic<int64_t> last_pass_begun_ms{0};
 // The keeper's state. A start makes a new generation, a stop ends it: a thread runs for its own
 // generation only, so that a thread still asleep from before a stop never acts for a later start.
 struct keeper_state {
-  std::mutex lock;  // started and the sleeps
-  std::condition_variable wake;
+  std::mutex lock;  // started and the alarm
   bool started = false;
   // Changed under the main loop's lock and this one, so that a thread that holds either sees it.
   std::atomic<int> generation{0};
   std::atomic<int> steps{0};
+  std::atomic<int> looks{0};
   std::atomic<int> held_up_ms{1000};
+  // The running keeper's alarm (a timer descriptor; -1 while none runs), changed under the main
+  // loop's lock and this one. The passes move it on, so that the keeper sleeps while they come.
+  std::atomic<int> alarm_fd{-1};
+  // When a pass last moved the alarm on (monotonic milliseconds); the loop's thread's own.
+  int64_t alarm_moved_ms = 0;
 };
 keeper_state &keeper() {
   // Never destroyed: the thread may still look at it while the process exits.
@@ -95,27 +103,75 @@ keeper_state &keeper() {
   return *state;
 }
 
+// One keeper thread's generation and alarm; the thread owns both and closes the alarm as it ends.
+struct keeper_run {
+  int generation;
+  int alarm_fd;
+};
+
+// Sets the alarm to ring ms from now (at once for 0 or less).
+void set_keeper_alarm(int fd, int64_t ms) {
+  itimerspec when{};
+  if (ms > 0) {
+    when.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+    when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  } else {
+    when.it_value.tv_nsec = 1;
+  }
+  timerfd_settime(fd, 0, &when, nullptr);
+}
+
+// The keeper sleeps on its alarm. Each pass moves the alarm to held_up_ms after itself (at most
+// twice each held_up_ms: an alarm moved half of that ago still rings no earlier than half of it
+// after the last pass, and the keeper then sleeps the rest), so while passes come it never wakes.
+// Once it rings, the keeper looks at when the last pass began, as it would after a nap.
 void *keeper_thread(void *argument) {
   keeper_state &k = keeper();
-  const int mine = int(reinterpret_cast<intptr_t>(argument));
+  const keeper_run run = *static_cast<keeper_run *>(argument);
+  delete static_cast<keeper_run *>(argument);
+  const int mine = run.generation;
   const int held_up_ms = k.held_up_ms.load();
   for (;;) {
-    const auto nap = std::chrono::milliseconds(
-        server_main_keeper_nap_ms(monotonic_ms() - last_pass_begun_ms.load(), held_up_ms));
-    {
-      std::unique_lock<std::mutex> sleeping(k.lock);
-      if (k.wake.wait_for(sleeping, nap, [&] { return k.generation.load() != mine; }))
-        return nullptr;
+    uint64_t rings = 0;
+    if (read(run.alarm_fd, &rings, sizeof rings) != static_cast<ssize_t>(sizeof rings)) {
+      // The thread takes no signals; a failure to wait is not waited on again: the keeper looks
+      // every quarter instead.
+      if (k.generation.load() != mine) break;
+      if (errno != EINTR) usleep(static_cast<useconds_t>(std::max(held_up_ms / 4, 1)) * 1000);
     }
-    if (monotonic_ms() - last_pass_begun_ms.load() < held_up_ms) continue;
-    std::unique_lock<std::recursive_mutex> hold(server_main_lock(), std::try_to_lock);
-    // The loop's thread is inside a pass or a call into the sockets: its own work goes on.
-    if (!hold.owns_lock()) continue;
-    if (k.generation.load() != mine) return nullptr;
-    if (monotonic_ms() - last_pass_begun_ms.load() < held_up_ms) continue;
-    vesk_server_socket::keep_alive_all();
-    k.steps++;
+    if (k.generation.load() != mine) break;
+    k.looks++;
+    if (monotonic_ms() - last_pass_begun_ms.load() >= held_up_ms) {
+      std::unique_lock<std::recursive_mutex> hold(server_main_lock(), std::try_to_lock);
+      // Not while the loop's thread is inside a pass or a call into the sockets: its own work
+      // goes on.
+      if (hold.owns_lock()) {
+        if (k.generation.load() != mine) break;
+        if (monotonic_ms() - last_pass_begun_ms.load() >= held_up_ms) {
+          vesk_server_socket::keep_alive_all();
+          k.steps++;
+        }
+      }
+    }
+    set_keeper_alarm(run.alarm_fd, server_main_keeper_nap_ms(
+                                       monotonic_ms() - last_pass_begun_ms.load(), held_up_ms));
   }
+  // A stop rings the alarm under the keeper's lock: it is closed only once that is done.
+  { std::lock_guard<std::mutex> stopped(k.lock); }
+  close(run.alarm_fd);
+  return nullptr;
+}
+
+// A pass has begun at now_ms: the keeper's alarm moves on to held_up_ms after it, when it was
+// last moved half of that ago or more. Under the loop's lock.
+void move_keeper_alarm(int64_t now_ms) {
+  keeper_state &k = keeper();
+  const int fd = k.alarm_fd.load(std::memory_order_relaxed);
+  if (fd < 0) return;
+  const int held_up_ms = k.held_up_ms.load(std::memory_order_relaxed);
+  if (now_ms - k.alarm_moved_ms < held_up_ms / 2) return;
+  k.alarm_moved_ms = now_ms;
+  set_keeper_alarm(fd, held_up_ms);
 }
 
 // Every exit that runs the static destructors (an exit(1) at boot, the window toolkit's exit on
@@ -154,7 +210,9 @@ int server_main_startup(int argc, char **argv) {
 
 void server_main_loop_pass() {
   std::lock_guard<std::recursive_mutex> hold(server_main_lock());
-  last_pass_begun_ms.store(monotonic_ms());
+  const int64_t begun_ms = monotonic_ms();
+  last_pass_begun_ms.store(begun_ms);
+  move_keeper_alarm(begun_ms);
   update_server_time();
   if (server_time_seconds != last_pass_text_second) {
     server_time_text(last_pass_time_text);
@@ -206,29 +264,44 @@ int server_main_start_keeper(int held_up_ms) {
   // Registered before the first thread starts, so that it runs before the destructors of
   // everything made until then.
   std::call_once(at_exit, [] { atexit(stop_keeper_at_exit); });
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
   std::lock_guard<std::mutex> starting(k.lock);
   if (k.started) return 1;
   k.held_up_ms.store(std::max(held_up_ms, 1));
-  last_pass_begun_ms.store(monotonic_ms());
-  const int generation = k.generation.load();
-  if (!vesk_thread_create("main loop keeper", &keeper_thread,
-                          reinterpret_cast<void *>(intptr_t(generation))))
+  const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+  if (fd < 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, "The main loop keeper was not started: no timer (%s).",
+                  std::strerror(errno));
+    notify_main(text, NOTIFY_SOFTFAIL);
     return 0;
+  }
+  const int64_t now_ms = monotonic_ms();
+  last_pass_begun_ms.store(now_ms);
+  k.alarm_moved_ms = now_ms;
+  set_keeper_alarm(fd, k.held_up_ms.load());
+  auto *run = new keeper_run{k.generation.load(), fd};
+  if (!vesk_thread_create("main loop keeper", &keeper_thread, run)) {
+    delete run;
+    close(fd);
+    return 0;
+  }
+  k.alarm_fd.store(fd);
   k.started = true;
   return 1;
 }
 
 void server_main_stop_keeper() {
   keeper_state &k = keeper();
-  {
-    // A step under way ends before this returns; the next sees the new generation.
-    std::lock_guard<std::recursive_mutex> hold(server_main_lock());
-    std::lock_guard<std::mutex> stopping(k.lock);
-    if (!k.started) return;
-    k.started = false;
-    k.generation++;
-  }
-  k.wake.notify_all();
+  // A step under way ends before this returns; the next sees the new generation.
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
+  std::lock_guard<std::mutex> stopping(k.lock);
+  if (!k.started) return;
+  k.started = false;
+  k.generation++;
+  // The thread wakes, sees the new generation and closes its alarm; no pass moves it after this.
+  const int fd = k.alarm_fd.exchange(-1);
+  set_keeper_alarm(fd, 0);
 }
 
 int server_main_keeper_running() {
@@ -238,11 +311,11 @@ int server_main_keeper_running() {
 }
 
 int server_main_keeper_steps() { return keeper().steps.load(); }
+int server_main_keeper_looks() { return keeper().looks.load(); }
 
 int64_t server_main_keeper_nap_ms(int64_t since_pass_ms, int held_up_ms) {
-  // While passes come, the loop cannot be held up before held_up_ms after the last one began:
-  // the keeper sleeps until then (once a second where it looked four times); once no pass has
-  // begun for so long, it looks every quarter of that.
+  // The loop cannot be held up before held_up_ms after the last pass began: the keeper sleeps
+  // until then; once no pass has begun for so long, it looks every quarter of that.
   // (A pass may begin between the reading of the clock and that of its start.)
   if (since_pass_ms < 0) since_pass_ms = 0;
   if (since_pass_ms < held_up_ms) return held_up_ms - since_pass_ms;

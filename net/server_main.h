@@ -51,17 +51,19 @@ int server_main_shutdown();
 
 // Starts the keeper (a call while it runs does nothing): it acts once no pass has begun for
 // held_up_ms milliseconds. It looks held_up_ms after the last pass began, and every quarter of
-// that while none begins: while passes come it wakes once each held_up_ms. 1 running; 0 when the
-// thread could not be started (reported). A keeper stopped may be started again. Every exit that
-// runs the static destructors (exit, a return from main) stops it first.
+// that while none begins; while passes come it sleeps, each pass putting its look off (at most
+// twice each held_up_ms). 1 running; 0 when it could not be started (reported). A keeper stopped
+// may be started again. Every exit that runs the static destructors (exit, a return from main)
+// stops it first.
 int server_main_start_keeper(int held_up_ms = 1000);
 // Ends the keeper after the step it may be in; it never acts again. Any thread, the keeper's own
 // included (an exit inside a step).
 void server_main_stop_keeper();
 // 1 from a start until the stop.
 int server_main_keeper_running();
-// Steps the keeper has made so far (for checks).
+// Steps the keeper has made so far, and the times it has looked whether to make one (for checks).
 int server_main_keeper_steps();
+int server_main_keeper_looks();
 // How long the keeper sleeps before its next look, since_pass_ms after the last pass began.
 int64_t server_main_keeper_nap_ms(int64_t since_pass_ms, int held_up_ms);
 // server_main_startup, then passes while the running flag is set; 1 when start-up failed, else

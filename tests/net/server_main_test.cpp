@@ -193,6 +193,31 @@ TEST(Keeper, KeepsTheSocketsOnlyWhileNoPassBeginsAndTheLockIsFree) {
   vesk_server_socket::run_destruct_chain();
 }
 
+// An idle client passes fifty times a second and is never held up: its keeper must not wake
+// while passes come (it woke once each held_up_ms), yet still keep the sockets once they stop.
+TEST(Keeper, SleepsWhilePassesComeAndStillKeepsOnceTheyStop) {
+  log_capture log;  // the passes' stall reports
+  auto *socket = new kept_socket;
+  vesk_server_socket::keep_alive_when_held(socket, 1);
+  ASSERT_EQ(server_main_start_keeper(400), 1);
+  const int looks = server_main_keeper_looks();
+  // Over 1.5 s of passes (these waits measure), a keeper that woke each held_up_ms would have
+  // looked three times; the passes put its look off by half of that at a time, so only a pass
+  // late by 200 ms could let it look.
+  for (int i = 0; i < 150; i++) {
+    server_main_loop_pass();
+    usleep(10 * 1000);
+  }
+  EXPECT_EQ(server_main_keeper_looks(), looks) << "the keeper woke while passes came";
+  EXPECT_TRUE(kept_more(*socket, socket->keeps.load())) << "not kept once the passes stopped";
+  server_main_stop_keeper();
+  vesk_server_socket::keep_alive_when_held(socket, 0);
+  socket->close_delayed(nullptr);
+  server_time_seconds += 100;
+  vesk_server_socket::read_sockets();
+  vesk_server_socket::run_destruct_chain();
+}
+
 TEST(ServerTime, TextHasNoLineFeedAndRefreshesKeepTheSecond) {
   server_time_seconds = 0;
   char text[SERVER_TIME_TEXT_SIZE];
