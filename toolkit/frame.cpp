@@ -15,6 +15,7 @@
 
 #include "foundation/library_notify.h"
 #include "toolkit/embedded_window.h"
+#include "toolkit/least_size_hint.h"
 #include "toolkit/on_screen.h"
 #include "toolkit/wx_string_ascii.h"
 
@@ -62,7 +63,7 @@ struct vesk_frame::hints_watch {
       return GDK_FILTER_CONTINUE;
     // Requests are numbered in the order the server carries them out: a change made by a later
     // request than our own hint was made by someone else, after it.
-    if (static_cast<long>(event->xproperty.serial - frame->hint_request) > 0) {
+    if (static_cast<long>(event->xproperty.serial - frame->least_hint->request) > 0) {
       frame->hints_stale = 1;
       frame->hint_least_size();
     }
@@ -81,7 +82,7 @@ wxEND_EVENT_TABLE()
 
 vesk_frame::vesk_frame(wxWindow *parent, wxWindowID id, const wxString &title,
                        const wxPoint &position, const wxSize &size, long style)
-    : wxFrame(parent, id, title, position, size, style) {
+    : wxFrame(parent, id, title, position, size, style), least_hint(new vesk_least_size) {
   SetName(wxString("vesk frame ") + title);
   if (const wxIconBundle *icons = vesk_wx_get_app_icons()) SetIcons(*icons);
 #ifdef __WXGTK3__
@@ -108,6 +109,8 @@ vesk_frame::~vesk_frame() {
 #endif
   // wxWidgets' own teardown finds the bar where it packed it.
   if (GetMenuBar()) release_menu_bar();
+  // The window may outlive the frame by a moment: it no longer carries a least size of its.
+  unregister_least_size();
 }
 
 // A window manager may give a frame less room than its contents need (a tiling one does as a
@@ -178,6 +181,7 @@ void vesk_frame::release_menu_bar() {
   if (!holder) return;
   g_signal_handlers_disconnect_by_func(
       GetHandle(), reinterpret_cast<gpointer>(&vesk_frame::frame_allocated), this);
+  unregister_least_size();
 #ifdef GDK_WINDOWING_X11
   if (watching_hints) gdk_window_remove_filter(nullptr, &hints_watch::filter, this);
   watching_hints = 0;
@@ -198,15 +202,13 @@ void vesk_frame::release_menu_bar() {
 // GTK hints the frame's own least size to the window manager, which is next to nothing with the
 // bar held, and it keeps a size it is given no smaller than what it hints: given that hint
 // itself, it would ask an X server without a window manager for a bigger size than it gave. So
-// the bar's least size is hinted past GTK, to the frame's window, and the window manager reads
-// whichever hints were written last. GTK writes its own again when its least size changes, and
-// also when it decides its hints changed after the frame was configured (under a window manager
-// that places the frame, right after mapping, with the same values); either way it lays the
-// frame out next, in the same pass. So the hint is written again after a layout whenever the
-// least sizes changed or the frame was configured since the last hint: the manager never reads
-// GTK's in between. (Not after every layout: text streaming in lays the frame out for each line,
-// and each write costs the manager a look at the hints.) Any other write of the hints, by GTK
-// or anyone, is answered as soon as its notice arrives.
+// the bar's least size is hinted past GTK, to the frame's window, and registered with it: GTK's
+// own writes of the hints, whenever it decides they changed (at its show, after a layout, after
+// a move), carry it too (toolkit/least_size_hint.h), and the window manager never reads another.
+// The hint is written again after a layout whenever the least sizes changed or the frame was
+// configured since the last hint. (Not after every layout: text streaming in lays the frame out
+// for each line, and each write costs the manager a look at the hints.) A write of the hints by
+// anyone else is answered as soon as its notice arrives.
 void vesk_frame::frame_allocated(GtkWidget *, void *, vesk_frame *frame) {
   frame->hint_least_size();
 }
@@ -373,11 +375,24 @@ void vesk_frame::hint_least_size() {
     geometry.max_height = std::max(hinted_most.y, geometry.min_height);
     flags |= GDK_HINT_MAX_SIZE;
   }
+  // From now on GTK's own writes carry it too; this one takes the request number.
+  if (least_hint_window != window) unregister_least_size();
+  least_hint->width = geometry.min_width;
+  least_hint->height = geometry.min_height;
+  vesk_least_size_register(window, least_hint.get());
+  least_hint_window = window;
   gdk_window_set_geometry_hints(window, &geometry, static_cast<GdkWindowHints>(flags));
-#ifdef GDK_WINDOWING_X11
-  if (GDK_IS_X11_WINDOW(window)) hint_request = NextRequest(GDK_WINDOW_XDISPLAY(window)) - 1;
 #endif
+}
+
+void vesk_frame::unregister_least_size() {
+#ifdef __WXGTK3__
+  // The window the least size was registered with, if it is still the frame's (a window gone
+  // took its registration with it).
+  GdkWindow *window = GetHandle() ? gtk_widget_get_window(GetHandle()) : nullptr;
+  if (window && window == least_hint_window) vesk_least_size_register(window, nullptr);
 #endif
+  least_hint_window = nullptr;
 }
 
 #ifdef __WXGTK3__

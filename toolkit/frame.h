@@ -17,9 +17,12 @@
 
 #include <wx/frame.h>
 
+#include <memory>
+
 class wxDC;
 class wxRegion;
 typedef struct _GdkScreen GdkScreen;
+struct vesk_least_size;
 
 // Where a frame shows on the screen: (x, y) is the top-left corner of the frame that the window
 // manager draws around it (its outer position), width x height the size of its inside (the
@@ -87,6 +90,8 @@ class vesk_frame : public wxFrame {
   void release_menu_bar();
   // Tells the window manager the frame's least size (the menu bar's, past GTK: see the source).
   void hint_least_size();
+  // Takes the least size's registration off the frame's window.
+  void unregister_least_size();
 #ifdef __WXGTK3__
   static void frame_allocated(GtkWidget *widget, void *allocation, vesk_frame *frame);
   static int frame_configured(GtkWidget *widget, void *event, vesk_frame *frame);
@@ -105,9 +110,12 @@ class vesk_frame : public wxFrame {
   wxRect hinted_sizes;
   // 1 when GTK may have written its own hints since: the frame was configured.
   int hints_stale = 1;
-  // The X request number of the last least-size hint written, and whether the filter that
-  // notices other writes of the hints is installed.
-  unsigned long hint_request = 0;
+  // The least size hinted, registered with the frame's window so that GTK's own writes of the
+  // hints carry it too (toolkit/least_size_hint.h), with the X request number of the last write
+  // that did; and the window it is registered with, and whether the filter that notices other
+  // writes of the hints is installed.
+  std::unique_ptr<vesk_least_size> least_hint;
+  void *least_hint_window = nullptr;
   int watching_hints = 0;
   // 1 from the frame's map until it is hidden (not iconized): the window manager has framed
   // and placed it.

@@ -1,0 +1,79 @@
+#include "toolkit/least_size_hint.h"
+
+#include <dlfcn.h>
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char *kLeastSizeKey = "vesk-least-size";
+
+using set_hints_fn = void (*)(GdkWindow *, const GdkGeometry *, GdkWindowHints);
+
+set_hints_fn gdk_own_set_hints() {
+  static const auto own =
+      reinterpret_cast<set_hints_fn>(dlsym(RTLD_NEXT, "gdk_window_set_geometry_hints"));
+  return own;
+}
+
+}  // namespace
+
+// The program's: see least_size_hint.h. GDK's is always there (the program links it); without
+// it nothing could be written at all.
+extern "C" __attribute__((visibility("default"))) void gdk_window_set_geometry_hints(
+    GdkWindow *window, const GdkGeometry *geometry, GdkWindowHints flags) {
+  const set_hints_fn own = gdk_own_set_hints();
+  if (!own) return;
+  vesk_least_size *least = vesk_least_size_of(window);
+  if (!least) {
+    own(window, geometry, flags);
+    return;
+  }
+  GdkGeometry merged{};
+  GdkWindowHints merged_flags = flags;
+  vesk_least_size_merge(geometry, flags, least->width, least->height, &merged, &merged_flags);
+  own(window, &merged, merged_flags);
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_WINDOW(window)) least->request = NextRequest(GDK_WINDOW_XDISPLAY(window)) - 1;
+#endif
+}
+
+void vesk_least_size_register(GdkWindow *window, vesk_least_size *least) {
+  if (!window) return;
+  g_object_set_data(G_OBJECT(window), kLeastSizeKey, least);
+}
+
+vesk_least_size *vesk_least_size_of(GdkWindow *window) {
+  if (!window || !GDK_IS_WINDOW(window)) return nullptr;
+  return static_cast<vesk_least_size *>(g_object_get_data(G_OBJECT(window), kLeastSizeKey));
+}
+
+void vesk_least_size_merge(const GdkGeometry *in, GdkWindowHints flags, int width, int height,
+                           GdkGeometry *out, GdkWindowHints *out_flags) {
+  *out = in ? *in : GdkGeometry{};
+  *out_flags = flags;
+  if (width <= 0 && height <= 0) return;
+  if (flags & GDK_HINT_MIN_SIZE) {
+    out->min_width = std::max(out->min_width, width);
+    out->min_height = std::max(out->min_height, height);
+  } else {
+    out->min_width = std::max(width, 0);
+    out->min_height = std::max(height, 0);
+  }
+  *out_flags = static_cast<GdkWindowHints>(flags | GDK_HINT_MIN_SIZE);
+  if (flags & GDK_HINT_MAX_SIZE) {
+    out->max_width = std::max(out->max_width, out->min_width);
+    out->max_height = std::max(out->max_height, out->min_height);
+  }
+}
+
+int vesk_least_size_hint_is_the_programs() {
+  return dlsym(RTLD_DEFAULT, "gdk_window_set_geometry_hints") ==
+                 reinterpret_cast<void *>(&gdk_window_set_geometry_hints)
+             ? 1
+             : 0;
+}
