@@ -28,7 +28,10 @@ extern "C" __attribute__((visibility("default"))) void gdk_window_set_geometry_h
     GdkWindow *window, const GdkGeometry *geometry, GdkWindowHints flags) {
   const set_hints_fn own = gdk_own_set_hints();
   if (!own) return;
-  vesk_least_size *least = vesk_least_size_of(window);
+  // A window destroyed is written nothing (its registration may have outlived its owner).
+  vesk_least_size *least = nullptr;
+  if (window && GDK_IS_WINDOW(window) && !gdk_window_is_destroyed(window))
+    least = vesk_least_size_of(window);
   if (!least) {
     own(window, geometry, flags);
     return;
