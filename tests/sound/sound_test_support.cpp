@@ -89,7 +89,8 @@ int run_program(const std::vector<std::string> &argv, const std::string &out_pat
 int make_ogg(const std::string &path, int rate, int channels, double seconds,
              const std::vector<std::string> &synth, int quality) {
   std::string wav = path + ".wav";
-  std::vector<std::string> argv = {"sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels),
+  // Repeatable (-R): a noise is the same noise in every run, so a case that fails fails again.
+  std::vector<std::string> argv = {"sox", "-R", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels),
                                    "-b", "16", wav, "synth", std::to_string(seconds)};
   argv.insert(argv.end(), synth.begin(), synth.end());
   if (run_program(argv) != 0) return 0;

@@ -45,7 +45,7 @@ class working_directory {
 int run_program(const std::vector<std::string> &argv, const std::string &out_path = "");
 
 // A sox synth effect list (e.g. {"sine", "440"}) of the given length written as Ogg Vorbis at
-// rate and channels; 1/0.
+// rate and channels, the same samples in every run (a noise too); 1/0.
 int make_ogg(const std::string &path, int rate, int channels, double seconds,
              const std::vector<std::string> &synth, int quality = 4);
 // The samples oggdec decodes from path (16-bit signed little-endian raw).
