@@ -1,8 +1,8 @@
 #include "net/server_main.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
@@ -134,8 +134,8 @@ void *keeper_thread(void *argument) {
   for (;;) {
     uint64_t rings = 0;
     if (read(run.alarm_fd, &rings, sizeof rings) != static_cast<ssize_t>(sizeof rings)) {
-      // The thread takes no signals; a failure to wait is not waited on again: the keeper looks
-      // every quarter instead.
+      // The thread takes no signals. Should the read fail all the same, the keeper waits a
+      // quarter of held_up_ms by itself and looks, as it does once the loop is held up.
       if (k.generation.load() != mine) break;
       if (errno != EINTR) usleep(static_cast<useconds_t>(std::max(held_up_ms / 4, 1)) * 1000);
     }
