@@ -109,7 +109,7 @@ vesk_frame::~vesk_frame() {
 #endif
   // wxWidgets' own teardown finds the bar where it packed it.
   if (GetMenuBar()) release_menu_bar();
-  // The window may outlive the frame by a moment: it no longer carries a least size of its.
+  // The window may outlive the frame by a moment: it no longer carries the frame's least size.
   unregister_least_size();
 }
 
