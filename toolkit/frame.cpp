@@ -205,16 +205,15 @@ void vesk_frame::release_menu_bar() {
 // the bar's least size is hinted past GTK, to the frame's window, and registered with it: GTK's
 // own writes of the hints, whenever it decides they changed (at its show, after a layout, after
 // a move), carry it too (toolkit/least_size_hint.h), and the window manager never reads another.
-// The hint is written again after a layout whenever the least sizes changed or the frame was
-// configured since the last hint. (Not after every layout: text streaming in lays the frame out
-// for each line, and each write costs the manager a look at the hints.) A write of the hints by
-// anyone else is answered as soon as its notice arrives.
+// The hint is written again after a layout whenever the least sizes changed. (Not after every
+// layout, nor after every configure: text streaming in lays the frame out for each line, a drag
+// configures it many times a second, and each write costs the manager a look at the hints.) A
+// write of the hints by anyone else is answered as soon as its notice arrives.
 void vesk_frame::frame_allocated(GtkWidget *, void *, vesk_frame *frame) {
   frame->hint_least_size();
 }
 
 int vesk_frame::frame_configured(GtkWidget *widget, void *event, vesk_frame *frame) {
-  frame->hints_stale = 1;
   const auto *configure = static_cast<const GdkEventConfigure *>(event);
   if (configure->window != gtk_widget_get_window(widget)) return FALSE;
   frame->keep_within_screen(configure->width, configure->height);

@@ -22,6 +22,7 @@
 class wxDC;
 class wxRegion;
 typedef struct _GdkScreen GdkScreen;
+typedef struct _GdkWindow GdkWindow;
 struct vesk_least_size;
 
 // Where a frame shows on the screen: (x, y) is the top-left corner of the frame that the window
@@ -108,14 +109,15 @@ class vesk_frame : public wxFrame {
   // The least sizes of the menu bar (x, y) and of the whole frame as GTK sees it (width,
   // height) when the window manager was last told of the frame's least size.
   wxRect hinted_sizes;
-  // 1 when GTK may have written its own hints since: the frame was configured.
+  // 1 when the hint is to be written again though the least sizes did not change: someone else
+  // wrote the hints, or the largest size changed.
   int hints_stale = 1;
   // The least size hinted, registered with the frame's window so that GTK's own writes of the
   // hints carry it too (toolkit/least_size_hint.h), with the X request number of the last write
   // that did; and the window it is registered with, and whether the filter that notices other
   // writes of the hints is installed.
   std::unique_ptr<vesk_least_size> least_hint;
-  void *least_hint_window = nullptr;
+  GdkWindow *least_hint_window = nullptr;
   int watching_hints = 0;
   // 1 from the frame's map until it is hidden (not iconized): the window manager has framed
   // and placed it.
