@@ -335,10 +335,15 @@ void vesk_embedded_window::flush() {
     if (left != 0) {
       wait_for_pace(left);
     } else {
+      frame_work_owed = 0;
       frame_starting();
       render_to_screen_copy(changed, 1);
       rendered = 1;
     }
+  } else if (frame_work_owed) {
+    // A paint rendered what this frame would have.
+    frame_work_owed = 0;
+    frame_starting();
   }
   pixel_move move = moved;
   moved = pixel_move();
@@ -624,8 +629,11 @@ void vesk_embedded_window::on_paint(wxPaintEvent &) {
     // This paint may cover only part of what changed (the platform names its region only by
     // the bounding box): the next flush hands the platform all of it. (Asking for a repaint
     // from inside a paint upsets the platform's handling of the window.)
+    // What follows a frame outside the window (frame_starting) waits for that flush too,
+    // which comes even when the paint covered all that changed: no frame may be left to come.
     render_to_screen_copy(unpainted, 0);
-    if (!unpainted.empty()) wait_for_flush();
+    frame_work_owed = 1;
+    wait_for_flush();
   }
   if (cairo && screen->ok()) {
     const int all_put = screen->paint(cairo);

@@ -175,6 +175,32 @@ TEST_F(TextViewFrames, AHiddenViewsScrollBarTakesPacedTextAtOnce) {
   EXPECT_EQ(bar->GetRange(), view->get_last_line());
 }
 
+// Paced text that a repaint of the platform's shows before its frame comes (an expose, the
+// repaint after an X server that was behind): the scroll bar still takes the text's values,
+// though no frame is left to come.
+TEST_F(TextViewFrames, TheScrollBarFollowsPacedTextThatARepaintShowed) {
+  vesk_embedded_window::set_pace_floor_ms(6000);
+  view->show_scrollbar(1);
+  auto *bar = dynamic_cast<wxScrollBar *>(view->FindWindowByName("scrollBar", view));
+  ASSERT_NE(bar, nullptr);
+  text(lines(2 * kViewRows));
+  view->refresh_display();
+  vesk_embedded_window::flush_pending();
+  ASSERT_EQ(bar->GetRange(), view->get_last_line());
+  for (int batch = 0; batch < 3; batch++) {
+    text(lines(kViewRows));
+    view->refresh_display_paced();
+    vesk_embedded_window::flush_pending();
+  }
+  ASSERT_EQ(view->frame_waiting(), 1);
+  view->Refresh(false);
+  view->Update();
+  ASSERT_TRUE(pump_until([&] { return !view->frame_waiting(); })) << "the repaint never came";
+  EXPECT_TRUE(pump_until([&] { return bar->GetRange() == view->get_last_line(); }))
+      << "the scroll bar kept the range " << bar->GetRange() << " for text of "
+      << view->get_last_line() << " lines";
+}
+
 TEST_F(TextViewFrames, RowsMovedByTheServerEqualAFullRepaint) {
   ASSERT_TRUE(pump_until([&] {
     return compare(on_screen_pixels(view), reference_pixels(full), width()).count == 0;

@@ -248,7 +248,9 @@ wait_for_main_display_shot() {
   wait_until shows_reference "$1" && return 0
   local differing
   differing=$(compare -metric AE "$scratch/now.ppm" "$1" null: 2>&1 || true)
-  fail "$2: the display differs from $(basename "$1") in $differing pixels"
+  keep_on_failure "$scratch/now.ppm"
+  keep_on_failure "$1"
+  fail "$2: the display differs from $(basename "$1") in $differing pixels (both stay in $scratch)"
 }
 
 # pixel SCREENSHOT X Y: the colour of a screenshot's pixel (taken with import, say), as RRGGBB.
