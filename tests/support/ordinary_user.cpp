@@ -1,23 +1,34 @@
 #include "tests/support/ordinary_user.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+
+#include "tests/support/test_deadline.h"
 
 namespace {
 
+// How long the test's process waits for a child to end: above the longest wait a call makes
+// (kTestWaitLimitMs), so that only a child that hangs is ended.
+constexpr int kChildLimitMs = kTestWaitLimitMs + 30000;
+
 // Runs call in a child process that first runs prepare (a status other than 0 ends the child
-// with it); out as run_as_ordinary_user gives it.
+// with it), and meanwhile, if given, in the test's process while the child runs; out as
+// run_as_ordinary_user gives it. A child still running after kChildLimitMs is killed.
 int run_in_child(const std::function<int()> &prepare, const std::function<std::string()> &call,
-                 std::string &out) {
+                 std::string &out, const std::function<void()> &meanwhile = nullptr) {
   out.clear();
   int fds[2];
-  if (pipe(fds) != 0) {
+  if (pipe2(fds, O_CLOEXEC) != 0) {
     out = "no pipe to the child";
     return 0;
   }
@@ -35,12 +46,35 @@ int run_in_child(const std::function<int()> &prepare, const std::function<std::s
     out = "no child";
     return 0;
   }
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
+  if (meanwhile) meanwhile();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildLimitMs);
+  int hung = 0;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = left.count() > 0 ? poll(&p, 1, int(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      hung = 1;
+      break;
+    }
+    char buffer[512];
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buffer, size_t(n));
+  }
   close(fds[0]);
+  if (hung) kill(pid, SIGKILL);
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (hung) {
+    out = "the child was still running after " + std::to_string(kChildLimitMs / 1000) +
+          " s (killed); it had written: " + out;
+    return 0;
+  }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 1;
   out = "child status " + std::to_string(status);
   return 0;
@@ -58,13 +92,14 @@ constexpr int kNoNamespace = 5;
 
 }  // namespace
 
-int run_as_ordinary_user(const std::function<std::string()> &call, std::string &out) {
+int run_as_ordinary_user(const std::function<std::string()> &call, std::string &out,
+                         const std::function<void()> &meanwhile) {
   return run_in_child(
       [] {
         return geteuid() == 0 && (setgid(kOrdinaryUserId) != 0 || setuid(kOrdinaryUserId) != 0) ? 3
                                                                                              : 0;
       },
-      call, out);
+      call, out, meanwhile);
 }
 
 namespace {

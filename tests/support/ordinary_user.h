@@ -10,8 +10,13 @@ constexpr int kOrdinaryUserId = 65534;
 
 // Runs call in a child process, which first gives root up when the tests run as root, and
 // gives back the text that call returns: 1 and the text in out; 0 when the child did not end
-// normally, with out saying how it ended. The test's own process is left as it was.
-int run_as_ordinary_user(const std::function<std::string()> &call, std::string &out);
+// normally, or was still running long after any wait of a test would have given up (it is then
+// killed), with out saying how it ended. The test's own process is left as it was. What the
+// test does while the child runs is meanwhile's: the test's process runs it once the child is
+// started. (A thread of the test's own running across the start could leave the child a lock
+// or a one-time initialisation that it holds, and the child would wait for it for ever.)
+int run_as_ordinary_user(const std::function<std::string()> &call, std::string &out,
+                         const std::function<void()> &meanwhile = nullptr);
 
 // Runs call as run_as_ordinary_user does, in a child that reads the given texts as the
 // machine's user and group databases (/etc/passwd and /etc/group), so that the system's own

@@ -388,13 +388,6 @@ TEST(SoundpackUpdater, AFolderMadeReadOnlyMidDownloadIsOneLinePerFile) {
   // Once the web host holds the first file, the folder loses its write permission.
   const std::string requests = site.served.file("requests.log");
   bool made_read_only = false;
-  std::thread folder_changer([&] {
-    const bool held = wait_for([&] {
-      return read_bytes(requests).find("held soundpack/hold.a.ogg\n") != std::string::npos;
-    }, kTestWaitLimitMs);
-    made_read_only = held && chmod(pack.c_str(), 0500) == 0;
-    write_bytes(site.served.file("release"), "");
-  });
   std::string told;
   const int ran = run_as_ordinary_user(
       [&] {
@@ -403,8 +396,14 @@ TEST(SoundpackUpdater, AFolderMadeReadOnlyMidDownloadIsOneLinePerFile) {
         const int passed = updater_pass(web.authority(), pack);
         return std::to_string(passed) + "\n" + log.text();
       },
-      told);
-  folder_changer.join();
+      told,
+      [&] {
+        const bool held = wait_for([&] {
+          return read_bytes(requests).find("held soundpack/hold.a.ogg\n") != std::string::npos;
+        }, kTestWaitLimitMs);
+        made_read_only = held && chmod(pack.c_str(), 0500) == 0;
+        write_bytes(site.served.file("release"), "");
+      });
   chmod(pack.c_str(), 0700);
   ASSERT_TRUE(ran) << told;
   ASSERT_TRUE(made_read_only) << read_bytes(requests);
