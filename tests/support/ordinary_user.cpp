@@ -72,7 +72,7 @@ int run_in_child(const std::function<int()> &prepare, const std::function<std::s
   }
   if (hung) {
     out = "the child was still running after " + std::to_string(kChildLimitMs / 1000) +
-          " s (killed); it had written: " + out;
+          " s, and was killed";
     return 0;
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 1;
