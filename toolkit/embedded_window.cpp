@@ -335,14 +335,12 @@ void vesk_embedded_window::flush() {
     if (left != 0) {
       wait_for_pace(left);
     } else {
-      frame_work_owed = 0;
       frame_starting();
       render_to_screen_copy(changed, 1);
       rendered = 1;
     }
-  } else if (frame_work_owed) {
+  } else if (frame_work_waiting()) {
     // A paint rendered what this frame would have.
-    frame_work_owed = 0;
     frame_starting();
   }
   pixel_move move = moved;
@@ -511,6 +509,8 @@ void vesk_embedded_window::screen_copy_updated(vesk_screen_copy &) {}
 
 void vesk_embedded_window::frame_starting() {}
 
+int vesk_embedded_window::frame_work_waiting() const { return 0; }
+
 int vesk_embedded_window::falls_behind() const { return 0; }
 
 void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &changed,
@@ -632,8 +632,7 @@ void vesk_embedded_window::on_paint(wxPaintEvent &) {
     // What follows a frame outside the window (frame_starting) waits for that flush too,
     // which comes even when the paint covered all that changed: no frame may be left to come.
     render_to_screen_copy(unpainted, 0);
-    frame_work_owed = 1;
-    wait_for_flush();
+    if (!unpainted.empty() || frame_work_waiting()) wait_for_flush();
   }
   if (cairo && screen->ok()) {
     const int all_put = screen->paint(cairo);

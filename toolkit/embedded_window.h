@@ -158,6 +158,8 @@ class vesk_embedded_window : public wxWindow {
   // the last flush (never called from within a paint): what follows the frame outside the
   // window (a scroll bar's values) may be brought up to date here. The default does nothing.
   virtual void frame_starting();
+  // 1 while frame_starting has something to bring up to date. The default returns 0.
+  virtual int frame_work_waiting() const;
   // 1 when render writes every pixel of a backing it has not drawn into before: the backing is
   // then made without being filled first. The default returns 0 (the backing starts opaque
   // black).
@@ -225,7 +227,6 @@ class vesk_embedded_window : public wxWindow {
   int opaque_before = 0;   // paints_opaquely when the screen copy last went
   int render_pending = 1;  // state changed since the last render
   int paced_only = 0;      // and only by refresh_paced
-  int frame_work_owed = 0;  // a paint rendered: frame_starting is owed by the next flush
   int queued = 0;          // in the list of windows waiting for the flush
   int rendering = 0;
   int damage_reported = 0;  // the running render called report_damage

@@ -53,6 +53,7 @@ class vesk_textctrl : public vesk_embedded_window {
   void screen_copy_updated(vesk_screen_copy &screen) override;
   // The scroll bar takes the values that waited for the frame.
   void frame_starting() override;
+  int frame_work_waiting() const override { return bar_waits_for_frame; }
   // More lines arrived since the last frame than the view has rows.
   int falls_behind() const override;
   void main_font_changed() override;
