@@ -9,6 +9,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include "foundation/library_notify.h"
+#include "foundation/regular_file.h"
 #include "sound/audio/oggdec_header_check.h"
 
 namespace {
@@ -81,7 +82,8 @@ int vesk_oggdec_buffer::decode_from_file(vesk_oggdec_buffer *&holder, const char
     notify("vesk_oggdec_buffer::decode_from_file() - max size smaller than 1024 bytes.", NOTIFY_SOFTFAIL);
     return OGGDEC_TOO_LARGE;
   }
-  FILE *file = path ? fopen(path, "rb") : nullptr;
+  // Only a regular file is opened, without waiting: a named pipe at the name fails at once.
+  FILE *file = path ? vesk_fopen_regular_file(path, vesk_link_rule::follow_any) : nullptr;
   if (!file) {
     char text[6200];
     snprintf(text, sizeof text, "Warning in vesk_oggdec_buffer::decode_from_file() - unable to open file '%s'.",

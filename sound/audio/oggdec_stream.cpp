@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "foundation/regular_file.h"
 #include "foundation/string_buffer.h"
 #include "sound/audio/oggdec_header_check.h"
 #include "sound/audio/oggdec_read.h"
@@ -26,7 +27,9 @@ void vesk_oggdec_stream::clear_decoder() {
 int vesk_oggdec_stream::open(const char *path, vesk_string_buffer &error) {
   finished = 0;
   clear_decoder();
-  FILE *file = path ? fopen(path, "rb") : nullptr;
+  // Only a regular file is opened, without waiting: a named pipe put at a looping file's name
+  // fails the reopen at once instead of holding the decoder thread (and its lock) for good.
+  FILE *file = path ? vesk_fopen_regular_file(path, vesk_link_rule::follow_any) : nullptr;
   if (!file) {
     error.append("unable to open file");
     return 0;

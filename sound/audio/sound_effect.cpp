@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "foundation/library_notify.h"
-#include "foundation/tag_file.h"
+#include "foundation/regular_file.h"
 #include "sound/audio/oggdec_buffer.h"
 
 vesk_sound_effect::vesk_sound_effect(const char *name_) : name(name_ ? name_ : "") {}
@@ -17,13 +17,16 @@ void vesk_sound_effect::set_buffer(vesk_oggdec_buffer *new_buffer) {
 }
 
 int vesk_sound_effect::load_from_ogg_file(const char *file) {
-  FILE *probe = vesk_fopen(file, "rb");
-  if (!probe) return 0;
-  vesk_fclose(probe);
+  // Opened once, through the one open helper: a name that is not a regular file (a named pipe
+  // put there, a device) is refused at once instead of holding the thread that asked, and what
+  // is decoded is the file that was looked at. A file that cannot be opened is the caller's cue
+  // to try the next place, so it is not reported here.
+  FILE *opened = file ? vesk_fopen_regular_file(file, vesk_link_rule::follow_any) : nullptr;
+  if (!opened) return 0;
 
   const char *self = "vesk_sound_effect::load_from_ogg_file()";
   vesk_oggdec_buffer *decoded = nullptr;
-  int result = vesk_oggdec_buffer::decode_from_file(decoded, file, kSoundEffectMaxBytes);
+  int result = vesk_oggdec_buffer::decode_from_open_file(decoded, opened, kSoundEffectMaxBytes);
   if (result == OGGDEC_CANNOT_OPEN) {
     if (debug_level > 1) debug_printf("Error in %s - cannot open '%s'.\n", self, file);
     return 0;
