@@ -5,6 +5,7 @@
 #include "client/boot.h"
 #include "foundation/library_notify.h"
 #include "foundation/logfile.h"
+#include "toolkit/settings_backend.h"
 #include "toolkit/wx_app.h"
 
 // The client routes every library diagnostic to its log sink unchanged.
@@ -23,6 +24,8 @@ int main(int argc, char **argv) {
   // anything else written before the boot opens the log file goes to standard output, and the
   // log file then notes the redirection.
   library_notify_hold_until_log_open();
+  // Before GTK starts: without a session bus, its own settings stay in memory.
+  vesk_settings_backend_choose();
   vesk_wx_set_program_hooks(wendle_boot, wendle_program_exit);
   vesk_wx_set_program_args(argc, argv);
   return wxEntry(argc, argv);
