@@ -9,7 +9,7 @@
 # input method pending at Enter (Control+Shift+U and a code, a dead key) is finished before the
 # line goes out, hidden and shown, and the next line goes out whole. A line typed after the
 # secret's Enter, while the server checks it, is dropped unseen, and the window says how many
-# keys it dropped. Keypad walking sends nothing into a prompt, and the window says why; with Num
+# keys it dropped, Up and Down counted as any other. Keypad walking sends nothing into a prompt, and the window says why; with Num
 # Lock on the keypad types digits into the secret.
 # Args: <build dir> <source dir>.
 set -euo pipefail
@@ -75,6 +75,14 @@ await f05\n
 text \xff\xfd\x01Password accepted.\n
 send kvp key=uuid kvalue=checked-prompt-over
 await look\n
+await f05\n
+text Password: \xff\xfe\x01
+send kvp key=uuid kvalue=arrows-prompt
+await pwB\n
+await f05\n
+text \xff\xfd\x01Password accepted.\n
+send kvp key=uuid kvalue=arrows-prompt-over
+await look again\n
 await f05\n
 text Password: \xff\xfe\x01
 send kvp key=uuid kvalue=keypad-prompt
@@ -262,6 +270,21 @@ grep -qxF "10 keys typed while the password was being checked were dropped." <<<
     "$main_display"
 ! grep -qF "north" <<<"$main_display" ||
   fail "the main display shows the keys typed after the secret: $main_display"
+# Up and Down count as every other key: they did nothing at the prompt either.
+xdotool key F5
+expect_sent f05
+wait_for_install_id arrows-prompt
+type_line "pwB"
+expect_sent "pwB"
+xdotool key --delay 5 Up x Down
+xdotool key F5
+expect_sent f05
+wait_for_install_id arrows-prompt-over
+type_line "look again"
+expect_sent "look again"
+wait_for_main_display_rather "3 keys typed while the password was being checked were dropped." \
+  "1 key typed while the password was being checked was dropped." \
+  "Up and Down typed after the secret were not counted"
 
 # Keypad walking (on, as it is by default) sends no direction into a password prompt, where it
 # would go out as the answer: keypad 1 held (its repeats taken) and keypad 2 pressed, with Num

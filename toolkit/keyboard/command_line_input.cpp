@@ -732,6 +732,12 @@ void vesk_command_line_input::key_down(wxKeyEvent &event, const input_origin &or
     key_for_set_aside_line(origin, event);
     return;
   }
+  // Typed after a secret went out, a key that stayed with the line is dropped with it when the
+  // prompt ends: every such key is counted, whatever it is.
+  if (!line_key(event) && hidden && secret_entered) keys_after_secret++;
+}
+
+int vesk_command_line_input::line_key(wxKeyEvent &event) {
   const int k = pressed_key_code(event);
   const int ctrl = ctrl_or_meta_down(event);
   const int shift = event.ShiftDown();
@@ -743,20 +749,16 @@ void vesk_command_line_input::key_down(wxKeyEvent &event, const input_origin &or
   last_key_ctrl = ctrl;
 
   if (keypad_walking && !ctrl && !shift) {
-    if (handle_keypad_key(keypad_code(k), repeating)) return;
+    if (handle_keypad_key(keypad_code(k), repeating)) return 1;
   }
   // Tab means nothing here; the native control would move the keyboard focus out of the line
-  // with it, and every key after it would be lost. Typed after a secret went out, it is one of
-  // the keys dropped.
-  if (k == WXK_TAB || k == WXK_NUMPAD_TAB) {
-    if (hidden && secret_entered) keys_after_secret++;
-    return;
-  }
+  // with it, and every key after it would be lost.
+  if (k == WXK_TAB || k == WXK_NUMPAD_TAB) return 0;
   if (whole_line_selected()) {
     if (keep_entered_text && (k == WXK_HOME || k == WXK_LEFT || k == WXK_NUMPAD_HOME)) {
       SetSelection(0, 0);
       SetInsertionPoint(0);
-      return;
+      return 0;
     }
     if (k == WXK_UP && !ctrl) {
       if (!shift) {
@@ -766,45 +768,45 @@ void vesk_command_line_input::key_down(wxKeyEvent &event, const input_origin &or
       } else {
         history_up();
       }
-      return;
+      return 0;
     }
   }
   if (k == WXK_RETURN || k == WXK_NUMPAD_ENTER) {
     if (ctrl) {
       event.Skip();
-      return;
+      return 0;
     }
     const int secret = hidden;
     enter_pressed();
     // Held, the Enter of a secret repeats no further: its repeats would enter one empty secret
     // after another, and the line set aside once the prompt is over.
     if (secret) vesk_keyboard_key_spent(event);
-    return;
+    return 1;
   }
   if (k == WXK_UP && !ctrl) {
     history_up();
-    return;
+    return 0;
   }
   if (k == WXK_DOWN && !ctrl) {
     history_down();
-    return;
+    return 0;
   }
   if (ctrl && repeating && k == previous_keycode && previous_ctrl && k != WXK_BACK &&
       k != WXK_UP && k != WXK_PAGEUP && k != WXK_PAGEDOWN)
-    return;
+    return 0;
   const int alt = event.AltDown();
-  if (handle_key(k, ctrl, alt, shift)) return;
-  if (hidden && secret_entered) keys_after_secret++;
+  if (handle_key(k, ctrl, alt, shift)) return 1;
   // While hidden, the keys that edit the secret are done here; any other key goes on only as far
   // as the guard's input method (GTKIMFilterKeypress), where one that types is taken, and the
   // guard stops the rest at the native control.
-  if (hidden && edit_secret(k, ctrl, alt, shift)) return;
+  if (hidden && edit_secret(k, ctrl, alt, shift)) return 0;
   // The native control's own paste key, whose binding the guard keeps from running while hidden.
   if (hidden && is_native_paste_key(k, ctrl, alt, shift)) {
     manual_clipboard_paste();
-    return;
+    return 0;
   }
   event.Skip();
+  return 0;
 }
 
 int vesk_command_line_input::edit_secret(int k, int ctrl, int alt, int shift) {

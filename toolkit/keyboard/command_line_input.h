@@ -225,6 +225,11 @@ class vesk_command_line_input : public wxTextCtrl {
   int whole_line_selected() const;
   // A key press that is not a modifier alone, typed on the side of origin.
   void key_down(wxKeyEvent &event, const input_origin &origin);
+  // A key press typed for the line that shows (or the secret of the prompt that stands): 1 when
+  // it acted beyond the line (a hook took it, it entered the line, the keypad walked or said why
+  // not), 0 when it stayed with the line (typed, edited, moved, walked the history, or did
+  // nothing at all), which a prompt's end then drops with the secret.
+  int line_key(wxKeyEvent &event);
   // A sequence pending in the input method is finished by the Enter being handled, or dropped
   // (see vesk_hidden_text_guard::finish_input_method).
   void finish_input_method();

@@ -1221,6 +1221,8 @@ TEST_F(CommandLine, KeysTypedAfterASecretWentOutAreDroppedAndCounted) {
        {"p", "w", "Return", "l", "o", "o", "k", "space", "n", "BackSpace"}, {"pw"}, {7}},
       {"a second secret, then keys", {"p", "Return", "s", "Return", "x", "y"}, {"p", "s"}, {2}},
       {"Tab among them", {"p", "Return", "Tab", "x", "Tab"}, {"p"}, {3}},
+      {"Up and Down among them", {"p", "Return", "Up", "x", "Down"}, {"p"}, {3}},
+      {"Up and Down alone", {"p", "Return", "Up", "Down", "Up"}, {"p"}, {3}},
       {"nothing typed after the secret", {"p", "w", "Return"}, {"pw"}, {}},
       {"a secret never entered", {"h", "u", "n"}, {}, {}},
   };
