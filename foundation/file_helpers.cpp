@@ -155,6 +155,16 @@ std::string joined(const std::string &where, const std::string &name) {
 // A refusal is said in why; a failure of the system leaves why empty and its errno in error().
 class directory_walk {
  public:
+  // At the folder open as folder (any descriptor of a directory; the walk keeps its own).
+  bool start_at(int folder) {
+    where_.clear();
+    at_.reset(openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return at_.get() >= 0 || failed();
+  }
+
+  // From now on a name that is not there is made as a directory (mode) and walked into.
+  void make_missing(int mode) { make_mode_ = mode; }
+
   // At "/" for an absolute path, else at the working directory.
   bool start(const std::string &path) {
     const bool absolute = !path.empty() && path[0] == '/';
@@ -204,6 +214,10 @@ class directory_walk {
       if (name == ".") continue;
       struct stat st;
       descriptor next(look_at(name, st, why));
+      // Made where the walk stands, by its descriptor: never through a link put on the way.
+      if (next.get() < 0 && why.empty() && error_ == ENOENT && make_mode_ >= 0 &&
+          (mkdirat(at_.get(), name.c_str(), mode_t(make_mode_)) == 0 || errno == EEXIST))
+        next.reset(look_at(name, st, why));
       if (next.get() < 0) return false;
       if (S_ISLNK(st.st_mode)) {
         if (!vesk_owner_is_trusted(st.st_uid)) {
@@ -265,6 +279,7 @@ class directory_walk {
   std::string where_;
   int links_ = 0;
   int error_ = 0;
+  int make_mode_ = -1;
 };
 
 // The directory at path (no trailing '/') must be ours alone: a real directory owned by this
@@ -314,6 +329,21 @@ int open_private_directory(const std::string &path, std::string &why) {
 }
 
 }  // namespace
+
+int vesk_make_directories_at(int folder, const char *names, int mode, std::string &why) {
+  why.clear();
+  if (!names || names[0] == '/') {
+    why = strerror(EINVAL);
+    return -1;
+  }
+  directory_walk walk;
+  walk.make_missing(mode);
+  if (!walk.start_at(folder) || !walk.walk(names, false, why)) {
+    if (why.empty()) why = strerror(walk.error());
+    return -1;
+  }
+  return walk.release();
+}
 
 char *vesk_getcwd(char *buffer, int size) { return getcwd(buffer, size_t(size < 0 ? 0 : size)); }
 int vesk_unlink(const char *path) { return unlink(path); }

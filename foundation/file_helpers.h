@@ -88,6 +88,16 @@ int vesk_create_and_check_writeable_directory(const char *path, int mode, vesk_s
 int vesk_open_checked_writeable_directory(const char *path, int mode, vesk_string_buffer *reason,
                                           vesk_string_buffer *why = nullptr);
 
+// The folder names ('/'-separated, relative) below the folder open as folder, walked into one
+// name at a time through descriptors and each made (mode) when it is not there, so that no link
+// put on the way meanwhile is made through. The folders passed through and the links on the way
+// are held to the rules of vesk_create_and_check_writeable_directory's walk: another user's link
+// is refused ("a link on the way owned by another user: <names to it>"), and so is a folder
+// that is not this user's or root's or that others may write. The descriptor (O_PATH,
+// close-on-exec; the caller closes it) of the last folder, or -1 with why set: that refusal or
+// the system's reason ("Not a directory" for a file on the way).
+int vesk_make_directories_at(int folder, const char *names, int mode, std::string &why);
+
 // A path as a message shows it: whole up to longest characters (by default the longest path the
 // system takes); a longer one keeps its beginning and its end, about half each, with "..." in
 // place of the middle, so that the file it ends in is still named and whatever follows it in the

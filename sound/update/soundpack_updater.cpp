@@ -210,9 +210,10 @@ int vesk_soundpack_updater::run_update(const char *server, const char *root,
     return 0;
   }
   if (!engine.set_temporary_file(temporary_file)) {
-    if (debug_level > 2)
-      debug_printf("Unable to access temporary download file '%s', aborting update.\n",
-                   temporary_file);
+    // Every pass fails until the player mends it: the file and what is wrong are told.
+    if (debug_level > 0)
+      debug_printf("Unable to access temporary download file '%s', aborting update.  Reason:  %s.\n",
+                   vesk_shown_path(temporary_file).c_str(), engine.temporary_file_reason.c_str());
     return 0;
   }
   if (!engine.load_manifest(local_manifest) && debug_level > 2)

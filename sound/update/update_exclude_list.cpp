@@ -1,5 +1,9 @@
 #include "sound/update/update_exclude_list.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +22,27 @@ update_exclude_list::~update_exclude_list() {
   }
 }
 
-int update_exclude_list::load_file(const char *path) {
+int update_exclude_list::load_file(const char *path, std::string *why, int *system_error) {
   // The player's own file: never read through another user's link, never waited on.
-  FILE *file = vesk_fopen_regular_file(path, vesk_link_rule::follow_trusted);
-  if (!file) return -1;
+  std::string reason;
+  int error = 0;
+  const int descriptor =
+      path ? vesk_open_regular_file(path, vesk_link_rule::follow_trusted, O_RDONLY, 0, reason, &error)
+           : -1;
+  FILE *file = descriptor >= 0 ? fdopen(descriptor, "rb") : nullptr;
+  if (!file) {
+    if (descriptor >= 0) {
+      error = errno;
+      reason = strerror(error);
+      close(descriptor);
+    } else if (!path) {
+      error = ENOENT;
+      reason = strerror(error);
+    }
+    if (why) *why = reason;
+    if (system_error) *system_error = error;
+    return -1;
+  }
   node **tail = &head;
   while (*tail) tail = &(*tail)->next;
   char line[MANIFEST_LINE_SIZE];
@@ -34,7 +55,15 @@ int update_exclude_list::load_file(const char *path) {
     tail = &(*tail)->next;
     count++;
   }
+  // A list read in part would let the updater replace a file it names further on.
+  const int unread = ferror(file) ? EIO : 0;
   fclose(file);
+  if (unread) {
+    if (why) *why = strerror(unread);
+    if (system_error) *system_error = unread;
+    return -1;
+  }
+  if (system_error) *system_error = 0;
   return count;
 }
 

@@ -1,6 +1,8 @@
 #include "sound/update/updater.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -62,6 +64,20 @@ void remove_made_directories(vesk_string_buffer &path, int made_from) {
   }
 }
 
+// Closes a folder's descriptor at the end of its scope.
+class folder_holder {
+ public:
+  explicit folder_holder(int folder) : folder_(folder) {}
+  ~folder_holder() {
+    if (folder_ >= 0) close(folder_);
+  }
+  folder_holder(const folder_holder &) = delete;
+  folder_holder &operator=(const folder_holder &) = delete;
+
+ private:
+  int folder_;
+};
+
 }  // namespace
 
 int update_name_is_safe(const char *name) {
@@ -96,6 +112,7 @@ vesk_updater::~vesk_updater() {
   free_and_null(&manifest_path);
   free_and_null(&temporary_file_path);
   free_and_null(&destination_directory);
+  if (destination_folder_ >= 0) close(destination_folder_);
 }
 
 void vesk_updater::message(const char *format, ...) {
@@ -114,8 +131,13 @@ int vesk_updater::set_destination_directory(const char *path) {
 }
 
 int vesk_updater::check_destination_directory() {
+  if (destination_folder_ >= 0) close(destination_folder_);
+  destination_folder_ = -1;
   if (!destination_directory) return 0;
-  return vesk_create_and_check_writeable_directory(destination_directory, DIRECTORY_MODE, nullptr);
+  // The very folder checked is the one files are installed in, below it by descriptor.
+  destination_folder_ =
+      vesk_open_checked_writeable_directory(destination_directory, DIRECTORY_MODE, nullptr);
+  return destination_folder_ >= 0;
 }
 
 int vesk_updater::set_temporary_file(const char *path) {
@@ -124,16 +146,32 @@ int vesk_updater::set_temporary_file(const char *path) {
 }
 
 int vesk_updater::check_temporary_file() {
-  if (!temporary_file_path) return 0;
-  if (!vesk_recursive_mkdir(temporary_file_path, DIRECTORY_MODE, nullptr)) return 0;
+  temporary_file_reason.clear();
+  if (!temporary_file_path) {
+    temporary_file_reason = "no temporary file set";
+    return 0;
+  }
+  // Its folder is held to the soundpack's own rules (made when missing, never another user's
+  // link nor a folder others may write on the way); what is wrong is said with the folder.
+  std::string folder(temporary_file_path);
+  const size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+  vesk_fixed_string why;
+  if (!folder.empty() &&
+      !vesk_create_and_check_writeable_directory(folder.c_str(), DIRECTORY_MODE, nullptr, &why)) {
+    temporary_file_reason = "its folder " + vesk_shown_path(folder.c_str()) + ": " + why.data();
+    return 0;
+  }
   // Made anew as a download makes it, empty: what is at the name is replaced, never followed.
   // Then removed again: the check leaves no file behind, nor whatever was left at the name.
   vesk_whole_file file;
   std::string error;
   if (!file.open(temporary_file_path, VESK_ORDINARY_FILE_MODE, vesk_whole_file_rule::renew,
                  error) ||
-      !file.commit(error))
+      !file.commit(error)) {
+    temporary_file_reason = file.reason();
     return 0;
+  }
   remove_work_file();
   return 1;
 }
@@ -157,8 +195,21 @@ int vesk_updater::load_manifest(const char *path) {
 }
 
 int vesk_updater::load_exclude_list(const char *path) {
-  int loaded = exclude_list.load_file(path);
-  if (loaded < 0) return 0;
+  std::string why;
+  int error = 0;
+  int loaded = exclude_list.load_file(path, &why, &error);
+  // No list is the player's choice of none. One that is there but cannot be read holds names
+  // the player wants kept, which are not known now: the pass is not made.
+  if (loaded < 0 && error == ENOENT) return 1;
+  if (loaded < 0) {
+    vesk_fixed_string text("Error - unable to read exclude list file.  Bailing out.  File '");
+    append_shown_name(text, path ? path : "(null)");
+    text.append("': ");
+    text.append(why.c_str());
+    text.append(".");
+    exclude_list_error = text.data();
+    return 0;
+  }
   if (verbose)
     message("Loaded %d entries from current exclude manifest file '%s'.", loaded, path);
   return 1;
@@ -293,7 +344,12 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
                                vesk_pointer_array &selection) {
   if (!temporary_file_path) return UPDATER_NO_TEMPORARY_FILE;
   if (!check_temporary_file()) {
-    message("Temporary file unwriteable.");
+    vesk_fixed_string text("Temporary file unwriteable.  File '");
+    append_shown_name(text, temporary_file_path);
+    text.append("': ");
+    text.append(temporary_file_reason.c_str());
+    text.append(".");
+    failure_line(text.data());
     return UPDATER_NOT_WRITABLE;
   }
   if (!destination_directory) return UPDATER_NO_DESTINATION;
@@ -334,12 +390,30 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
     local.append(entry->name);
     // The directories made for this entry go again when it fails; those there before stay.
     const int made_from = first_missing_directory(local, name_start);
-    if (!vesk_recursive_mkdir(local.data(), DIRECTORY_MODE, nullptr)) {
-      file_failed(shown.data(), std::string("cannot create directory: ") + strerror(errno));
+    // Made and entered one at a time by descriptor from the soundpack folder checked, so that a
+    // link put on the way (another user's, to a folder of theirs) is refused, never made or
+    // installed through. A path longer than the system takes names no file that could be found
+    // again: nothing is made for it.
+    const char *base_name = strrchr(entry->name, '/');
+    std::string why;
+    int entry_folder = -1;
+    if (base_name && size_t(name_start + (base_name - entry->name)) > VESK_LONGEST_PATH)
+      why = strerror(ENAMETOOLONG);
+    else if (base_name)
+      entry_folder = vesk_make_directories_at(
+          destination_folder_, std::string(entry->name, size_t(base_name - entry->name)).c_str(),
+          DIRECTORY_MODE, why);
+    else
+      entry_folder = dup(destination_folder_);
+    if (entry_folder < 0) {
+      if (why.empty()) why = strerror(errno);
+      file_failed(shown.data(), "cannot create directory: " + why);
       remove_made_directories(local, made_from);
       local_errors++;
       continue;
     }
+    folder_holder held_folder(entry_folder);
+    base_name = base_name ? base_name + 1 : entry->name;
     // A file the system cannot name (the whole path, or its own name, too long) could never be
     // installed nor listed: fetched, it would be fetched again on every pass.
     struct stat st;
@@ -386,7 +460,7 @@ int vesk_updater::update_files(const char *server, const char *remote_root,
       remove_work_file();
       remove_made_directories(local, made_from);
       download_failures++;
-    } else if (rename(temporary_file_path, local.data()) != 0) {
+    } else if (renameat(AT_FDCWD, temporary_file_path, entry_folder, base_name) != 0) {
       // rename replaces the old version in one step, so the real name never holds a partial
       // file and is never missing in between.
       file_failed(shown.data(), std::string("cannot write new version: ") + strerror(errno));
@@ -422,6 +496,10 @@ int vesk_updater::run_update(const char *server, const char *remote_root,
   if (!destination_directory) {
     message("No destination path set to store downloaded files.");
     return UPDATER_NO_DESTINATION;
+  }
+  if (!exclude_list_error.empty()) {
+    failure_line(exclude_list_error.c_str());
+    return UPDATER_EXCLUDE_LIST_UNREADABLE;
   }
   const char *list_name = remote_list_name ? remote_list_name : "";
   if (!split_web_authority(server, host_, sizeof host_, &port_)) {

@@ -35,6 +35,7 @@ enum vesk_updater_result {
   UPDATER_FETCH_FAILED = 4,
   UPDATER_NOT_WRITABLE = 5,
   UPDATER_MANIFEST_NOT_SAVED = 6,
+  UPDATER_EXCLUDE_LIST_UNREADABLE = 7,
 };
 
 // Seconds between manifest saves while files are installed.
@@ -82,7 +83,10 @@ class vesk_updater {
   // Loads the local manifest and drops entries whose files are gone or changed size. 0 when the
   // file is missing or has a bad line (the entries before it stay).
   int load_manifest(const char *path);
-  // 0 when the file cannot be read.
+  // 1 when the list was read, or nothing is at path (no name is excluded). 0 when something is
+  // there that cannot be read (a folder, a named pipe, a file without read permission, a link
+  // refused or leading nowhere): exclude_list_error then names the file and the reason, and
+  // run_update makes no pass (UPDATER_EXCLUDE_LIST_UNREADABLE) after telling it.
   int load_exclude_list(const char *path);
   // One pass against server ("host" or "host:port"); a result code.
   int run_update(const char *server, const char *remote_root, const char *remote_list_name);
@@ -155,8 +159,16 @@ class vesk_updater {
   std::string manifest_save_error;
   // The reason alone.
   std::string manifest_save_reason;
+  // Why check_temporary_file failed last: the folder and what is wrong with it, or the work
+  // file's own reason.
+  std::string temporary_file_reason;
+  // Set by load_exclude_list for a list that is there but cannot be read: the line that tells
+  // it, with the file and the reason; empty otherwise.
+  std::string exclude_list_error;
 
  private:
+  // The destination as check_destination_directory found it (O_PATH), -1 before.
+  int destination_folder_ = -1;
   // The pass's server split into address host and port.
   char host_[256] = {};
   int port_ = 80;

@@ -25,10 +25,12 @@
 #include "tests/sound/http/http_test_support.h"
 #include "tests/support/environment_holder.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/name_swapper.h"
 #include "tests/support/notify_capture.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/small_tmpfs.h"
 #include "tests/support/test_deadline.h"
+#include "tests/support/unblocked_call.h"
 
 namespace {
 
@@ -1264,6 +1266,174 @@ TEST(SoundpackUpdater, AManifestThatCannotBeSavedIsToldOnceAndTriedAgain) {
   // Once a pass (the first, on the test's thread), once each of the thread's two.
   EXPECT_EQ(3, count_of(log.text(), told)) << log.text();
   EXPECT_EQ(2, count_of(log.text(), failed)) << log.text();
+}
+
+}  // namespace
+
+namespace {
+
+// An exclude list that is there but cannot be read, in each form, and a work folder or work file
+// that cannot be used: the pass stops before anything is fetched, the player's excluded file
+// keeps its bytes, and the start level's log has one line naming the file and the reason (then
+// the pass's own "failed" line). Before, such a list was passed over without a word and the
+// excluded file replaced by the web host's; the work folder's and file's failures named neither.
+// A list that is not there excludes nothing, as before. A mode-000 list is read as an ordinary
+// user, whom its mode binds.
+TEST(SoundpackUpdater, AnExcludeListOrWorkFileThatCannotBeUsedStopsThePass) {
+  const std::string mine = "the player's own sound", theirs = pattern_bytes(500, 61);
+  soundpack_site site(std::vector<remote_file>{{"custom.ogg", theirs}});
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_static(site.served.path()));
+  sound_scratch_dir local, others;
+  ASSERT_EQ(0, chmod(local.path().c_str(), 0755));
+  write_bytes(others.file("list"), "custom.ogg\n");
+  ASSERT_EQ(0, mkdir(others.file("folder").c_str(), 0700));
+  const bool root = geteuid() == 0;
+  const std::string list_line = "Error - unable to read exclude list file.  Bailing out.  File '";
+  const std::string work_line = "Unable to access temporary download file '";
+  const struct {
+    const char *form;
+    std::function<int(const std::string &)> make;  // 0 when it cannot be made here
+    std::string line, reason;
+    bool as_ordinary_user;
+  } cases[] = {
+      {"a directory", [](const std::string &at) { return mkdir(at.c_str(), 0700) == 0; }, list_line,
+       "not a regular file", false},
+      {"a named pipe", [](const std::string &at) { return mkfifo(at.c_str(), 0600) == 0; },
+       list_line, "not a regular file", false},
+      {"mode 000",
+       [](const std::string &at) {
+         write_bytes(at, "custom.ogg\n");
+         return chmod(at.c_str(), 0) == 0;
+       },
+       list_line, "Permission denied", true},
+      {"a link that leads nowhere",
+       [&](const std::string &at) { return symlink(others.file("none").c_str(), at.c_str()) == 0; },
+       list_line, "a link that cannot be followed: No such file or directory", false},
+      {"a link to a directory",
+       [&](const std::string &at) { return symlink(others.file("folder").c_str(), at.c_str()) == 0; },
+       list_line, "a link to something that is not a regular file", false},
+      {"another user's link",
+       [&](const std::string &at) {
+         return root && symlink(others.file("list").c_str(), at.c_str()) == 0 &&
+                lchown(at.c_str(), kOrdinaryUserId, kOrdinaryUserId) == 0;
+       },
+       list_line, "a link owned by another user", false},
+      {"a link to another user's file",
+       [&](const std::string &at) {
+         return root && symlink(others.file("theirs").c_str(), at.c_str()) == 0 &&
+                (write_bytes(others.file("theirs"), "custom.ogg\n"), true) &&
+                chown(others.file("theirs").c_str(), kOrdinaryUserId, kOrdinaryUserId) == 0;
+       },
+       list_line, "a link to a file owned by another user", false},
+      {"tmp a plain file", [](const std::string &at) { return (write_bytes(at, "x"), true); },
+       work_line, "its folder PACKtmp/: not a directory", false},
+      {"tmp/update.tmp a directory",
+       [](const std::string &at) { return mkdir(at.c_str(), 0700) == 0 && mkdir((at + "/update.tmp").c_str(), 0700) == 0; },
+       work_line, "Is a directory", false},
+  };
+  for (const auto &c : cases) {
+    const std::string pack = local.file(std::string("pack-") + std::to_string(&c - cases) + "/");
+    ASSERT_EQ(0, mkdir(pack.c_str(), 0700)) << c.form;
+    write_bytes(pack + "custom.ogg", mine);
+    const bool work = c.line == work_line;
+    const std::string at = pack + (work ? "tmp" : "update_exclude.lst");
+    if (!c.make(at)) {
+      EXPECT_FALSE(root) << c.form << " could not be made";
+      continue;
+    }
+    if (work) write_bytes(pack + "update_exclude.lst", "custom.ogg\n");
+    std::string told;
+    auto pass_told = [&] {
+      log_capture log;
+      debug_level = 1;
+      const int passed = updater_pass(web.authority(), pack);
+      return std::to_string(passed) + "\n" + log.text();
+    };
+    if (c.as_ordinary_user && root) {
+      ASSERT_EQ(0, chown(pack.c_str(), kOrdinaryUserId, kOrdinaryUserId)) << c.form;
+      ASSERT_EQ(0, chown(at.c_str(), kOrdinaryUserId, kOrdinaryUserId)) << c.form;
+      ASSERT_TRUE(run_as_ordinary_user(pass_told, told)) << told;
+    } else {
+      debug_level_holder level(1);
+      told = pass_told();
+    }
+    std::string reason = c.reason;
+    if (reason.find("PACK") != std::string::npos) reason.replace(reason.find("PACK"), 4, pack);
+    const std::string file = pack + (work ? "tmp/update.tmp" : "update_exclude.lst");
+    EXPECT_EQ("0\n" + c.line + file + (work ? "', aborting update.  Reason:  " : "': ") + reason +
+                  ".\n",
+              told)
+        << c.form;
+    EXPECT_EQ(mine, read_bytes(pack + "custom.ogg")) << c.form;
+  }
+  // No list: nothing excluded, the file is the web host's.
+  const std::string pack = local.file("no-list/");
+  ASSERT_EQ(0, mkdir(pack.c_str(), 0700));
+  write_bytes(pack + "custom.ogg", mine);
+  debug_level_holder level(1);
+  EXPECT_EQ(1, updater_pass(web.authority(), pack));
+  EXPECT_EQ(theirs, read_bytes(pack + "custom.ogg"));
+}
+
+
+// A folder below the soundpack that is another user's link to a folder of theirs is refused as
+// the soundpack folder itself is: nothing is made or installed through it, the entry's line says
+// why, and the other files are installed. Before, music/m.ogg went into the other user's folder.
+TEST(SoundpackUpdater, AFolderBelowTheSoundpackThatIsAnotherUsersLinkIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a link away";
+  soundpack_site site(std::vector<remote_file>{{"music/m.ogg", pattern_bytes(700, 71)},
+                                               {"a.ogg", pattern_bytes(300, 72)}});
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_static(site.served.path()));
+  sound_scratch_dir local, others;
+  const std::string pack = local.file("soundpack/");
+  ASSERT_EQ(0, mkdir(pack.c_str(), 0700));
+  ASSERT_EQ(0, symlink(others.path().c_str(), (pack + "music").c_str()));
+  ASSERT_EQ(0, lchown((pack + "music").c_str(), kOrdinaryUserId, kOrdinaryUserId));
+  log_capture log;
+  debug_level_holder level(1);
+  EXPECT_EQ(1, updater_pass(web.authority(), pack));
+  EXPECT_EQ("Unable to update file 'music/m.ogg' - cannot create directory: a link on the way "
+            "owned by another user: music.\n",
+            log.text());
+  EXPECT_EQ(std::vector<std::string>{}, tree_of(others.path()));
+  EXPECT_TRUE(file_exists(pack + "a.ogg"));
+}
+
+// The exclude list's name swapped, over and over, between the list, a link to it, a folder and a
+// named pipe while passes run (40 at least, and until both a pass that read the list and one
+// that stopped have been seen): no pass replaces the excluded file, and none waits on the pipe.
+TEST(SoundpackUpdater, AnExcludeListSwappedUnderThePassNeverLetsItsFileBeReplaced) {
+  const std::string mine = "the player's own sound";
+  soundpack_site site(std::vector<remote_file>{{"custom.ogg", pattern_bytes(500, 81)}});
+  loopback_peer web;
+  ASSERT_EQ(1, web.start_static(site.served.path()));
+  sound_scratch_dir local;
+  const std::string pack = local.file("soundpack/"), list = pack + "update_exclude.lst";
+  ASSERT_EQ(0, mkdir(pack.c_str(), 0700));
+  write_bytes(pack + "custom.ogg", mine);
+  write_bytes(list, "custom.ogg\n");
+  ASSERT_EQ(0, symlink(list.c_str(), local.file("link").c_str()));
+  ASSERT_EQ(0, mkdir(local.file("folder").c_str(), 0700));
+  ASSERT_EQ(0, mkfifo(local.file("fifo").c_str(), 0600));
+  name_swapper swapper(list, {local.file("link"), local.file("folder"), local.file("fifo")});
+  int read = 0, stopped = 0, replaced = 0;
+  debug_level_holder level(0);
+  EXPECT_TRUE(call_returns_unblocked(list, [&] {
+    test_deadline limit;
+    for (int i = 0; (i < 40 || !read || !stopped) && !limit.passed(); i++) {
+      (updater_pass(web.authority(), pack) ? read : stopped)++;
+      if (read_bytes(pack + "custom.ogg") != mine) {
+        replaced++;
+        write_bytes(pack + "custom.ogg", mine);
+      }
+    }
+  }));
+  swapper.stop();
+  EXPECT_EQ(0, replaced) << "in " << read + stopped << " passes";
+  EXPECT_GT(read, 0);
+  EXPECT_GT(stopped, 0);
 }
 
 }  // namespace
