@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
-#include <pthread.h>
 
 #include <mutex>
 #include <new>
@@ -119,23 +118,6 @@ int hold_message(const char *text, int level, int module_id) {
 
 void release_held_at_exit() { library_notify_release_held(); }
 
-// The sink writes one message at a time: a message another thread brings meanwhile waits its
-// turn. Never destroyed: a detached thread may still report while the process exits.
-std::mutex *new_sink_lock();
-std::mutex &sink_lock() {
-  static std::mutex *lock = new_sink_lock();
-  return *lock;
-}
-// A child forked while another thread writes a message would find the lock held by a thread it
-// does not have: the fork waits for the message, and the child starts with the lock free.
-void before_fork() { sink_lock().lock(); }
-void after_fork() { sink_lock().unlock(); }
-std::mutex *new_sink_lock() {
-  auto *lock = new std::mutex;
-  pthread_atfork(before_fork, after_fork, after_fork);
-  return lock;
-}
-
 }  // namespace
 
 void library_notify_hold_until_log_open() {
@@ -200,7 +182,9 @@ void library_code_notify(const char *text, int level, int module_id) {
   }
   library_notify_busy.store(1);
   {
-    std::lock_guard<std::mutex> turn(sink_lock());
+    // The sink writes one message at a time, under the log's own lock: a message another thread
+    // brings meanwhile waits its turn, and no open or close of the log comes in between.
+    vesk_log_turn turn;
     if (module_id == NOTIFY_MODULE_VESK_BULK_ALLOCATE) {
       if (level & BULK_POOL_FAILURE_BITS) {
         logfile_write_tagged_line("bulk_alloc", text ? text : "(null)");
@@ -226,7 +210,7 @@ void library_code_notify_callback(const char *text, int level, int module_id) {
   if (was_busy) {
     write_names_and_echo(text, level, module_id);
   } else {
-    std::lock_guard<std::mutex> turn(sink_lock());
+    vesk_log_turn turn;
     write_names_and_echo(text, level, module_id);
   }
   library_notify_busy.store(was_busy);

@@ -2,7 +2,10 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,13 +45,16 @@ constexpr int WRITE_WAIT_MS = 1000;
 std::atomic<int> null_name_reported{0};
 
 // Writes all n bytes, continuing after short writes and interruptions. 1 or 0; errno kept.
-int write_fully(int fd, const char *p, size_t n) {
+// *written (when given) counts the bytes that went out.
+int write_fully(int fd, const char *p, size_t n, size_t *written = nullptr) {
+  if (written) *written = 0;
   if (fd < 0) return 0;
   while (n > 0) {
     ssize_t r = ::write(fd, p, n);
     if (r > 0) {
       p += r;
       n -= static_cast<size_t>(r);
+      if (written) *written += static_cast<size_t>(r);
       continue;
     }
     if (r < 0 && errno == EINTR) continue;
@@ -96,7 +102,70 @@ void put_digits(char *out, int value, int width) {
   }
 }
 
+// ---- the log's lock ----
+//
+// One word: 0 when free, else the holder's number, with WAITERS set once a thread sleeps on it.
+// A thread's number is its own for its life (given at its first take); the depth counts its
+// takes. A signal handler may run between any two steps of its thread's take or release, and
+// take and release the lock itself: the take checks the holder after each step, and the release
+// frees only a lock its thread still holds.
+constexpr uint32_t WAITERS = 0x80000000u;
+std::atomic<uint32_t> lock_word{0};
+std::atomic<uint32_t> next_thread_number{1};
+thread_local uint32_t thread_number = 0;
+thread_local int lock_depth = 0;
+
+uint32_t this_thread_number() {
+  if (!thread_number) thread_number = next_thread_number.fetch_add(1) & ~WAITERS;
+  return thread_number;
+}
+
+long futex(uint32_t expected, int operation) {
+  return syscall(SYS_futex, reinterpret_cast<uint32_t *>(&lock_word), operation, expected,
+                 nullptr, nullptr, 0);
+}
+
+// A fork waits for the text being written; the child, whose one thread is the one that forked,
+// then frees the lock as the parent does.
+void lock_before_fork() { vesk_log_lock(); }
+void unlock_after_fork() { vesk_log_unlock(); }
+[[maybe_unused]] const int fork_handlers_installed =
+    pthread_atfork(lock_before_fork, unlock_after_fork, unlock_after_fork);
+
 }  // namespace
+
+void vesk_log_lock() {
+  const uint32_t me = this_thread_number();
+  lock_depth++;
+  uint32_t waiter = 0;
+  for (;;) {
+    uint32_t word = lock_word.load(std::memory_order_acquire);
+    if ((word & ~WAITERS) == me) return;
+    if (word == 0) {
+      if (lock_word.compare_exchange_weak(word, me | waiter, std::memory_order_acquire)) return;
+      continue;
+    }
+    if (!(word & WAITERS) &&
+        !lock_word.compare_exchange_weak(word, word | WAITERS, std::memory_order_relaxed))
+      continue;
+    futex(word | WAITERS, FUTEX_WAIT_PRIVATE);
+    // Woken, this thread may leave others asleep: it takes the lock with the mark kept, so that
+    // its release wakes the next.
+    waiter = WAITERS;
+  }
+}
+
+void vesk_log_unlock() {
+  const uint32_t me = this_thread_number();
+  if (lock_depth <= 0 || --lock_depth > 0) return;
+  uint32_t word = lock_word.load(std::memory_order_relaxed);
+  while ((word & ~WAITERS) == me) {
+    if (lock_word.compare_exchange_weak(word, 0, std::memory_order_release)) {
+      if (word & WAITERS) futex(1, FUTEX_WAKE_PRIVATE);
+      return;
+    }
+  }
+}
 
 // ---- vesk_signal_safe_logfile ----
 
@@ -171,6 +240,41 @@ void vesk_signal_safe_logfile::close() {
     ::close(descriptor_);
     descriptor_ = -1;
   }
+  // The next file starts at a line of its own.
+  line_open_.store(0);
+  gap_.store(0);
+  skipping_.store(0);
+}
+
+int vesk_signal_safe_logfile::put(const char *p, size_t n) {
+  size_t written = 0;
+  const int ok = write_fully(descriptor_, p, n, &written);
+  if (written) line_open_.store(p[written - 1] != '\n');
+  if (!ok) {
+    const int error = errno;
+    gap_error_.store(error);
+    gap_.store(1);
+    // The texts that follow still belong to the line this one cut, unless it ended it.
+    skipping_.store(p[n - 1] != '\n');
+    errno = error;
+  }
+  return ok;
+}
+
+int vesk_signal_safe_logfile::put_gap_note() {
+  char note[320];
+  char reason[256];
+  size_t used = 0;
+  const char *why = strerror_r(gap_error_.load(), reason, sizeof reason);
+  for (const char *part : {line_open_.load() ? " " : "", GAP_NOTE_START, why, GAP_NOTE_END})
+    append_text(note, sizeof note, &used, part);
+  // Room for the line feed is kept whatever the reason's length.
+  if (note[used - 1] != '\n') note[used - 1] = '\n';
+  size_t written = 0;
+  const int ok = write_fully(descriptor_, note, used, &written);
+  if (written) line_open_.store(note[written - 1] != '\n');
+  if (ok) gap_.store(0);
+  return ok;
 }
 
 int vesk_signal_safe_logfile::write(const char *text) {
@@ -185,7 +289,27 @@ int vesk_signal_safe_logfile::write(const char *text) {
     return 0;
   }
   if (!text) text = "(null)";
-  int ok = write_fully(descriptor_, text, strlen(text));
+  const char *p = text;
+  size_t n = strlen(text);
+  int ok = 1, dropped = 0;
+  if (gap_.load() && skipping_.load()) {
+    // The rest of a line a failed write cut: dropped, up to the line feed that ends it.
+    const char *end = static_cast<const char *>(memchr(p, '\n', n));
+    dropped = 1;
+    n = end ? n - static_cast<size_t>(end + 1 - p) : 0;
+    p = end ? end + 1 : p;
+    if (end) skipping_.store(0);
+  }
+  if (gap_.load() && !skipping_.load()) {
+    ok = put_gap_note();
+    // With no note the rest is not written either: it would follow the cut line.
+    if (!ok && n > 0) {
+      dropped = 1;
+      skipping_.store(p[n - 1] != '\n');
+      n = 0;
+    }
+  }
+  if (ok && n > 0) ok = put(p, n);
   if (!ok) {
     const int error = errno;
     if (!write_failed_.exchange(1)) {
@@ -196,12 +320,12 @@ int vesk_signal_safe_logfile::write(const char *text) {
       app_hook_library_notify("Error in vesk_signal_safe_logfile::write(), write failed.",
                               NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_SIGSAFE_LOGFILE);
     }
-  } else {
+  } else if (!dropped || !gap_.load()) {
     write_failed_.store(0);
   }
   depth_.fetch_sub(1);
   errno = saved_errno;
-  return ok;
+  return ok && !dropped;
 }
 
 int vesk_signal_safe_logfile::write_int(int value) {
@@ -219,6 +343,7 @@ int vesk_signal_safe_logfile::write_hex(uint64_t value) {
 // ---- vesk_logfile ----
 
 vesk_logfile::~vesk_logfile() {
+  vesk_log_turn turn;
   name_.set_no_overflow_warning(1);
   auto_open_name_.set_no_overflow_warning(1);
   name_.clear();
@@ -227,6 +352,7 @@ vesk_logfile::~vesk_logfile() {
 }
 
 int vesk_logfile::open(const char *name, vesk_log_refusal refusal) {
+  vesk_log_turn turn;
   int was_stdout = file_.is_stdout();
   int was_open = file_.is_open();
   vesk_fixed_string old_name(name_.data());
@@ -263,6 +389,7 @@ int vesk_logfile::open(const char *name, vesk_log_refusal refusal) {
 }
 
 int vesk_logfile::close() {
+  vesk_log_turn turn;
   if (!file_.is_open()) return 0;
   file_.close();
   name_.clear();
@@ -282,6 +409,7 @@ int vesk_logfile::open_named(const char *name, vesk_log_refusal refusal) {
 }
 
 int vesk_logfile::auto_open() {
+  vesk_log_turn turn;
   const char *wanted = auto_open_name();
   if (wanted && open_named(wanted, nullptr)) name_.set(wanted);
   if (!file_.is_open() && !file_.open_stdout()) return 0;
@@ -304,16 +432,19 @@ int vesk_logfile::auto_open() {
 }
 
 int vesk_logfile::write(const char *text) {
+  vesk_log_turn turn;
   if (!file_.is_open() && !auto_open()) return 0;
   return file_.write(text);
 }
 
 int vesk_logfile::write_int(int value) {
+  vesk_log_turn turn;
   if (!file_.is_open() && !auto_open()) return 0;
   return file_.write_int(value);
 }
 
 int vesk_logfile::write_hex(uint64_t value) {
+  vesk_log_turn turn;
   if (!file_.is_open() && !auto_open()) return 0;
   return file_.write_hex(value);
 }
@@ -347,6 +478,8 @@ void vesk_format_log_time_stamp(char *out, int64_t seconds_since_epoch) {
 int logfile_write(const char *text) { return global_logfile.write(text); }
 
 int logfile_write_line(const char *text) {
+  // The line is written whole before another thread's text.
+  vesk_log_turn turn;
   char stamp[16];
   vesk_format_log_time_stamp(stamp, vesk_gettimeofday_seconds());
   int ok = global_logfile.write(stamp);
@@ -357,6 +490,7 @@ int logfile_write_line(const char *text) {
 }
 
 int logfile_write_tagged_line(const char *tag, const char *text) {
+  vesk_log_turn turn;
   char stamp[16];
   vesk_format_log_time_stamp(stamp, vesk_gettimeofday_seconds());
   int ok = global_logfile.write(stamp);
@@ -372,6 +506,7 @@ int logfile_write_int(int value) { return global_logfile.write_int(value); }
 int logfile_write_hex(uint64_t value) { return global_logfile.write_hex(value); }
 
 int open_logfile(const char *name, vesk_log_refusal refusal) {
+  vesk_log_turn turn;
   int ok = global_logfile.open(name, refusal);
   logfile_write_line("Opening logfile.");
   // What the program said before it had a log follows the line that begins this run's part.
@@ -380,6 +515,7 @@ int open_logfile(const char *name, vesk_log_refusal refusal) {
 }
 
 void close_logfile() {
+  vesk_log_turn turn;
   logfile_write_line("Closing logfile.");
   global_logfile.close();
 }
@@ -394,6 +530,8 @@ void vesk_backtrace_prepare() {
 }
 
 void vesk_log_backtrace() {
+  // The lines go out together, and the descriptor stays the log's until the last.
+  vesk_log_turn turn;
   void *frames[BACKTRACE_MAX_FRAMES];
   int n = backtrace(frames, BACKTRACE_MAX_FRAMES);
   if (n <= 0) {

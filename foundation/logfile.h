@@ -4,7 +4,9 @@
 //
 // All log output goes to global_logfile. It appends to a named file across runs, or writes to a
 // duplicate of standard output, and opens itself on standard output (with a notice) when written
-// to while closed.
+// to while closed. Every open, close and write of it is made under the log's lock (below), which
+// the log sink also holds for each message it writes: no write ever meets a descriptor that
+// another thread is closing, or one that the system has given to another file meanwhile.
 #pragma once
 
 #include <atomic>
@@ -19,6 +21,21 @@
 // used) and the name in it, first before the open with descriptor -1, then with the descriptor
 // opened: the file is known by that descriptor, whatever took the name meanwhile.
 using vesk_log_refusal = const char *(*)(int folder, const char *name, int descriptor);
+
+// The log's lock. A thread that holds it may take it again (a failing write reports through the
+// sink, which writes into the log); so may a signal handler that interrupts the thread holding
+// it, and a handler on another thread waits for that thread's text to end. Built on atomics and
+// the futex call alone, so that the crash handlers may take it; a fork waits for the text being
+// written, and the child starts with the lock free.
+void vesk_log_lock();
+void vesk_log_unlock();
+class vesk_log_turn {
+ public:
+  vesk_log_turn() { vesk_log_lock(); }
+  ~vesk_log_turn() { vesk_log_unlock(); }
+  vesk_log_turn(const vesk_log_turn &) = delete;
+  vesk_log_turn &operator=(const vesk_log_turn &) = delete;
+};
 
 // The descriptor level: one text, one write request (continued across short writes and EINTR,
 // so a text is never cut). Any thread; counters are atomic.
@@ -47,7 +64,13 @@ class vesk_signal_safe_logfile {
   // Writes the whole text ("(null)" for null). 1 written, 0 not. The first failure of a run of
   // failures is reported (softfail, module 109) and said once on standard error with the file
   // and the system's reason ("Unable to write log file '<file>': <why>"); a success ends the run.
+  // A line is whole or marked: after a write that failed (a full disk), what remains of the line
+  // it was part of is dropped, up to the line feed that ends it, and the next write that gets
+  // there first writes GAP_NOTE_START, the reason and GAP_NOTE_END (with a blank before, when it
+  // ends a line that was cut), so that no later text is glued to a cut line.
   int write(const char *text);
+  static constexpr const char *GAP_NOTE_START = "[log text lost here: ";
+  static constexpr const char *GAP_NOTE_END = "]\n";
   int write_int(int value);
   int write_hex(uint64_t value);
 
@@ -57,12 +80,23 @@ class vesk_signal_safe_logfile {
 
  private:
   void set_shown_name(const char *text);
+  // Writes n bytes of p; on a failure notes the gap (what of the line is in the file, and
+  // whether the texts that follow still belong to it). 1 or 0, errno kept.
+  int put(const char *p, size_t n);
+  // Writes the note of the gap; 1 or 0.
+  int put_gap_note();
 
   int descriptor_ = -1;
   char shown_name_[SHOWN_NAME_SIZE] = "";
   std::atomic<int> depth_{0};
   std::atomic<int> write_failed_{0};
   int is_stdout_ = 0;
+  // The file ends inside a line; a write failed and its note is due; the texts to come still
+  // belong to the line it cut; the failed write's errno.
+  std::atomic<int> line_open_{0};
+  std::atomic<int> gap_{0};
+  std::atomic<int> skipping_{0};
+  std::atomic<int> gap_error_{0};
 };
 
 class vesk_logfile {

@@ -44,11 +44,13 @@ run_ctest "$asan_dir"
 # ThreadSanitizer over the sound and the network tests: the audio callback, the music decoder
 # threads and the GUI thread share the mixer's lists, the playouts' rings and flags and the
 # buffers' counts; the main loop's keeper shares the connections, the log sink and the pools'
-# totals with the loop's thread. Only those two test programs (and the helpers they run) are built.
+# totals with the loop's thread. Of the foundation's tests, those of the log that every thread
+# writes and the GUI thread opens (tests/CMakeLists.txt names them). Only those three test
+# programs (and the helpers they run) are built.
 tsan_dir=${QM_TSAN_BUILD_DIR:-${TMPDIR:-/tmp}/quellmoor-build-tsan-$(pwd | sha256sum | cut -c1-12)}
 CC=clang CXX=clang++ cmake -S . -B "$tsan_dir" -G Ninja -DQM_TESTS=ON -DQM_TSAN=ON -DQM_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
-cmake --build "$tsan_dir" -j "$jobs" --target sound_tests net_tests || exit 1
+cmake --build "$tsan_dir" -j "$jobs" --target sound_tests net_tests foundation_tests || exit 1
 (cd "$tsan_dir" && ctest --output-on-failure --timeout 300 -j "$test_jobs" -E '^program\.|_NOT_BUILT$') || status=1
 
 exit $status

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/number_format.h"
 #include "tests/foundation/log_file_fixture.h"
@@ -388,6 +391,147 @@ TEST_F(logfile_test, InterruptedWritesAreContinued) {
   EXPECT_EQ(result, 1);
   EXPECT_GT(interrupts.load(), 0);
   EXPECT_TRUE(got == text) << got.size();
+}
+
+// The largest file this process may write, for the life of the holder: a write that reaches it is
+// cut short, and the next fails (EFBIG), as on a disk that has just filled. The signal the system
+// sends for it is ignored meanwhile.
+class file_size_limit {
+ public:
+  explicit file_size_limit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &saved_action_);
+    struct rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~file_size_limit() { lift(); }
+  void lift() {
+    if (!set_) return;
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    sigaction(SIGXFSZ, &saved_action_, nullptr);
+    set_ = false;
+  }
+  bool set() const { return set_; }
+
+ private:
+  struct rlimit saved_;
+  struct sigaction saved_action_;
+  bool set_ = false;
+};
+
+// A line is whole or marked: a write that the disk cuts short leaves the rest of its line out,
+// texts of that line that come later are dropped up to its end, and once the file takes data
+// again the cut line is ended with a note of the gap before the next line, which starts a line of
+// its own. A failure said once. Before, the next text was glued to the cut line.
+TEST_F(logfile_test, ALineCutByAFullDiskIsEndedWithANoteOfTheGap) {
+  const std::string name = path_ + ".cut";
+  // What the file holds before: the limit lies above it, and so above what standard error (a
+  // file of the capture's) takes meanwhile.
+  const std::string before = "an earlier run's line " + long_text(200) + "\n";
+  stderr_capture said;
+  { std::ofstream(name) << before; }
+  {
+    vesk_signal_safe_logfile file;
+    ASSERT_EQ(1, file.open(name.c_str()));
+    EXPECT_EQ(1, file.write("first line\n"));
+    file_size_limit full(before.size() + strlen("first line\n") + strlen("stamp: "));
+    ASSERT_TRUE(full.set());
+    EXPECT_EQ(0, file.write("stamp: cut here"));
+    EXPECT_EQ(0, file.write(" and more of it"));
+    EXPECT_EQ(0, file.write("\n"));
+    EXPECT_EQ(0, file.write("a whole line, lost\n"));
+    full.lift();
+    EXPECT_EQ(1, file.write("later line\n"));
+    EXPECT_EQ(1, file.write("and the next\n"));
+  }
+  EXPECT_EQ(before + "first line\nstamp:  [log text lost here: File too large]\nlater line\n" +
+                "and the next\n",
+            read_file(name));
+  const std::string told = "Unable to write log file '" + name + "': File too large\n";
+  EXPECT_EQ(told, said.text());
+  EXPECT_EQ(1u, notify_captured().size());
+  // A write that fails whole where a line ends leaves no line open: the note is a line of its
+  // own, and the text after it is written whole, at the start of a line.
+  { std::ofstream(name) << before; }
+  {
+    vesk_signal_safe_logfile file;
+    ASSERT_EQ(1, file.open(name.c_str()));
+    file_size_limit full(before.size());
+    ASSERT_TRUE(full.set());
+    EXPECT_EQ(0, file.write("lost\n"));
+    full.lift();
+    EXPECT_EQ(1, file.write("back\n"));
+  }
+  EXPECT_EQ(before + "[log text lost here: File too large]\nback\n", read_file(name));
+  EXPECT_EQ(told + told, said.text());
+  unlink(name.c_str());
+}
+
+// A signal handler that writes the log while its thread holds the log's lock (a crash inside a
+// write) writes at once; it does not wait for itself.
+void write_from_handler(int) { logfile_write("from the handler\n"); }
+
+TEST_F(logfile_test, AHandlerWritesWhileItsThreadHoldsTheLock) {
+  struct sigaction action = {}, old;
+  action.sa_handler = write_from_handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR2, &action, &old);
+  {
+    vesk_log_turn turn;
+    logfile_write("held ");
+    raise(SIGUSR2);
+    logfile_write("still held\n");
+  }
+  sigaction(SIGUSR2, &old, nullptr);
+  EXPECT_EQ("held from the handler\nstill held\n", read_log());
+}
+
+// One thread writes lines through the log sink while another opens one log after another (the
+// GUI thread at //debugfilename). Every line is whole, once, in one of the two files; under
+// ThreadSanitizer (the test command runs this suite there) no access to the log's descriptor
+// races. Before, the open and the close changed it while the writer used it, and a line could go
+// into a descriptor just closed, or into whatever file got its number next.
+using log_threads = log_file_fixture;
+
+TEST_F(log_threads, LinesThroughTheSinkWhileAnotherThreadOpensLogs) {
+  const std::string other = path_ + ".2";
+  constexpr int kOpens = 200, kLines = 2000;
+  std::atomic<int> written{0}, stop{0};
+  std::thread writer([&] {
+    for (int i = 0; !stop.load(); i++) {
+      const std::string text = "line " + std::to_string(i);
+      library_code_notify(text.c_str(), NOTIFY_SOFTFAIL, NOTIFY_MODULE_VESK_CORE);
+      written.store(i + 1);
+    }
+  });
+  int opens = 0;
+  for (; opens < kOpens || written.load() < kLines; opens++)
+    ASSERT_EQ(1, global_logfile.open(opens % 2 ? path_.c_str() : other.c_str()));
+  stop.store(1);
+  writer.join();
+  global_logfile.close();
+  std::map<std::string, int> lines;
+  std::vector<std::string> odd;
+  for (const std::string &file : {path_, other}) {
+    const std::string text = read_file(file);
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << file;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = text.substr(at, end - at);
+      if (line.rfind("vesk_core.softfail line ", 0) == 0)
+        lines[line]++;
+      else if (line.rfind("(warning - ", 0) != 0)
+        odd.push_back(line);
+    }
+  }
+  unlink(other.c_str());
+  EXPECT_TRUE(odd.empty()) << odd.size() << " broken lines, the first: " << odd.front();
+  int wrong = 0;
+  for (int i = 0; i < written.load(); i++)
+    if (lines["vesk_core.softfail line " + std::to_string(i)] != 1) wrong++;
+  EXPECT_EQ(0, wrong) << "of " << written.load() << " lines not written once";
 }
 
 TEST_F(logfile_test, BacktraceNamesFrames) {
