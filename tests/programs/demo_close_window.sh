@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The demonstration (scripts/run-client.sh, in a copy of the tree whose install and build steps do
 # nothing, with the real client and test server) as a newcomer plays it: the session says which
-# name to type and waits for it (the window stays without a character until then); typed, the
-# name logs Ana in. Closing the window then brings up "Logoff Warning", whose Logoff (Return)
+# name to type and waits for it (the window stays without a character until then); another line
+# is answered with the name to type, and the name typed in small letters logs Ana in. Each item of
+# the Help menu that asks the game (Basic Commands, More Commands, About's server version) shows
+# the session's answer. Closing the window then brings up "Logoff Warning", whose Logoff (Return)
 # logs the character off as a game does: the session answers the log-off lines and closes the
 # connection, and the client ends, and with it the server and the demonstration, which says so.
 # Args: <build dir> <source dir>.
@@ -10,6 +12,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
 source "$(dirname "$0")/lib/demo_tree.bash"
+source "$(dirname "$0")/lib/menus.bash"
 
 new_home 1
 tree="$scratch/tree"
@@ -45,9 +48,19 @@ wait_on_client "the session was up" grep -q "^# authenticated" "$record" ||
   fail "the session never came up; $(record_excerpt "$record")"
 [ "$(xdotool getwindowname "$window")" = Quellmoor ] ||
   fail "logged in before the name was typed: the title is $(xdotool getwindowname "$window")"
-type_line Ana
+type_line hello
+told_name() { grep -qxF "# told which name to type" "$record"; }
+wait_on_client "the session answered a line before the name" told_name ||
+  fail "a line before the name got no answer; $(record_excerpt "$record")"
+type_line ana
 wait_for_title "Quellmoor - Player Ana"
 wait_for_main_display "ends the client."
+menu_keys alt+h b
+wait_for_main_display "Type help me for more."
+menu_keys alt+h m
+wait_for_main_display "The buttons under the map and the function keys send these too."
+menu_keys alt+h a
+wait_for_main_display "Server: the Quellmoor demonstration, a test game server playing a session script."
 
 click_close_box
 client_window_titled "^Logoff Warning\$"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The test server's session scripts: each "send" step encodes its fields into the documented
-# bytes, texts (and the lines a script awaits or answers) take their escapes, an answer holds the
-# steps up to its "end", a hold is a step of its own, and a broken script is refused with its line
-# number.
+# bytes, texts (and the lines a script awaits or answers) take their escapes, an answer and an
+# otherwise hold the steps up to their "end", a hold is a step of its own, and a broken script is
+# refused with its line number. (What an await that takes either case and an otherwise do in a
+# session, the demonstration's test sees.)
 # The demonstration (scripts/run-client.sh, in a copy of the tree whose install and build steps
 # do nothing and whose client is a stand-in) plays the demonstration session: the terminal says
 # where the game is, how to stop it and where the server's record is, and shows none of the
@@ -49,6 +50,12 @@ answer bye\n
   note the client left
   close
 end
+otherwise
+  text say ready\n
+end
+await-any-case Ready\n
+otherwise
+end
 hold
 close
 SCRIPT
@@ -74,8 +81,12 @@ expected=$(cat <<'OUT'
 20 answer text_block vesk_client_rpc.text_block 0a046279650a
 21   note the client left
 22   close
-24 hold
-25 close
+24 otherwise
+25   send text_block vesk_client_rpc.text_block 0a0a7361792072656164790a
+27 await-any-case text_block vesk_client_rpc.text_block 0a0652656164790a
+28 otherwise
+30 hold
+31 close
 OUT
 )
 actual=$("$server" --print-script "$work/ok.txt")
@@ -101,7 +112,10 @@ check_refused "await bad\\q" "line 1: bad escape"
 check_refused "dance" "line 1: unknown step 'dance'"
 check_refused "send hpbar hp=lots" "line 1: bad number 'lots' for hp"
 check_refused "answer bad\\q" "line 1: bad escape"
-check_refused "end" "line 1: end without answer"
+check_refused "end" "line 1: end without answer or otherwise"
+check_refused $'otherwise\ntext a' "line 1: otherwise without end"
+check_refused $'otherwise\nanswer l\\n\nend' "line 2: answer inside an otherwise (end it first)"
+check_refused $'otherwise\nawait x\\n\nend' "line 2: only text, send, raw, note, close and drop steps answer a line"
 check_refused $'text a\nanswer look\\n\ntext b' "line 2: answer without end"
 check_refused $'answer look\\n\nwait 1\nend' "line 2: only text, send, raw, note, close and drop steps answer a line"
 check_refused $'answer look\\n\nawait x\\n\nend' "line 2: only text, send, raw, note, close and drop steps answer a line"

@@ -70,7 +70,7 @@ bool is_end(const std::string &line) {
 // an ANSWER step with the one message it answers.
 int parse_step(const std::string &line, script_step &step, std::string &error) {
   std::string verb = line.substr(0, line.find(' '));
-  if (verb == "text" || verb == "await" || verb == "answer") {
+  if (verb == "text" || verb == "await" || verb == "await-any-case" || verb == "answer") {
     std::string bytes;
     const size_t start = verb.size() + 1;
     if (!wire_unescape(line.size() > start ? line.substr(start) : std::string(), bytes)) {
@@ -78,6 +78,7 @@ int parse_step(const std::string &line, script_step &step, std::string &error) {
       return 0;
     }
     step.kind = verb == "text" ? script_step::SEND : script_step::AWAIT;
+    step.any_case = verb == "await-any-case";
     step.service = "text_block";
     step.type = "vesk_client_rpc.text_block";
     if (!wire_encode(*wire_message_by_type(step.type), {{"text", wire_escape(bytes)}}, step.payload,
@@ -155,6 +156,8 @@ int parse_step(const std::string &line, script_step &step, std::string &error) {
     step.kind = script_step::DROP;
   } else if (verb == "hold" && words.size() == 1) {
     step.kind = script_step::HOLD;
+  } else if (verb == "otherwise" && words.size() == 1) {
+    step.kind = script_step::OTHERWISE;
   } else {
     error = "unknown step '" + verb + "'";
     return 0;
@@ -183,7 +186,7 @@ int parse_session_script(const std::string &text, std::vector<script_step> &step
     if (first == std::string::npos || line[first] == '#') continue;
     line = line.substr(first);
     if (is_end(line)) {
-      if (!in_answer) return fail(number, "end without answer");
+      if (!in_answer) return fail(number, "end without answer or otherwise");
       in_answer = false;
       continue;
     }
@@ -192,12 +195,14 @@ int parse_session_script(const std::string &text, std::vector<script_step> &step
     std::string reason;
     if (!parse_step(line, step, reason)) return fail(number, reason);
     if (!in_answer) {
-      in_answer = step.kind == script_step::ANSWER;
+      in_answer = step.kind == script_step::ANSWER || step.kind == script_step::OTHERWISE;
       steps.push_back(step);
       continue;
     }
     script_step &open = steps.back();
     if (step.kind == script_step::ANSWER) {
+      if (open.kind == script_step::OTHERWISE)
+        return fail(number, "answer inside an otherwise (end it first)");
       if (!open.answer.empty()) return fail(number, "answer inside an answer (end the one before)");
       open.answered.push_back(step.answered.front());
     } else if (step.kind == script_step::SEND || step.kind == script_step::NOTE ||
@@ -207,7 +212,10 @@ int parse_session_script(const std::string &text, std::vector<script_step> &step
       return fail(number, "only text, send, raw, note, close and drop steps answer a line");
     }
   }
-  if (in_answer) return fail(steps.back().line, "answer without end");
+  if (in_answer)
+    return fail(steps.back().line, steps.back().kind == script_step::OTHERWISE
+                                       ? "otherwise without end"
+                                       : "answer without end");
   return 1;
 }
 

@@ -9,6 +9,7 @@
 //   await TEXT                   pause until the client sends TEXT (written as for "text") on
 //                                "text_block": a test holds the script there until it has seen
 //                                what it waits for, then types the line into the client
+//   await-any-case TEXT          as await, but letters match in either case ("ana" for "Ana")
 //   answer TEXT                  from here on, whenever the client sends TEXT (as for "await"),
 //   ...                          play the steps that follow up to "end" (text, send, raw, note,
 //   end                          close and drop only: a game's answer that ends the session, a
@@ -17,6 +18,10 @@
 //                                A line that the script's pending await takes is not answered; a
 //                                line answered is not kept for a later await. Once an answer has
 //                                closed the connection nothing more is played or answered.
+//   otherwise                    from here on, whenever the client sends a line of text that
+//   ...                          neither the pending await nor an answer takes, play the steps
+//   end                          that follow up to "end" (as an answer's); a later otherwise
+//                                replaces it, and one with no steps ends it
 //   send SERVICE [FIELD=VALUE]   a message of one of the game's services, fields by name;
 //                                VALUE may be quoted ("a b"), texts take C escapes, lists of
 //                                numbers are comma-separated (exp_permille=1000,250)
@@ -34,7 +39,7 @@
 #include <vector>
 
 struct script_step {
-  enum step_kind { WAIT, SEND, AWAIT, NOTE, ANSWER, CLOSE, DROP, HOLD };
+  enum step_kind { WAIT, SEND, AWAIT, NOTE, ANSWER, CLOSE, DROP, HOLD, OTHERWISE };
   step_kind kind = WAIT;
   double seconds = 0;
   std::string service;
@@ -42,7 +47,10 @@ struct script_step {
   // SEND: the bytes sent. AWAIT: the bytes of the awaited message, encoded as a SEND's. NOTE:
   // the text written into the record.
   std::string payload;
-  // ANSWER: the messages answered (each as an AWAIT's payload), and the steps that answer them.
+  // AWAIT: letters match in either case.
+  bool any_case = false;
+  // ANSWER: the messages answered (each as an AWAIT's payload), and the steps that answer them
+  // (OTHERWISE: the steps alone).
   std::vector<std::string> answered;
   std::vector<script_step> answer;
   int line = 0;

@@ -121,6 +121,13 @@ std::string packet_key(const std::string &service, const std::string &type,
   return service + " " + type + " " + fields;
 }
 
+// A packet key with its letters in lower case, for an await that takes either case.
+std::string lower_case(std::string text) {
+  for (char &c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 // Records every packet of one service, and keeps it for the connection's awaiting steps.
 class recording_handler : public vesk_rpc_channel_packet_handler_base {
  public:
@@ -243,7 +250,10 @@ class test_connection : public vesk_server_rpc_socket {
         // waits start from here.
         const std::string wanted =
             packet_key(step.service, step.type, decoded_fields(step.type, step.payload));
-        while (awaited_ < examined_ && (taken_[awaited_] || received_[awaited_] != wanted))
+        auto matches = [&](const std::string &packet) {
+          return step.any_case ? lower_case(packet) == lower_case(wanted) : packet == wanted;
+        };
+        while (awaited_ < examined_ && (taken_[awaited_] || !matches(received_[awaited_])))
           awaited_++;
         if (awaited_ == examined_) return;
         taken_[awaited_++] = 1;
@@ -256,6 +266,11 @@ class test_connection : public vesk_server_rpc_socket {
         holds_passed++;
         server_->recorder().note("hold released");
         script_clock_ = now_seconds();
+        next_step_++;
+        continue;
+      }
+      if (step.kind == script_step::OTHERWISE) {
+        otherwise_ = step.answer.empty() ? nullptr : &step;
         next_step_++;
         continue;
       }
@@ -290,12 +305,16 @@ class test_connection : public vesk_server_rpc_socket {
     return 1;
   }
 
-  // The armed answer to a packet, if any, takes it and plays.
+  // The armed answer to a packet, if any, takes it and plays; a line of text that none takes
+  // goes to the armed otherwise.
   void answer(size_t packet) {
     const auto found = answers_.find(received_[packet]);
-    if (found == answers_.end()) return;
+    const script_step *answering = found != answers_.end() ? found->second : nullptr;
+    if (!answering && otherwise_ && received_[packet].rfind("text_block ", 0) == 0)
+      answering = otherwise_;
+    if (!answering) return;
     taken_[packet] = 1;
-    for (const script_step &step : found->second->answer)
+    for (const script_step &step : answering->answer)
       if (!play_step(step)) return;
   }
 
@@ -422,8 +441,10 @@ class test_connection : public vesk_server_rpc_socket {
   std::vector<char> taken_;
   size_t awaited_ = 0;
   size_t examined_ = 0;
-  // The answers armed so far, by the packet (as packet_key has it) that each answers.
+  // The answers armed so far, by the packet (as packet_key has it) that each answers; the
+  // otherwise armed, if any.
   std::map<std::string, const script_step *> answers_;
+  const script_step *otherwise_ = nullptr;
 };
 
 class test_listener : public vesk_listening_socket {

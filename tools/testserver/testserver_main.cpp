@@ -86,7 +86,11 @@ void print_step(const script_step &step, const char *indent) {
       message("send", step.payload);
       break;
     case script_step::AWAIT:
-      message("await", step.payload);
+      message(step.any_case ? "await-any-case" : "await", step.payload);
+      break;
+    case script_step::OTHERWISE:
+      printf("%d %sotherwise\n", step.line, indent);
+      for (const script_step &reply : step.answer) print_step(reply, "  ");
       break;
     case script_step::ANSWER:
       for (const std::string &answered : step.answered) message("answer", answered);
