@@ -19,6 +19,7 @@
 #include "foundation/logfile.h"
 #include "foundation/string_buffer.h"
 #include "foundation/text_copy.h"
+#include "foundation/whole_file.h"
 #include "foundation/words.h"
 #include "net/server_main.h"
 #include "net/tls_context.h"
@@ -82,6 +83,8 @@ void wendle_boot() {
   }
 
   open_logfile(kLogFileName, client_log_refusal);
+  // No file of the client's is saved through a link of the player's into another of them.
+  vesk_whole_file::refuse_link_targets(client_own_file_link_refusal);
 
   // Settings apply and speak through the main window's host from here on; what they tell the
   // player before the window is up waits for it.

@@ -38,6 +38,7 @@ enum class written { at_name, through_players_link };
 
 // One place where a file of the client's is, or will be made, and the file while it is there.
 struct own_place {
+  int owner = -1;  // one number for the places of one file (at its name, where its link leads)
   bool has_place = false;
   struct stat folder {};
   std::string name;
@@ -50,10 +51,12 @@ struct own_place {
 // have linked, moved or made any of them since the last.
 class own_files {
  public:
-  explicit own_files(bool with_logs) {
-    if (with_logs) add_open_log();
+  // with_open_log: the log open now, wherever it is (the GUI thread's alone to look at);
+  // with_log_file: the default log in the configuration directory.
+  own_files(bool with_open_log, bool with_log_file) {
+    if (with_open_log) add_open_log();
     if (!vesk_client_get_config_directory()) return;
-    if (with_logs) add(kLogFileName, written::at_name, kLogFile);
+    if (with_log_file) add(kLogFileName, written::at_name, kLogFile);
     add(kSystemConfigFileName, written::through_players_link, kSettingsFile);
     add_character_files();
     const std::string soundpack = std::string(SOUNDPACK_DIRECTORY_NAME) + "/";
@@ -63,12 +66,14 @@ class own_files {
     add(soundpack + UPDATE_TEMPORARY_FILE_NAME, written::at_name, kUpdaterFile);
   }
 
-  const char *refusal(int folder, const char *name) const {
+  // skip_owner: the file whose places do not count (the one being written).
+  const char *refusal(int folder, const char *name, int skip_owner = -1) const {
     struct stat here, at_name;
     if (!name || fstat(folder, &here) != 0) return nullptr;
     const bool is_file = fstatat(folder, name, &at_name, AT_SYMLINK_NOFOLLOW) == 0 &&
                          S_ISREG(at_name.st_mode);
     for (const own_place &own : places) {
+      if (own.owner == skip_owner && skip_owner >= 0) continue;
       if (own.has_place && same_file(own.folder, here) && own.name == name) return own.why;
       if (is_file && own.has_file && same_file(own.file, at_name)) return own.why;
     }
@@ -77,6 +82,15 @@ class own_files {
         ends_with(name, kCharacterConfigExtension))
       return kSettingsFile;
     return nullptr;
+  }
+
+  // The file one of whose places is the name in folder; -1 when none is.
+  int owner_at(int folder, const char *name) const {
+    struct stat here;
+    if (!name || fstat(folder, &here) != 0) return -1;
+    for (const own_place &own : places)
+      if (own.has_place && same_file(own.folder, here) && own.name == name) return own.owner;
+    return -1;
   }
 
   // Why the file open at descriptor is one of the files: the file itself, by its device and
@@ -101,6 +115,7 @@ class own_files {
 
   // path is relative to the configuration directory, the working directory.
   void add(const std::string &path, written how, const char *why) {
+    owner_++;
     std::string unused;
     vesk_file_place at_name;
     if (at_name.find(path.c_str(), vesk_link_rule::refuse, unused))
@@ -113,6 +128,7 @@ class own_files {
   void add_place(int folder, const std::string &name, const char *why) {
     own_place own;
     if (fstat(folder, &own.folder) != 0) return;
+    own.owner = owner_;
     own.has_place = true;
     own.name = name;
     own.has_file = fstatat(folder, name.c_str(), &own.file, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -135,6 +151,7 @@ class own_files {
   }
 
   std::vector<own_place> places;
+  int owner_ = -1;
   bool has_character_folder = false;
   struct stat character_folder {};
 };
@@ -142,15 +159,21 @@ class own_files {
 }  // namespace
 
 const char *client_own_file_refusal(int folder, const char *name) {
-  return own_files(true).refusal(folder, name);
+  return own_files(true, true).refusal(folder, name);
 }
 
 const char *client_own_file_refusal_for_log(int folder, const char *name) {
-  return own_files(false).refusal(folder, name);
+  return own_files(false, false).refusal(folder, name);
+}
+
+const char *client_own_file_link_refusal(int folder, const char *name, int target_folder,
+                                         const char *target_name) {
+  const own_files own(false, true);
+  return own.refusal(target_folder, target_name, own.owner_at(folder, name));
 }
 
 const char *client_log_refusal(int folder, const char *name, int descriptor) {
-  const own_files own(false);
+  const own_files own(false, false);
   if (const char *why = own.refusal(folder, name)) return why;
   return descriptor >= 0 ? own.refusal_of_open_file(descriptor) : nullptr;
 }

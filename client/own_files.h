@@ -13,7 +13,7 @@
 // included (the file made there would be written through the link), and any character's file in
 // the characters' folder.
 //
-// Threads: GUI thread only.
+// Threads: GUI thread only, but for client_own_file_link_refusal.
 #pragma once
 
 // Why the file name in folder (a directory descriptor; nothing need be at the name yet) is one of
@@ -27,6 +27,14 @@ const char *client_own_file_refusal(int folder, const char *name);
 // logs themselves are no refusal here, the default log included, so that "//debugfilename"
 // can go back to it.
 const char *client_own_file_refusal_for_log(int folder, const char *name);
+// Why a file of the client's own written through a link of the player's (foundation/
+// whole_file.h's link target refusal) must not be: the link at name in folder leads to
+// target_name in target_folder, which is another of the client's own files (another character's
+// file, the settings, the updater's files, the default log) than the one at name. Null when it is
+// none. Any thread may call: the open log, which only the GUI thread may look at, is not among
+// the files looked at here.
+const char *client_own_file_link_refusal(int folder, const char *name, int target_folder,
+                                         const char *target_name);
 // The logs' refusal (foundation/logfile.h's vesk_log_refusal) for every log the client opens:
 // client_own_file_refusal_for_log for the name in folder, and, once the file is open at
 // descriptor (not -1), why the file opened is one of those files itself, whatever name led to it

@@ -30,6 +30,8 @@ std::string &forced_name() {
   return *name;
 }
 void (*made_not_held)(int folder, const char *name) = nullptr;
+std::atomic<vesk_link_target_refusal> link_target_refusal{nullptr};
+
 
 // "." + 8 characters + ".new": short enough beside any name the folder takes.
 constexpr int kTemporaryChars = 8;
@@ -140,6 +142,10 @@ void vesk_whole_file::use_named_temporaries(bool named) { named_temporaries = na
 void vesk_whole_file::forget_cleared_folders() {
   std::lock_guard<std::mutex> guard(cleared_lock);
   cleared_folders().clear();
+}
+
+void vesk_whole_file::refuse_link_targets(vesk_link_target_refusal refusal) {
+  link_target_refusal = refusal;
 }
 
 void vesk_whole_file::between_making_and_holding(void (*hook)(int folder, const char *name)) {
@@ -303,6 +309,24 @@ int vesk_whole_file::open(const char *path, int mode, vesk_whole_file_rule rule,
   }
   folder_ = place.release_folder();
   name_ = place.name();
+  // A link of the player's own is followed only to a file that is not another of the program's
+  // own: a save through it would replace that file with this one's contents.
+  const vesk_link_target_refusal own_file = link_target_refusal.load();
+  vesk_file_place at_name;
+  std::string unused;
+  struct stat here, there;
+  if (replace && own_file && at_name.find(path_.c_str(), vesk_link_rule::refuse, unused) &&
+      fstat(at_name.folder(), &here) == 0 && fstat(folder_, &there) == 0 &&
+      (here.st_dev != there.st_dev || here.st_ino != there.st_ino || at_name.name() != name_)) {
+    const char *refused = own_file(at_name.folder(), at_name.name().c_str(), folder_, name_.c_str());
+    if (refused) {
+      discard();
+      reason_ = refused;
+      error = "unable to replace " + path_ + ": " + reason_;
+      errno = ELOOP;
+      return 0;
+    }
+  }
   // Told at once rather than after the contents: the putting in place refuses it all the same.
   struct stat st;
   if (fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {

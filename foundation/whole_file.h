@@ -56,6 +56,12 @@
 
 enum class vesk_whole_file_rule { make_new, replace, renew };
 
+// Why the file a link at name in folder leads to (target_name in target_folder) is another of the
+// program's own files than the one at name, which a save through the link would replace; null
+// when it is not.
+using vesk_link_target_refusal = const char *(*)(int folder, const char *name, int target_folder,
+                                                 const char *target_name);
+
 // The mode of a file that holds nothing secret, before the umask narrows it: what fopen gives.
 constexpr int VESK_ORDINARY_FILE_MODE = 0666;
 
@@ -89,6 +95,11 @@ class vesk_whole_file {
   int target_folder() const { return folder_; }
   const std::string &target_name() const { return name_; }
 
+  // The program's own files for the replace rule: a link of the player's own is followed only
+  // when refusal (when set) says nothing of where it leads; else the open fails with its text,
+  // "unable to replace <path>: <refusal>". Set it before the first file is written; any thread
+  // may then open.
+  static void refuse_link_targets(vesk_link_target_refusal refusal);
   // Tests: take the way of file systems that have no files without a name (a short temporary
   // name, then the name), on any file system. Not for use while a file is open.
   static void use_named_temporaries(bool named);
