@@ -37,19 +37,25 @@ std::vector<vesk_embedded_window *> &waiting_windows() {
 
 using pace_clock = std::chrono::steady_clock;
 
-// A paced frame waits for this many times what the last frame cost: frames then take at most
-// about a sixteenth of the client's time and of the X server's, and a fiftieth while the window
-// falls behind.
+// A stream's frames take at most about a sixteenth of the client's time and of the X server's:
+// each frame spends its cost from a budget that grows by a sixteenth of the time that passes.
 constexpr long kPaceFactor = 16;
-constexpr long kBehindPaceFactor = 50;
-// The longest a paced frame waits, however much the last one cost (a server that did not answer
-// for this long is left to the painter, which then puts nothing until it has caught up).
-constexpr long kLongestPaceUs = 1000000;
+// The budget holds at most this many frames of the last one's cost, and a change of the
+// player's (anything but paced text) fills it to one frame less: the echo of a typed line, the
+// answer that follows it and the first lines after a quiet spell are never held back.
+constexpr long kBurstFrames = 4;
+// However much frames cost, a stream that the X server keeps up with is shown at least this
+// often (20 frames a second).
+constexpr long kLongestPaceUs = 50000;
+// The longest a paced frame waits for the X server to answer the last one (a server that did not
+// answer for this long is left to the painter, which then puts nothing until it has caught up).
+constexpr long kLongestAnswerWaitUs = 1000000;
 // How often a frame that waits for the X server's answer looks again.
-constexpr long kAnswerLookUs = 10000;
+constexpr long kAnswerLookUs = 2000;
 // The client's tick: a pace shorter than it is no pace.
 constexpr long kTickUs = 20000;
 long pace_floor_us = 0;
+long least_frame_cost_us = 0;
 
 long microseconds(pace_clock::duration d) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
@@ -266,6 +272,8 @@ void vesk_embedded_window::refresh_paced() {
 
 void vesk_embedded_window::set_pace_floor_ms(int ms) { pace_floor_us = std::max(ms, 0) * 1000L; }
 
+void vesk_embedded_window::set_least_frame_cost_us(long us) { least_frame_cost_us = std::max(us, 0L); }
+
 void vesk_embedded_window::wait_for_flush() {
   if (!queued) {
     queued = 1;
@@ -284,26 +292,43 @@ void vesk_embedded_window::wait_for_pace(long left_us) {
   flush_paced_at(pace_clock::now() + std::chrono::microseconds(left_us < 0 ? kAnswerLookUs : left_us));
 }
 
-long vesk_embedded_window::pace_left_us(pace_clock::time_point now) const {
-  if (!last_frame.valid) return 0;
-  const long since = microseconds(now - last_frame.start);
+long vesk_embedded_window::frame_cost_us(pace_clock::time_point now, int *answered) const {
+  *answered = 1;
   long server_us = 0;
-  int answered = 1;
   if (last_frame.marker) {
     server_us = vesk_paint_marker_answer_us(last_frame.marker);
     // Not answered yet: it has cost the server this long at least.
     if (server_us < 0) {
-      answered = 0;
-      server_us = since;
+      *answered = 0;
+      server_us = microseconds(now - last_frame.start);
     }
   }
-  const long cost = std::max(last_frame.client_us, server_us);
-  long pace = std::min(cost * (falls_behind() ? kBehindPaceFactor : kPaceFactor), kLongestPaceUs);
-  // The main loop's tick paces frames as much already.
-  if (pace < kTickUs) pace = 0;
-  pace = std::max(pace, pace_floor_us);
-  if (!answered && pace > since) return -1;
-  return std::max(pace - since, 0L);
+  return std::max({last_frame.client_us, server_us, least_frame_cost_us});
+}
+
+long vesk_embedded_window::frame_budget_us(pace_clock::time_point now, long cost) const {
+  // The frame left the budget less the client's time for it; the rest of its cost (the server's
+  // answer, when longer) is spent once known.
+  const long since_end = microseconds(now - last_frame.start) - last_frame.client_us;
+  const long budget =
+      last_frame.budget_us - (cost - last_frame.client_us) + std::max(since_end, 0L) / kPaceFactor;
+  return std::min(budget, kBurstFrames * cost);
+}
+
+long vesk_embedded_window::pace_left_us(pace_clock::time_point now) const {
+  if (!last_frame.valid) return 0;
+  const long since = microseconds(now - last_frame.start);
+  int answered = 1;
+  const long cost = frame_cost_us(now, &answered);
+  // A frame the X server has not answered yet is waited for: the next would only queue behind it.
+  if (!answered && since < kLongestAnswerWaitUs) return -1;
+  long left = 0;
+  // Frames that cheap are paced by the main loop's tick as much already.
+  if (answered && cost * kPaceFactor >= kTickUs) {
+    const long budget = frame_budget_us(now, cost);
+    if (budget < 0) left = std::min(-budget * kPaceFactor, std::max(kLongestPaceUs - since, 0L));
+  }
+  return std::max(left, pace_floor_us - since);
 }
 
 void vesk_embedded_window::tick_started() { tick_loop = wxEventLoopBase::GetActive(); }
@@ -330,11 +355,13 @@ void vesk_embedded_window::flush() {
   const int unpainted_taken = static_cast<int>(changed.size());
   const pace_clock::time_point start = pace_clock::now();
   int rendered = 0;
+  int players_change = 0;
   if (render_pending) {
     const long left = paced_only ? pace_left_us(start) : 0;
     if (left != 0) {
       wait_for_pace(left);
     } else {
+      players_change = !paced_only;
       frame_starting();
       render_to_screen_copy(changed, 1);
       rendered = 1;
@@ -373,9 +400,19 @@ void vesk_embedded_window::flush() {
   }
   if (rendered) {
     // What this frame cost: the client's time for it here, the server's once it answers the
-    // marker that followed the frame's paint.
+    // marker that followed the frame's paint. It spends the budget it found (a first frame finds
+    // it full); a change of the player's leaves room for what follows it.
+    int answered = 1;
+    const long before = last_frame.valid ? frame_budget_us(start, frame_cost_us(start, &answered))
+                                         : kBurstFrames * least_frame_cost_us;
+    const long client_us = std::max(microseconds(pace_clock::now() - start), least_frame_cost_us);
+    long budget = before - client_us;
+    if (players_change || !last_frame.valid) budget = std::max(budget, (kBurstFrames - 1) * client_us);
+    // A stream that runs over its budget (frames shown at the longest pace) owes no more than a
+    // frame: once it stops, a quiet spell of the frame's pace fills the budget again.
+    last_frame.budget_us = std::max(budget, -client_us);
     last_frame.start = start;
-    last_frame.client_us = microseconds(pace_clock::now() - start);
+    last_frame.client_us = client_us;
     const unsigned long marker = vesk_paint_marker_last();
     last_frame.marker = marker != markers_before ? marker : 0;
     last_frame.valid = 1;
@@ -510,8 +547,6 @@ void vesk_embedded_window::screen_copy_updated(vesk_screen_copy &) {}
 void vesk_embedded_window::frame_starting() {}
 
 int vesk_embedded_window::frame_work_waiting() const { return 0; }
-
-int vesk_embedded_window::falls_behind() const { return 0; }
 
 void vesk_embedded_window::render_to_screen_copy(std::vector<vesk_pixel_rect> &changed,
                                                  int keep_move) {

@@ -16,16 +16,17 @@
 // X server then moves them on the screen too, where it can, and only the rest is painted.
 //
 // Frames are paced by what they cost. A change that comes at a rate of its own (text streaming
-// in) asks with refresh_paced: the window renders it once its last frame is far enough behind,
-// a number of times what that frame cost (the client's time for it, or the X server's time to
-// answer it, whichever was longer), so that frames of a large window, or of a slow server, take
-// a bounded share of either: a sixteenth, and a fiftieth while the window's content runs ahead
-// of its frames by more than one can show (falls_behind: a flood of text, most of which no frame
-// would show). Then each line costs the same share of the time it takes to arrive, whatever the
-// size of the window. A pace shorter than the client's tick (20 ms) is none: the tick paces
-// frames as much. After a quiet spell the first change shows at once, and any refresh (a typed
-// line, a scroll) shows at the next flush with all that waited. A paced change that has to wait
-// is rendered once its time comes, whether or not more arrives.
+// in) asks with refresh_paced; each frame spends its cost (the client's time for it, or the X
+// server's time to answer it, whichever was longer) from a budget that grows by a sixteenth of
+// the time that passes, so that a sustained stream's frames take a bounded share of either, and
+// each line costs the same share of the time it takes to arrive, whatever the size of the window.
+// The budget holds a few frames: a paced change renders at once while it lasts, so the first
+// lines after a quiet spell show at once, and any other refresh (a typed line's echo, a scroll)
+// shows at the next flush and fills the budget for what follows it (the answer to the line). A
+// stream that has spent it is shown once its budget allows, and at least twenty times a second
+// where the X server keeps up; a frame waits for the server's answer to the last one. Frames so
+// cheap that the budget would pace them less than the client's tick (20 ms) are not paced. A
+// paced change that has to wait is rendered once its time comes, whether or not more arrives.
 //
 // Every constructed window is kept in one program-wide set until its destructor runs, so that
 // font, theme, colour and tooltip changes reach every live panel.
@@ -98,6 +99,9 @@ class vesk_embedded_window : public wxWindow {
   // For checks: every paced frame waits at least ms after the last frame began (0, the start
   // value: no such floor).
   static void set_pace_floor_ms(int ms);
+  // For checks: every frame counts as costing at least us microseconds (0, the start value: what
+  // it cost).
+  static void set_least_frame_cost_us(long us);
   // 1 while a paced change waits for the window's pace.
   int frame_waiting() const { return render_pending && paced_only; }
   // Renders every window that asked for it and shown, and hands the platform the rectangles
@@ -150,10 +154,6 @@ class vesk_embedded_window : public wxWindow {
   // The screen copy has just taken what render drew into the backing bitmap: they now show the
   // same picture wherever the render drew.
   virtual void screen_copy_updated(vesk_screen_copy &screen);
-  // 1 when what the window shows has run ahead of its last frame by more than a frame can show
-  // (the text of several pages arrived since): its paced frames then take a smaller share of the
-  // time. The default returns 0.
-  virtual int falls_behind() const;
   // A flush is about to render the window, or a paint of the platform's has rendered it since
   // the last flush (never called from within a paint): what follows the frame outside the
   // window (a scroll bar's values) may be brought up to date here. The default does nothing.
@@ -213,6 +213,11 @@ class vesk_embedded_window : public wxWindow {
   // How long until a paced frame may be rendered, in microseconds (0: now; -1: not known yet,
   // the X server has not answered the last frame).
   long pace_left_us(std::chrono::steady_clock::time_point now) const;
+  // What the last frame cost, as known at now (answered: 0 while the X server has not answered
+  // it, and then the time since it began counts).
+  long frame_cost_us(std::chrono::steady_clock::time_point now, int *answered) const;
+  // The frames' budget at now, given the last frame's cost (see above).
+  long frame_budget_us(std::chrono::steady_clock::time_point now, long cost) const;
   // Keeps the window for a later flush, at the latest when its pace allows.
   void wait_for_pace(long left_us);
   int shown_on_screen();
@@ -236,11 +241,12 @@ class vesk_embedded_window : public wxWindow {
   vesk_pixel_rect damage;
   std::vector<vesk_pixel_rect> replaced;
   pixel_move moved;
-  // The last frame rendered by a flush: when it began, the client's time for it, and the marker
-  // that followed its paint (0: it put nothing itself).
+  // The last frame rendered by a flush: when it began, the client's time for it, the marker
+  // that followed its paint (0: it put nothing itself), and the budget it left.
   struct frame_record {
     std::chrono::steady_clock::time_point start;
     long client_us = 0;
+    long budget_us = 0;
     unsigned long marker = 0;
     int valid = 0;
   } last_frame;

@@ -341,7 +341,6 @@ int vesk_textctrl::paint_into(vesk_pixels &px, int allow_full) {
   }
   const int partial = painter.paint(store, *atlas, p, px, allow_full);
   if (partial < 0) return partial;
-  painted_last_line = store.last_line;
   last_partial = partial;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   painter.last_damage(&x0, &y0, &x1, &y1);
@@ -608,10 +607,6 @@ void vesk_textctrl::refresh_text_paced() {
 
 void vesk_textctrl::frame_starting() {
   if (bar_waits_for_frame) update_scrollbar();
-}
-
-int vesk_textctrl::falls_behind() const {
-  return store.last_line - painted_last_line > visible_rows();
 }
 
 void vesk_textctrl::update_scrollbar() {

@@ -54,8 +54,6 @@ class vesk_textctrl : public vesk_embedded_window {
   // The scroll bar takes the values that waited for the frame.
   void frame_starting() override;
   int frame_work_waiting() const override { return bar_waits_for_frame; }
-  // More lines arrived since the last frame than the view has rows.
-  int falls_behind() const override;
   void main_font_changed() override;
   void colors_changed() override;
 
@@ -214,7 +212,6 @@ class vesk_textctrl : public vesk_embedded_window {
   std::unique_ptr<vesk_glyph_atlas> atlas;
   vesk_text_painter painter;
   int last_partial = 0;
-  int painted_last_line = 0;  // the store's last line when the view was last painted
   int backing_painted_whole = 0;  // the last render into a backing painted every pixel
 
   wxDECLARE_EVENT_TABLE();

@@ -18,6 +18,7 @@
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/ansi_display.h"
 #include "toolkit/ansi_palette.h"
+#include "toolkit/paint_marker.h"
 #include "toolkit/pixel_access.h"
 #include "toolkit/row_painter.h"
 #include "toolkit/screen_copy.h"
@@ -117,6 +118,7 @@ struct TextViewFrames : ::testing::Test {
   }
   void TearDown() override {
     vesk_embedded_window::set_pace_floor_ms(0);
+    vesk_embedded_window::set_least_frame_cost_us(0);
     top->Destroy();
     pump_gui_events();
   }
@@ -176,6 +178,56 @@ TEST_F(TextViewFrames, PacedTextShowsOnceItStopsAndARefreshShowsAtOnce) {
   vesk_embedded_window::flush_pending();
   EXPECT_EQ(view->frame_waiting(), 0);
   EXPECT_EQ(compare(screen_copy_pixels(view), reference_pixels(full), width()).count, 0);
+}
+
+// With frames that cost enough to be paced, a stream spends the frames' budget and then waits; a
+// flood's last lines still show once it stops; a typed line's echo shows at once, and so does the
+// answer that follows it, though the stream had spent the budget.
+TEST_F(TextViewFrames, AStreamIsPacedButNotTheAnswerToATypedLine) {
+  // Each frame counts as costing 10 ms: a stream's frames then come every 50 ms at the most
+  // (16 times 10 ms, shortened to the longest pace), however fast this machine is.
+  vesk_embedded_window::set_least_frame_cost_us(10000);
+  // What a frame waits for first: the X server's answer to the one before.
+  const auto answered = [] {
+    const unsigned long marker = vesk_paint_marker_last();
+    return marker == 0 || vesk_paint_marker_answer_us(marker) >= 0;
+  };
+  // A change of the player's first: the budget then holds three frames at least.
+  text(lines(1));
+  view->refresh_display();
+  vesk_embedded_window::flush_pending();
+  // Half a page a batch, each once the server has answered the frame before, until a frame
+  // waits: the batches that showed at once.
+  const auto stream_until_paced = [&] {
+    int batches = 0;
+    for (; batches < 40 && !view->frame_waiting(); batches++) {
+      if (!pump_until(answered)) break;
+      text(lines(kViewRows / 2));
+      view->refresh_display_paced();
+      vesk_embedded_window::flush_pending();
+    }
+    return batches;
+  };
+  const int batches = stream_until_paced();
+  ASSERT_EQ(view->frame_waiting(), 1) << "a stream of " << batches << " batches was never paced";
+  EXPECT_GE(batches, 3) << "the first lines of the stream waited";
+  ASSERT_TRUE(pump_until([&] { return !view->frame_waiting(); })) << "the last lines never showed";
+  EXPECT_EQ(compare(screen_copy_pixels(view), reference_pixels(full), width()).count, 0);
+
+  // The stream goes on and waits again; a line is typed: its echo, then the server's answer.
+  stream_until_paced();
+  ASSERT_EQ(view->frame_waiting(), 1);
+  text("\x1b[1;33m>look<\n");
+  view->refresh_display();
+  vesk_embedded_window::flush_pending();
+  EXPECT_EQ(view->frame_waiting(), 0);
+  ASSERT_TRUE(pump_until(answered));
+  text("\x1b[35mThe moor stretches away.\n");
+  view->refresh_display_paced();
+  vesk_embedded_window::flush_pending();
+  EXPECT_EQ(view->frame_waiting(), 0) << "the answer waited for the echo's pace";
+  EXPECT_EQ(compare(screen_copy_pixels(view), reference_pixels(full), width()).count, 0);
+  vesk_embedded_window::set_least_frame_cost_us(0);
 }
 
 // A view that is not on the screen has no frames for its scroll bar to follow: text paced into
