@@ -370,13 +370,16 @@ std::string character_config_shown_path(const char *name) {
   return name && *name ? path + "/" + name + kCharacterConfigExtension : path;
 }
 
-int character_config_load_from(vesk_xml_reader &reader, const char *name, character_config *record) {
+int character_config_load_from(vesk_xml_reader &reader, const char *name, character_config *record,
+                               int *elements) {
   std::vector<char> tag(kTextSize + 1);
+  if (elements) *elements = 0;
   while (reader.read_tag(tag.data(), int(tag.size()))) {
     if (!same_word(tag.data(), kConfigTag)) {
       reader.skip_data();
       continue;
     }
+    if (elements) ++*elements;
     record->load_config_xml(reader);
     if (!record->get_name()[0]) {
       if (debug_level > 0)
@@ -424,8 +427,13 @@ int FIXME::FIXME_temporary_load_function(const char *name, character_config *rec
     return 0;
   }
   vesk_xml_string_reader reader(content.data(), content.size());
-  const int found = character_config_load_from(reader, name, record);
-  std::string damage = settings_file_damage(content, reader.damage());
+  int elements = 0;
+  const int found = character_config_load_from(reader, name, record, &elements);
+  // Elements, but no character's element among them (the system settings, say): no character's
+  // file, which is what is wrong with it, not the end the reader then looked for in vain.
+  const bool other_file = !elements && reader.damage() == VESK_XML_CUT_SHORT;
+  std::string damage = settings_file_damage(
+      content, other_file ? std::string("it is not a character's settings file") : reader.damage());
   if (damage.empty() && !found) damage = std::string("it holds no settings of '") + name + "'";
   // What could not be read would be lost with the next save: a copy of the file stays, or,
   // when none can be made, the file itself.

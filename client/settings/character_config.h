@@ -165,8 +165,10 @@ int FIXME_temporary_load_function(const char *name, character_config *record, in
 }
 
 // The walk over a character file's top-level elements: each single_config is read into the
-// record until one carries the requested name (1); 0 when none does.
-int character_config_load_from(vesk_xml_reader &reader, const char *name, character_config *record);
+// record until one carries the requested name (1); 0 when none does. *elements (when given) is
+// set to the number of single_config elements met.
+int character_config_load_from(vesk_xml_reader &reader, const char *name, character_config *record,
+                               int *elements = nullptr);
 
 // The characters' files: <name>.cfg in this folder of the configuration directory.
 constexpr const char *kCharacterConfigDirectory = "char_configs";

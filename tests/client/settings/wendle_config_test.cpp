@@ -486,7 +486,7 @@ TEST_F(Settings, ASaveOverAHardLinkedFileSaysTheOtherNameKeepsTheEarlierSettings
 }
 
 // A character's file that was read but is damaged (cut short, random bytes, NUL bytes, empty,
-// the settings of another character) is told with the file and what is wrong, and a copy of it
+// the settings of another character, the system settings) is told with the file and what is wrong, and a copy of it
 // is kept beside it before the next save writes the file anew; the settings read before the
 // damage are kept. When no copy can be made, that is told and the file left as it is.
 TEST_F(Settings, ADamagedCharacterFileIsToldAndACopyKeptBesideIt) {
@@ -507,6 +507,11 @@ TEST_F(Settings, ADamagedCharacterFileIsToldAndACopyKeptBesideIt) {
       {"empty", "", "it is empty", 1},
       {"another character's", "<single_config>\n  <name>Bea</name>\n</single_config>\n",
        "it holds no settings of 'Ana'", 1},
+      // Before, "it is cut short".
+      {"the system settings",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<system_config_list>\n  <uuid>a</uuid>\n"
+       "  <system_audio_enable>1</system_audio_enable>\n</system_config_list>\n\n",
+       "it is not a character's settings file", 1},
   };
   const std::string copy = character_file("Ana") + ".damaged";
   for (const damage_case &c : cases) {
