@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "foundation/regular_file.h"
 #include "foundation/string_buffer.h"
 
 vesk_sha256_stream::vesk_sha256_stream() : context_(EVP_MD_CTX_new()), ok_(0) { restart(); }
@@ -33,7 +34,7 @@ int vesk_sha256_stream::append_hex(vesk_string_buffer &out) {
 }
 
 int vesk_sha256_file_hex(const char *path, vesk_string_buffer &out) {
-  FILE *file = fopen(path, "rb");
+  FILE *file = path ? vesk_fopen_regular_file(path, vesk_link_rule::follow_any) : nullptr;
   if (!file) return 0;
   vesk_sha256_stream stream;
   static thread_local char buffer[1 << 16];
