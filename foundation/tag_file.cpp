@@ -7,6 +7,7 @@
 
 #include "foundation/library_notify.h"
 #include "foundation/number_parse.h"
+#include "foundation/regular_file.h"
 #include "foundation/words.h"
 
 namespace {
@@ -141,6 +142,9 @@ void put_block(FILE *file, const char *prefix, const T values[], int count) {
 FILE *vesk_fopen(const char *path, const char *mode) {
   if (open_hook) return open_hook(path, mode);
   if (!path || !mode) return nullptr;
+  // A file opened only to be read is taken only when it is a regular file, and never waited on
+  // (a named pipe at the name).
+  if (mode[0] == 'r' && !strchr(mode, '+')) return vesk_fopen_regular_file(path, vesk_link_rule::follow_any);
   return fopen(path, mode);
 }
 

@@ -22,8 +22,10 @@ constexpr int VESK_BLOCK_VALUES = 12;
 using vesk_fopen_hook = FILE *(*)(const char *path, const char *mode);
 using vesk_fclose_hook = int (*)(FILE *file);
 
-// Open and close through the hooks when set, else fopen and fclose. Set the hooks once, before
-// any file is opened.
+// Open and close through the hooks when set, else fopen and fclose; a file opened for reading
+// alone is opened as regular_file.h opens one (follow_any): never waited on, and only a regular
+// file ("not a regular file", errno EINVAL, otherwise). Set the hooks once, before any file is
+// opened.
 FILE *vesk_fopen(const char *path, const char *mode);
 int vesk_fclose(FILE *file);
 void vesk_set_fopen_hook(vesk_fopen_hook hook);

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/extra_desc.h"
 #include "foundation/library_notify.h"
 #include "foundation/tag_file.h"
 #include "tests/support/notify_capture.h"
+#include "tests/support/unblocked_call.h"
 
 namespace {
 
@@ -226,6 +228,15 @@ TEST_F(tag_file_test, TagFileHeaderAndVersion) {
   EXPECT_EQ(vesk_open_tag_file("/nonexistent/x", nullptr, &version, &error), nullptr);
   EXPECT_STREQ(error, "unable to open file");
   EXPECT_EQ(vesk_start_tag_file(nullptr, "KEY FILE", 1), 0);
+  // A named pipe at the name is no tag file, and is not waited on.
+  ASSERT_EQ(mkfifo(path, 0600), 0);
+  FILE *from_pipe = nullptr;
+  EXPECT_TRUE(call_returns_unblocked(path, [&] {
+    from_pipe = vesk_open_tag_file(path, nullptr, &version, &error);
+  }));
+  EXPECT_EQ(from_pipe, nullptr);
+  EXPECT_STREQ(error, "unable to open file");
+  unlink(path);
 }
 
 std::string written(const vesk_extra_list &list) {
