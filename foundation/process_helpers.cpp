@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "foundation/library_notify.h"
+#include "foundation/regular_file.h"
 #include "foundation/url_recognition.h"
 
 extern char **environ;
@@ -109,7 +110,7 @@ int vesk_browser_takes_address(const char *address) {
 }
 
 int vesk_is_boot_file_bad(const char *path) {
-  FILE *f = path ? fopen(path, "rb") : nullptr;
+  FILE *f = path ? vesk_fopen_regular_file(path, vesk_link_rule::follow_any) : nullptr;
   if (!f) {
     core_notify(std::string("vesk_is_boot_file_bad() - cannot open image file '") + (path ? path : "(null)") + "'.",
                 NOTIFY_INFO);
