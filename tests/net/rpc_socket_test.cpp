@@ -491,6 +491,22 @@ TEST_F(RpcSocket, InputPassAsksTheChannelOnlyAfterBytesWereStored) {
   EXPECT_EQ((std::vector<std::string>{"hint:read in a pass", "hint:read by the keeper"}),
             at_client);
   EXPECT_FALSE(client->rx_may_hold_frame);
+  // Whether the pass asks at all: a frame put into the channel past both stores, which mark
+  // nothing, stays there while passes come; marked, the next pass hands it on. A pass that asked
+  // the channel every time would hand it on at once.
+  m.set_client_nonce("stored unmarked");
+  ASSERT_EQ(1, server->ci.tx_send_packet("hint", &m));
+  server->process_input();
+  unsigned char frame[4096];
+  const int n = server->channel.tx_get_bytes(frame, sizeof frame);
+  ASSERT_GT(n, 0);
+  ASSERT_FALSE(server->channel.tx_has_data()) << "the frame did not fit the test's buffer";
+  ASSERT_EQ(n, client->channel.rx_store_bytes(frame, n));
+  pump_rounds(3);
+  EXPECT_EQ(2u, at_client.size()) << "a pass asked the channel with no bytes stored by it";
+  client->rx_may_hold_frame = true;
+  pump_rounds(1);
+  EXPECT_EQ("hint:stored unmarked", at_client.back());
 }
 
 TEST_F(RpcSocket, TransactionWithAnswerAndWithTimeout) {
