@@ -80,6 +80,8 @@ int64_t monotonic_ms() {
 
 // The start of the last pass, for the keeper (monotonic milliseconds).
 std::atomic<int64_t> last_pass_begun_ms{0};
+// A test's function, called by the keeper before it tries the loop's lock.
+std::atomic<void (*)()> keeper_lock_hook{nullptr};
 
 // The keeper's state. A start makes a new generation, a stop ends it: a thread runs for its own
 // generation only, so that a thread still asleep from before a stop never acts for a later start.
@@ -142,6 +144,7 @@ void *keeper_thread(void *argument) {
     if (k.generation.load() != mine) break;
     k.looks++;
     if (monotonic_ms() - last_pass_begun_ms.load() >= held_up_ms) {
+      if (void (*hook)() = keeper_lock_hook.load()) hook();
       std::unique_lock<std::recursive_mutex> hold(server_main_lock(), std::try_to_lock);
       // Not while the loop's thread is inside a pass or a call into the sockets: its own work
       // goes on.
@@ -311,6 +314,7 @@ int server_main_keeper_running() {
 }
 
 int server_main_keeper_steps() { return keeper().steps.load(); }
+void server_main_set_keeper_lock_hook(void (*hook)()) { keeper_lock_hook.store(hook); }
 int server_main_keeper_looks() { return keeper().looks.load(); }
 
 int64_t server_main_keeper_nap_ms(int64_t since_pass_ms, int held_up_ms) {

@@ -64,6 +64,9 @@ int server_main_keeper_running();
 // Steps the keeper has made so far, and the times it has looked whether to make one (for checks).
 int server_main_keeper_steps();
 int server_main_keeper_looks();
+// For a test: a function the keeper's thread calls once it has decided to make a step, just
+// before it tries the loop's lock (where a stop may come between); null (at start) for none.
+void server_main_set_keeper_lock_hook(void (*hook)());
 // How long the keeper sleeps before its next look, since_pass_ms after the last pass began.
 int64_t server_main_keeper_nap_ms(int64_t since_pass_ms, int held_up_ms);
 // server_main_startup, then passes while the running flag is set; 1 when start-up failed, else

@@ -218,6 +218,42 @@ TEST(Keeper, SleepsWhilePassesComeAndStillKeepsOnceTheyStop) {
   vesk_server_socket::run_destruct_chain();
 }
 
+// The keeper held where it has looked and is about to take the loop's lock: 1 while held there
+// (the first time only), 2 once let go.
+std::atomic<int> keeper_held{0};
+void hold_keeper_before_its_lock() {
+  int idle = 0;
+  if (!keeper_held.compare_exchange_strong(idle, 1)) return;
+  while (keeper_held.load() == 1) usleep(1000);
+}
+
+// A stop that comes after the keeper looked and before it takes the loop's lock ends it all the
+// same: no step follows the stop's return. (The keeper looks at its generation again under the
+// lock; without that, the step ran.)
+TEST(Keeper, AStopBetweenItsLookAndItsLockEndsItAllTheSame) {
+  log_capture log;  // the passes' stall reports
+  auto *socket = new kept_socket;
+  vesk_server_socket::keep_alive_when_held(socket, 1);
+  keeper_held = 0;
+  server_main_set_keeper_lock_hook(hold_keeper_before_its_lock);
+  ASSERT_EQ(server_main_start_keeper(20), 1);
+  for (test_deadline limit; !limit.passed() && keeper_held.load() != 1;) usleep(1000);
+  const bool held = keeper_held.load() == 1;
+  server_main_stop_keeper();
+  const int kept = socket->keeps.load();
+  keeper_held = 2;
+  EXPECT_TRUE(held) << "the keeper never came to take the lock";
+  // The keeper's thread ends at once; a step it made would come as soon.
+  for (int i = 0; i < 100 && socket->keeps.load() == kept; i++) usleep(2000);
+  EXPECT_EQ(kept, socket->keeps.load()) << "a keeper step ran after the stop had returned";
+  server_main_set_keeper_lock_hook(nullptr);
+  vesk_server_socket::keep_alive_when_held(socket, 0);
+  socket->close_delayed(nullptr);
+  server_time_seconds += 100;
+  vesk_server_socket::read_sockets();
+  vesk_server_socket::run_destruct_chain();
+}
+
 TEST(ServerTime, TextHasNoLineFeedAndRefreshesKeepTheSecond) {
   server_time_seconds = 0;
   char text[SERVER_TIME_TEXT_SIZE];
