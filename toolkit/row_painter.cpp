@@ -761,6 +761,16 @@ size_t vesk_row_painter_cairo_band_bytes() {
   return size_t(kept_cairo_band.width) * size_t(kept_cairo_band.rows) * 4;
 }
 
+void vesk_row_painter_forget_contexts() {
+#ifdef GDK_WINDOWING_X11
+  display_state &s = state();
+  for (GC *gc : {&s.gc_24, &s.gc_32}) {
+    if (*gc) XFreeGC(s.display, *gc);
+    *gc = nullptr;
+  }
+#endif
+}
+
 cairo_t *vesk_window_context(GdkWindow *window) {
   if (!window) return nullptr;
   // A window without a native one of its own draws on its nearest native ancestor's surface,

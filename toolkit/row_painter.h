@@ -124,6 +124,9 @@ long vesk_row_painter_moves_made();
 
 // Bytes of the band kept for paints through cairo (for checks).
 size_t vesk_row_painter_cairo_band_bytes();
+// For a test program: the contexts the paints of each depth share are made anew by the next
+// paint of the depth, as by the first of the process, whatever paints came before.
+void vesk_row_painter_forget_contexts();
 
 // A drawing context for a window's own pixels that draws straight onto the surface of its
 // nearest native window (through which the painter reaches the X drawable): user space is the

@@ -302,6 +302,9 @@ TEST_F(RowPainterOnScreen, ABandTheServerRefusesIsSaidOnceInWords) {
   ASSERT_EQ(global_logfile.open(path), 1);
   // Said once for the life of the process: this test is to find it said, also run again.
   vesk_paint_errors_forget_said();
+  // The refused paints are the first of their depth, as in a process that runs this test alone,
+  // whatever paints the tests before it made.
+  vesk_row_painter_forget_contexts();
   Display *display = GDK_WINDOW_XDISPLAY(area->GTKGetDrawingWindow());
   GdkDisplay *gdk = gdk_window_get_display(area->GTKGetDrawingWindow());
   // A drawable that is gone by the time the paint's bands reach the server.
@@ -336,8 +339,8 @@ TEST_F(RowPainterOnScreen, ABandTheServerRefusesIsSaidOnceInWords) {
   EXPECT_EQ(log.str().find(said, first + 1), std::string::npos) << "said more than once: " << log.str();
   EXPECT_NE(log.str().find("BadDrawable (invalid Pixmap or Window parameter)", first), std::string::npos)
       << log.str();
-  // Paints after them are whole: also where the refused ones were the first of the process (the
-  // test run by itself), which made what every paint shares.
+  // Paints after them are whole, though the refused ones were the first of their depth, which
+  // made what every paint of it shares.
   on_area([](cairo_t *context) { vesk_paint_rows(context, vesk_pixel_rect{0, 0, kW, kH}, pattern); });
   EXPECT_EQ(differing(pattern_word), 0) << "pixels not painted after a band was refused";
 }
