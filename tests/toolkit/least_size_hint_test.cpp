@@ -122,4 +122,26 @@ TEST(LeastSizeHint, GtksOwnWritesCarryTheRegisteredLeastSize) {
   pump_gui_events();
 }
 
+// A window destroyed while its least size is still registered (the frame that registered it may
+// be gone, and the least size with it) has writes of its hints handed to GDK as they are: the
+// registration is not looked at, and nothing is written into it.
+TEST(LeastSizeHint, AWriteForADestroyedWindowLeavesItsRegistrationAlone) {
+  GtkWidget *top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_realize(top);
+  auto *window = static_cast<GdkWindow *>(g_object_ref(gtk_widget_get_window(top)));
+  vesk_least_size least;
+  least.width = 447;
+  least.height = 25;
+  vesk_least_size_register(window, &least);
+  gtk_widget_destroy(top);
+  pump_gui_events();
+  ASSERT_TRUE(gdk_window_is_destroyed(window));
+  GdkGeometry geometry{};
+  geometry.min_width = geometry.min_height = 10;
+  gdk_window_set_geometry_hints(window, &geometry, GDK_HINT_MIN_SIZE);
+  EXPECT_EQ(0u, least.request) << "the registration of a destroyed window was used";
+  vesk_least_size_register(window, nullptr);
+  g_object_unref(window);
+}
+
 }  // namespace
