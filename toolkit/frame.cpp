@@ -94,6 +94,8 @@ vesk_frame::vesk_frame(wxWindow *parent, wxWindowID id, const wxString &title,
   if (gtk_widget_get_realized(widget)) frame_realized(widget, this);
   watch_screen(gtk_widget_get_screen(widget));
   hint_screen_size();
+  // Said in the log at the first frame's start where GTK's own writes miss the least size.
+  vesk_least_size_hint_carried();
 #endif
 }
 
@@ -208,12 +210,17 @@ void vesk_frame::release_menu_bar() {
 // The hint is written again after a layout whenever the least sizes changed. (Not after every
 // layout, nor after every configure: text streaming in lays the frame out for each line, a drag
 // configures it many times a second, and each write costs the manager a look at the hints.) A
-// write of the hints by anyone else is answered as soon as its notice arrives.
+// write of the hints by anyone else is answered as soon as its notice arrives. Where GTK's own
+// writes do not carry the least size (the program's gdk_window_set_geometry_hints is not the one
+// the libraries find), the hint is also written again after the layout that follows a
+// configure: GTK writes its own then (under a window manager that places the frame, right after
+// mapping), and lays the frame out next in the same pass, so the manager never reads GTK's.
 void vesk_frame::frame_allocated(GtkWidget *, void *, vesk_frame *frame) {
   frame->hint_least_size();
 }
 
 int vesk_frame::frame_configured(GtkWidget *widget, void *event, vesk_frame *frame) {
+  if (!vesk_least_size_hint_carried()) frame->hints_stale = 1;
   const auto *configure = static_cast<const GdkEventConfigure *>(event);
   if (configure->window != gtk_widget_get_window(widget)) return FALSE;
   frame->keep_within_screen(configure->width, configure->height);

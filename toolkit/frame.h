@@ -110,7 +110,8 @@ class vesk_frame : public wxFrame {
   // height) when the window manager was last told of the frame's least size.
   wxRect hinted_sizes;
   // 1 when the hint is to be written again though the least sizes did not change: someone else
-  // wrote the hints, or the largest size changed.
+  // wrote the hints, the largest size changed, or (where GTK's own writes do not carry the least
+  // size) the frame was configured.
   int hints_stale = 1;
   // The least size hinted, registered with the frame's window so that GTK's own writes of the
   // hints carry it too (toolkit/least_size_hint.h), with the X request number of the last write

@@ -8,11 +8,18 @@
 
 #include <algorithm>
 
+#include "foundation/library_notify.h"
+
 namespace {
 
 constexpr const char *kLeastSizeKey = "vesk-least-size";
 
 using set_hints_fn = void (*)(GdkWindow *, const GdkGeometry *, GdkWindowHints);
+
+// What a test supposes the lookup finds (null: the dynamic linker's answer), and the answer of
+// vesk_least_size_hint_carried (-1 until asked).
+void *supposed_found = nullptr;
+int carried = -1;
 
 set_hints_fn gdk_own_set_hints() {
   static const auto own =
@@ -75,8 +82,22 @@ void vesk_least_size_merge(const GdkGeometry *in, GdkWindowHints flags, int widt
 }
 
 int vesk_least_size_hint_is_the_programs() {
-  return dlsym(RTLD_DEFAULT, "gdk_window_set_geometry_hints") ==
-                 reinterpret_cast<void *>(&gdk_window_set_geometry_hints)
-             ? 1
-             : 0;
+  const void *found =
+      supposed_found ? supposed_found : dlsym(RTLD_DEFAULT, "gdk_window_set_geometry_hints");
+  return found == reinterpret_cast<void *>(&gdk_window_set_geometry_hints) ? 1 : 0;
+}
+
+int vesk_least_size_hint_carried() {
+  if (carried >= 0) return carried;
+  carried = vesk_least_size_hint_is_the_programs();
+  if (!carried)
+    debug_printf("Warning in vesk_least_size_hint - GDK's own gdk_window_set_geometry_hints "
+                 "stands before the program's: GTK's own writes of a window's size hints may "
+                 "lack its least size, which the window writes again after them.\n");
+  return carried;
+}
+
+void vesk_least_size_hint_suppose_found(void *found) {
+  supposed_found = found;
+  carried = -1;
 }

@@ -37,3 +37,13 @@ void vesk_least_size_merge(const GdkGeometry *in, GdkWindowHints flags, int widt
 
 // 1 when the program's gdk_window_set_geometry_hints is the one GDK's callers find.
 int vesk_least_size_hint_is_the_programs();
+// Whether GTK's own writes of a frame's hints carry its least size: 1 when the program's
+// gdk_window_set_geometry_hints is the one the libraries find. Where another stands before it (a
+// static or reordered link), the first call says so in the log ("Warning in
+// vesk_least_size_hint - ..."), once for the process, and frames then write their least size
+// again after GTK's own writes, as they did before the program had its own. Frames ask at their
+// start.
+int vesk_least_size_hint_carried();
+// For a test: the lookup is taken to find found (null: what the dynamic linker finds again), and
+// the next vesk_least_size_hint_carried asks anew.
+void vesk_least_size_hint_suppose_found(void *found);

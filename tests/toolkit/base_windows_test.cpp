@@ -7,6 +7,8 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 #include <regex>
@@ -19,6 +21,7 @@
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/embedded_window.h"
 #include "toolkit/frame.h"
+#include "toolkit/least_size_hint.h"
 #include "toolkit/on_screen.h"
 #include "toolkit/row_painter.h"
 #include "toolkit/transparent_window.h"
@@ -557,12 +560,13 @@ TEST_F(BaseWindows, FrameTakesASizeBelowWhatItsMenuBarNeeds) {
   pump_gui_events();
 }
 
-// GTK writes size hints of its own, without the bar's least size, whenever it decides its hints
-// changed (under a window manager, after mapping); others may write them too. The frame's hint
-// is back on the window at once, also when no layout of the frame follows the write.
-TEST_F(BaseWindows, FrameHintsItsLeastSizeAgainOverAnyOtherWrite) {
-  auto *frame = new test_frame(nullptr, wxID_ANY, "frame whose hints are written over",
-                               wxPoint(40, 500), wxSize(900, 400));
+using set_hints_fn = void (*)(GdkWindow *, const GdkGeometry *, GdkWindowHints);
+
+// Shows a frame with a wide menu bar; three times, write puts hints as GTK writes them on its
+// window (no least size to speak of, a base size and the gravity), followed by a resize of the
+// frame when resize is set; after each the bar's least size must be back on the window.
+void expect_least_size_back_after_writes(const char *title, set_hints_fn write, bool resize) {
+  auto *frame = new test_frame(nullptr, wxID_ANY, title, wxPoint(40, 500), wxSize(900, 400));
   wxMenuBar *bar = wide_menu_bar();
   frame->SetMenuBar(bar);
   frame->Show();
@@ -571,18 +575,49 @@ TEST_F(BaseWindows, FrameHintsItsLeastSizeAgainOverAnyOtherWrite) {
   ASSERT_TRUE(pump_until([&] { return hinted_least_width(frame) == least; }));
   GdkWindow *window = gtk_widget_get_window(frame->GetHandle());
   for (int round = 0; round < 3; round++) {
-    // What GTK writes: no least size to speak of, a base size and the gravity.
     GdkGeometry geometry{};
     geometry.win_gravity = GDK_GRAVITY_NORTH_WEST;
-    gdk_window_set_geometry_hints(
-        window, &geometry,
-        GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_BASE_SIZE | GDK_HINT_WIN_GRAVITY));
+    write(window, &geometry,
+          GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_BASE_SIZE | GDK_HINT_WIN_GRAVITY));
+    if (resize) frame->SetSize(wxSize(900 + 10 * (round + 1), 400));
     EXPECT_TRUE(pump_until([&] { return hinted_least_width(frame) == least; }))
         << "round " << round << ": hinted " << hinted_least_width(frame) << ", the bar needs "
         << least;
   }
   frame->Destroy();
   pump_gui_events();
+}
+
+// GTK writes size hints of its own, without the bar's least size, whenever it decides its hints
+// changed (under a window manager, after mapping); others may write them too. The frame's hint
+// is back on the window at once, also when no layout of the frame follows the write.
+TEST_F(BaseWindows, FrameHintsItsLeastSizeAgainOverAnyOtherWrite) {
+  expect_least_size_back_after_writes("frame whose hints are written over",
+                                      &gdk_window_set_geometry_hints, false);
+}
+
+// Where the program's gdk_window_set_geometry_hints is not the one the libraries find (here the
+// lookup is supposed to find GDK's own), the log says so once however many frames start, and a
+// frame still has its least size back on its window after GTK's own writes, which then miss it:
+// GDK's own function writes the hints as GTK would, and the frame is configured after.
+TEST_F(BaseWindows, WhereGtksWritesMissTheLeastSizeTheLogSaysSoAndTheFrameWritesItAgain) {
+  const auto gdk_own =
+      reinterpret_cast<set_hints_fn>(dlsym(RTLD_NEXT, "gdk_window_set_geometry_hints"));
+  ASSERT_NE(gdk_own, nullptr);
+  log_capture log;
+  vesk_least_size_hint_suppose_found(reinterpret_cast<void *>(gdk_own));
+  auto *other = new test_frame(nullptr, wxID_ANY, "other frame", wxPoint(40, 40), wxSize(200, 100));
+  EXPECT_EQ(0, vesk_least_size_hint_carried());
+  expect_least_size_back_after_writes("frame whose hints GTK writes alone", gdk_own, true);
+  other->Destroy();
+  pump_gui_events();
+  vesk_least_size_hint_suppose_found(nullptr);
+  EXPECT_EQ(1, vesk_least_size_hint_carried());
+  const std::string said = "Warning in vesk_least_size_hint - GDK's own gdk_window_set_geometry_hints "
+                           "stands before the program's";
+  const size_t first = log.text().find(said);
+  EXPECT_NE(std::string::npos, first) << log.text();
+  EXPECT_EQ(std::string::npos, log.text().find(said, first + 1)) << "said more than once";
 }
 
 // A menu bar taken off a frame and another one put on leave GTK nothing to complain of, and the
