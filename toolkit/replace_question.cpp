@@ -6,6 +6,8 @@
 #include <gtk/gtk.h>
 #endif
 
+#include "toolkit/keyboard/keyboard_home.h"
+
 namespace {
 
 #ifdef __WXGTK3__
@@ -56,8 +58,13 @@ GtkFileChooserConfirmation ask(GtkFileChooser *chooser, gpointer) {
   gtk_widget_grab_focus(keep);
   if (owner && gtk_window_has_group(owner))
     gtk_window_group_add_window(gtk_window_get_group(owner), GTK_WINDOW(question));
+  // (Held while it runs: a question destroyed meanwhile, with the chooser, is still an object.)
+  g_object_ref(question);
   const int answer = gtk_dialog_run(GTK_DIALOG(question));
-  gtk_widget_destroy(question);
+  // The keys typed right after the answer may be on their way to it still: they go where the
+  // keyboard goes next (the chooser) before the question is destroyed.
+  vesk_keyboard_close_window(question);
+  g_object_unref(question);
   g_free(folder_name);
   g_free(name);
   g_free(base);

@@ -37,21 +37,46 @@ int root_redirected(Display *display, Window root) {
 
 }  // namespace
 
+#ifdef GDK_WINDOWING_X11
+namespace {
+
+// The window a window manager announces itself with (see the header), or 0.
+Window announced_window(Display *x, GdkDisplay *display, GdkWindow *root) {
+  const Atom check = gdk_x11_get_xatom_by_name_for_display(display, "_NET_SUPPORTING_WM_CHECK");
+  const Window announced = check_window_named_by(x, GDK_WINDOW_XID(root), check);
+  return announced && check_window_named_by(x, announced, check) == announced ? announced : 0;
+}
+
+}  // namespace
+#endif
+
 int vesk_window_manager_running(GdkScreen *screen) {
 #ifdef GDK_WINDOWING_X11
   if (!screen || !GDK_IS_X11_SCREEN(screen)) return 1;
   GdkWindow *root = gdk_screen_get_root_window(screen);
   GdkDisplay *display = gdk_screen_get_display(screen);
   Display *x = GDK_DISPLAY_XDISPLAY(display);
-  const Atom check = gdk_x11_get_xatom_by_name_for_display(display, "_NET_SUPPORTING_WM_CHECK");
   gdk_x11_display_error_trap_push(display);
-  const Window announced = check_window_named_by(x, GDK_WINDOW_XID(root), check);
-  const int announces = announced && check_window_named_by(x, announced, check) == announced;
-  const int managed = announces || root_redirected(x, GDK_WINDOW_XID(root));
+  const int managed = announced_window(x, display, root) || root_redirected(x, GDK_WINDOW_XID(root));
   gdk_x11_display_error_trap_pop_ignored(display);
   return managed;
 #else
   (void)screen;
   return 1;
+#endif
+}
+
+unsigned long vesk_window_manager_window(GdkScreen *screen) {
+#ifdef GDK_WINDOWING_X11
+  if (!screen || !GDK_IS_X11_SCREEN(screen)) return 0;
+  GdkDisplay *display = gdk_screen_get_display(screen);
+  gdk_x11_display_error_trap_push(display);
+  const Window announced =
+      announced_window(GDK_DISPLAY_XDISPLAY(display), display, gdk_screen_get_root_window(screen));
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return announced;
+#else
+  (void)screen;
+  return 0;
 #endif
 }

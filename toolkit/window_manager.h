@@ -14,3 +14,8 @@ typedef struct _GdkScreen GdkScreen;
 // (it redirects what they ask). A few round trips to the X server. 1 where it cannot be told (a
 // display other than X).
 int vesk_window_manager_running(GdkScreen *screen);
+
+// The window with which a window manager announces itself on screen (see above): where some
+// managers put the keyboard when no window of a client is to have it. 0 when none announces
+// itself.
+unsigned long vesk_window_manager_window(GdkScreen *screen);

@@ -212,9 +212,81 @@ void keep_keys_down_now() {
   XQueryKeymap(GDK_DISPLAY_XDISPLAY(display), keys);
   record.keep_only([&](unsigned key) { return key > 255 || (keys[key / 8] & (1 << (key % 8))); });
 }
+// The X server's time now: a time it honours for a move of the keyboard, later than any move
+// made before (a round trip).
+guint32 server_time_now(GtkWidget *widget) {
+  GdkWindow *window = widget ? gtk_widget_get_window(widget) : nullptr;
+  if (!window || !GDK_IS_X11_WINDOW(window)) return GDK_CURRENT_TIME;
+  return gdk_x11_get_server_time(window);
+}
+
+// Whether the X window is xid itself or a window around it (a window manager's frame).
+bool is_or_frames(Display *x, Window focus, Window xid) {
+  for (int depth = 0; xid && depth < 8; depth++) {
+    if (xid == focus) return true;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, xid, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    if (parent == root) return false;
+    xid = parent;
+  }
+  return false;
+}
+
+bool in_chain(const watched *w, const watched *top);
+
+// Whether the X server has the keyboard with a window of top's chain (top, or a window that
+// belongs to it, shown or not), the frame a window manager put around one, or with no client's
+// window: none, the root window, or the window manager's own (where some put it when no window
+// is to have it).
+bool keyboard_with_chain_or_nowhere(const watched *top) {
+  GdkWindow *window = gtk_widget_get_window(top->widget);
+  if (!window || !GDK_IS_X11_WINDOW(window)) return false;
+  GdkDisplay *display = gdk_window_get_display(window);
+  GdkScreen *screen = gdk_window_get_screen(window);
+  Display *x = GDK_DISPLAY_XDISPLAY(display);
+  Window focus = None;
+  int revert = 0;
+  gdk_x11_display_error_trap_push(display);
+  XGetInputFocus(x, &focus, &revert);
+  bool found = focus == None || focus == PointerRoot ||
+               focus == GDK_WINDOW_XID(gdk_screen_get_root_window(screen)) ||
+               focus == vesk_window_manager_window(screen);
+  if (!found) {
+    if (GdkWindow *known = gdk_x11_window_lookup_for_display(display, focus)) {
+      gpointer data = nullptr;
+      gdk_window_get_user_data(gdk_window_get_toplevel(known), &data);
+      GtkWidget *widget = data && GTK_IS_WIDGET(data) ? GTK_WIDGET(data) : nullptr;
+      const watched *w = widget ? find(gtk_widget_get_toplevel(widget)) : nullptr;
+      found = w && in_chain(w, top);
+    } else {
+      for (const auto &entry : windows) {
+        GdkWindow *own = gtk_widget_get_window(entry.first);
+        if (own && GDK_IS_X11_WINDOW(own) && in_chain(entry.second.get(), top) &&
+            is_or_frames(x, focus, GDK_WINDOW_XID(own))) {
+          found = true;
+          break;
+        }
+      }
+    }
+  }
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return found;
+}
+
+// Has the X server done what was asked of it: the events it sent before are in the queue.
+void round_trip(GtkWidget *widget) {
+  GdkWindow *window = widget ? gtk_widget_get_window(widget) : nullptr;
+  if (window && GDK_IS_X11_WINDOW(window))
+    XSync(GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window)), False);
+}
 #else
 void give_keyboard(GtkWidget *, guint32) {}
 bool keyboard_on_root(GtkWidget *) { return false; }
+guint32 server_time_now(GtkWidget *) { return GDK_CURRENT_TIME; }
+bool keyboard_with_chain_or_nowhere(const watched *) { return false; }
+void round_trip(GtkWidget *) {}
 void keep_keys_down_now() {
   if (key_state_for_tests)
     record.keep_only([](unsigned key) { return key_state_for_tests(key) != 0; });
@@ -307,6 +379,14 @@ bool popover_checking_name(GtkWidget *top) {
 
 void watch_settling_of(watched *w);
 
+// Whether the X server sent the event to the window whose rules these are, or to one that is
+// still there for the keyboard (GTK delivers it to the grab's holder all the same).
+bool sent_to_window_of(const GdkEvent *event, const key_window *rules) {
+  const key_window *own =
+      rules_of(GTK_WIDGET(toplevel_of(gtk_get_event_widget(const_cast<GdkEvent *>(event)))));
+  return !own || own == rules || (own->shown && !own->answered && !own->destroyed);
+}
+
 // Routes the key event and carries the route out. target is the window GTK would deliver it to;
 // in_snooper: GTK delivers it itself when it goes there unchanged (the answer is then 0), where
 // otherwise this sends it on or keeps it (1). A kept event is copied.
@@ -376,8 +456,12 @@ int carry(const GdkEvent *event, key_window *target, bool in_snooper) {
     if (watched *answered = owner_entry(route.window)) take_in_typed_name(answered->widget);
   }
   // Sent on where GTK would send it, or a copy to the window of its route. (An event kept back
-  // is sent to that window whatever window the X server had sent it to: that one may be gone.)
-  if (in_snooper && (!route.window || route.window == target)) return 0;
+  // is sent to that window whatever window the X server had sent it to: that one may be gone.
+  // So is one the X server sent to a window that has hidden or answered since, which GTK would
+  // hand to the window holding the grab, addressed still to the other: the chooser whose
+  // question it was for let an Escape so addressed pass unheeded.)
+  if (in_snooper && (!route.window || (route.window == target && sent_to_window_of(event, target))))
+    return 0;
   watched *to = owner_entry(route.window);
   send_copy(event, to ? to->widget : nullptr);
   return 1;
@@ -697,6 +781,40 @@ void start_watch() {
   g_list_free(tops);
 }
 
+// Whether w is top or belongs to it (a question top asks, or one of that question's).
+bool in_chain(const watched *w, const watched *top) {
+  for (const key_window *r = &w->rules; r; r = r->owner)
+    if (r == &top->rules) return true;
+  return false;
+}
+
+// Where the keyboard goes after the window: the nearest window it belongs to that takes keys and
+// shows (a question's chooser), else the home window (the last window of a chain).
+GtkWidget *next_holder(const watched *w) {
+  for (const key_window *r = w->rules.owner; r; r = r->owner) {
+    if (r->role != key_window::TAKES_KEYS || !r->shown || r->destroyed) continue;
+    if (const watched *owner = owner_entry(r)) return owner->widget;
+  }
+  return home_top;
+}
+
+// The top-level window is about to hide (see the header).
+void before_hide(GtkWidget *top) {
+  watched *w = top ? find(top) : nullptr;
+  if (!w || !home_top || top == home_top || w->rules.role != key_window::TAKES_KEYS ||
+      !viewable(top) || !keyboard_with_chain_or_nowhere(w))
+    return;
+  GtkWidget *next = next_holder(w);
+  give_keyboard(next, server_time_now(next));
+}
+
+gboolean destroy_later(gpointer data) {
+  GtkWidget *widget = GTK_WIDGET(data);
+  gtk_widget_destroy(widget);
+  g_object_unref(widget);
+  return G_SOURCE_REMOVE;
+}
+
 GtkWidget *top_widget_of(wxWindow *window) {
   GtkWindow *top = window ? toplevel_of(window->GetHandle()) : nullptr;
   return top ? GTK_WIDGET(top) : nullptr;
@@ -742,9 +860,29 @@ void vesk_keyboard_output_only(wxWindow *frame) {
 
 void vesk_keyboard_hand_home(wxWindow *window) {
 #ifdef __WXGTK3__
-  GtkWidget *widget = top_widget_of(window);
-  if (!widget || !home_top || widget == home_top) return;
-  if (gtk_window_has_toplevel_focus(GTK_WINDOW(widget))) give_keyboard(home_top, event_time());
+  before_hide(top_widget_of(window));
+#else
+  (void)window;
+#endif
+}
+
+void vesk_keyboard_window_hidden(wxWindow *window) {
+#ifdef __WXGTK3__
+  round_trip(top_widget_of(window));
+#else
+  (void)window;
+#endif
+}
+
+void vesk_keyboard_close_window(GtkWidget *window) {
+#ifdef __WXGTK3__
+  if (!window) return;
+  start_watch();
+  before_hide(window);
+  gtk_widget_hide(window);
+  round_trip(window);
+  // After the events now queued (the GUI's events come before what waits for an idle loop).
+  g_idle_add_full(G_PRIORITY_LOW, &destroy_later, g_object_ref(window), nullptr);
 #else
   (void)window;
 #endif

@@ -26,9 +26,9 @@
 //   popover that takes a name (the chooser's Create Folder) greys out its button until it has
 //   looked whether a file has the name typed: Return typed sooner waits, with the keys after it,
 //   until it has, and then acts.
-// - A dialog that holds the keyboard as it hides gives it to the home window first
-//   (vesk_keyboard_hand_home), so that the keys typed after it go there at once rather than
-//   nowhere while a window manager decides where they go.
+// - A window hides and is destroyed through one path (vesk_keyboard_hand_home below), which
+//   hands the keyboard on before a window holding it hides, and lets the keys on their way to a
+//   window reach the router before the window is destroyed.
 // - Without a window manager (toolkit/window_manager.h) the program does what one would: a
 //   dialog or chooser that maps takes the keyboard, and when it unmaps holding it the keyboard
 //   goes to the window it belongs to while that shows (a chooser's own question goes back to the
@@ -58,20 +58,50 @@ wxWindow *vesk_keyboard_home();
 // window manager gives it the keyboard, and the keys it is given all the same go home.
 void vesk_keyboard_output_only(wxWindow *frame);
 
-// When the top-level window holds the keyboard, gives it to the home window now; nothing
-// otherwise. Called by a window about to hide.
+// Every top-level window of the program other than the home window hides and is destroyed
+// through one path, the GUI library's dialogs (vesk_keyboard_returning) and the toolkit's own
+// windows (vesk_keyboard_close_window) alike:
+// - Before it hides, when the keyboard is with it or a window that belongs to it (whichever of
+//   them: a chooser's question has hidden already, and held it last) or with no client's window,
+//   the keyboard goes where it goes after the window: to the nearest window it belongs to that
+//   takes keys and still shows (a question's chooser), else, for the last window of the chain,
+//   to the home window. It goes as of the X server's time now: a stale event's time, such as that
+//   of the key that opened a chooser, is older than a window manager's focus of the chooser, and
+//   the X server would ignore it. So the keys typed after it go there at once, and a window
+//   manager that moves the keyboard on an unmap finds it gone already (openbox left it on no
+//   window, and the keys typed meanwhile went to none).
+// - Once hidden, the X server is asked to have done so (a round trip): the key events it sent the
+//   window before are then in the program's queue and go through the router, as every key does,
+//   before the window can be destroyed (the GUI library destroys a dialog when it is idle; a
+//   window of the toolkit's own is destroyed then too). Destroyed at once, the events still on
+//   their way to it would be dropped unseen, as for a window GTK no longer knows.
+// vesk_keyboard_hand_home is the first step (a window about to hide), vesk_keyboard_window_hidden
+// the second (a window that has just hidden).
 void vesk_keyboard_hand_home(wxWindow *window);
+void vesk_keyboard_window_hidden(wxWindow *window);
 
-// A dialog (wxDialog or one of the toolkit's choosers) that gives the keyboard to the home window
-// as it hides, when it holds it. One made for a single question is best destroyed with Destroy(),
-// which waits for the events already on their way.
+// A top-level GTK window of the toolkit's own (one that no wxWindow holds, such as a chooser's
+// question) has answered: it hides and is destroyed through the path above.
+typedef struct _GtkWidget GtkWidget;
+void vesk_keyboard_close_window(GtkWidget *window);
+
+// A dialog (wxDialog or one of the toolkit's choosers) that hides and is destroyed through the
+// path above.
 template <class Dialog>
 class vesk_keyboard_returning : public Dialog {
  public:
   using Dialog::Dialog;
   bool Show(bool show = true) override {
-    if (!show && this->IsShown()) vesk_keyboard_hand_home(this);
-    return Dialog::Show(show);
+    if (show || !this->IsShown()) return Dialog::Show(show);
+    vesk_keyboard_hand_home(this);
+    const bool changed = Dialog::Show(false);
+    vesk_keyboard_window_hidden(this);
+    return changed;
+  }
+  // Destroyed when the GUI library is idle, after the events already on their way to it.
+  bool Destroy() override {
+    if (this->IsShown()) Show(false);
+    return Dialog::Destroy();
   }
 };
 

@@ -399,3 +399,108 @@ keys_at_dialogs_edges() {
   escape_held_keeps_secret logoff "Logoff Warning" "$quit_check" open_logoff_warning
   wait_for_install_id prompts-over
 }
+
+# asked_to_replace FILE: the player's file FILE exists (in the settings folder); File / Save
+# Logfile, its name typed and Return right after: the chooser asks whether to replace it, and
+# the question takes the keyboard; its id lands in $question. The file's bytes are kept in
+# $scratch/FILE.before.
+asked_to_replace() {
+  local folder="$HOME/.Quellmoor"
+  printf "the player's own file %s\n" "$1" >"$folder/$1"
+  cp "$folder/$1" "$scratch/$1.before"
+  open_save_logfile
+  dialog_takes_keyboard "Save Logfile"
+  xdotool type --delay 20 -- "$1"
+  xdotool key Return
+  question_takes_keyboard "$dialog" "$1"
+  question=$(xdotool getwindowfocus)
+}
+
+# replace_by_click_then_type N: asked whether to replace replacedN.txt, the player clicks Replace
+# (the right half of the question's row of buttons, at its bottom), and the line "say after
+# replacing N" is begun 40 ms later, the X server repeating held keys. The file holds the log
+# now, Save Logfile is gone, and the line reaches the server whole.
+replace_by_click_then_type() {
+  local n=$1 file="replaced$1.txt" WIDTH= HEIGHT= X= Y= SCREEN= WINDOW=
+  mark=$(record_mark)
+  asked_to_replace "$file"
+  eval "$(xdotool getwindowgeometry --shell "$question")"
+  click_then_line() {
+    xset r on
+    xdotool mousemove --window "$question" $((WIDTH * 3 / 4)) $((HEIGHT - 16)) click 1
+    sleep 0.04
+    xdotool type --delay 5 -- "${1:0:1}"
+    xset r off
+    xdotool type --delay 5 -- "${1:1}"
+    xdotool key Return
+  }
+  typed_line_arrives "with a line begun 40 ms after a click on Replace" "say after replacing $n" "" \
+    click_then_line "say after replacing $n"
+  ! cmp -s "$scratch/$file.before" "$HOME/.Quellmoor/$file" ||
+    fail "under $wm_name a click on Replace left '$file' as it was"
+  wait_until dialog_gone "Save Logfile" || fail "'Save Logfile' stayed up after Replace"
+}
+
+# answer_then_escape KEY DELAY N: asked whether to replace keptN.txt, KEY answers (it keeps the
+# file, and the chooser stays up for another name), Escape follows DELAY ms later (both in one
+# call, the X server repeating held keys), and then the line "say after escaping N": the Escape
+# reaches the chooser, which goes, the file keeps its bytes, nothing else is saved, and the line
+# reaches the server whole (never the chooser's name field).
+answer_then_escape() {
+  local key=$1 delay=$2 n=$3 file="escaped$3.txt" saved
+  mark=$(record_mark)
+  asked_to_replace "$file"
+  answer_escape_line() {
+    xset r on
+    xdotool key --delay "$delay" "$key" Escape
+    xset r off
+    xdotool type --delay 5 -- "$1"
+    xdotool key Return
+  }
+  typed_line_arrives "with Escape $delay ms after $key answered whether to replace '$file'" \
+    "say after escaping $n" "" answer_escape_line "say after escaping $n"
+  cmp -s "$scratch/$file.before" "$HOME/.Quellmoor/$file" ||
+    fail "under $wm_name $key answering whether to replace '$file' replaced it"
+  # (Anything the line's keys saved from the chooser has "escaping" in its name.)
+  saved=$(cd "$HOME/.Quellmoor" && ls -d escaped"$n"* ./*escaping* 2>/dev/null | tr '\n' ' ' ||
+    true)
+  [ "$saved" = "$file " ] ||
+    fail "under $wm_name with Escape $delay ms after $key, the files are '$saved', not '$file'"
+  wait_until dialog_gone "Save Logfile" || fail "'Save Logfile' stayed up after Escape"
+}
+
+# save_logfile_typed_through N: File / Save Logfile, then at 5 ms a key the name typedN.html, and
+# in one call Return and the line "say right after N": the log is saved under the name, and the
+# line, its first letter typed as the chooser goes, reaches the server whole.
+save_logfile_typed_through() {
+  local n=$1 name="typed$1.html" saved
+  mark=$(record_mark)
+  open_save_logfile
+  dialog_takes_keyboard "Save Logfile"
+  name_return_line() {
+    xset r on
+    xdotool type --delay 5 -- "$name"
+    xdotool key --delay 5 Return type --delay 5 -- "$1"
+    xset r off
+    xdotool key Return
+  }
+  typed_line_arrives "with a line typed right after the name and Return saved the log" \
+    "say right after $n" "" name_return_line "say right after $n"
+  saved=$(cd "$HOME/.Quellmoor" && ls -d typed"$n"* 2>/dev/null | tr '\n' ' ')
+  [ "$saved" = "$name " ] ||
+    fail "under $wm_name with a line typed right after the name, the log was saved as '$saved'"
+  wait_until dialog_gone "Save Logfile" || fail "'Save Logfile' stayed up after Return"
+}
+
+# keys_at_questions_edges: the question whether to replace a file answered by a click on
+# Replace, and by keypad Enter, Return and Space each followed by Escape 0 to 15 ms later; a line
+# typed right after Save Logfile's name and Return, three times.
+keys_at_questions_edges() {
+  replace_by_click_then_type 1
+  answer_then_escape KP_Enter 0 1
+  answer_then_escape Return 15 2
+  answer_then_escape space 8 3
+  save_logfile_typed_through 1
+  save_logfile_typed_through 2
+  save_logfile_typed_through 3
+}

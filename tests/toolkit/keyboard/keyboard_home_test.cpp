@@ -127,6 +127,47 @@ void pump_queued() {
   pump_gui_events();
 }
 
+// A key event as the X server sends it to the window (a press or a release), to the program that
+// made the window, as it would send one typed while the window holds the keyboard.
+void send_key_event(Window to, const char *key, int type) {
+  XEvent event{};
+  event.xkey.type = type;
+  event.xkey.display = x_display();
+  event.xkey.window = to;
+  event.xkey.root = DefaultRootWindow(x_display());
+  event.xkey.time = CurrentTime;
+  event.xkey.same_screen = True;
+  event.xkey.keycode = keycode_of(key);
+  XSendEvent(x_display(), to, False, 0, &event);
+}
+
+// A window of the toolkit's own (as a chooser's question is) that has answered is closed through
+// the window path while a key the X server sent it is still on its way: the key goes through the
+// router, to where the keyboard goes after the window (here the home window), before the window
+// is destroyed. (Destroyed at once, GDK would drop the key unseen: it no longer knows the window.)
+TEST_F(KeyboardHome, AWindowClosedWithAKeyOnItsWayHandsTheKeyToTheRouter) {
+  GtkWidget *question = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_transient_for(GTK_WINDOW(question), GTK_WINDOW(home->GetHandle()));
+  bool destroyed = false;
+  g_signal_connect_swapped(question, "destroy", G_CALLBACK(+[](bool *flag) { *flag = true; }),
+                           &destroyed);
+  gtk_widget_show(question);
+  ASSERT_TRUE(pump_until([&] {
+    GdkWindow *window = gtk_widget_get_window(question);
+    return window && gdk_window_is_viewable(window);
+  }));
+  pump_queued();
+  const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(question));
+  send_key_event(xid, "x", KeyPress);
+  send_key_event(xid, "x", KeyRelease);
+  XFlush(x_display());
+  vesk_keyboard_close_window(question);
+  EXPECT_FALSE(destroyed);
+  ASSERT_TRUE(pump_until([&] { return destroyed; }));
+  pump_queued();
+  EXPECT_EQ(line->GetValue(), "x");
+}
+
 // Return on a dialog's button presses it as the key goes down (the platform's own would act only
 // when a key comes up, or a quarter of a second later, holding the keyboard meanwhile): the dialog
 // is answered before any other key comes, and the key typed next goes on to the home window.
