@@ -42,7 +42,6 @@ wxEND_EVENT_TABLE()
 vesk_textctrl::vesk_textctrl(wxWindow *parent, wxWindowID id, const wxString &name,
                              const wxPoint &position, const wxSize &size, long style)
     : vesk_embedded_window(parent, id, position, size, style, name), view_id(id) {
-  own_native_window();
   make_scroll_bar();
   init_view();
 }
@@ -70,25 +69,6 @@ void vesk_textctrl::init_view() {
   set_font(nullptr);
 }
 
-void vesk_textctrl::own_native_window() {
-#ifdef __WXGTK3__
-  // GDK paints each native window in a frame of its own, through a buffer the size of what
-  // changed there. Within the top-level window a change to the command line and one to this
-  // view's scroll bar, far apart, would go through one buffer as large as the whole window
-  // between them (at 7680 x 4320 some 124 MB made, filled and copied by the X server for a typed
-  // line). With a window of its own the bar's changes cost the bar's pixels.
-  GtkWidget *widget = m_wxwindow ? m_wxwindow : m_widget;
-  if (!widget) return;
-  auto make_native = +[](GtkWidget *realized, gpointer) {
-    if (GdkWindow *window = gtk_widget_get_window(realized)) gdk_window_ensure_native(window);
-  };
-  if (gtk_widget_get_realized(widget))
-    make_native(widget, nullptr);
-  else
-    g_signal_connect_after(widget, "realize", G_CALLBACK(make_native), nullptr);
-#endif
-}
-
 void vesk_textctrl::make_scroll_bar() {
   scroll_bar = new wxScrollBar(this, view_id, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL,
                                wxDefaultValidator, "scrollBar");
@@ -107,7 +87,6 @@ void vesk_textctrl::make_scroll_bar() {
 }
 
 void vesk_textctrl::native_created() {
-  own_native_window();
   make_scroll_bar();
   bar_position = -1;
   place_scroll_bar(GetClientSize());

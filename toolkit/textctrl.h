@@ -155,8 +155,6 @@ class vesk_textctrl : public vesk_embedded_window {
   // The timers, the wrap width and the font; both constructors end here.
   void init_view();
   void textctrl_geometry_changed();
-  // The view paints on an X window of its own (see the definition).
-  void own_native_window();
   void make_scroll_bar();
   // Places and shows the scroll bar for a view of that size (nothing before it exists).
   void place_scroll_bar(const wxSize &size);

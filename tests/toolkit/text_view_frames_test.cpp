@@ -2,16 +2,13 @@
 // still shows once the text stops, and a refresh (a typed line) shows on the next flush with all
 // that waited; rows that only scrolled are moved by the X server, and the screen then holds what
 // a full repaint draws, also where a copy's source lay under another window.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/frame.h>
 #include <wx/scrolbar.h>
-#include <wx/textctrl.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,23 +19,6 @@
 #include "toolkit/pixel_access.h"
 #include "toolkit/row_painter.h"
 #include "toolkit/screen_copy.h"
-
-// The pixmaps the process asks the X server for (a frame's buffer among them), while a test
-// watches: the program's own XCreatePixmap, which the libraries find before the X library's.
-namespace {
-struct pixmap_size {
-  unsigned w, h;
-};
-std::vector<pixmap_size> *pixmaps_watched = nullptr;
-}  // namespace
-
-extern "C" Pixmap XCreatePixmap(Display *display, Drawable drawable, unsigned width,
-                                unsigned height, unsigned depth) {
-  using create = Pixmap (*)(Display *, Drawable, unsigned, unsigned, unsigned);
-  static const auto next = reinterpret_cast<create>(dlsym(RTLD_NEXT, "XCreatePixmap"));
-  if (pixmaps_watched) pixmaps_watched->push_back(pixmap_size{width, height});
-  return next(display, drawable, width, height, depth);
-}
 
 namespace {
 
@@ -332,78 +312,6 @@ TEST_F(TextViewFrames, WhatACopyCouldNotFillIsPaintedAgain) {
   ASSERT_TRUE(pump_until([&] {
     return compare(on_screen_pixels(view), reference_pixels(full), width()).count == 0;
   }));
-}
-
-// On a large window, a typed line (the command line empties, the display's scroll bar takes new
-// values) and a cleared display ask the X server for no buffer larger than what changed: the
-// command line and the bar lie far apart, and one frame of both would buffer the whole window
-// between them.
-TEST(TextViewLargeWindow, ABarUpdateBesideAnotherChangeBuffersOnlyWhatChanged) {
-  const int width = 3840, height = 2160, line_height_guess = 40;
-  auto *top = new wxFrame(nullptr, wxID_ANY, "large", wxPoint(0, 0), wxSize(width, height));
-  auto *view = new vesk_ansi_display(top, wxID_ANY, "display");
-  view->set_position_and_size(0, 0, width, height - 2 * line_height_guess);
-  auto *line = new wxTextCtrl(top, wxID_ANY, "look", wxPoint(0, height - line_height_guess),
-                              wxSize(300, line_height_guess - 4));
-  top->Show();
-  ASSERT_TRUE(pump_until([&] { return view->IsShownOnScreen() && view->get_screen_copy(); }));
-  auto *bar = dynamic_cast<wxScrollBar *>(view->FindWindowByName("scrollBar", view));
-  ASSERT_NE(bar, nullptr);
-  int bar_draws = 0, line_draws = 0;
-  auto count = +[](GtkWidget *, cairo_t *, gpointer n) -> gboolean {
-    ++*static_cast<int *>(n);
-    return FALSE;
-  };
-  g_signal_connect(bar->GetHandle(), "draw", G_CALLBACK(count), &bar_draws);
-  g_signal_connect(line->GetHandle(), "draw", G_CALLBACK(count), &line_draws);
-  std::string text;
-  for (int i = 0; i < 200; i++) text += "line " + std::to_string(i) + " of the wolf\n";
-  view->display_ansi_text(text.data(), int(text.size()));
-  view->refresh_display();
-  pump_until([&] { return bar_draws > 0; });
-
-  const wxRect bar_rect = bar->GetRect(), line_rect = line->GetRect();
-  const long changed = long(bar_rect.width) * bar_rect.height + long(line_rect.width) * line_rect.height;
-  struct action {
-    const char *what;
-    std::function<void()> run;
-  };
-  const action actions[] = {
-      {"a typed line",
-       [&] {
-         line->ChangeValue("");
-         const char echo[] = "\x1b[1;33m>look<\n";
-         view->display_ansi_text(echo, int(sizeof echo - 1));
-         view->refresh_display();
-       }},
-      {"a cleared display",
-       [&] {
-         line->ChangeValue("");
-         view->clear_text();
-         view->refresh_display();
-       }},
-  };
-  for (const action &a : actions) {
-    line->ChangeValue("look");
-    pump_until([&] { return line_draws > 0; });
-    pump_gui_events();
-    std::vector<pixmap_size> made;
-    pixmaps_watched = &made;
-    bar_draws = line_draws = 0;
-    a.run();
-    vesk_embedded_window::flush_pending();
-    const bool drawn = pump_until([&] { return bar_draws > 0 && line_draws > 0; });
-    pump_gui_events();
-    pixmaps_watched = nullptr;
-    EXPECT_TRUE(drawn) << a.what << ": the bar or the line was never drawn again";
-    for (const pixmap_size &p : made)
-      EXPECT_LE(long(p.w) * p.h, changed)
-          << a.what << ": a pixmap of " << p.w << "x" << p.h << " for the bar (" << bar_rect.width
-          << "x" << bar_rect.height << ") and the line (" << line_rect.width << "x"
-          << line_rect.height << ")";
-  }
-  top->Destroy();
-  pump_gui_events();
 }
 
 }  // namespace
