@@ -3,7 +3,8 @@
 
   bench/client_session.py [--build DIR] [--lines N] [--idle-seconds S] [--starts K]
                           [--logins L] [--region-seconds S] [--text-screens CASES]
-                          [--only start,idle,text,region,logins] [--rounds R] [--against DIR]
+                          [--only start,idle,text,region,logins,latency] [--rounds R]
+                          [--latency-screens SIZES] [--latency-trials K] [--against DIR]
 
 The peer is a classic terminal set-up doing the same job: xterm running TinTin++ (/usr/games/tt++),
 connected over plain telnet to a small server in this script that sends the same bytes. Every
@@ -53,6 +54,23 @@ on black.
    it is quiet again, in total and per login. All logins arrive in one main-loop pass, so the
    total is how long the window stops answering. Aim: a burst of 300 keeps the window frozen for
    less than a second.
+
+6. Latency: the time from a typed line's Return to its echo's pixels and to the pixels of the
+   server's one-line answer, and the frames a second that reach the screen during a flood, each
+   window filling a screen of 1280 x 1024, 1920 x 1080, 3840 x 2160 and 7680 x 4320
+   (--latency-screens), with the server quiet, sending 100 lines a second and 1,000 lines a
+   second. Read from the screen, not from the programs: bin/screen_probe reads a column of the
+   screen where the text's lines begin about once a millisecond and presses the keys itself
+   (XTEST), on the same clock. The answer is a line of magenta @, the client's echo
+   starts with a bright yellow ">"; the flood's lines have neither colour. Before each trial the
+   view is cleared (//clear; the peer's server clears xterm's screen), half a second passes and
+   the frames of the next two seconds are counted. K trials a case (--latency-trials, default 5):
+   median and worst, and how many answers never showed within 3 s. The peer shows a typed line
+   on tt++'s input line as it is typed, so only its answer is timed. Aims: echo and answer median
+   at most 20 ms, worst at most 50 ms, quiet and at 100 lines a second; the answer shown in at
+   least 9 of 10 trials at 1,000 lines a second; at least 20 frames a second in a flood up to
+   3840 x 2160 and 10 at 7680 x 4320. With --against DIR the other build's client is measured
+   the same way.
 
 The machine should be otherwise idle: wall-clock figures (the start) suffer most from other load.
 Everything listens on 127.0.0.1 (or on an X server's local socket) only, and every process and
@@ -337,6 +355,9 @@ class TelnetServer:
         if self.conn is None:
             return
         self.connected.set()
+        self.serve()
+
+    def serve(self):
         drain = threading.Thread(target=self.drain, daemon=True)
         drain.start()
         if self.stopping.wait(self.delay):
@@ -952,6 +973,306 @@ def bench_logins(args, procs, work):
               f"   (aim: 300 logins < 1 s: {verdict(burst * 300 / args.logins < 1.0)})")
 
 
+# The latency measure: screens, flood rates (lines a second), and what a trial waits for.
+LATENCY_SCREENS = ["1280x1024", "1920x1080", "3840x2160", "7680x4320"]
+LATENCY_RATES = [0, 100, 1000]
+LATENCY_FLOOD_SECONDS = 900
+LATENCY_GIVE_UP = 3.0       # an answer not shown by then never was
+LATENCY_SETTLE = 0.5        # after the view was cleared, before the line is typed
+LATENCY_FPS_SPAN = 2.0      # frames are counted over this span of a flood, before each trial
+AIM_LATENCY_MEDIAN_MS = 20
+AIM_LATENCY_WORST_MS = 50
+AIM_FLOOD_FPS = 20
+AIM_FLOOD_FPS_LARGEST = 10
+# The answer: a line of magenta, on a line of its own (the client's echo leaves its separator's
+# line open); the flood's lines: green, cyan and grey only.
+ANSWER_LINE = "\\n\\e[35m@@@@@@@@@@@@@@@@@@@@@@@@\\e[0m answer"
+LATENCY_COLOURS = ["\\e[0m", "\\e[32m", "\\e[36m", "\\e[1;32m", "\\e[0;37m"]
+
+
+def latency_flood_lines(count):
+    rng = random.Random(11)
+    words = "the wolf moor heather stone old track runs north dark wood grey cold wind".split()
+    out = []
+    for i in range(count):
+        text = " ".join(rng.choice(words) for _ in range(10))[:64]
+        out.append(f"{LATENCY_COLOURS[i % len(LATENCY_COLOURS)]}{text}")
+    return out
+
+
+def latency_flood_steps(rate):
+    """(lines a step, seconds between steps) for a rate of lines a second; None when quiet."""
+    if rate <= 0:
+        return None
+    step = 0.02 if rate >= 50 else 1.0 / rate
+    return max(1, round(rate * step)), step
+
+
+def latency_script(path, rate):
+    """The test server's script: answers "probe" with the answer line, "//clear" is the
+    client's own; after the hold, the flood at its rate."""
+    lines = latency_flood_lines(400)
+    with open(path, "w") as f:
+        f.write("answer probe\\n\n")
+        f.write(f"  text {ANSWER_LINE}\\n\n")
+        f.write("end\n")
+        f.write("hold\n")
+        steps = latency_flood_steps(rate)
+        if steps is None:
+            f.write(f"wait {LATENCY_FLOOD_SECONDS}\n")
+            return
+        per, pause = steps
+        at = 0
+        for _ in range(int(LATENCY_FLOOD_SECONDS / pause)):
+            chunk = [lines[(at + i) % len(lines)] for i in range(per)]
+            at += per
+            f.write("text " + "\\n".join(chunk).replace(";", ";;") + "\\n\n")
+            f.write(f"wait {pause}\n")
+
+
+class LatencyTelnetServer(TelnetServer):
+    """The peer's server: on 127.0.0.1, one connection; floods at the rate once told to, answers
+    each "probe" line with the answer line and each "clear" line by clearing xterm's screen."""
+
+    def __init__(self, rate):
+        self.rate = rate
+        self.flooding = threading.Event()
+        self.lock = threading.Lock()
+        super().__init__(b"", 0)
+
+    def send(self, data):
+        with self.lock:
+            try:
+                self.conn.sendall(data)
+            except OSError:
+                pass
+
+    def serve(self):
+        threading.Thread(target=self.read, daemon=True).start()
+        steps = latency_flood_steps(self.rate)
+        if steps is None:
+            return
+        per, pause = steps
+        lines = [l.replace("\\e", "\x1b").encode() + b"\r\n" for l in latency_flood_lines(400)]
+        self.flooding.wait()
+        at, due = 0, time.monotonic()
+        while not self.stopping.is_set():
+            self.send(b"".join(lines[(at + i) % len(lines)] for i in range(per)))
+            at += per
+            due += pause
+            time.sleep(max(due - time.monotonic(), 0))
+
+    def read(self):
+        answer = ANSWER_LINE.replace("\\e", "\x1b").encode() + b"\r\n"
+        pending = b""
+        try:
+            while True:
+                data = self.conn.recv(4096)
+                if not data:
+                    return
+                # Telnet negotiation (IAC ...) and line ends are dropped.
+                pending += bytes(b for b in data if 32 <= b < 127 or b == 10)
+                while b"\n" in pending:
+                    line, pending = pending.split(b"\n", 1)
+                    if line.strip() == b"probe":
+                        self.send(answer)
+                    elif line.strip().endswith(b"clear"):
+                        self.send(b"\x1b[H\x1b[2J")
+        except OSError:
+            pass
+
+    def close(self):
+        self.flooding.set()
+        super().close()
+
+
+class ScreenProbe:
+    """bin/screen_probe on a display: its frames (time, yellow, magenta) as they come."""
+
+    def __init__(self, procs, probe, display, screen_h):
+        self.p = procs.start([probe, "0", "0", "1", "1"], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, env=dict(os.environ, DISPLAY=display),
+                             text=True, bufsize=1)
+        self.procs = procs
+        self.screen_h = screen_h
+        self.frames = []
+        self.replies = []
+        self.cond = threading.Condition()
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.p.stdout:
+            words = line.split()
+            with self.cond:
+                if words[0] == "frame":
+                    self.frames.append((int(words[1]) / 1e9, words[2] == "1", words[3] == "1"))
+                else:
+                    self.replies.append(words)
+                self.cond.notify_all()
+
+    def ask(self, command, timeout=60):
+        with self.cond:
+            before = len(self.replies)
+            self.p.stdin.write(command + "\n")
+            self.p.stdin.flush()
+            if not self.cond.wait_for(lambda: len(self.replies) > before, timeout):
+                raise RuntimeError(f"the screen probe did not answer {command!r}")
+            return self.replies[before]
+
+    def tell(self, command):
+        self.p.stdin.write(command + "\n")
+        self.p.stdin.flush()
+
+    def type_line(self, text):
+        """Types text and presses Return: the time the Return went to the X server."""
+        self.tell("type " + text)
+        return int(self.ask("key Return")[1]) / 1e9
+
+    def last(self):
+        with self.cond:
+            return self.frames[-1] if self.frames else (0, False, False)
+
+    def close(self):
+        try:
+            self.p.stdin.close()
+        except OSError:
+            pass
+        self.procs.stop(self.p)
+
+
+def latency_trials(probe, trials, clear):
+    """Types "probe" trials times; before each, clears the view and counts the frames of the
+    last LATENCY_FPS_SPAN. Returns [(echo ms or None, answer ms or None)] and frames a second."""
+    results, rates = [], []
+    for _ in range(trials):
+        clear()
+        end = time.monotonic() + 10
+        while time.monotonic() < end:
+            _, yellow, magenta = probe.last()
+            if not yellow and not magenta:
+                break
+            time.sleep(0.01)
+        time.sleep(LATENCY_SETTLE)
+        start = time.monotonic()
+        time.sleep(LATENCY_FPS_SPAN)
+        with probe.cond:
+            rates.append(sum(1 for f in probe.frames if f[0] >= start) / LATENCY_FPS_SPAN)
+        t0 = probe.type_line("probe")
+        time.sleep(LATENCY_GIVE_UP)
+        with probe.cond:
+            after = [f for f in probe.frames if f[0] >= t0]
+        echo = next((f[0] for f in after if f[1]), None)
+        answer = next((f[0] for f in after if f[2]), None)
+        results.append((None if echo is None else (echo - t0) * 1e3,
+                        None if answer is None else (answer - t0) * 1e3))
+    return results, statistics.median(rates)
+
+
+def place_probe(probe, type_probe, screen):
+    """Finds where the text's lines begin (the answer's block, once shown) and has the probe
+    read a column there, the screen's height."""
+    w, h = screen_size(screen)
+    for _ in range(3):
+        type_probe()
+        time.sleep(1.5)
+        found = [int(v) for v in probe.ask("find", 120)[1:]]
+        if found[0] >= 0:
+            probe.tell(f"rect {found[0]} 0 8 {h}")
+            return
+    raise RuntimeError("the answer never showed on the screen")
+
+
+def client_latency_run(args, procs, work, client, screen, rate, tag):
+    script = os.path.join(work, f"latency-{tag}.txt")
+    latency_script(script, rate)
+    size = screen + "x24"
+    s = ClientSession(args, procs, work, script, tag, screen=size)
+    probe = None
+    try:
+        s.start_client(client)
+        fill_screen(s.display, s.client.pid, size)
+        wait_for(s.authenticated, 60, "authentication")
+        env = dict(os.environ, DISPLAY=s.display)
+        subprocess.run(["xdotool", "mousemove", "300", "300"], env=env, check=True)
+        probe = ScreenProbe(procs, args.probe, s.display, screen_size(size)[1])
+        place_probe(probe, lambda: probe.type_line("probe"), size)
+        os.kill(s.server.pid, signal.SIGUSR1)
+        return latency_trials(probe, args.latency_trials, lambda: probe.type_line("//clear"))
+    finally:
+        if probe:
+            probe.close()
+        s.close()
+
+
+def peer_latency_run(args, procs, work, screen, rate, tag):
+    size = screen + "x24"
+    home = os.path.join(work, "peer-" + tag)
+    os.makedirs(home, exist_ok=True)
+    x, display = start_x_server(procs, size)
+    server = LatencyTelnetServer(rate)
+    probe = xterm = None
+    try:
+        env = dict(os.environ, HOME=home, DISPLAY=display)
+        xterm = procs.start(
+            ["xterm", "-fa", XTERM_FONT, "-fs", XTERM_FONT_POINTS, "-maximized",
+             "-bg", "black", "-fg", "grey90", "-e", TINTIN, "-G", "-T", "-e",
+             f"#session bench 127.0.0.1 {server.port}"],
+            cwd=home, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        xterm.own_group = True
+        wait_for(server.connected.is_set, 60, "tt++ to connect")
+        subprocess.run(["xdotool", "mousemove", "300", "300"], env=env, check=True)
+        probe = ScreenProbe(procs, args.probe, display, screen_size(size)[1])
+        place_probe(probe, lambda: probe.type_line("probe"), size)
+        server.flooding.set()
+        return latency_trials(probe, args.latency_trials, lambda: probe.type_line("clear"))
+    finally:
+        if probe:
+            probe.close()
+        server.close()
+        if xterm:
+            procs.stop(xterm)
+        procs.stop(x)
+
+
+def latency_figures(results, which):
+    shown = [r[which] for r in results if r[which] is not None]
+    if not shown:
+        return f"never shown ({len(results)})"
+    missed = len(results) - len(shown)
+    text = f"{statistics.median(shown):6.0f} / {max(shown):5.0f} ms"
+    if missed:
+        text += f" ({missed} of {len(results)} never)"
+    return text
+
+
+def bench_latency(args, procs, work):
+    if not os.access(args.probe, os.X_OK):
+        sys.exit(f"client_session.py: {args.probe} is missing; build first")
+    screens = [c.strip() for c in args.latency_screens.split(",") if c.strip()]
+    print(f"latency: Return to pixels, median / worst of {args.latency_trials} typed lines; "
+          f"frames a second reaching the screen (median over the trials); aims: median <="
+          f" {AIM_LATENCY_MEDIAN_MS} ms, worst <= {AIM_LATENCY_WORST_MS} ms (quiet, 100 lines/s),"
+          f" answers shown >= 9 in 10 (1000 lines/s), >= {AIM_FLOOD_FPS} frames/s"
+          f" ({AIM_FLOOD_FPS_LARGEST} at 7680x4320)")
+    runs = [("client", args.client)]
+    if args.against_client:
+        runs.append(("--against", args.against_client))
+    for screen in screens:
+        for rate in LATENCY_RATES:
+            where = f"{screen}, {'quiet' if rate == 0 else f'{rate} lines/s'}"
+            for name, client in runs:
+                tag = f"lat{name.strip('-')}{screen}{rate}"
+                results, fps = client_latency_run(args, procs, work, client, screen, rate, tag)
+                fps_text = f", {fps:5.1f} frames/s" if rate else ""
+                print(f"  {where:24} {name:10} echo {latency_figures(results, 0)}, answer"
+                      f" {latency_figures(results, 1)}{fps_text}", flush=True)
+            results, fps = peer_latency_run(args, procs, work, screen, rate, f"latpeer{screen}{rate}")
+            fps_text = f", {fps:5.1f} frames/s" if rate else ""
+            print(f"  {where:24} {'peer':10} answer {latency_figures(results, 1)}{fps_text}",
+                  flush=True)
+
+
 def main():
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -962,8 +1283,12 @@ def main():
     p.add_argument("--starts", type=int, default=7)
     p.add_argument("--logins", type=int, default=300)
     p.add_argument("--region-seconds", type=float, default=60.0)
-    p.add_argument("--only", default="start,idle,text,region,logins",
-                   help="comma-separated: start,idle,text,region,logins")
+    p.add_argument("--only", default="start,idle,text,region,logins,latency",
+                   help="comma-separated: start,idle,text,region,logins,latency")
+    p.add_argument("--latency-screens", default=",".join(LATENCY_SCREENS),
+                   help="comma-separated screen sizes of the latency measure")
+    p.add_argument("--latency-trials", type=int, default=5,
+                   help="typed lines a case of the latency measure")
     p.add_argument("--rounds", type=int, default=1,
                    help="times the received text is measured; figures are the medians")
     p.add_argument("--text-screens", default=",".join(TEXT_CASES),
@@ -980,6 +1305,7 @@ def main():
     args.build = os.path.abspath(args.build)
     args.client = os.path.join(args.build, "bin", "quellmoor")
     args.tick_floor = os.path.join(args.build, "bin", "gtk_tick_floor")
+    args.probe = os.path.join(args.build, "bin", "screen_probe")
     args.against_client = None
     if args.against:
         args.against_client = os.path.join(os.path.abspath(args.against), "bin", "quellmoor")
@@ -1010,6 +1336,8 @@ def main():
             bench_region(args, procs, work)
         if "logins" in parts:
             bench_logins(args, procs, work)
+        if "latency" in parts:
+            bench_latency(args, procs, work)
     finally:
         procs.stop_all()
         shutil.rmtree(work, ignore_errors=True)
