@@ -45,8 +45,8 @@ run_ctest "$asan_dir"
 # threads and the GUI thread share the mixer's lists, the playouts' rings and flags and the
 # buffers' counts; the main loop's keeper shares the connections, the log sink and the pools'
 # totals with the loop's thread. Of the foundation's tests, those of the log that every thread
-# writes and the GUI thread opens (tests/CMakeLists.txt names them). Only those three test
-# programs (and the helpers they run) are built.
+# writes and the GUI thread opens (tests/CMakeLists.txt names them: only their sources are built).
+# Only those three test programs (and the helpers they run) are built.
 tsan_dir=${QM_TSAN_BUILD_DIR:-${TMPDIR:-/tmp}/quellmoor-build-tsan-$(pwd | sha256sum | cut -c1-12)}
 CC=clang CXX=clang++ cmake -S . -B "$tsan_dir" -G Ninja -DQM_TESTS=ON -DQM_TSAN=ON -DQM_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
