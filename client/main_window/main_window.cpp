@@ -141,14 +141,12 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   vesk_wx_set_timer_interval(kMainPassIntervalMs);
   autosave_timer.Start(kMainAutosaveIntervalMs, wxTIMER_CONTINUOUS);
 
-  // Audio check: a machine without a usable output runs without sound, and says so once.
+  // Audio check: a machine without a usable output runs without sound, and says so once. The
+  // start waits for the output only briefly: a sound server that does not answer holds neither
+  // the window nor the connection, and counts as there (audio_output.h).
   if ((WendleConfig::GetSystemAudio() || WendleConfig::GetSystemMusic()) && !is_audio_enabled() &&
-      !start_portaudio()) {
-    if (debug_level > 1)
-      debug_printf("Warning in vesk_mw::delayed_initialization() - unable to open audio path.  Disabling in config.\n");
-    WendleConfig::SetSystemAudio(0);
-    WendleConfig::SetSystemMusic(0);
-  }
+      !start_portaudio())
+    switch_sound_off_without_output();
   if (!WendleConfig::GetSystemAudio()) soundpack->mute_sound_effects();
   if (!WendleConfig::GetSystemMusic()) soundpack->music_try_suspend_all_channels();
 
@@ -159,6 +157,13 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   // set up; its files are named relative to it.
   soundpack->set_paths(vesk_client_get_config_directory() ? "." : nullptr, nullptr);
   start_client_soundpack_updater(*soundpack, tell_manifest_not_saved);
+}
+
+void vesk_mw::switch_sound_off_without_output() {
+  if (debug_level > 1)
+    debug_printf("Warning in vesk_mw::delayed_initialization() - unable to open audio path.  Disabling in config.\n");
+  WendleConfig::SetSystemAudio(0);
+  WendleConfig::SetSystemMusic(0);
 }
 
 vesk_mw::~vesk_mw() {

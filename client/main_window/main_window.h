@@ -107,6 +107,9 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   // ---- Tick, hooks and shutdown (main_window_tick.cpp) ----
   // One tick of the main loop (what pass_timer runs every 20 ms).
   void tick();
+  // Once a second: tells the player when the sound output stops, and switches sound off when a
+  // start found no output only after its wait.
+  void watch_audio_output();
   void autosave_handler(wxTimerEvent &event);
   void focus_handler(wxFocusEvent &event);
   // Any other window of the main window that takes the keyboard focus (a click, a key that moves
@@ -358,6 +361,8 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   void mouse_handler(wxMouseEvent &event);
   void erase_background_handler(wxEraseEvent &event);
   void final_close_sequence();
+  // No output to start: both sound switches off, and saved so (the next start does not try).
+  void switch_sound_off_without_output();
   // The echo of a typed line (local echo, separator).
   void echo_command_line(const char *text);
   // The client command (client_command_id) that the line names, CLIENT_COMMAND_NONE for one to

@@ -1,6 +1,7 @@
 // The 20 ms tick that turns the toolkit's event loop into the client's main loop, the
 // five-minute save, focus and close handling, and the shutdown countdown.
 #include <cstdlib>
+#include <string>
 
 #include "client/main_window/client_text_windows.h"
 #include "client/main_window/command_line_editor.h"
@@ -86,6 +87,20 @@ void vesk_mw::final_close_sequence() {
   pass_timer.stop();
   vesk_wx_release_ticks(&pass_timer);
   autosave_timer.Stop();
+}
+
+void vesk_mw::watch_audio_output() {
+  std::string notice;
+  switch (audio_output_watch(notice)) {
+    case kAudioOutputStopped:
+      print_main_message(notice.c_str());
+      break;
+    case kAudioOutputNone:
+      switch_sound_off_without_output();
+      break;
+    default:
+      break;
+  }
 }
 
 void vesk_mw::autosave_handler(wxTimerEvent &) {

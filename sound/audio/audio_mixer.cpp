@@ -1,6 +1,7 @@
 #include "sound/audio/audio_mixer.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "sound/audio/audio_object.h"
@@ -14,6 +15,7 @@ std::mutex mix_lock;
 std::mutex done_lock;
 
 vesk_audio_object *pending_objects = nullptr;   // newest first
+int64_t pending_since_ms = 0;                   // when the oldest pending object came
 vesk_audio_object *active_objects = nullptr;    // mixing order
 vesk_audio_object *finished_objects = nullptr;  // finished in the current buffer
 vesk_audio_object *done_objects = nullptr;      // waiting for the GUI thread
@@ -23,6 +25,11 @@ vesk_audio_object *take(std::mutex &lock, vesk_audio_object *&head) {
   vesk_audio_object *list = head;
   head = nullptr;
   return list;
+}
+
+int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 int count_list(const vesk_audio_object *o) {
@@ -48,6 +55,7 @@ void vesk_audio_mixer_add_object(vesk_audio_object *object) {
   if (!object) return;
   if (mixer_running) vesk_audio_mixer_release_finished();
   std::lock_guard<std::mutex> hold(pending_lock);
+  if (!pending_objects) pending_since_ms = steady_ms();
   object->next = pending_objects;
   pending_objects = object;
 }
@@ -56,6 +64,18 @@ void vesk_audio_mixer_release_finished() {
   if (mixer_running) {
     vesk_audio_object *done = take(done_lock, done_objects);
     vesk_audio_mixer_release_list(done);
+    // An output that takes no sound (its server gone or frozen) would keep every new object,
+    // with its file and its decoder, for as long as it lasts: what it has not taken in within
+    // kMixerStallMs goes. What it was playing stays, to go on when the output does.
+    vesk_audio_object *stale = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(pending_lock);
+      if (pending_objects && steady_ms() - pending_since_ms > kMixerStallMs) {
+        stale = pending_objects;
+        pending_objects = nullptr;
+      }
+    }
+    vesk_audio_mixer_release_list(stale);
     return;
   }
   // Stopped: nothing may be mixed while the lists are emptied.

@@ -12,11 +12,17 @@
 
 class vesk_audio_object;
 
+// How long a new object may wait for the output to take it in (a buffer, 100 ms of sound, takes
+// in every waiting one) before the output counts as stalled or gone and the object is let go.
+// A stream just opened may take over a second to ask for its second buffer.
+constexpr int kMixerStallMs = 3000;
+
 // Queues a new object for the next mixed buffer. While the mixer runs, finished objects are
-// released first. Any thread.
+// released first (and queued ones that waited over kMixerStallMs). Any thread.
 void vesk_audio_mixer_add_object(vesk_audio_object *object);
-// Running: releases the objects that finished. Stopped: releases every object of every list.
-// GUI thread.
+// Running: releases the objects that finished, and the queued ones when the oldest of them has
+// waited over kMixerStallMs (they would wait for as long as the output is away). Stopped:
+// releases every object of every list. GUI thread.
 void vesk_audio_mixer_release_finished();
 // Releases every object of a list in list order, emptying it.
 void vesk_audio_mixer_release_list(vesk_audio_object *&head);

@@ -12,13 +12,6 @@ source "$(dirname "$0")/lib/private_pulseaudio.bash"
 extra_cleanup() { stop_private_pulseaudio; }
 
 tones="$(dirname "$0")/lib/tones_in_recording.py"
-make_ogg() {  # FILE CHANNELS SECONDS SYNTH...
-  local file=$1 channels=$2 seconds=$3
-  shift 3
-  sox -n -r 44100 -c "$channels" -b 16 "$file.wav" synth "$seconds" "$@" vol 0.4
-  oggenc -Q -o "$file" "$file.wav"
-  rm -f "$file.wav"
-}
 
 new_home 1
 config="$HOME/.Quellmoor"

@@ -181,6 +181,12 @@ private_pulseaudio::private_pulseaudio() {
     saved_env.emplace_back(e.first, old ? std::string("=") + old : std::string());
     setenv(e.first, e.second.c_str(), 1);
   }
+  start_server();
+}
+
+int private_pulseaudio::start_server() {
+  const std::string dir = scratch.path();
+  const std::string socket = dir + "/runtime/native";
   // Each helper ends by itself should this process die before its destructor runs.
   server = spawn({"timeout", kHelperLifetime, "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                   "--system=no", "--disable-shm=yes", "--log-target=stderr",
@@ -188,6 +194,7 @@ private_pulseaudio::private_pulseaudio() {
                   "-L", "module-null-sink sink_name=qmsink rate=44100 format=s16le channels=2",
                   "-L", "module-always-sink"},
                  "", dir + "/pulseaudio.log");
+  is_ready = 0;
   for (test_deadline limit; server > 0 && !limit.passed();) {
     if (run_program({"pactl", "info"}) == 0) {
       is_ready = 1;
@@ -195,9 +202,45 @@ private_pulseaudio::private_pulseaudio() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  return is_ready;
+}
+
+pid_t private_pulseaudio::server_process() const {
+  if (server <= 0) return 0;
+  std::string children = read_bytes("/proc/" + std::to_string(server) + "/task/" + std::to_string(server) + "/children");
+  return pid_t(atoi(children.c_str()));
+}
+
+int private_pulseaudio::freeze() {
+  const pid_t pid = server_process();
+  if (pid <= 0 || kill(pid, SIGSTOP) != 0) return 0;
+  frozen = pid;
+  // Stopped once the system says so: from then on it answers nothing.
+  for (test_deadline limit; !limit.passed();) {
+    std::string stat = read_bytes("/proc/" + std::to_string(pid) + "/stat");
+    size_t at = stat.rfind(')');
+    if (at != std::string::npos && at + 2 < stat.size() && stat[at + 2] == 'T') return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
+void private_pulseaudio::thaw() {
+  if (frozen > 0) kill(frozen, SIGCONT);
+  frozen = 0;
+}
+
+void private_pulseaudio::kill_server() {
+  thaw();
+  const pid_t pid = server_process();
+  if (pid > 0) kill(pid, SIGKILL);
+  end_process(recorder);
+  end_process(server);
+  is_ready = 0;
 }
 
 private_pulseaudio::~private_pulseaudio() {
+  thaw();
   end_process(recorder);
   end_process(server);
   for (const auto &e : saved_env) {

@@ -86,10 +86,22 @@ class private_pulseaudio {
   int wait_for_samples(const std::vector<int16_t> &needle, int timeout_ms,
                        const std::function<void()> &each_poll = nullptr);
 
+  // A sound server in trouble. freeze stops the server (SIGSTOP; 1 once it is stopped) and thaw
+  // lets it go on; the end of the object lets it go on in any case. kill_server kills it with
+  // no word to its clients (and ends the recording); start_server starts a new one on the same
+  // socket (1 once it answers).
+  int freeze();
+  void thaw();
+  void kill_server();
+  int start_server();
+  // The server process itself (its timeout wrapper's child), 0 when there is none.
+  pid_t server_process() const;
+
  private:
   sound_scratch_dir scratch;
   pid_t server = -1;
   pid_t recorder = -1;
+  pid_t frozen = 0;
   int is_ready = 0;
   std::vector<std::pair<std::string, std::string>> saved_env;
 };

@@ -34,9 +34,42 @@ start_recording() {
   fail "parec records nothing"
 }
 
+# The PulseAudio process itself (the child of its timeout wrapper), empty when there is none.
+pulseaudio_process() {
+  local wrapper=${pulse_pids[0]:-}
+  [ -n "$wrapper" ] || return 0
+  cat "/proc/$wrapper/task/$wrapper/children" 2>/dev/null | awk '{print $1}'
+}
+
+# A server that is there but answers nothing: freeze_private_pulseaudio stops it (SIGSTOP) and
+# returns once the system says it is stopped; thaw_private_pulseaudio lets it go on. The stop
+# below lets a frozen server go on first.
+frozen_pulse=
+freeze_private_pulseaudio() {
+  frozen_pulse=$(pulseaudio_process)
+  [ -n "$frozen_pulse" ] || fail "no PulseAudio to freeze"
+  kill -STOP "$frozen_pulse"
+  pulse_stopped() { [ "$(awk '{print $3}' "/proc/$frozen_pulse/stat" 2>/dev/null)" = T ]; }
+  wait_until pulse_stopped || fail "PulseAudio did not stop"
+}
+thaw_private_pulseaudio() {
+  [ -z "$frozen_pulse" ] || kill -CONT "$frozen_pulse" 2>/dev/null || true
+  frozen_pulse=
+}
+
+# make_ogg FILE CHANNELS SECONDS SYNTH...: a sox synth of that length, 44100 Hz, as Ogg Vorbis.
+make_ogg() {
+  local file=$1 channels=$2 seconds=$3
+  shift 3
+  sox -n -r 44100 -c "$channels" -b 16 "$file.wav" synth "$seconds" "$@" vol 0.4
+  oggenc -Q -o "$file" "$file.wav"
+  rm -f "$file.wav"
+}
+
 # Recorders first, then the server; whatever does not end within two seconds is killed.
 stop_private_pulseaudio() {
   local i pid
+  thaw_private_pulseaudio
   for ((i = ${#pulse_pids[@]} - 1; i >= 0; i--)); do
     pid=${pulse_pids[i]}
     kill "$pid" 2>/dev/null || continue

@@ -1,11 +1,16 @@
 // Sound through the real output path: PortAudio, ALSA's pulse plugin and a private PulseAudio
 // server whose null sink is recorded with parec. What was played must be in the recording,
 // sample for sample.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <portaudio.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client_interface/vesk_soundpack_rpc.pb.h"
@@ -47,6 +52,68 @@ vesk_soundpack_rpc::music_playout_data music(const char *channel, int op, const 
   return m;
 }
 
+// Open descriptors of this process.
+int open_descriptors() {
+  int n = 0;
+  if (DIR *d = opendir("/proc/self/fd")) {
+    while (readdir(d)) n++;
+    closedir(d);
+  }
+  return n - 3;  // ".", ".." and the listing's own
+}
+
+// The main loop's per-second work: the output's watch (what it tells is counted and kept) and
+// the mixer's release.
+struct per_second_work {
+  int told = 0;
+  std::string notice;
+  int none = 0;
+  void operator()() {
+    std::string text;
+    int said = audio_output_watch(text);
+    if (said == kAudioOutputStopped) {
+      told++;
+      notice = text;
+    }
+    if (said == kAudioOutputNone) none++;
+    vesk_audio_mixer_release_finished();
+  }
+};
+
+// Polls until done() holds, running each_poll before every look; 1, or 0 after the limit.
+template <typename Done, typename Poll>
+int poll_until(Done &&done, Poll &&each_poll) {
+  for (test_deadline limit; !limit.passed(); std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+    each_poll();
+    if (done()) return 1;
+  }
+  return 0;
+}
+
+// Runs step while the server stays frozen. A step that waits for the server would wait for
+// ever: after the test's limit the server goes on, and the step's return counts as a failure.
+int returns_while_frozen(private_pulseaudio &pulse, const std::function<void()> &step) {
+  std::mutex lock;
+  std::condition_variable returned;
+  int done = 0;
+  int let_go = 0;
+  std::thread guard([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    if (!returned.wait_for(hold, std::chrono::milliseconds(kTestWaitLimitMs), [&] { return done != 0; })) {
+      let_go = 1;
+      pulse.thaw();
+    }
+  });
+  step();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    done = 1;
+    returned.notify_all();
+  }
+  guard.join();
+  return !let_go;
+}
+
 class RealAudioPath : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,6 +140,7 @@ TEST_F(RealAudioPath, BeepIsInTheRecording) {
   ASSERT_TRUE(pulse.start_recording());
   notify_capture_clear();
   ASSERT_EQ(1, start_portaudio());
+  ASSERT_TRUE(audio_output_wait_settled(kTestWaitLimitMs));
   EXPECT_TRUE(notify_capture_contains("vesk_portaudio_driver_start() - got audio device index"));
   EXPECT_FALSE(notify_capture_contains("interrupt handler did not start"));
   // A second start is refused and leaves the first stream running.
@@ -153,6 +221,107 @@ TEST_F(RealAudioPath, StartAfterWarmUpPlaysAndKeepsOneInitialisation) {
   stop_portaudio();
   EXPECT_EQ(paNoError, Pa_Terminate());
   EXPECT_EQ(paNotInitialized, Pa_Terminate());
+}
+
+std::vector<int16_t> beep_probe(vesk_soundpack &pack) {
+  const vesk_oggdec_buffer *b = pack.get_sound_data("beep")->buffer;
+  return stereo_probe(b->samples, b->channels, b->sample_count / b->channels, 2000, 4000);
+}
+
+// The sound server killed (no goodbye to its clients) and a new one started: the lost output is
+// told once, nothing handed to the mixer meanwhile keeps a file or memory, and the output opens
+// again by itself, with the player's switch (the output wanted) untouched.
+TEST_F(RealAudioPath, OutputComesBackAfterItsServerIsKilledAndRestarted) {
+  ASSERT_EQ(1, start_portaudio());
+  ASSERT_TRUE(audio_output_wait_settled(kTestWaitLimitMs));
+  ASSERT_EQ(1, pack.try_play_sound("beep"));
+  const std::vector<int16_t> beep = beep_probe(pack);
+  ASSERT_TRUE(pulse.start_recording());
+  vesk_fixed_string error;
+  ASSERT_EQ(1, pack.control_music_playout(music("bgm", 1, "", 1), error)) << error.data();
+  ASSERT_EQ(1, pack.control_music_playout(music("bgm", 10, "theme"), error)) << error.data();
+  EXPECT_TRUE(pulse.wait_for_samples(music_probe(dir.file("soundpack/theme.ogg"), 4410, 2000), kTestWaitLimitMs));
+
+  notify_capture_clear();
+  pulse.kill_server();
+  per_second_work each_second;
+  ASSERT_TRUE(poll_until([&] { return each_second.told > 0; }, each_second)) << "the lost output was never told";
+  EXPECT_EQ(0u, each_second.notice.find("Sound output lost: ")) << each_second.notice;
+  EXPECT_TRUE(notify_capture_contains("the output stopped"));
+  EXPECT_EQ(1, is_audio_enabled());
+
+  // Music started over and over while the server is away: what the mixer never took goes.
+  const int descriptors = open_descriptors();
+  for (int i = 0; i < 40; i++) {
+    error.clear();
+    pack.control_music_playout(music("bgm", 10, i % 2 ? "theme" : "beep"), error);
+    if (i % 10 == 9) each_second();
+  }
+  EXPECT_TRUE(poll_until(
+      [&] {
+        vesk_audio_mixer_counts c = vesk_audio_mixer_count_objects();
+        return c.pending == 0 && open_descriptors() <= descriptors + 1;
+      },
+      each_second))
+      << "pending " << vesk_audio_mixer_count_objects().pending << ", descriptors " << open_descriptors()
+      << " (were " << descriptors << ")";
+  EXPECT_EQ(1, each_second.told) << "told more than once: " << each_second.notice;
+
+  ASSERT_TRUE(pulse.start_server());
+  ASSERT_TRUE(pulse.start_recording());
+  ASSERT_TRUE(poll_until(audio_output_is_open, each_second)) << "the output did not open again";
+  EXPECT_TRUE(notify_capture_contains("the output is back"));
+  ASSERT_EQ(1, pack.try_play_sound("beep"));
+  EXPECT_TRUE(pulse.wait_for_samples(beep, kTestWaitLimitMs, each_second)) << "no beep after the server came back";
+  EXPECT_EQ(1, each_second.told);
+  EXPECT_EQ(1, is_audio_enabled());
+  vesk_fixed_string stop_error;
+  pack.control_music_playout(music("bgm", 26), stop_error);
+}
+
+// A sound server that is there but answers nothing holds neither a start nor a stop, frozen
+// before the output opens or while it plays; once it goes on, the output plays again.
+TEST_F(RealAudioPath, FrozenServerHoldsNeitherStartNorStop) {
+  const struct {
+    const char *when;
+    int playing;
+  } cases[] = {{"before the output opens", 0}, {"while the output plays", 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.when);
+    if (c.playing) {
+      ASSERT_EQ(1, start_portaudio());
+      ASSERT_TRUE(audio_output_wait_settled(kTestWaitLimitMs));
+      ASSERT_EQ(1, pack.try_play_sound("beep"));
+    }
+    ASSERT_TRUE(pulse.freeze());
+    per_second_work each_second;
+    EXPECT_TRUE(returns_while_frozen(pulse, [&] {
+      if (c.playing) {
+        // Nothing taken for a while is told once; sounds asked for meanwhile are let go.
+        for (int i = 0; i < 5; i++) pack.try_play_sound("beep");
+        poll_until([&] { return each_second.told > 0 && vesk_audio_mixer_count_objects().pending == 0; },
+                   each_second);
+        stop_portaudio();
+      }
+      EXPECT_EQ(1, start_portaudio()) << "a frozen server is not a machine without sound";
+      stop_portaudio();
+      EXPECT_EQ(1, start_portaudio());
+      each_second();
+    })) << "start_portaudio or stop_portaudio waited for the frozen server";
+    if (c.playing) {
+      EXPECT_EQ(1, each_second.told) << "the stalled output was not told once";
+      EXPECT_EQ(0u, each_second.notice.find("Sound output lost: ")) << each_second.notice;
+    }
+    EXPECT_EQ(0, each_second.none);
+    EXPECT_EQ(1, is_audio_enabled());
+    pulse.thaw();
+    ASSERT_TRUE(pulse.start_recording());
+    ASSERT_TRUE(poll_until(audio_output_is_open, each_second)) << "the output did not open after the server went on";
+    ASSERT_EQ(1, pack.try_play_sound("beep"));
+    EXPECT_TRUE(pulse.wait_for_samples(beep_probe(pack), kTestWaitLimitMs, each_second));
+    stop_portaudio();
+    ASSERT_TRUE(audio_output_wait_settled(kTestWaitLimitMs));
+  }
 }
 
 class NoAudioDevice : public ::testing::Test {
