@@ -80,10 +80,12 @@ void vesk_mw::tick() {
   vesk_wx_tick_needs_no_idle();
 }
 
+// The settings are saved first: what comes after may wait on other processes (the audio
+// output's stop on the sound server, for a bounded time).
 void vesk_mw::final_close_sequence() {
-  stop_portaudio();
   popup_destroy_all_windows();
   wendle_config_save();
+  stop_portaudio();
   pass_timer.stop();
   vesk_wx_release_ticks(&pass_timer);
   autosave_timer.Stop();
