@@ -95,7 +95,7 @@ int vesk_oggdec_buffer::decode_from_file(vesk_oggdec_buffer *&holder, const char
 }
 
 int vesk_oggdec_buffer::decode_from_open_file(vesk_oggdec_buffer *&holder, FILE *file,
-                                              int64_t max_bytes) {
+                                              int64_t max_bytes, vesk_oggdec_playable *playable) {
   if (max_bytes < kMinimumMaxBytes) {
     fclose(file);
     notify("vesk_oggdec_buffer::decode_from_file() - max size smaller than 1024 bytes.", NOTIFY_SOFTFAIL);
@@ -122,6 +122,14 @@ int vesk_oggdec_buffer::decode_from_open_file(vesk_oggdec_buffer *&holder, FILE 
   }
   const int channels = info->channels;
   const int rate = int(info->rate);
+  if (playable) {
+    playable->found_rate = rate;
+    playable->found_channels = channels;
+    if (rate != playable->rate || channels < 1 || channels > playable->max_channels) {
+      ov_clear(&state);
+      return OGGDEC_UNPLAYABLE;
+    }
+  }
   // 64-bit all the way: a crafted header can claim any length, and a negative one is the
   // decoder's error code.
   int64_t frames = ov_pcm_total(&state, -1);

@@ -17,6 +17,17 @@ enum vesk_oggdec_result {
   OGGDEC_BAD_FORMAT = 2,  // not Ogg Vorbis, a decoding error, or a length the decoder cannot give
   OGGDEC_TOO_LARGE = 3,   // over max_bytes, or max_bytes below 1024
   OGGDEC_NO_MEMORY = 4,   // the sample block could not be allocated
+  OGGDEC_UNPLAYABLE = 5,  // a rate or channel count the caller cannot play (vesk_oggdec_playable)
+};
+
+// What a caller can play. Given to the decode, a file of another rate, or of no channels or
+// more than max_channels, is refused from its headers, before a sample is decoded
+// (OGGDEC_UNPLAYABLE, nothing logged); found_rate and found_channels are what the file has.
+struct vesk_oggdec_playable {
+  int rate = 0;
+  int max_channels = 0;
+  int found_rate = 0;
+  int found_channels = 0;
 };
 
 class vesk_oggdec_buffer {
@@ -47,8 +58,10 @@ class vesk_oggdec_buffer {
   // released). max_bytes bounds the decoded size. A vesk_oggdec_result; reasons are logged
   // (module 107).
   static int decode_from_file(vesk_oggdec_buffer *&holder, const char *path, int64_t max_bytes);
-  // The same on a file already open for binary reading, which is taken over and closed.
-  static int decode_from_open_file(vesk_oggdec_buffer *&holder, FILE *file, int64_t max_bytes);
+  // The same on a file already open for binary reading, which is taken over and closed; with
+  // playable, only what the caller can play is decoded.
+  static int decode_from_open_file(vesk_oggdec_buffer *&holder, FILE *file, int64_t max_bytes,
+                                   vesk_oggdec_playable *playable = nullptr);
 
   int16_t *samples = nullptr;  // interleaved by channel
   int sample_count = 0;        // frames times channels

@@ -1,8 +1,14 @@
 // One sound effect of the soundpack: its name, the file it was loaded from and the decoded
 // samples (one reference held). Loaded once and cached for the life of the process; an effect
-// whose file is unusable is marked so and retried from disk on the next request.
+// whose file is unusable is marked so and looked for again on the next request, but a file
+// that was refused is not decoded again while it is unchanged (the same device, inode, size
+// and modification time).
 #pragma once
 
+#include <sys/types.h>
+
+#include <ctime>
+#include <map>
 #include <string>
 
 class vesk_oggdec_buffer;
@@ -30,12 +36,24 @@ class vesk_sound_effect {
   void set_buffer(vesk_oggdec_buffer *buffer);
   // 0 when the file cannot be opened (the caller tries the next place); otherwise 1 after a
   // decode attempt: load_state is then LOADED, or UNUSABLE with the reason logged (a decoding
-  // failure, a size over kSoundEffectMaxBytes, a rate other than 44100 Hz, a channel count
-  // other than 1 or 2).
+  // failure, a size over kSoundEffectMaxBytes, a rate other than 44100 Hz or a channel count
+  // other than 1 or 2, both seen before any sample is decoded, or no samples at all). A file
+  // refused before and unchanged since is UNUSABLE at once, neither decoded nor logged again.
   int load_from_ogg_file(const char *path);
 
   vesk_oggdec_buffer *buffer = nullptr;
   int load_state = SOUND_EFFECT_NOT_LOADED;
   std::string name;
   std::string path;
+
+ private:
+  // A file as it was when it was refused.
+  struct file_identity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified;
+  };
+  // By the name the file was opened by.
+  std::map<std::string, file_identity> refused;
 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -171,14 +173,71 @@ TEST_F(Soundpack, OverridesComeFirstAndBrokenFilesAreReported) {
 TEST_F(Soundpack, A48kHzEffectIsRefusedOnEveryRequest) {
   debug_level = 2;
   log_capture log;
-  EXPECT_EQ(0, pack.try_play_sound("wide"));
-  EXPECT_EQ(0, pack.try_play_sound("wide"));
+  for (int i = 0; i < 200; i++) EXPECT_EQ(0, pack.try_play_sound("wide"));
   const std::string line = "Error in vesk_sound_effect::load_from_ogg_file() - file '" +
                            dir.file("soundpack/wide.ogg") + "' had unusable sample rate 48000.\n";
   std::string text = log.text();
   size_t first = text.find(line);
   ASSERT_NE(std::string::npos, first) << text;
-  EXPECT_NE(std::string::npos, text.find(line, first + 1));  // retried from disk
+  EXPECT_EQ(std::string::npos, text.find(line, first + 1)) << "looked into again while unchanged";
+  EXPECT_EQ(0, vesk_audio_mixer_count_objects().pending);
+  // Replaced by a file that can be played (another inode): it plays.
+  ASSERT_TRUE(make_ogg(dir.file("soundpack/wide44.ogg"), 44100, 2, 0.2, {"sine", "440"}));
+  ASSERT_EQ(0, rename(dir.file("soundpack/wide44.ogg").c_str(), dir.file("soundpack/wide.ogg").c_str()));
+  EXPECT_EQ(1, pack.try_play_sound("wide"));
+}
+
+// Where the first audio page begins: after the identification page and the page(s) of the
+// comment and setup headers, the third page.
+size_t first_audio_page(const std::string &bytes) {
+  size_t at = 0;
+  for (int page = 0; page < 3; page++) {
+    at = bytes.find("OggS", at + (page ? 1 : 0));
+    if (at == std::string::npos) return 0;
+  }
+  return at;
+}
+
+// Effects that can never be played cost nothing to refuse: each is refused at every request,
+// with its reason logged at the first, and not decoded again while its file is unchanged; a new
+// modification time has it looked at again.
+TEST_F(Soundpack, AnUnplayableEffectIsDecodedOnceWhileUnchanged) {
+  const struct {
+    const char *name;
+    int rate;
+    int channels;
+    const char *reason;  // the log line's end
+  } cases[] = {
+      {"rate", 48000, 2, "' had unusable sample rate 48000.\n"},
+      {"three", 44100, 3, "' had unusable channel count 3.\n"},
+      {"cut", 44100, 1, "' holds no samples.\n"},
+  };
+  debug_level = 2;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.file(std::string("soundpack/") + c.name + ".ogg");
+    ASSERT_TRUE(make_ogg(file, c.rate, c.channels, 0.3, {"sine", "440"}));
+    if (std::string(c.name) == "cut") {
+      std::string bytes = read_bytes(file);
+      size_t audio = first_audio_page(bytes);
+      ASSERT_NE(0u, audio);
+      bytes.resize(audio + 40);
+      write_bytes(file, bytes);
+    }
+    const std::string line = "Error in vesk_sound_effect::load_from_ogg_file() - file '" + file + c.reason;
+    log_capture log;
+    for (int i = 0; i < 3; i++) EXPECT_EQ(0, pack.try_play_sound(c.name));
+    std::string text = log.text();
+    size_t first = text.find(line);
+    ASSERT_NE(std::string::npos, first) << text;
+    EXPECT_EQ(std::string::npos, text.find(line, first + 1)) << "decoded again while unchanged";
+
+    struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, file.c_str(), later, 0));
+    EXPECT_EQ(0, pack.try_play_sound(c.name));
+    text = log.text();
+    EXPECT_NE(std::string::npos, text.find(line, first + 1)) << "a changed file was not looked at again";
+  }
   EXPECT_EQ(0, vesk_audio_mixer_count_objects().pending);
 }
 
