@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # On a machine without a desktop session bus (no bus's address, none in the runtime folder), File
 # / Save Logfile opened and closed three times: the file chooser, which keeps its own settings,
-# writes nothing on standard error, and once it has first shown holds the loop up no more (the
-# main loop's stall line in the log tells). Without a bus, the settings' back-end tried to start
-# one each time it saved: the window froze for more than a second, and each chooser wrote a dozen
-# warnings.
+# writes nothing on standard error. Without a bus, the settings' back-end tried to start one each
+# time it saved: where dbus-launch exists the window froze for more than a second, and each
+# chooser wrote a dozen warnings of the failed start, which are what this test looks for. The
+# main loop's stall line cannot tell that fault here: on a busy machine the chooser's own showing
+# holds the loop up for more than a second (seen after the first showing too, in both builds,
+# with the tests run side by side), and dbus-launch is not among the test machine's packages.
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
@@ -19,9 +21,8 @@ new_home 1
 # The runtime folder is the test's own, with no bus in it.
 unset DBUS_SESSION_BUS_ADDRESS GSETTINGS_BACKEND
 start_client_logged_in Ana
-log="$HOME/.Quellmoor/wendle_log.txt"
-# save_logfile_opened N: Save Logfile opens, takes the keyboard and goes with Escape; once the
-# line typed after it is through, the main loop has passed since, and any stall has been told.
+# save_logfile_opened N: Save Logfile opens, takes the keyboard and goes with Escape, and a line
+# typed after it reaches the server.
 save_logfile_opened() {
   mark=$(record_mark)
   open_save_logfile
@@ -39,22 +40,9 @@ save_logfile_opened() {
   type_line "say after the chooser $1"
   wait_for_sent "say after the chooser $1\\n" --since "$mark"
 }
-# The chooser's first showing loads GTK's own files (its styles, icons and folder views), which on
-# a busy machine may hold the loop up by itself: the stalls counted are
-# those of the openings after it, where a settings back-end waiting on a bus at each save would
-# still show.
 save_logfile_opened 1
-log_start=$(stat -c %s "$log")
 save_logfile_opened 2
 save_logfile_opened 3
-# Under the sanitizers a chooser's showing alone holds the loop up for more than a second on a
-# busy machine (four at once: 1 to 3 s, after the first): there the warnings tell.
-sanitized=0
-grep -q '^QM_SANITIZE:BOOL=ON$' "$build_dir/CMakeCache.txt" && sanitized=1
-if [ "$sanitized" = 0 ] && tail -c +$((log_start + 1)) "$log" | grep -F "Main loop stall detected"
-then
-  fail "the main loop stalled with Save Logfile and no session bus"
-fi
 [ ! -s "$scratch/stderr" ] ||
   fail "with Save Logfile and no session bus the client wrote on standard error:" \
     "$(head -c 600 "$scratch/stderr")"
