@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/library_notify.h"
+#include "foundation/regular_file.h"
 #include "sound/audio/oggdec_header_check.h"
 
 namespace {
@@ -108,7 +109,8 @@ int vesk_oggdec_to_mono_buffer(OggVorbis_File *state, int16_t *destination, int 
 
 int vesk_oggdec_file_open(OggVorbis_File *state, const char *path) {
   std::string shown = path ? path : "(null)";
-  FILE *file = path ? fopen(path, "rb") : nullptr;
+  // Only a regular file is opened, without waiting: a named pipe at the name fails at once.
+  FILE *file = path ? vesk_fopen_regular_file(path, vesk_link_rule::follow_any) : nullptr;
   if (!file) {
     notify(("Warning in vesk_oggdec_file_open() - unable to open file '" + shown + "'.").c_str(),
            NOTIFY_FERR);

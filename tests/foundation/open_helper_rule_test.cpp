@@ -38,9 +38,6 @@ const allowed_call kAllowed[] = {
     {"sound/update/updater.cpp", "renameat",
      "the download, whole and checked, is moved into the entry's folder, which the updater made "
      "and entered by descriptor from the checked soundpack folder"},
-    {"sound/audio/oggdec_read.cpp", "fopen",
-     "vesk_oggdec_file_open: called by the tests alone; the sound files the client plays open "
-     "through the helper"},
     {"tools/keytool/keytool_main.cpp", "mkdir",
      "the output folder the administrator names on the command line, one level, made 0755; the "
      "key files in it are made by the whole-file writer, never over anything"},

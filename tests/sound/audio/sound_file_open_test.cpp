@@ -18,6 +18,7 @@
 #include "sound/audio/audio_mixer.h"
 #include "sound/audio/file_playout.h"
 #include "sound/audio/oggdec_buffer.h"
+#include "sound/audio/oggdec_read.h"
 #include "sound/audio/oggdec_stream.h"
 #include "sound/audio/sound_effect.h"
 #include "tests/sound/sound_test_support.h"
@@ -60,6 +61,13 @@ TEST_F(SoundFileOpen, ANamedPipeIsRefusedWithoutWaiting) {
          vesk_fixed_string error;
          const int opened = stream.open(fifo.c_str(), error);
          EXPECT_STREQ("unable to open file", error.data());
+         return opened;
+       }},
+      {"decoder state",
+       [&] {
+         OggVorbis_File state;
+         const int opened = vesk_oggdec_file_open(&state, fifo.c_str());
+         if (opened) ov_clear(&state);
          return opened;
        }},
   };
