@@ -364,15 +364,9 @@ int vesk_portaudio_driver_start() {
   [[maybe_unused]] library_start_allocations third_party;
   quiet_audio_libraries();
   const int quiet = reports_quiet;
-  // PortAudio's probes of JACK are answered by the program itself (jack_probe.h).
-  if (quiet) {
-  } else if (jack_client_open_is_the_programs()) {
-    notify("vesk_portaudio_driver_start() - JACK is not used: the output is ALSA's default device.", NOTIFY_INFO);
-  } else {
-    notify("Warning in vesk_portaudio_driver_start() - JACK's own client open stands before the "
-           "program's: JACK may be probed.",
-           NOTIFY_SOFTFAIL);
-  }
+  // PortAudio's probes of JACK are answered by the program itself (jack_probe.h); the log says
+  // once whether that holds in this process.
+  if (!quiet) jack_probe_tell_once();
   PaError err = Pa_Initialize();
   if (err != paNoError) {
     portaudio_report_error(self, "unable to initialize", err);

@@ -24,6 +24,12 @@
 // JACK's status bits for the answer (jack/types.h): JackFailure | JackServerFailed.
 constexpr int kJackNoServerStatus = 0x01 | 0x10;
 
-// 1 when the jack_client_open that the process's libraries find is the program's own (the audio
-// start says which it is in the log); 0 when another definition stands before it.
+// 1 when the jack_client_open that the process's libraries find is the program's own; 0 when
+// another definition stands before it (a static or reordered link, a library preloaded with its
+// own): PortAudio's probes may then enter libjack.
 int jack_client_open_is_the_programs();
+// Says in the log which open is found, once in the process's life: the first audio start calls it.
+void jack_probe_tell_once();
+// For the tests: the open the libraries are supposed to find (null: the one they find), and the
+// next jack_probe_tell_once says it again.
+void jack_probe_suppose_found(void *found);

@@ -16,7 +16,9 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/library_notify.h"
 #include "sound/audio/jack_probe.h"
+#include "tests/support/notify_capture.h"
 #include "tests/support/stderr_capture.h"
 
 namespace {
@@ -92,6 +94,39 @@ TEST(JackProbe, TheOpenNeverEntersTheLibrary) {
   Pa_Terminate();
   EXPECT_EQ(std::string::npos, said.text().find("jack server")) << said.text();
   EXPECT_EQ(std::string::npos, said.text().find("Cannot connect to server")) << said.text();
+}
+
+// The log says once which open the libraries find, however often the audio starts: the
+// program's own, or (a static or reordered link, a library preloaded with its own) another
+// that stands before it, where PortAudio's probes may enter libjack.
+TEST(JackProbe, TheLogSaysOnceWhichOpenIsFound) {
+  const struct {
+    const char *found;
+    void *supposed;  // null: the one the libraries find
+    const char *said;
+    int level;
+  } cases[] = {
+      {"the program's", nullptr, "JACK is not used: the output is ALSA's default device.", NOTIFY_INFO},
+      {"another", reinterpret_cast<void *>(&thread_count),
+       "Warning in vesk_portaudio_driver_start() - JACK's own client open stands before the program's",
+       NOTIFY_SOFTFAIL},
+  };
+  for (const auto &c : cases) {
+    jack_probe_suppose_found(c.supposed);
+    EXPECT_EQ(c.supposed ? 0 : 1, jack_client_open_is_the_programs()) << c.found;
+    notify_capture_clear();
+    jack_probe_tell_once();
+    jack_probe_tell_once();
+    int told = 0;
+    for (const auto &said : notify_captured())
+      if (said.text.find("JACK") != std::string::npos) {
+        told++;
+        EXPECT_NE(std::string::npos, said.text.find(c.said)) << c.found << ": " << said.text;
+        EXPECT_EQ(c.level, said.level) << c.found;
+      }
+    EXPECT_EQ(1, told) << c.found;
+  }
+  jack_probe_suppose_found(nullptr);
 }
 
 // The same with what a JACK server leaves in the shared-memory folder (JACK 2's socket, JACK 1's
