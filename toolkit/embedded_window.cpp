@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "toolkit/expose_split.h"
 #include "toolkit/live_window_set.h"
 #include "toolkit/paint_marker.h"
 #include "toolkit/pixel_access.h"
@@ -127,6 +128,8 @@ vesk_embedded_window::vesk_embedded_window(wxWindow *parent, wxWindowID id, cons
       backing_h(std::max(size.GetHeight(), 1)) {
   // The whole content is painted from the backing bitmap; GTK must not clear it first.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // The platform repaints what changed around the window in pieces of their own size.
+  vesk_expose_split_in_front();
   live_windows().add(this);
 }
 
@@ -142,6 +145,7 @@ vesk_embedded_window::vesk_embedded_window(vesk_native_later_t, wxWindow *parent
           HeightDefault(size.GetHeight()), style, name})) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   wxWindowBase::Show(false);
+  vesk_expose_split_in_front();
   live_windows().add(this);
 }
 

@@ -2,23 +2,45 @@
 // still shows once the text stops, and a refresh (a typed line) shows on the next flush with all
 // that waited; rows that only scrolled are moved by the X server, and the screen then holds what
 // a full repaint draws, also where a copy's source lay under another window.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/frame.h>
 #include <wx/scrolbar.h>
+#include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/toolkit/wx_test_environment.h"
 #include "toolkit/ansi_display.h"
 #include "toolkit/ansi_palette.h"
+#include "toolkit/expose_split.h"
 #include "toolkit/paint_marker.h"
 #include "toolkit/pixel_access.h"
 #include "toolkit/row_painter.h"
 #include "toolkit/screen_copy.h"
+
+// The pixmaps the process asks the X server for (a frame's buffer among them), while a test
+// watches: the program's own XCreatePixmap, which the libraries find before the X library's.
+namespace {
+struct pixmap_size {
+  unsigned w, h;
+};
+std::vector<pixmap_size> *pixmaps_watched = nullptr;
+}  // namespace
+
+extern "C" Pixmap XCreatePixmap(Display *display, Drawable drawable, unsigned width,
+                                unsigned height, unsigned depth) {
+  using create = Pixmap (*)(Display *, Drawable, unsigned, unsigned, unsigned);
+  static const auto next = reinterpret_cast<create>(dlsym(RTLD_NEXT, "XCreatePixmap"));
+  if (pixmaps_watched) pixmaps_watched->push_back(pixmap_size{width, height});
+  return next(display, drawable, width, height, depth);
+}
 
 namespace {
 
@@ -312,6 +334,167 @@ TEST_F(TextViewFrames, WhatACopyCouldNotFillIsPaintedAgain) {
   ASSERT_TRUE(pump_until([&] {
     return compare(on_screen_pixels(view), reference_pixels(full), width()).count == 0;
   }));
+}
+
+// A window of 3840 x 2160 with the main display over most of it and a command line below.
+class TextViewLargeWindow : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 3840, kHeight = 2160, kLineHeightGuess = 40;
+
+  void SetUp() override {
+    top = new wxFrame(nullptr, wxID_ANY, "large", wxPoint(0, 0), wxSize(kWidth, kHeight));
+    view = new vesk_ansi_display(top, wxID_ANY, "display");
+    view->set_position_and_size(0, 0, kWidth, kHeight - 2 * kLineHeightGuess);
+    line = new wxTextCtrl(top, wxID_ANY, "look", wxPoint(0, kHeight - kLineHeightGuess),
+                          wxSize(300, kLineHeightGuess - 4));
+    top->Show();
+    ASSERT_TRUE(pump_until([&] { return view->IsShownOnScreen() && view->get_screen_copy(); }));
+    bar = dynamic_cast<wxScrollBar *>(view->FindWindowByName("scrollBar", view));
+    ASSERT_NE(bar, nullptr);
+    auto count = +[](GtkWidget *, cairo_t *, gpointer n) -> gboolean {
+      ++*static_cast<int *>(n);
+      return FALSE;
+    };
+    g_signal_connect(bar->GetHandle(), "draw", G_CALLBACK(count), &bar_draws);
+    g_signal_connect(line->GetHandle(), "draw", G_CALLBACK(count), &line_draws);
+    std::string text;
+    for (int i = 0; i < 200; i++) text += "line " + std::to_string(i) + " of the wolf\n";
+    view->display_ansi_text(text.data(), int(text.size()));
+    view->refresh_display();
+    pump_until([&] { return bar_draws > 0; });
+  }
+  void TearDown() override {
+    pixmaps_watched = nullptr;
+    vesk_expose_split_set_largest(0);
+    top->Destroy();
+    pump_gui_events();
+  }
+
+  // What the X server shows on the screen (screen_w wide).
+  std::vector<uint32_t> on_screen() {
+    Display *display = GDK_WINDOW_XDISPLAY(view->GTKGetDrawingWindow());
+    XSync(display, False);
+    const int w = screen_w = DisplayWidth(display, DefaultScreen(display));
+    const int h = DisplayHeight(display, DefaultScreen(display));
+    std::vector<uint32_t> out;
+    XImage *image = XGetImage(display, DefaultRootWindow(display), 0, 0, w, h, AllPlanes, ZPixmap);
+    if (!image) return out;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) out.push_back(XGetPixel(image, x, y) & 0xffffff);
+    XDestroyImage(image);
+    return out;
+  }
+
+  wxFrame *top = nullptr;
+  vesk_ansi_display *view = nullptr;
+  wxTextCtrl *line = nullptr;
+  wxScrollBar *bar = nullptr;
+  int bar_draws = 0, line_draws = 0;
+  int screen_w = 0;
+};
+
+// A typed line (the command line empties, the display's scroll bar takes new values), text that
+// arrives while a key is typed, and a cleared display ask the X server for no buffer larger than
+// what changed: the command line and the bar lie far apart, and one frame of both would buffer
+// the whole window between them.
+TEST_F(TextViewLargeWindow, ABarUpdateBesideAnotherChangeBuffersOnlyWhatChanged) {
+  const wxRect bar_rect = bar->GetRect(), line_rect = line->GetRect();
+  const long changed = long(bar_rect.width) * bar_rect.height + long(line_rect.width) * line_rect.height;
+  struct action {
+    const char *what;
+    std::function<void()> run;
+  };
+  const action actions[] = {
+      {"a typed line",
+       [&] {
+         line->ChangeValue("");
+         const char echo[] = "\x1b[1;33m>look<\n";
+         view->display_ansi_text(echo, int(sizeof echo - 1));
+         view->refresh_display();
+       }},
+      {"text arriving while a key is typed",
+       [&] {
+         line->ChangeValue("look n");
+         const char text[] = "A wolf arrives from the north.\nA wolf leaves south.\n";
+         view->display_ansi_text(text, int(sizeof text - 1));
+         view->refresh_text_paced();
+       }},
+      {"a cleared display",
+       [&] {
+         line->ChangeValue("");
+         view->clear_text();
+         view->refresh_display();
+       }},
+  };
+  for (const action &a : actions) {
+    line->ChangeValue("look");
+    pump_until([&] { return line_draws > 0; });
+    pump_gui_events();
+    std::vector<pixmap_size> made;
+    pixmaps_watched = &made;
+    bar_draws = line_draws = 0;
+    a.run();
+    vesk_embedded_window::flush_pending();
+    const bool drawn = pump_until([&] { return bar_draws > 0 && line_draws > 0; });
+    pump_gui_events();
+    pixmaps_watched = nullptr;
+    EXPECT_TRUE(drawn) << a.what << ": the bar or the line was never drawn again";
+    for (const pixmap_size &p : made)
+      EXPECT_LE(long(p.w) * p.h, changed)
+          << a.what << ": a pixmap of " << p.w << "x" << p.h << " for the bar (" << bar_rect.width
+          << "x" << bar_rect.height << ") and the line (" << line_rect.width << "x"
+          << line_rect.height << ")";
+  }
+}
+
+// An expose of the whole window (as a resize brings) goes through buffers of a bounded size, and
+// the screen then shows what one repaint of the whole window through one buffer shows, over
+// pixels spoilt behind GDK's back (where the screen shows the window: its lower corners, with the
+// line, the text, the bar and the seams of the bands).
+TEST_F(TextViewLargeWindow, AWholeWindowExposeGoesInBoundedPieces) {
+  GdkWindow *window = gtk_widget_get_window(top->GetHandle());
+  ASSERT_NE(window, nullptr);
+  Display *display = GDK_WINDOW_XDISPLAY(window);
+  const int sw = DisplayWidth(display, DefaultScreen(display));
+  const int sh = DisplayHeight(display, DefaultScreen(display));
+  auto expose_whole = [&](const char *what) {
+    pump_gui_events();
+    GC gc = XCreateGC(display, GDK_WINDOW_XID(window), 0, nullptr);
+    XSetForeground(display, gc, 0xff00ff);
+    XFillRectangle(display, GDK_WINDOW_XID(window), gc, 0, 0, kWidth, kHeight);
+    XFreeGC(display, gc);
+    bar_draws = line_draws = 0;
+    gdk_window_invalidate_rect(window, nullptr, TRUE);
+    EXPECT_TRUE(pump_until([&] { return bar_draws > 0 && line_draws > 0; }))
+        << what << ": the window was not repainted";
+    // A paint the X server was too slow for is painted again at a later tick: the screen is
+    // whole once it shows no spoilt pixel and the view's black where the view lies.
+    EXPECT_TRUE(pump_until([&] {
+      vesk_embedded_window::flush_pending();
+      const std::vector<uint32_t> shown = on_screen();
+      return !shown.empty() && shown[size_t(screen_w) * 5 + size_t(screen_w) - 200] == 0 &&
+             std::find(shown.begin(), shown.end(), 0xff00ffu) == shown.end();
+    })) << what << ": the screen was never whole again";
+  };
+  for (const int left : {0, std::min(sw - kWidth, 0)}) {
+    top->Move(left, std::min(sh - kHeight, 0));
+    vesk_expose_split_set_largest(long(kWidth) * kHeight);
+    expose_whole("one buffer");
+    const std::vector<uint32_t> whole = on_screen();
+    vesk_expose_split_set_largest(0);
+    std::vector<pixmap_size> made;
+    pixmaps_watched = &made;
+    expose_whole("in pieces");
+    pixmaps_watched = nullptr;
+    EXPECT_FALSE(made.empty());
+    for (const pixmap_size &p : made)
+      EXPECT_LE(long(p.w) * p.h, kVeskExposeLargestPiece) << "a pixmap of " << p.w << "x" << p.h;
+    const std::vector<uint32_t> pieces = on_screen();
+    ASSERT_FALSE(whole.empty());
+    const difference d = compare(whole, pieces, screen_w);
+    EXPECT_EQ(d.count, 0) << "at " << left << ": the pieces' repaint differs at " << d.x << ","
+                          << d.y;
+  }
 }
 
 }  // namespace
