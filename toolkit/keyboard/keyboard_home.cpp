@@ -18,6 +18,7 @@
 #endif
 
 #include "foundation/library_notify.h"
+#include "toolkit/keyboard/gtk_widget_facts.h"
 #include "toolkit/keyboard/key_route.h"
 #include "toolkit/window_manager.h"
 
@@ -316,67 +317,6 @@ bool answering_key(guint keyval) {
   return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter;
 }
 
-// A file chooser takes in the name typed into its entry only some 150 ms after the last key: until
-// then its answer is the name as it stood before (at first none: its Save button greyed out).
-// Return pressed sooner, as by a player who types the name and Return at once, was lost, and the
-// keys typed after it went into the name. As Return or Enter goes down for the chooser's entry,
-// the chooser takes in the name as typed (its update, done now: the typed name is its selection),
-// so that its answer is the name as it stood when the key went down. (While the name field shows
-// the names that begin as typed, their list holds the keyboard and hands the key on to the field.)
-void take_in_typed_name(GtkWidget *top) {
-  GtkWindow *window = GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
-  if (window && gtk_window_get_window_type(window) == GTK_WINDOW_POPUP)
-    window = gtk_window_get_transient_for(window);
-  GtkWidget *focus = window ? gtk_window_get_focus(window) : nullptr;
-  if (!focus || !GTK_IS_ENTRY(focus)) return;
-  GtkWidget *chooser = gtk_widget_get_ancestor(focus, GTK_TYPE_FILE_CHOOSER_WIDGET);
-  if (!chooser) return;
-  const GtkFileChooserAction action = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(chooser));
-  if (action != GTK_FILE_CHOOSER_ACTION_SAVE && action != GTK_FILE_CHOOSER_ACTION_CREATE_FOLDER)
-    return;
-  g_signal_emit_by_name(chooser, "selection-changed");
-}
-
-// Whether a label of the popover other than the entry's own (its title) says something: the
-// popover has looked at the name typed and refused it (a file has it, it cannot be a name).
-bool popover_says_something(GtkWidget *widget, GtkWidget *entry) {
-  if (GTK_IS_LABEL(widget))
-    return gtk_label_get_mnemonic_widget(GTK_LABEL(widget)) != entry &&
-           *gtk_label_get_text(GTK_LABEL(widget));
-  // (A button's label is no message.)
-  if (!GTK_IS_CONTAINER(widget) || GTK_IS_BUTTON(widget)) return false;
-  struct search {
-    GtkWidget *entry;
-    bool found;
-  } s{entry, false};
-  gtk_container_forall(GTK_CONTAINER(widget),
-                       +[](GtkWidget *child, gpointer data) {
-                         auto *search = static_cast<struct search *>(data);
-                         if (!search->found)
-                           search->found = popover_says_something(child, search->entry);
-                       },
-                       &s);
-  return s.found;
-}
-
-// A popover that takes a name (a file chooser's Create Folder, its Rename) greys out its button,
-// the window's default while it shows, until it has looked whether a file has the name typed: it
-// asks in the background after each key. Return typed right after the name reached the greyed
-// button and did nothing, and the keys after it went into the name (the file's name typed next
-// into the folder's). Until the popover has looked, it is still taking in the name.
-bool popover_checking_name(GtkWidget *top) {
-  GtkWindow *window = GTK_WINDOW(top);
-  GtkWidget *focus = gtk_window_get_focus(window);
-  GtkWidget *default_widget = gtk_window_get_default_widget(window);
-  if (!focus || !GTK_IS_ENTRY(focus) || !default_widget || gtk_widget_is_sensitive(default_widget))
-    return false;
-  GtkWidget *popover = gtk_widget_get_ancestor(default_widget, GTK_TYPE_POPOVER);
-  if (!popover || !gtk_widget_get_mapped(popover) || !gtk_widget_is_ancestor(focus, popover) ||
-      !gtk_entry_get_activates_default(GTK_ENTRY(focus)) || !*gtk_entry_get_text(GTK_ENTRY(focus)))
-    return false;
-  return !popover_says_something(popover, focus);
-}
-
 void watch_settling_of(watched *w);
 
 // Whether the X server sent the event to the window whose rules these are, or to one that is
@@ -410,7 +350,7 @@ int carry(const GdkEvent *event, key_window *target, bool in_snooper) {
       answering_key(key->keyval)) {
     key_window *to = press_window_now(target, rules_of(home_top));
     watched *w = to && !to->deciding ? owner_entry(to) : nullptr;
-    if (w && popover_checking_name(w->widget)) {
+    if (w && vesk_gtk_popover_checking_name(w->widget)) {
       w->rules.deciding = true;
       watch_settling_of(w);
     }
@@ -453,7 +393,8 @@ int carry(const GdkEvent *event, key_window *target, bool in_snooper) {
   }
   const bool pressed_anew = e.press && (!e.down || e.down->repeats_over);
   if (pressed_anew && !e.modifier && answering_key(key->keyval)) {
-    if (watched *answered = owner_entry(route.window)) take_in_typed_name(answered->widget);
+    if (watched *answered = owner_entry(route.window))
+      vesk_gtk_chooser_take_in_typed_name(answered->widget);
   }
   // Sent on where GTK would send it, or a copy to the window of its route. (An event kept back
   // is sent to that window whatever window the X server had sent it to: that one may be gone.
@@ -526,28 +467,13 @@ bool asks_question(const watched *w) {
   return false;
 }
 
-// A popover of the window is closing: it has handed the focus back to the window, but fades out
-// before it hides, and until it has hidden its button stays the window's default. Return typed
-// meanwhile reaches that button, which no longer acts, rather than the window's own default (the
-// chooser's Save, once Create Folder's popover has made the folder): the key did nothing.
-bool popover_closing(GtkWidget *top) {
-  GtkWindow *window = GTK_WINDOW(top);
-  GtkWidget *default_widget = gtk_window_get_default_widget(window);
-  GtkWidget *popover =
-      default_widget ? gtk_widget_get_ancestor(default_widget, GTK_TYPE_POPOVER) : nullptr;
-  if (!popover || !gtk_widget_get_mapped(popover)) return false;
-  GtkWidget *focus = gtk_window_get_focus(window);
-  return !focus || !gtk_widget_is_ancestor(focus, popover);
-}
-
 // A file chooser asked for its answer looks at the file named before it gives it, and shows the
 // busy cursor meanwhile; it may ask a question first (may the file be replaced?). One whose
 // button made a folder goes there, with the busy cursor, until it has read the new folder, and
 // only then saves into it; the popover that made it is closing meanwhile.
 bool busy(const watched *w) {
-  GdkWindow *window = gtk_widget_get_window(w->widget);
-  return (window && gdk_window_get_cursor(window)) || asks_question(w) ||
-         popover_closing(w->widget) || popover_checking_name(w->widget);
+  return vesk_gtk_window_shows_busy_cursor(w->widget) || asks_question(w) ||
+         vesk_gtk_popover_closing(w->widget) || vesk_gtk_popover_checking_name(w->widget);
 }
 
 // The longest a window may be deciding without a question of its own, or wait to be hidden once
@@ -684,23 +610,14 @@ void response_given(GtkDialog *dialog, gint, gpointer) {
 }
 
 // A button is pressed from the keyboard (or on a key's behalf): it acts now rather than when a
-// key comes up or a quarter of a second later. The platform's button acts on a key release while
-// it waits, so it is given one.
+// key comes up or a quarter of a second later.
 gboolean button_activated(GSignalInvocationHint *, guint, const GValue *params, gpointer) {
   GObject *object =
       G_VALUE_HOLDS_OBJECT(&params[0]) ? G_OBJECT(g_value_get_object(&params[0])) : nullptr;
   if (!object || !GTK_IS_BUTTON(object)) return TRUE;
   GtkWidget *button = GTK_WIDGET(object);
-  GdkWindow *window = gtk_widget_get_window(button);
-  if (!window || !gtk_widget_get_realized(button)) return TRUE;
-  GdkEvent *release = gdk_event_new(GDK_KEY_RELEASE);
-  release->key.window = GDK_WINDOW(g_object_ref(window));
-  release->key.send_event = TRUE;
-  release->key.time = event_time();
-  release->key.keyval = GDK_KEY_Return;
-  release->key.string = g_strdup("");
-  gtk_widget_event(button, release);
-  gdk_event_free(release);
+  if (!gtk_widget_get_window(button) || !gtk_widget_get_realized(button)) return TRUE;
+  vesk_gtk_button_act_now(button, event_time());
   // The button may have set its window to work (Create Folder: the chooser makes the folder and
   // goes there): the keys typed after the one that pressed it wait, as after a dialog's answer,
   // until the window has settled, so that they reach it as it stands then (the name typed next

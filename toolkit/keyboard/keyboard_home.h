@@ -36,6 +36,8 @@
 // - When the keyboard comes back from another program, the keys that are down are the X server's
 //   word: a key released while another program had the keyboard was never seen to go up here,
 //   and pressed again it is a new press, not the old one still held.
+// What these rules need to know of GTK's own widgets inside (the chooser's, the popovers', the
+// buttons') is in toolkit/keyboard/gtk_widget_facts.h, with the GTK release it was read from.
 //
 // Threads: GUI thread only.
 #pragma once
