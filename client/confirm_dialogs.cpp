@@ -6,7 +6,7 @@
 
 #include "foundation/library_notify.h"
 #include "toolkit/display_size.h"
-#include "toolkit/keyboard/keyboard_home.h"
+#include "toolkit/keyboard/window_close_path.h"
 
 namespace {
 

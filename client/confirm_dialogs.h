@@ -12,7 +12,7 @@
 // focus: a click or the mnemonic (Alt and the underlined letter) picks them.
 //
 // Once answered, the dialog is gone for the keyboard, as every dialog of the program is
-// (toolkit/keyboard/keyboard_home.h): its buttons act as the key goes down, it gives the keyboard
+// (toolkit/keyboard/window_close_path.h): its buttons act as the key goes down, it gives the keyboard
 // to the main window as it hides, a key already on its way to it goes to the command line, and
 // the answering key held down (Return, Escape) repeats nowhere. So the line the player begins
 // right after Return reaches the command line whole, and a held key sends nothing more.
@@ -28,7 +28,7 @@
 
 #include <wx/dialog.h>
 
-#include "toolkit/keyboard/keyboard_home.h"
+#include "toolkit/keyboard/window_close_path.h"
 
 class confirm_dialog_actions {
  public:

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "toolkit/emission_hook_object.h"
+
 int vesk_monitor_of(GdkWindow *window, GdkRectangle *monitor) {
   if (!window) return 0;
   GdkMonitor *shown_on = gdk_display_get_monitor_at_window(gdk_window_get_display(window), window);
@@ -44,17 +46,11 @@ bool place_on_monitor(GtkWindow *dialog, GdkRectangle *frame, int *x, int *y) {
   return *x != frame->x || *y != frame->y;
 }
 
-GtkWindow *dialog_of(const GValue *params) {
-  GObject *object =
-      G_VALUE_HOLDS_OBJECT(&params[0]) ? G_OBJECT(g_value_get_object(&params[0])) : nullptr;
-  return object && GTK_IS_WINDOW(object) ? GTK_WINDOW(object) : nullptr;
-}
-
 // A dialog has mapped (the window manager has framed it): its frame is read from the X server.
 // The position asked of a window is that of its frame's top-left corner (the gravity GTK gives
 // every window), under a window manager and without one alike.
 gboolean dialog_mapped(GSignalInvocationHint *, guint, const GValue *params, gpointer) {
-  GtkWindow *dialog = dialog_of(params);
+  GtkWindow *dialog = vesk_hook_window(params);
   GdkRectangle frame{};
   int x = 0, y = 0;
   if (!dialog) return TRUE;
@@ -70,7 +66,7 @@ gboolean dialog_mapped(GSignalInvocationHint *, guint, const GValue *params, gpo
 // puts the frame a border's width from where it was asked) is asked again, by what it missed,
 // twice at most.
 gboolean dialog_configured(GSignalInvocationHint *, guint, const GValue *params, gpointer) {
-  GtkWindow *dialog = dialog_of(params);
+  GtkWindow *dialog = vesk_hook_window(params);
   auto *asked = dialog ? static_cast<asked_position *>(g_object_get_data(G_OBJECT(dialog), kAsked))
                        : nullptr;
   if (!asked) return TRUE;

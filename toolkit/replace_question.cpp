@@ -6,7 +6,7 @@
 #include <gtk/gtk.h>
 #endif
 
-#include "toolkit/keyboard/keyboard_home.h"
+#include "toolkit/keyboard/window_close_path.h"
 
 namespace {
 

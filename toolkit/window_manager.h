@@ -1,6 +1,6 @@
 // Whether a window manager runs on a screen. Most of what the client's windows do is a window
 // manager's to decide (where a window maps, which one has the keyboard); without one the client
-// does some of it itself (toolkit/keyboard/keyboard_home.h).
+// does some of it itself (toolkit/keyboard/focus_without_manager.h).
 //
 // Threads: GUI thread only.
 #pragma once

@@ -12,7 +12,7 @@
 #include "client/settings/wendle_config_host.h"
 #include "foundation/library_notify.h"
 #include "toolkit/display_size.h"
-#include "toolkit/keyboard/keyboard_home.h"
+#include "toolkit/keyboard/window_close_path.h"
 #include "toolkit/replace_question.h"
 #include "toolkit/wx_string_ascii.h"
 

@@ -33,7 +33,7 @@
 // Enter starts a new line there before the next text typed, and enters nothing, and every other
 // key is dropped; both are told. Held keys typed for a prompt that is over are dropped and told.
 //
-// Where each key was typed is the keyboard's to say (toolkit/keyboard/keyboard_home.h): a
+// Where each key was typed is the keyboard's to say (toolkit/keyboard/typed_origin.h): a
 // prompt's coming and its going are edges of the line's window, and a key held down repeats only
 // on the side of them where it went down; held across one, its repeats stop until it is pressed
 // again (repeats that a paste held back count where they were typed); held after the Enter of a

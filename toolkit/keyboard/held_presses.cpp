@@ -33,18 +33,18 @@ void vesk_held_presses::window_destroyed(key_window *window, key_window *gone_fo
     if (entry.second.window == window) entry.second.window = gone_for_good;
 }
 
-bool vesk_held_presses::press::operator==(const press &other) const {
+bool delivered_input::operator==(const delivered_input &other) const {
   return type == other.type && time == other.time && code == other.code &&
          hardware == other.hardware && state == other.state;
 }
 
-int vesk_held_presses::press_of(const GdkEvent *event, press *out) {
+int delivered_input_of(const GdkEvent *event, delivered_input *out) {
 #ifdef __WXGTK3__
   if (!event) return 0;
-  *out = press();
+  *out = delivered_input();
   out->type = event->type;
   out->time = gdk_event_get_time(event);
-  if (event->type == GDK_KEY_PRESS) {
+  if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {
     out->code = event->key.keyval;
     out->hardware = event->key.hardware_keycode;
     out->state = event->key.state;
@@ -62,6 +62,16 @@ int vesk_held_presses::press_of(const GdkEvent *event, press *out) {
   return 0;
 }
 
+int vesk_held_presses::press_of(const GdkEvent *event, delivered_input *out) {
+#ifdef __WXGTK3__
+  return event && event->type != GDK_KEY_RELEASE && delivered_input_of(event, out);
+#else
+  (void)event;
+  (void)out;
+  return 0;
+#endif
+}
+
 void vesk_held_presses::input_held(const GdkEvent *event) {
   held_press held;
   if (!press_of(event, &held.key)) return;
@@ -74,7 +84,7 @@ void vesk_held_presses::input_held(const GdkEvent *event) {
 }
 
 input_origin vesk_held_presses::take(const GdkEvent *event) {
-  press key;
+  delivered_input key;
   if (!press_of(event, &key)) return origin_now(event);
   // Held presses are handled in their order, before anything typed after them: those before the
   // one found went elsewhere, and a press not held means that all of them have been handled.

@@ -35,6 +35,20 @@ struct input_origin {
   int paste = 0;
 };
 
+// An input event as the display delivered it, which tells it from every other: its type, time,
+// key value or button, physical key and modifiers.
+struct delivered_input {
+  int type = 0;
+  unsigned time = 0;
+  unsigned code = 0;
+  unsigned hardware = 0;
+  unsigned state = 0;
+  bool operator==(const delivered_input &other) const;
+};
+
+// The identity of a key press or release or of a button press (1), or 0 for another event.
+int delivered_input_of(const GdkEvent *event, delivered_input *out);
+
 class vesk_held_presses : public held_input_listener {
  public:
   virtual ~vesk_held_presses() = default;
@@ -74,19 +88,10 @@ class vesk_held_presses : public held_input_listener {
   virtual input_origin origin_now(const GdkEvent *event) = 0;
 
  private:
-  // A press as the display delivered it, which tells it from every other.
-  struct press {
-    int type = 0;
-    unsigned time = 0;
-    unsigned code = 0;
-    unsigned hardware = 0;
-    unsigned state = 0;
-    bool operator==(const press &other) const;
-  };
   // The record of a key or button press (1), or 0 for another event.
-  static int press_of(const GdkEvent *event, press *out);
+  static int press_of(const GdkEvent *event, delivered_input *out);
   struct held_press {
-    press key;
+    delivered_input key;
     input_origin origin;
   };
   std::map<unsigned, key_down> keys_down;

@@ -1,6 +1,6 @@
 // Where a key goes: the rules, each written once with its reason. Every key event of the program
 // (a press, the presses that a held key repeats, a release) is given to route_key before any
-// window sees it (toolkit/keyboard/keyboard_home.h carries the answer out), and the answer
+// window sees it (toolkit/keyboard/key_snooper.h carries the answer out), and the answer
 // follows from three things alone:
 // - the key's own record (toolkit/keyboard/held_presses.h): whether it is down, and if so the
 //   window its press went to and the edges that window's keys had passed then;

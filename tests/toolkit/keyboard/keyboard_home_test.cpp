@@ -24,7 +24,9 @@
 #include "tests/support/environment_holder.h"
 #include "tests/toolkit/keyboard/queued_keys.h"
 #include "tests/toolkit/wx_test_environment.h"
+#include "toolkit/keyboard/key_record.h"
 #include "toolkit/keyboard/keyboard_home.h"
+#include "toolkit/keyboard/window_close_path.h"
 #include "toolkit/window_manager.h"
 
 namespace {

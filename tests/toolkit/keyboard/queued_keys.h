@@ -8,7 +8,7 @@
 #include <cstring>
 #include <set>
 
-#include "toolkit/keyboard/keyboard_home.h"
+#include "toolkit/keyboard/key_record.h"
 
 // A press or a release for a top-level GDK window: GTK hands it to the widget that has the focus
 // within that window. key is a keyval name ("x", "Return", "BackSpace"); a press without its
