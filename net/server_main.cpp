@@ -83,6 +83,11 @@ std::atomic<int64_t> last_pass_begun_ms{0};
 // A test's function, called by the keeper before it tries the loop's lock.
 std::atomic<void (*)()> keeper_lock_hook{nullptr};
 
+// 1 while a pass runs; the output hook; set on the keeper's thread.
+int pass_running = 0;
+void (*output_hook)() = nullptr;
+thread_local int on_keeper_thread = 0;
+
 // The keeper's state. A start makes a new generation, a stop ends it: a thread runs for its own
 // generation only, so that a thread still asleep from before a stop never acts for a later start.
 struct keeper_state {
@@ -129,6 +134,7 @@ void set_keeper_alarm(int fd, int64_t ms) {
 // Once it rings, the keeper looks at when the last pass began, as it would after a nap.
 void *keeper_thread(void *argument) {
   keeper_state &k = keeper();
+  on_keeper_thread = 1;
   const keeper_run run = *static_cast<keeper_run *>(argument);
   delete static_cast<keeper_run *>(argument);
   const int mine = run.generation;
@@ -181,6 +187,7 @@ void move_keeper_alarm(int64_t now_ms) {
 // a lost X connection, a failed allocation) ends the keeper first, before anything it uses goes.
 void stop_keeper_at_exit() { server_main_stop_keeper(); }
 
+
 double cached_seconds_as_double() { return static_cast<double>(server_time_useconds) / 1000000.0; }
 
 }  // namespace
@@ -223,6 +230,7 @@ void server_main_loop_pass() {
   }
   update_loop_statistics();
   server_main_watchdog_counter.store(0);
+  pass_running = 1;
   app_hook_main_loop_start();
   vesk_server_socket::read_sockets();
   vesk_server_socket::process_input_all();
@@ -244,7 +252,15 @@ void server_main_loop_pass() {
   vesk_server_socket::write_sockets();
   app_hook_stall_select();
   server_reap_children();
+  pass_running = 0;
 }
+
+void server_main_output_queued() {
+  if (on_keeper_thread || pass_running || !output_hook) return;
+  output_hook();
+}
+
+void server_main_set_output_hook(void (*hook)()) { output_hook = hook; }
 
 int server_main_shutdown() {
   server_main_stop_keeper();

@@ -3,7 +3,8 @@
 // the application hooks it calls at fixed points (net/server_main_app_hooks.h).
 //
 // The client calls server_main_startup(0, nullptr) once during boot, server_main_loop_pass() on
-// every tick of its 20 ms timer, and server_main_shutdown() when it closes. A server role may run
+// every tick of its 20 ms timer (and between ticks when input comes after a quiet spell or
+// output is queued), and server_main_shutdown() when it closes. A server role may run
 // server_main() instead, which loops passes back to back until server_main_stop().
 //
 // Threads: everything here runs on the one thread that drives the loop, with one exception: the
@@ -45,6 +46,13 @@ int server_main_startup(int argc, char **argv);
 // loop's lock (it waits for a step of the keeper under way). Never blocks otherwise, allocates
 // nothing.
 void server_main_loop_pass();
+// Output was queued for a connection. Outside a pass, on the loop's thread, this calls the
+// output hook, so that the loop's driver may run a pass soon: output queued inside a pass leaves
+// in that pass's write step, but output queued between passes (a typed line) would wait for the
+// next one. Never calls the hook on the keeper's thread.
+void server_main_output_queued();
+// The function server_main_output_queued calls (null, at start: none). Loop's thread.
+void server_main_set_output_hook(void (*hook)());
 // Flushes every standard I/O stream and returns app_hook_exit_code(). Closes nothing. Ends the
 // keeper first (after the step it may be in).
 int server_main_shutdown();

@@ -203,6 +203,7 @@ int is_in_destruct_chain(vesk_server_socket *socket) {
 }
 
 int64_t socket_world_selects = 0;
+int64_t socket_world_read_steps = 0;
 
 int socket_world_select(int descriptor_count, fd_set *reads, fd_set *writes, fd_set *exceptions, int timeout_us) {
   if (descriptor_count < 1) return 0;
@@ -261,11 +262,19 @@ void vesk_server_socket::read_sockets() {
       if (held || (fd < count && FD_ISSET(fd, &read_set) && !exception)) {
         // What this step reads may leave bytes in the TLS layer for the next one.
         socket->tls_may_hold_input.store(true, std::memory_order_relaxed);
+        socket_world_read_steps++;
         socket->read_fd();
       }
     }
     socket = following;
   }
+}
+
+void vesk_server_socket::read_descriptors(std::vector<int> &out) {
+  std::lock_guard<std::recursive_mutex> hold(server_main_lock());
+  out.clear();
+  for (vesk_server_socket *socket = world_list; socket; socket = socket->next)
+    if (socket->close_time == 0 && pollable(socket)) out.push_back(socket->net_socket.fd);
 }
 
 void vesk_server_socket::process_input_all() {

@@ -17,6 +17,8 @@
 #include <openssl/ssl.h>
 #include <sys/select.h>
 
+#include <vector>
+
 #include "net/network_socket.h"
 
 class vesk_server_socket_writeable;
@@ -90,6 +92,9 @@ class vesk_server_socket {
   // descriptor and address: 1 accepted, 0 refused or failed (reported).
   static int accept_connection(vesk_server_socket *listening, vesk_server_socket_writeable *accepted);
 
+  // The descriptors the read pass selects (those of the sockets not closing), into out.
+  static void read_descriptors(std::vector<int> &out);
+
   // Head of the world list (newest first); the number of sockets in it.
   static vesk_server_socket *world_head();
   static int world_count();
@@ -110,6 +115,9 @@ int socket_world_select(int descriptor_count, fd_set *read_set, fd_set *write_se
                         int timeout_us);
 // The selects socket_world_select has made (those that polled), for checks of what a pass costs.
 extern int64_t socket_world_selects;
+// The read steps the read pass has made (a socket found readable, or its TLS layer holding
+// bytes): unchanged over a pass, that pass received nothing.
+extern int64_t socket_world_read_steps;
 
 // Trace lines, written only while a trace switch is on ("SOCKET_DEBUG - ...", level debug).
 // socket_debug_plain calls no virtual operation (usable while constructing); socket_error writes

@@ -21,6 +21,7 @@
 #include "client/settings/wendle_config.h"
 #include "foundation/host_port.h"
 #include "foundation/library_notify.h"
+#include "net/server_main.h"
 #include "panels/automap/automap_display.h"
 #include "panels/automap/automap_frame.h"
 #include "panels/direction_buttons.h"
@@ -137,6 +138,10 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
       },
       this);
   pass_timer.start(kMainPassIntervalMs);
+  pass_wake.set_wake([](void *window) { static_cast<vesk_mw *>(window)->wake(); }, this);
+  server_main_set_output_hook([] {
+    if (main_window) main_window->output_queued();
+  });
   vesk_wx_carry_ticks(&pass_timer);
   vesk_wx_set_timer_interval(kMainPassIntervalMs);
   autosave_timer.Start(kMainAutosaveIntervalMs, wxTIMER_CONTINUOUS);
@@ -171,6 +176,7 @@ vesk_mw::~vesk_mw() {
   autosave_timer.Stop();
   pass_timer.stop();
   vesk_wx_release_ticks(&pass_timer);
+  if (main_window == this) server_main_set_output_hook(nullptr);
   // Nothing the mixer still plays may outlive what it came from.
   if (is_audio_enabled()) stop_portaudio();
   delete soundpack;

@@ -4,7 +4,8 @@
 //
 // Where things live (one concern a file, so that panels can be added without collisions):
 //   main_window.cpp           construction, docking and layout of the children
-//   main_window_tick.cpp      the 20 ms tick, autosave, focus, close and the shutdown countdown
+//   main_window_tick.cpp      the 20 ms tick and the wakes between ticks, autosave, focus,
+//                             close and the shutdown countdown
 //   main_window_routing.cpp   received text, tagged items, key-value events, output diversion
 //   main_window_adapters.cpp  one-line forwards of the other messages and of the session's
 //                             panel hooks to the panels, the automap and the soundpack
@@ -29,6 +30,7 @@
 #include "foundation/string_buffer.h"
 #include "toolkit/frame.h"
 #include "toolkit/loop_timer.h"
+#include "toolkit/loop_wake.h"
 
 class wxMenuBar;
 struct layout_inputs;
@@ -107,6 +109,12 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   // ---- Tick, hooks and shutdown (main_window_tick.cpp) ----
   // One tick of the main loop (what pass_timer runs every 20 ms).
   void tick();
+  // A pass between two ticks (what pass_wake runs): input that came after a quiet spell, or
+  // output queued since the last pass, goes through the tick's steps at once (the prompt and
+  // shutdown counts are the tick's alone). A few a tick at most; none inside another pass.
+  void wake();
+  // Output was queued for the game outside a pass: a wake sends it (server_main_output_queued).
+  void output_queued();
   // Once a second: tells the player when the sound output stops, and switches sound off when a
   // start found no output only after its wait.
   void watch_audio_output();
@@ -310,6 +318,7 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
 
   // ---- Fields ----
   vesk_loop_timer pass_timer;
+  vesk_loop_wake pass_wake;
   wxTimer autosave_timer;
   // Built and filled by the menus' owner.
   wxMenuBar *menu_bar = nullptr;
@@ -361,6 +370,11 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   void mouse_handler(wxMouseEvent &event);
   void erase_background_handler(wxEraseEvent &event);
   void final_close_sequence();
+  // The steps of a tick or a wake: the pass, then what it left for the window, then the frame.
+  void run_pass(int tick);
+  // After a pass: whether input wakes the loop before the next tick (only after a quiet spell,
+  // while the tick's wakes last), and on which descriptors.
+  void follow_input(int tick, int received);
   // No output to start: both sound switches off, and saved so (the next start does not try).
   void switch_sound_off_without_output();
   // The echo of a typed line (local echo, separator).

@@ -11,6 +11,7 @@
 #include "foundation/words.h"
 #include "net/rpc/rpc_log.h"
 #include "net/rpc/transactions.h"
+#include "net/server_main.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ void vesk_rpc_channel_interface::queue_pair(vesk_proto_framer_frameinfo *header,
                                             unsigned char *payload, uint32_t length) {
   static_assert(sizeof(outgoing_node) <= OUTGOING_NODE_RECORD_SIZE, "pool record too small");
   outgoing.push_back(new (outgoing_node_pool().allocate()) outgoing_node{header, payload, length});
+  server_main_output_queued();
 }
 
 int vesk_rpc_channel_interface::tx_send_packet(const char *service,

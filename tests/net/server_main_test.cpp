@@ -1,6 +1,6 @@
 // The pass statistics and the crash texts, without starting the framework (no handlers, no
-// alarm in this process); and the keeper, which keeps the sockets alive only while no pass has
-// begun for a while and the loop's lock is free.
+// alarm in this process); the keeper, which keeps the sockets alive only while no pass has
+// begun for a while and the loop's lock is free; and the hook for output queued between passes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -247,6 +247,42 @@ TEST(Keeper, AStopBetweenItsLookAndItsLockEndsItAllTheSame) {
   for (int i = 0; i < 100 && socket->keeps.load() == kept; i++) usleep(2000);
   EXPECT_EQ(kept, socket->keeps.load()) << "a keeper step ran after the stop had returned";
   server_main_set_keeper_lock_hook(nullptr);
+  vesk_server_socket::keep_alive_when_held(socket, 0);
+  socket->close_delayed(nullptr);
+  server_time_seconds += 100;
+  vesk_server_socket::read_sockets();
+  vesk_server_socket::run_destruct_chain();
+}
+
+// Output queued between passes calls the output hook, so that the loop's driver may run a pass
+// at once; output queued inside a pass (it leaves in that pass's write step), or by the keeper on
+// its own thread, does not.
+std::atomic<int> output_hook_calls{0};
+
+struct queuing_socket : kept_socket {
+  void process_input() override { server_main_output_queued(); }
+  void keep_alive_while_held() override {
+    server_main_output_queued();
+    kept_socket::keep_alive_while_held();
+  }
+};
+
+TEST(OutputHook, CalledForOutputQueuedBetweenPassesOnly) {
+  log_capture log;  // the passes' stall reports
+  server_main_set_output_hook([] { output_hook_calls++; });
+  server_main_output_queued();
+  EXPECT_EQ(output_hook_calls.load(), 1) << "output queued between passes";
+  auto *socket = new queuing_socket;
+  server_main_loop_pass();
+  EXPECT_EQ(output_hook_calls.load(), 1) << "output queued inside a pass";
+  vesk_server_socket::keep_alive_when_held(socket, 1);
+  ASSERT_EQ(server_main_start_keeper(200), 1);
+  EXPECT_TRUE(kept_more(*socket, socket->keeps.load()));
+  server_main_stop_keeper();
+  EXPECT_EQ(output_hook_calls.load(), 1) << "output queued by the keeper";
+  server_main_set_output_hook(nullptr);
+  server_main_output_queued();
+  EXPECT_EQ(output_hook_calls.load(), 1);
   vesk_server_socket::keep_alive_when_held(socket, 0);
   socket->close_delayed(nullptr);
   server_time_seconds += 100;
