@@ -57,6 +57,7 @@ constexpr long kAnswerLookUs = 2000;
 constexpr long kTickUs = 20000;
 long pace_floor_us = 0;
 long least_frame_cost_us = 0;
+long least_server_cost_us = 0;
 
 long microseconds(pace_clock::duration d) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
@@ -278,6 +279,8 @@ void vesk_embedded_window::set_pace_floor_ms(int ms) { pace_floor_us = std::max(
 
 void vesk_embedded_window::set_least_frame_cost_us(long us) { least_frame_cost_us = std::max(us, 0L); }
 
+void vesk_embedded_window::set_least_server_cost_us(long us) { least_server_cost_us = std::max(us, 0L); }
+
 void vesk_embedded_window::wait_for_flush() {
   if (!queued) {
     queued = 1;
@@ -307,15 +310,18 @@ long vesk_embedded_window::frame_cost_us(pace_clock::time_point now, int *answer
       server_us = microseconds(now - last_frame.start);
     }
   }
-  return std::max({last_frame.client_us, server_us, least_frame_cost_us});
+  return std::max({last_frame.client_us, server_us, least_frame_cost_us, least_server_cost_us});
 }
 
 long vesk_embedded_window::frame_budget_us(pace_clock::time_point now, long cost) const {
   // The frame left the budget less the client's time for it; the rest of its cost (the server's
   // answer, when longer) is spent once known.
   const long since_end = microseconds(now - last_frame.start) - last_frame.client_us;
-  const long budget =
+  long budget =
       last_frame.budget_us - (cost - last_frame.client_us) + std::max(since_end, 0L) / kPaceFactor;
+  // A change of the player's leaves room for what follows it at its whole cost, the X server's
+  // included: the answer to a typed line follows its echo at once, however long the server took.
+  if (last_frame.players) budget = std::max(budget, (kBurstFrames - 1) * cost);
   return std::min(budget, kBurstFrames * cost);
 }
 
@@ -420,6 +426,7 @@ void vesk_embedded_window::flush() {
     const unsigned long marker = vesk_paint_marker_last();
     last_frame.marker = marker != markers_before ? marker : 0;
     last_frame.valid = 1;
+    last_frame.players = players_change;
   }
 }
 

@@ -102,6 +102,9 @@ class vesk_embedded_window : public wxWindow {
   // For checks: every frame counts as costing at least us microseconds (0, the start value: what
   // it cost).
   static void set_least_frame_cost_us(long us);
+  // For checks: the X server's answer to every frame counts as taking at least us microseconds
+  // (0, the start value: as long as it took).
+  static void set_least_server_cost_us(long us);
   // 1 while a paced change waits for the window's pace.
   int frame_waiting() const { return render_pending && paced_only; }
   // Renders every window that asked for it and shown, and hands the platform the rectangles
@@ -249,6 +252,7 @@ class vesk_embedded_window : public wxWindow {
     long budget_us = 0;
     unsigned long marker = 0;
     int valid = 0;
+    int players = 0;  // a change of the player's
   } last_frame;
   // Rectangles of the screen copy changed by a render during a paint, for the next flush.
   std::vector<vesk_pixel_rect> unpainted;

@@ -121,6 +121,7 @@ struct TextViewFrames : ::testing::Test {
   void TearDown() override {
     vesk_embedded_window::set_pace_floor_ms(0);
     vesk_embedded_window::set_least_frame_cost_us(0);
+    vesk_embedded_window::set_least_server_cost_us(0);
     top->Destroy();
     pump_gui_events();
   }
@@ -217,8 +218,12 @@ TEST_F(TextViewFrames, AStreamIsPacedButNotTheAnswerToATypedLine) {
   EXPECT_EQ(compare(screen_copy_pixels(view), reference_pixels(full), width()).count, 0);
 
   // The stream goes on and waits again; a line is typed: its echo, then the server's answer.
+  // From the echo on the frames cost the client little and the X server much (its double buffer
+  // on a large window): the answer still follows the echo at once.
   stream_until_paced();
   ASSERT_EQ(view->frame_waiting(), 1);
+  vesk_embedded_window::set_least_frame_cost_us(0);
+  vesk_embedded_window::set_least_server_cost_us(40000);
   text("\x1b[1;33m>look<\n");
   view->refresh_display();
   vesk_embedded_window::flush_pending();
@@ -229,7 +234,6 @@ TEST_F(TextViewFrames, AStreamIsPacedButNotTheAnswerToATypedLine) {
   vesk_embedded_window::flush_pending();
   EXPECT_EQ(view->frame_waiting(), 0) << "the answer waited for the echo's pace";
   EXPECT_EQ(compare(screen_copy_pixels(view), reference_pixels(full), width()).count, 0);
-  vesk_embedded_window::set_least_frame_cost_us(0);
 }
 
 // A view that is not on the screen has no frames for its scroll bar to follow: text paced into
