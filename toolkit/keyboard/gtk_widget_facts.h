@@ -1,8 +1,11 @@
 // What the keyboard's rules need to know of GTK's own widgets that GTK does not publish: how its
 // file chooser, its popovers and its buttons behave inside, as read from GTK 3.24.38 (Debian's
-// 3.24.38-2~deb12u3). Every such fact is here and nowhere else, and
-// tests/toolkit/keyboard/gtk_widget_facts_test.cpp fails when the GTK the program runs on no longer
-// behaves so.
+// 3.24.38-2~deb12u3). Every such fact is here and nowhere else. On the GTK the tests run on,
+// tests/toolkit/keyboard/gtk_widget_facts_test.cpp checks the chooser's delay and that the facts
+// were read from its release; the tests of tests/toolkit/keyboard/keyboard_home_test.cpp drive the
+// real chooser, its Create Folder popover and a dialog's buttons, and fail where a fact no longer
+// holds the way the rules need it (a button that does not act on the release it is given, a
+// popover still taking in a name or closing that is not seen so).
 //
 // Threads: GUI thread only.
 #pragma once
