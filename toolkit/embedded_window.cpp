@@ -129,8 +129,7 @@ vesk_embedded_window::vesk_embedded_window(wxWindow *parent, wxWindowID id, cons
       backing_h(std::max(size.GetHeight(), 1)) {
   // The whole content is painted from the backing bitmap; GTK must not clear it first.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  // The platform repaints what changed around the window in pieces of their own size.
-  vesk_expose_split_in_front();
+  watch_exposes();
   live_windows().add(this);
 }
 
@@ -146,8 +145,17 @@ vesk_embedded_window::vesk_embedded_window(vesk_native_later_t, wxWindow *parent
           HeightDefault(size.GetHeight()), style, name})) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   wxWindowBase::Show(false);
-  vesk_expose_split_in_front();
+  watch_exposes();
   live_windows().add(this);
+}
+
+void vesk_embedded_window::watch_exposes() {
+  // The platform repaints what changed around the windows in pieces of their own size, and the
+  // windows paint their own parts of it themselves.
+  vesk_expose_split_in_front();
+#ifdef __WXGTK3__
+  vesk_expose_split_set_direct(&vesk_embedded_window::paint_own_exposed);
+#endif
 }
 
 vesk_embedded_window::~vesk_embedded_window() {
@@ -430,6 +438,74 @@ void vesk_embedded_window::flush() {
   }
 }
 
+#ifdef __WXGTK3__
+void vesk_embedded_window::own_parts(cairo_region_t **own, cairo_region_t **overlapped) const {
+  // What of the window is its own: the window's children draw themselves over it, in the
+  // platform's repaint, and where a sibling lies over the window (a translucent one among them,
+  // whose pixels depend on ours), the platform repaints as before, in order.
+  const wxSize size = GetClientSize();
+  const cairo_rectangle_int_t whole{0, 0, std::max(size.GetWidth(), 1), std::max(size.GetHeight(), 1)};
+  *own = cairo_region_create_rectangle(&whole);
+  for (const wxWindow *child : GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShown()) continue;
+    const wxRect c = child->GetRect();
+    const cairo_rectangle_int_t box{c.x, c.y, c.width, c.height};
+    cairo_region_subtract_rectangle(*own, &box);
+  }
+  *overlapped = cairo_region_create();
+  if (const wxWindow *parent = GetParent()) {
+    const wxRect rect = GetRect();
+    for (const wxWindow *sibling : parent->GetChildren()) {
+      if (sibling == this || sibling->IsTopLevel() || !sibling->IsShown()) continue;
+      wxRect over = sibling->GetRect();
+      if (!over.Intersects(rect)) continue;
+      over.Offset(-rect.x, -rect.y);
+      const cairo_rectangle_int_t box{over.x, over.y, over.width, over.height};
+      cairo_region_union_rectangle(*overlapped, &box);
+    }
+  }
+  cairo_region_subtract(*own, *overlapped);
+}
+
+void vesk_embedded_window::paint_own_exposed(GdkWindow *native, cairo_region_t *region) {
+  for_each_live([native, region](vesk_embedded_window *w) {
+    if (cairo_region_is_empty(region) || w->later || !w->shown_on_screen()) return;
+    GdkWindow *window = w->GTKGetDrawingWindow();
+    if (!window || !gdk_window_is_viewable(window)) return;
+    int x = 0, y = 0;
+    if (vesk_native_window_of(window, &x, &y) != native) return;
+    cairo_region_t *own = nullptr, *overlapped = nullptr;
+    w->own_parts(&own, &overlapped);
+    cairo_region_destroy(overlapped);
+    // Only what of it can be drawn on: elsewhere others show.
+    cairo_region_t *visible = gdk_window_get_clip_region(window);
+    cairo_region_intersect(own, visible);
+    cairo_region_destroy(visible);
+    cairo_region_translate(own, x, y);
+    cairo_region_intersect(own, region);
+    if (!cairo_region_is_empty(own)) {
+      if (w->render_pending || !w->screen) {
+        // As the platform's paint of the window would: what changed beyond this paint waits for
+        // the next flush.
+        w->render_to_screen_copy(w->unpainted, 0);
+        if (!w->unpainted.empty() || w->frame_work_waiting()) w->wait_for_flush();
+      }
+      // Only a window whose every pixel is opaque hides what lies beneath it.
+      cairo_t *context = w->screen->ok() && w->screen->opaque() ? vesk_window_context(window) : nullptr;
+      if (context) {
+        cairo_region_subtract(region, own);
+        cairo_region_translate(own, -x, -y);
+        gdk_cairo_region(context, own);
+        cairo_clip(context);
+        w->GTKSendPaintEvents(context);
+        cairo_destroy(context);
+      }
+    }
+    cairo_region_destroy(own);
+  });
+}
+#endif
+
 int vesk_embedded_window::paint_at_once(const std::vector<vesk_pixel_rect> &changed,
                                         const pixel_move &move,
                                         std::vector<vesk_pixel_rect> &left) {
@@ -439,31 +515,8 @@ int vesk_embedded_window::paint_at_once(const std::vector<vesk_pixel_rect> &chan
   if (!screen || !screen->ok() || !screen->opaque()) return 0;
   GdkWindow *window = GTKGetDrawingWindow();
   if (!window || !gdk_window_is_viewable(window)) return 0;
-  // What of the window is its own: the window's children draw themselves over it, in the
-  // platform's repaint, and where a sibling lies over the window (a translucent one among them,
-  // whose pixels depend on ours), the platform repaints as before, in order.
-  const wxSize size = GetClientSize();
-  const cairo_rectangle_int_t whole{0, 0, std::max(size.GetWidth(), 1), std::max(size.GetHeight(), 1)};
-  cairo_region_t *own = cairo_region_create_rectangle(&whole);
-  for (const wxWindow *child : GetChildren()) {
-    if (child->IsTopLevel() || !child->IsShown()) continue;
-    const wxRect c = child->GetRect();
-    const cairo_rectangle_int_t box{c.x, c.y, c.width, c.height};
-    cairo_region_subtract_rectangle(own, &box);
-  }
-  cairo_region_t *overlapped = cairo_region_create();
-  if (const wxWindow *parent = GetParent()) {
-    const wxRect rect = GetRect();
-    for (const wxWindow *sibling : parent->GetChildren()) {
-      if (sibling == this || sibling->IsTopLevel() || !sibling->IsShown()) continue;
-      wxRect over = sibling->GetRect();
-      if (!over.Intersects(rect)) continue;
-      over.Offset(-rect.x, -rect.y);
-      const cairo_rectangle_int_t box{over.x, over.y, over.width, over.height};
-      cairo_region_union_rectangle(overlapped, &box);
-    }
-  }
-  cairo_region_subtract(own, overlapped);
+  cairo_region_t *own = nullptr, *overlapped = nullptr;
+  own_parts(&own, &overlapped);
   cairo_region_t *direct = cairo_region_create();
   for (const vesk_pixel_rect &r : changed) {
     const cairo_rectangle_int_t box{r.x, r.y, r.w, r.h};

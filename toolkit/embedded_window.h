@@ -7,7 +7,9 @@
 // is idle) every noted window renders into its backing bitmap, the parts that changed are taken
 // into the window's screen copy (vesk_screen_copy: the pixels in the screen's own format), and
 // only the rectangles whose pixels differ are painted: at once where the window is opaque and
-// no sibling lies over it, otherwise by the platform's own repaint. A paint copies
+// no sibling lies over it, otherwise by the platform's own repaint. The platform's repaint of
+// what changed around such windows (an expose, a resize) leaves their parts to them, which
+// paint them at once from their screen copies (toolkit/expose_split.h). A paint copies
 // its update region from the screen copy and renders nothing, unless the window still waits for
 // a render (an expose before the tick, Refresh called directly); so a window uncovered, or
 // shown again, is painted from what it last drew. A render that knows which part it changed
@@ -211,6 +213,14 @@ class vesk_embedded_window : public wxWindow {
   // nothing can be painted at once: then all of it is left, and the move with it.
   int paint_at_once(const std::vector<vesk_pixel_rect> &changed, const pixel_move &move,
                     std::vector<vesk_pixel_rect> &left);
+  // What of the window is its own to paint (new regions, in its coordinates): all of it but its
+  // children and, in overlapped, where siblings lie over it.
+  void own_parts(cairo_region_t **own, cairo_region_t **overlapped) const;
+  // The split repaint of native (see expose_split.h): the windows whose parts region holds
+  // render first where they wait for it, as their paint would; those left opaque paint their
+  // parts at once from their screen copies, and take them out of region.
+  static void paint_own_exposed(GdkWindow *native, cairo_region_t *region);
+  static void watch_exposes();
   // Puts the window on the list for the next flush.
   void wait_for_flush();
   // How long until a paced frame may be rendered, in microseconds (0: now; -1: not known yet,

@@ -51,6 +51,7 @@ struct event_handler {
 };
 event_handler handler;
 long largest_piece = kVeskExposeLargestPiece;
+vesk_expose_direct_painter direct_painter = nullptr;
 
 using set_handler_fn = void (*)(GdkEventFunc, gpointer, GDestroyNotify);
 
@@ -78,10 +79,14 @@ void split_handler(GdkEvent *event, gpointer) {
     h.func(event, h.data);
     return;
   }
+  cairo_region_t *rest = cairo_region_copy(event->expose.region);
+  if (direct_painter) direct_painter(event->expose.window, rest);
   std::vector<cairo_region_t *> pieces;
-  vesk_expose_split(event->expose.region, largest_piece, pieces);
-  if (pieces.size() <= 1) {
-    for (cairo_region_t *p : pieces) cairo_region_destroy(p);
+  vesk_expose_split(rest, largest_piece, pieces);
+  const int whole = pieces.size() == 1 && cairo_region_equal(rest, event->expose.region);
+  cairo_region_destroy(rest);
+  if (whole) {
+    cairo_region_destroy(pieces[0]);
     h.func(event, h.data);
     return;
   }
@@ -181,4 +186,10 @@ int vesk_expose_split_in_front() {
 
 void vesk_expose_split_set_largest(long pixels) {
   largest_piece = pixels > 0 ? pixels : kVeskExposeLargestPiece;
+}
+
+vesk_expose_direct_painter vesk_expose_split_set_direct(vesk_expose_direct_painter direct) {
+  const vesk_expose_direct_painter before = direct_painter;
+  direct_painter = direct;
+  return before;
 }

@@ -17,6 +17,10 @@
 // rows. Each piece is an expose of its own: GTK paints the whole widget tree clipped to it,
 // through a buffer of the piece's own bounding box. The pieces are disjoint and together are the
 // region, so the window then holds the pixels one repaint of the whole region would have drawn.
+// Before that, the windows that paint every pixel of theirs themselves (see
+// vesk_expose_split_set_direct) paint their parts of the region at once, straight onto the
+// window, and only the rest goes to GTK: a resize or an expose of the whole window buffers only
+// what GTK draws.
 //
 // GUI thread only.
 #pragma once
@@ -24,6 +28,7 @@
 #include <vector>
 
 typedef struct _cairo_region cairo_region_t;
+typedef struct _GdkWindow GdkWindow;
 
 // The largest buffer, in pixels, a piece of an expose is painted through (8 MB at 32 bits).
 constexpr long kVeskExposeLargestPiece = 2L << 20;
@@ -33,6 +38,12 @@ constexpr long kVeskExposeLargestPiece = 2L << 20;
 // gives none; a region that needs no splitting gives one copy.
 void vesk_expose_split(const cairo_region_t *region, long largest,
                        std::vector<cairo_region_t *> &out);
+
+// Before an expose of native is split, direct paints at once what it can of region (in native's
+// coordinates: the parts that windows painting every pixel of theirs hold) and takes that out of
+// it; only the rest goes to GTK. Null: nothing is painted so. Returns the one set before.
+typedef void (*vesk_expose_direct_painter)(GdkWindow *native, cairo_region_t *region);
+vesk_expose_direct_painter vesk_expose_split_set_direct(vesk_expose_direct_painter direct);
 
 // For checks: the exposes go in pieces of at most pixels (0: kVeskExposeLargestPiece again).
 void vesk_expose_split_set_largest(long pixels);

@@ -588,20 +588,6 @@ void repaint_exposures(display_state &s) {
   }
 }
 
-// The nearest native window of window, and where window lies in it.
-GdkWindow *native_of(GdkWindow *window, int *x, int *y) {
-  *x = *y = 0;
-  GdkWindow *native = window;
-  while (native && !gdk_window_has_native(native)) {
-    int px = 0, py = 0;
-    gdk_window_get_position(native, &px, &py);
-    *x += px;
-    *y += py;
-    native = gdk_window_get_parent(native);
-  }
-  return native;
-}
-
 }  // namespace
 #endif
 
@@ -633,7 +619,7 @@ cairo_region_t *vesk_row_painter_move(GdkWindow *window, const cairo_region_t *r
   if (!window || dy <= 0 || !region || cairo_region_is_empty(region) || !GDK_IS_X11_WINDOW(window))
     return nullptr;
   int ox = 0, oy = 0;
-  GdkWindow *native = native_of(window, &ox, &oy);
+  GdkWindow *native = vesk_native_window_of(window, &ox, &oy);
   if (!native || gdk_window_is_destroyed(native)) return nullptr;
   Display *display = GDK_WINDOW_XDISPLAY(native);
   GdkDisplay *gdk = gdk_window_get_display(native);
@@ -771,19 +757,25 @@ void vesk_row_painter_forget_contexts() {
 #endif
 }
 
+GdkWindow *vesk_native_window_of(GdkWindow *window, int *x, int *y) {
+  *x = *y = 0;
+  GdkWindow *native = window;
+  while (native && !gdk_window_has_native(native)) {
+    int px = 0, py = 0;
+    gdk_window_get_position(native, &px, &py);
+    *x += px;
+    *y += py;
+    native = gdk_window_get_parent(native);
+  }
+  return native;
+}
+
 cairo_t *vesk_window_context(GdkWindow *window) {
   if (!window) return nullptr;
   // A window without a native one of its own draws on its nearest native ancestor's surface,
   // where it lies; gdk_cairo_create would hand out a surface of its own over that one.
   int x = 0, y = 0;
-  GdkWindow *native = window;
-  while (native && !gdk_window_has_native(native)) {
-    int px = 0, py = 0;
-    gdk_window_get_position(native, &px, &py);
-    x += px;
-    y += py;
-    native = gdk_window_get_parent(native);
-  }
+  GdkWindow *native = vesk_native_window_of(window, &x, &y);
   if (!native) return nullptr;
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   cairo_t *context = gdk_cairo_create(native);

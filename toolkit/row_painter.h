@@ -128,6 +128,10 @@ size_t vesk_row_painter_cairo_band_bytes();
 // paint of the depth, as by the first of the process, whatever paints came before.
 void vesk_row_painter_forget_contexts();
 
+// The nearest native window of window (window itself when it is one; null when none), and where
+// window lies in it.
+GdkWindow *vesk_native_window_of(GdkWindow *window, int *x, int *y);
+
 // A drawing context for a window's own pixels that draws straight onto the surface of its
 // nearest native window (through which the painter reaches the X drawable): user space is the
 // window's own, clipped to what of the window can be drawn on and lies on the screen. Null

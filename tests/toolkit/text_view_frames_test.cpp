@@ -452,9 +452,10 @@ TEST_F(TextViewLargeWindow, ABarUpdateBesideAnotherChangeBuffersOnlyWhatChanged)
 }
 
 // An expose of the whole window (as a resize brings) goes through buffers of a bounded size, and
-// the screen then shows what one repaint of the whole window through one buffer shows, over
-// pixels spoilt behind GDK's back (where the screen shows the window: its lower corners, with the
-// line, the text, the bar and the seams of the bands).
+// only for what GTK draws: the main display paints its own part from its screen copy. The screen
+// then shows what one repaint of the whole window by GTK, through one buffer, shows, over pixels
+// spoilt behind GDK's back (where the screen shows the window: its lower corners, with the line,
+// the text, the bar and the seams of the bands).
 TEST_F(TextViewLargeWindow, AWholeWindowExposeGoesInBoundedPieces) {
   GdkWindow *window = gtk_widget_get_window(top->GetHandle());
   ASSERT_NE(window, nullptr);
@@ -483,16 +484,26 @@ TEST_F(TextViewLargeWindow, AWholeWindowExposeGoesInBoundedPieces) {
   for (const int left : {0, std::min(sw - kWidth, 0)}) {
     top->Move(left, std::min(sh - kHeight, 0));
     vesk_expose_split_set_largest(long(kWidth) * kHeight);
+    const vesk_expose_direct_painter direct = vesk_expose_split_set_direct(nullptr);
     expose_whole("one buffer");
     const std::vector<uint32_t> whole = on_screen();
     vesk_expose_split_set_largest(0);
+    vesk_expose_split_set_direct(direct);
     std::vector<pixmap_size> made;
     pixmaps_watched = &made;
     expose_whole("in pieces");
     pixmaps_watched = nullptr;
     EXPECT_FALSE(made.empty());
-    for (const pixmap_size &p : made)
+    const wxSize shown = view->GetClientSize();
+    const wxRect bar_rect = bar->GetRect();
+    const long gtk_draws = long(kWidth) * kHeight - long(shown.x) * shown.y +
+                           long(bar_rect.width) * bar_rect.height;
+    long buffered = 0;
+    for (const pixmap_size &p : made) {
       EXPECT_LE(long(p.w) * p.h, kVeskExposeLargestPiece) << "a pixmap of " << p.w << "x" << p.h;
+      buffered += long(p.w) * p.h;
+    }
+    EXPECT_LE(buffered, gtk_draws) << "the pixmaps hold more than what GTK draws";
     const std::vector<uint32_t> pieces = on_screen();
     ASSERT_FALSE(whole.empty());
     const difference d = compare(whole, pieces, screen_w);
