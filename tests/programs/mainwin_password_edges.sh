@@ -7,14 +7,16 @@
 # prompt ends, or as it comes, Enter held after the secret and Backspace held as the prompt ends
 # reach nothing on the other side, and the line set aside comes back whole. A sequence of the
 # input method pending at Enter (Control+Shift+U and a code, a dead key) is finished before the
-# line goes out, hidden and shown, and the next line goes out whole. A line typed after the
-# secret's Enter, while the server checks it, is dropped unseen, and the window says how many
-# keys it dropped, Up and Down counted as any other. Keypad walking sends nothing into a prompt, and the window says why; with Num
-# Lock on the keypad types digits into the secret.
+# line goes out, hidden and shown, and the next line goes out whole. Keypad walking sends nothing
+# into a prompt, and the window says why; with Num Lock on the keypad types digits into the
+# secret. A line typed after the secret's Enter, while the server checks it, is dropped unseen,
+# and the window says how many keys it dropped, Up and Down counted as any other
+# (lib/password_checked.bash).
 # Args: <build dir> <source dir>.
 set -euo pipefail
 source "$(dirname "$0")/lib/client_run.bash"
 source "$(dirname "$0")/lib/game_server.bash"
+source "$(dirname "$0")/lib/password_checked.bash"
 
 new_home 1
 # An install id comes right behind each prompt and each end of one (see wait_for_install_id);
@@ -69,28 +71,13 @@ send kvp key=uuid kvalue=dead-key-prompt-over
 await xyz\n
 await f05\n
 text Password: \xff\xfe\x01
-send kvp key=uuid kvalue=checked-prompt
-await pwA\n
-await f05\n
-text \xff\xfd\x01Password accepted.\n
-send kvp key=uuid kvalue=checked-prompt-over
-await look\n
-await f05\n
-text Password: \xff\xfe\x01
-send kvp key=uuid kvalue=arrows-prompt
-await pwB\n
-await f05\n
-text \xff\xfd\x01Password accepted.\n
-send kvp key=uuid kvalue=arrows-prompt-over
-await look again\n
-await f05\n
-text Password: \xff\xfe\x01
 send kvp key=uuid kvalue=keypad-prompt
 await pin1\n
 text \xff\xfd\x01Password accepted.\n
 send kvp key=uuid kvalue=keypad-prompt-over
 await south\n
 SCRIPT
+printf '%s\n' "${password_checked_session[@]}" >>"$scratch/session.txt"
 start_game_server "$scratch/session.txt"
 go_on() { kill -USR1 "${server_pid_of[main]}"; }
 # A dead key of the player's layout, on a key the test server's keyboard leaves free.
@@ -105,11 +92,6 @@ type_line "//debuglevel 2"
 log="$HOME/.Quellmoor/wendle_log.txt"
 xdotool key F5
 sent='f05\n'
-# expect_sent LINE: waits (bounded) until the client has sent LINE after what it sent so far.
-expect_sent() {
-  sent+=$'\n'"$1"'\n'
-  wait_for_sent "$sent"
-}
 # type_before_prompt TEXT ID: types TEXT, then F5, at which the server sends a prompt with the
 # install id ID behind it; waits until the client has handled it.
 type_before_prompt() {
@@ -249,43 +231,6 @@ expect_sent "say b'"
 type_line "xyz"
 expect_sent "xyz"
 
-# A line typed at once after the secret's Enter, while the server checks it, is dropped unseen
-# when the server answers, and the main display says how many keys were dropped, not what they
-# were. (F5, which the game may read at its prompt, tells the server to answer once the keys
-# before it have been taken.)
-xdotool key F5
-expect_sent f05
-wait_for_install_id checked-prompt
-type_line "pwA"
-expect_sent "pwA"
-xdotool type --delay 5 -- "look north"
-xdotool key F5
-expect_sent f05
-wait_for_install_id checked-prompt-over
-type_line "look"
-expect_sent "look"
-wait_for_main_display ">look<"
-grep -qxF "10 keys typed while the password was being checked were dropped." <<<"$main_display" ||
-  fail "the main display does not say that the keys typed after the secret were dropped:" \
-    "$main_display"
-! grep -qF "north" <<<"$main_display" ||
-  fail "the main display shows the keys typed after the secret: $main_display"
-# Up and Down count as every other key: they did nothing at the prompt either.
-xdotool key F5
-expect_sent f05
-wait_for_install_id arrows-prompt
-type_line "pwB"
-expect_sent "pwB"
-xdotool key --delay 5 Up x Down
-xdotool key F5
-expect_sent f05
-wait_for_install_id arrows-prompt-over
-type_line "look again"
-expect_sent "look again"
-wait_for_main_display_rather "3 keys typed while the password was being checked were dropped." \
-  "1 key typed while the password was being checked was dropped." \
-  "Up and Down typed after the secret were not counted"
-
 # Keypad walking (on, as it is by default) sends no direction into a password prompt, where it
 # would go out as the answer: keypad 1 held (its repeats taken) and keypad 2 pressed, with Num
 # Lock off and the X server repeating keys, send nothing, and the main display says why once. With
@@ -313,6 +258,8 @@ wait_for_main_display "$refusal"
 wait_for_install_id keypad-prompt-over
 xdotool key KP_Down
 expect_sent "south"
+
+keys_while_password_checked
 
 type_line "//quit"
 wait_for_exit
