@@ -16,7 +16,8 @@
 //
 // Deferred work: code running inside an event handler or the main-loop pass never paints, opens
 // the browser or shows client text itself. It appends to pending_text, sets pending_url,
-// pending_focus or relayout_needed, and the next tick does the work.
+// pending_focus or relayout_needed, and the next pass (a tick's, or a wake's between ticks) does
+// the work.
 //
 // Threads: GUI thread only. Created once by the boot; reachable as main_window.
 #pragma once
@@ -372,8 +373,8 @@ class vesk_mw : public vesk_frame, public vesk_game_receiver {
   void final_close_sequence();
   // The steps of a tick or a wake: the pass, then what it left for the window, then the frame.
   void run_pass(int tick);
-  // After a pass: whether input wakes the loop before the next tick (only after a quiet spell,
-  // while the tick's wakes last), and on which descriptors.
+  // After a pass: whether input wakes the loop before the next tick (after a quiet spell, or for
+  // the answer to output a pass sent, while the tick's wakes last), and on which descriptors.
   void follow_input(int tick, int received);
   // No output to start: both sound switches off, and saved so (the next start does not try).
   void switch_sound_off_without_output();
