@@ -388,6 +388,8 @@ int vesk_server_socket::accept_connection(vesk_server_socket *listening, vesk_se
   }
   if (!accepted->net_socket.set_nonblocking())
     notify_server_socket("Warning, unable to set nonblock on accepted socket.", NOTIFY_SOFTFAIL);
+  // What is written goes out at once, as on the connecting side (start_connection).
+  accepted->net_socket.set_nodelay();
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&accepted->address.sin_addr.s_addr);
   char text[64];
   std::snprintf(text, sizeof text, "%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);

@@ -154,6 +154,10 @@ int vesk_server_socket_writeable::start_connection(const char *address_dotted, i
   set_address_text(address_dotted);
   if (!net_socket.set_nonblocking())
     notify_server_socket("Warning, unable to set non-blocking flag on new connecting socket.", NOTIFY_SOFTFAIL);
+  // A typed line goes out as it is written. With Nagle's algorithm a small write waits while an
+  // earlier one is unacknowledged, and the peer delays its acknowledgement by up to 40 ms. Where
+  // the option cannot be set the connection runs with the default settings.
+  net_socket.set_nodelay();
   std::memset(&address, 0, sizeof address);
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(connect_port));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +23,13 @@
 #include "tests/support/test_deadline.h"
 
 namespace {
+
+int no_delay(int fd) {
+  int on = 0;
+  socklen_t length = sizeof on;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &length) != 0) return -1;
+  return on != 0;
+}
 
 // A plain listening socket on 127.0.0.1; accept() hands out the peer side.
 struct plain_listener {
@@ -174,6 +183,33 @@ TEST_F(EdgeCases, PlainHttpRequestToTheTlsServerFailsSilently) {
   EXPECT_FALSE(notify_capture_contains("Unknown ssl error"));
   close(client);
   listener->close();
+}
+
+// A small write (a typed line, its answer) goes out at once on either side of a connection: with
+// Nagle's algorithm it would wait for the peer's delayed acknowledgement of the write before it.
+TEST_F(EdgeCases, ConnectionsWriteWithoutNaglesDelay) {
+  plain_listener plain;
+  auto *connecting = new recording_socket(0);
+  ASSERT_EQ(connecting->start_connection("127.0.0.1", plain.port), 1);
+  EXPECT_EQ(no_delay(connecting->net_socket.fd), 1) << "the connecting side";
+
+  auto *listener = new plain_listener_socket;
+  listener->ssl = 0;
+  char reason[128];
+  ASSERT_EQ(listener->open("127.0.0.1", 0, reason, sizeof reason), 1);
+  int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_in address {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(listener->port));
+  ASSERT_EQ(connect(client, reinterpret_cast<struct sockaddr *>(&address), sizeof address), 0);
+  ASSERT_TRUE(pump_until([&] { return listener->last != nullptr; }));
+  EXPECT_EQ(no_delay(listener->last->net_socket.fd), 1) << "the accepted side";
+  close(client);
+  listener->close();
+  connecting->transport_failed("done");
+  listener->last->transport_failed("done");
+  vesk_server_socket::read_sockets();
 }
 
 TEST_F(EdgeCases, AcceptBeyondTheSocketLimitIsRefused) {
