@@ -5,9 +5,10 @@
 // A tick reads the game connection: a line that came just after one would wait for the next
 // before it is even read, and a typed line would wait for it before it is sent. So between
 // ticks the loop also wakes (pass_wake) for the first input after a tick that had none, and for
-// output queued outside a pass (a typed line), and for the input that follows that (its
-// answer), and runs the tick's pass and frame at once. Input that keeps coming stays on the
-// tick, as before: a stream costs no more passes than ticks, and the wakes are at most
+// output queued outside a pass (a typed line), and for the input that follows that until the
+// tick after next (its answer, and what the server sends before it: its acknowledgement, a line
+// of a stream), and runs the tick's pass and frame at once. Input that keeps coming stays on
+// the tick, as before: a stream costs no more passes than ticks, and the wakes are at most
 // kWakesPerTick a tick whatever comes.
 #include <cstdlib>
 #include <string>
@@ -31,17 +32,21 @@ int partial_line_ticks = 0;
 namespace {
 // A prompt without its line feed reaches the line hook on the third tick in a row.
 constexpr int kPartialLineTicks = 2;
-// Wakes between two ticks: a typed line sent, then its answer shown.
-constexpr int kWakesPerTick = 2;
+// Wakes between two ticks: a typed line sent, what the server sends before the answer (its
+// acknowledgement, a line of a stream), then the answer shown.
+constexpr int kWakesPerTick = 4;
+// The ticks after a line was sent in which input still wakes the loop. Whether what came is the
+// answer the loop cannot tell: input wakes it until the tick after next, 20 to 40 ms.
+constexpr int kAnswerTicks = 2;
 // The wakes the tick left; a pass is running (a modal loop inside one runs no other).
 int wakes_left = 0;
 int pass_running = 0;
 // Input streams in (something came since the last tick but one): the ticks take it.
 int input_streams = 0;
-// Output was queued between passes; a pass has sent it, and no input has come since: the
-// answer wakes the loop even while input streams.
+// Output was queued between passes; a pass has sent it, and the ticks left in which input
+// wakes the loop even while input streams (the answer's).
 int output_asked = 0;
-int awaiting_answer = 0;
+int answer_ticks = 0;
 // The world's read steps at the last tick's end.
 int64_t read_steps_at_tick = 0;
 std::vector<int> watched_descriptors;
@@ -138,18 +143,17 @@ void vesk_mw::follow_input(int tick, int received) {
     input_streams = socket_world_read_steps != read_steps_at_tick;
     read_steps_at_tick = socket_world_read_steps;
     wakes_left = kWakesPerTick;
+    if (answer_ticks > 0) answer_ticks--;
   } else if (received) {
     input_streams = 1;
   }
   if (output_asked) {
     output_asked = 0;
-    awaiting_answer = 1;
-  } else if (received) {
-    awaiting_answer = 0;
+    answer_ticks = kAnswerTicks;
   }
   vesk_server_socket::read_descriptors(watched_descriptors);
   pass_wake.watch(watched_descriptors);
-  pass_wake.arm((!input_streams || awaiting_answer) && wakes_left > 0);
+  pass_wake.arm((!input_streams || answer_ticks > 0) && wakes_left > 0);
 }
 
 // The settings are saved first: what comes after may wait on other processes (the audio

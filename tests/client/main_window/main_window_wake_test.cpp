@@ -1,7 +1,7 @@
 // The main loop's wakes between its ticks, with the window's tick stopped so that only a wake can
 // run a pass: input that comes after a quiet spell is read and shown at once, input that keeps
-// coming waits for the tick but for the answer to output queued between passes, and that output
-// gets a pass at once, a few times a tick at most.
+// coming waits for the tick but in the ticks after output queued between passes (the answer's), and
+// that output gets a pass at once, a few times a tick at most.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -87,13 +87,22 @@ TEST_F(main_window_wake_test, InputAfterAQuietSpellIsShownWithoutATick) {
   EXPECT_NE(shown().find("a wolf howls"), std::string::npos);
 
   // While it streams, output queued between passes (a typed line) gets a pass at once, and the
-  // input that follows (its answer) wakes the loop; what streams in after that waits again.
+  // input that follows wakes the loop until the tick after next: what the server sends before
+  // the answer (a line of the stream here) does not end the answer's wait.
   const long wakes = mw->pass_wake.wakes();
   mw->output_queued();
   ASSERT_TRUE(pump_until([&] { return mw->pass_wake.wakes() == wakes + 1; }));
-  send("the answer comes");
-  ASSERT_TRUE(pump_until([&] { return shown().find("the answer comes") != std::string::npos; }))
-      << "the answer waited for a tick";
+  for (const char *line : {"a raven calls", "the answer comes"}) {
+    send(line);
+    ASSERT_TRUE(pump_until([&] { return shown().find(line) != std::string::npos; }))
+        << "\"" << line << "\" after a typed line waited for a tick";
+  }
+  mw->tick();
+  send("the answer goes on");
+  ASSERT_TRUE(pump_until([&] { return shown().find("the answer goes on") != std::string::npos; }))
+      << "input in the tick after a typed line waited for the next";
+  // The tick after next ends the wait: the stream waits for the tick again.
+  mw->tick();
   send("another wolf");
   let_the_loop_run();
   EXPECT_EQ(shown().find("another wolf"), std::string::npos) << "the stream woke the loop";
@@ -111,21 +120,21 @@ TEST_F(main_window_wake_test, OutputQueuedBetweenPassesGetsAPassAtOnceAFewTimesA
   mw->tick();
   mw->tick();
   const long before = mw->pass_wake.wakes();
-  // What a pass leaves for the window shows with it.
-  for (const char *line : {"first", "second"}) {
+  // What a pass leaves for the window shows with it, four times between two ticks.
+  for (const char *line : {"first", "second", "third", "fourth"}) {
     mw->add_pending_text(line);
     mw->output_queued();
     ASSERT_TRUE(pump_until([&] { return shown().find(line) != std::string::npos; }))
         << "no pass came for " << line;
   }
   // The tick's wakes are spent: the next waits for the tick.
-  mw->add_pending_text("third");
+  mw->add_pending_text("fifth");
   mw->output_queued();
   let_the_loop_run();
-  EXPECT_EQ(shown().find("third"), std::string::npos) << "more wakes than a tick allows";
-  EXPECT_EQ(mw->pass_wake.wakes(), before + 2);
+  EXPECT_EQ(shown().find("fifth"), std::string::npos) << "more wakes than a tick allows";
+  EXPECT_EQ(mw->pass_wake.wakes(), before + 4);
   mw->tick();
-  EXPECT_NE(shown().find("third"), std::string::npos);
+  EXPECT_NE(shown().find("fifth"), std::string::npos);
 }
 
 }  // namespace
