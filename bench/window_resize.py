@@ -2,7 +2,7 @@
 """What a resize of the window costs the client, beside xterm doing the same.
 
   bench/window_resize.py [--build DIR] [--rounds R] [--against DIR] [--huge] [--busy-x]
-                         [--only resize,beyond]
+                         [--only resize,beyond,fresh,expose]
 
 The client, logged in to the local test game server, and the peer, xterm (the shell's `cat`
 taking what is typed), each get a private Xvfb with a 7680 x 4320 screen and no window manager.
@@ -51,11 +51,25 @@ and under i3 with the window floating (which grants whatever is asked), the wind
 between the asks and 20 s after the last, then back to 984 x 728 and a line typed again. The
 same figures, and the size the window was kept at after the asks.
 
+The first resize (the part "fresh"): the window, at 984 x 728 on a new 7680 x 4320 Xvfb whose
+frame buffer nothing has drawn on yet (the X server writes that memory for the first time as the
+window fills the screen), is resized to fill it and a line typed at once. bin/window_probe asks
+the program the window manager's ping (_NET_WM_PING) again and again, a millisecond after each
+answer: the longest a question waited is the longest the program's main loop was held (xterm
+does not take the question). Aim: under a second. Also the longest stall the client's log
+reports, and when the line arrived.
+
+Exposes (the part "expose"): the window filling screens of 1920 x 1080, 3840 x 2160 and
+7680 x 4320, bin/window_probe lays a window of its own over the whole screen, then takes it away
+and makes a round trip at once (the X server's answer, by which it has exposed the window); the
+time from the answer until 48 rows of the screen, spread over it, hold the program's pixels again
+(as read before the cover). Five trials a round. Aim: within one frame (20 ms) of the answer.
+
 With --rounds R each figure is the median of R rounds, each with a new client and a new xterm;
 --against DIR adds another build's client to each round (the one before a change, say), so
-before and after come from one machine at one time. --only picks the parts (resize, beyond;
-both by default). The machine should be otherwise idle. Every process and file the script makes
-is gone when it ends.
+before and after come from one machine at one time. --only picks the parts (resize, beyond,
+fresh, expose; all by default). The machine should be otherwise idle. Every process and file
+the script makes is gone when it ends.
 """
 import argparse
 import os
@@ -658,6 +672,235 @@ def median_rows(rounds):
             for i in range(len(rounds[0]))]
 
 
+# The first resize on a new screen, and exposes of the whole window.
+FRESH_SCREEN = "7680x4320x24"
+AIM_FRESH_MS = 1000
+EXPOSE_SCREENS = ["1920x1080", "3840x2160", "7680x4320"]
+EXPOSE_TRIALS = 5
+AIM_EXPOSE_MS = 20
+
+
+class WindowProbe:
+    """bin/window_probe on a display: asks and answers one line at a time."""
+
+    def __init__(self, procs, probe, display):
+        self.procs = procs
+        self.p = procs.start([probe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             env=dict(os.environ, DISPLAY=display), text=True, bufsize=1)
+
+    def ask(self, command):
+        self.p.stdin.write(command + "\n")
+        self.p.stdin.flush()
+        line = self.p.stdout.readline()
+        if not line:
+            raise RuntimeError(f"the window probe did not answer {command!r}")
+        return line.split()
+
+    def close(self):
+        try:
+            self.p.stdin.close()
+        except OSError:
+            pass
+        self.procs.stop(self.p)
+
+
+def wait_cpu_quiet(pid):
+    """Until the process has run below QUIET_SHARE of a core for QUIET_WINDOW."""
+    last = thread_seconds(pid)
+    while True:
+        time.sleep(QUIET_WINDOW)
+        now = thread_seconds(pid)
+        if now - last < QUIET_SHARE * QUIET_WINDOW:
+            return
+        last = now
+
+
+def fresh_case(args, program, log=None):
+    """The window, at the start size on a screen nothing has drawn on yet, resized to fill it, a
+    line typed at once. Returns (longest unanswered ms or None, line after ms, stall s)."""
+    w, h = cs.screen_size(FRESH_SCREEN)
+    xdotool(program.display, "windowfocus", program.window)
+    wait_cpu_quiet(program.pid)
+    probe = WindowProbe(program.procs, args.window_probe, program.display)
+    try:
+        log_start = os.path.getsize(log) if log and os.path.exists(log) else 0
+        probe.ask(f"ping {program.window}")
+        time.sleep(0.2)
+        t0 = time.monotonic()
+        xdotool(program.display, "windowsize", program.window, str(w), str(h))
+        xdotool(program.display, "type", "--delay", "5", "freshline")
+        xdotool(program.display, "key", "Return")
+        cs.wait_for(lambda: program.has_line("freshline"), STEP_LIMIT, "the line after the resize")
+        wall = (time.monotonic() - t0) * 1000
+        wait_cpu_quiet(program.pid)
+        answered, longest = probe.ask("pings")[1:]
+        stall = longest_stall(log, log_start) if log else 0.0
+        return (float(longest) if int(answered) > 0 else None), wall, stall
+    finally:
+        probe.close()
+
+
+def client_session(args, procs, work, client, tag, screen, fill):
+    """A client logged in on a new Xvfb of the screen given (its window filling it when fill);
+    returns (session, X server, Program)."""
+    x, display = cs.start_x_server(procs, screen)
+    script = os.path.join(work, "session.txt")
+    with open(script, "w") as f:
+        f.write("text Welcome.\\n\nsend kvp key=login kvalue=Ana\nwait 3000\n")
+    s = cs.ClientSession(args, procs, work, script, tag, x_display=display)
+    try:
+        s.start_client(client)
+        if fill:
+            cs.fill_screen(display, s.client.pid, screen)
+        cs.wait_for(s.authenticated, 60, "authentication")
+        window = visible_window(display, s.client.pid, "^Quellmoor - Player Ana$")
+    except Exception:
+        s.close()
+        procs.stop(x)
+        raise
+    program = Program(display, window, s.client.pid, s.record, x.pid)
+    program.procs = procs
+    return s, x, program
+
+
+def peer_session(procs, work, tag, screen, fill):
+    """xterm with `cat` taking what is typed, on a new Xvfb (maximised when fill)."""
+    x, display = cs.start_x_server(procs, screen)
+    home = os.path.join(work, "peer-" + tag)
+    os.makedirs(home, exist_ok=True)
+    record = os.path.join(home, "typed")
+    open(record, "w").close()
+    size = ["-maximized"] if fill else ["-geometry", cs.XTERM_GEOMETRY]
+    xterm = procs.start(
+        ["xterm", "-fa", cs.XTERM_FONT, "-fs", cs.XTERM_FONT_POINTS, *size, "-bg", "black",
+         "-fg", "grey90", "-T", "peer", "-e", "sh", "-c", 'exec cat >> "$0"', record],
+        cwd=home, env=dict(os.environ, HOME=home, DISPLAY=display), stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, start_new_session=True)
+    xterm.own_group = True
+    try:
+        window = visible_window(display, xterm.pid, "^peer$")
+    except Exception:
+        procs.stop(xterm)
+        procs.stop(x)
+        raise
+    program = Program(display, window, xterm.pid, record, x.pid)
+    program.procs = procs
+    return xterm, x, program
+
+
+def client_fresh(args, procs, work, client, tag):
+    s, x, program = client_session(args, procs, work, client, tag, FRESH_SCREEN, False)
+    try:
+        return fresh_case(args, program, os.path.join(s.home, ".Quellmoor", "wendle_log.txt"))
+    finally:
+        s.close()
+        procs.stop(x)
+
+
+def peer_fresh(args, procs, work, tag):
+    xterm, x, program = peer_session(procs, work, tag, FRESH_SCREEN, False)
+    try:
+        return fresh_case(args, program)
+    finally:
+        procs.stop(xterm)
+        procs.stop(x)
+
+
+def run_fresh(args, procs, work, client, against):
+    """The first resize on a new screen, each build's client and xterm in turn; prints the
+    table."""
+    runs = [("client", client)] + ([("--against", against)] if against else [])
+    results = {name: [] for name, _ in runs}
+    results["xterm"] = []
+    for r in range(args.rounds):
+        for name, program in runs:
+            tag = f"f{name.strip('-')}{r}"
+            results[name].append(client_fresh(args, procs, work, program, tag))
+        results["xterm"].append(peer_fresh(args, procs, work, f"fx{r}"))
+
+    def ms(value):
+        return "       -" if value is None else f"{value:5.0f} ms"
+
+    of = f", medians of {args.rounds} rounds" if args.rounds > 1 else ""
+    print(f"first resize on a new {FRESH_SCREEN.rsplit('x', 1)[0]} Xvfb (its frame buffer never"
+          f" drawn on), no window manager: from {START[0]}x{START[1]} to fill the screen, a line"
+          f" typed at once{of}")
+    print(f"  {'program':>10}  {'main loop held':>14}  {'worst':>8}  {'line after':>10}"
+          f"  {'stall logged':>12}")
+    for name in list(results):
+        rows = results[name]
+        held = [row[0] for row in rows if row[0] is not None]
+        median = statistics.median(held) if held else None
+        print(f"  {name:>10}  {ms(median):>14}  {ms(max(held) if held else None):>8}"
+              f"  {statistics.median(row[1] for row in rows):7.0f} ms"
+              f"  {stall_text(max(row[2] for row in rows)):>12}")
+    print(f"  main loop held: the longest the program left the window manager's ping"
+          f" (_NET_WM_PING, asked again a millisecond after each answer) unanswered, from before"
+          f" the resize until it fell quiet (- where the program does not answer it); aim"
+          f" < {AIM_FRESH_MS} ms; stall logged: the longest the client's log reports (over a"
+          f" second)", flush=True)
+
+
+def expose_trials(args, program, trials):
+    """The window laid over and uncovered trials times; [(answer ms, right ms)]."""
+    xdotool(program.display, "mousemove", "0", "0")
+    probe = WindowProbe(program.procs, args.window_probe, program.display)
+    try:
+        time.sleep(1.0)
+        wait_cpu_quiet(program.pid)
+        probe.ask("snap")
+        out = []
+        for _ in range(trials):
+            probe.ask("cover")
+            time.sleep(0.5)
+            wait_cpu_quiet(program.pid)
+            answer, right = (float(v) for v in probe.ask("uncover")[1:])
+            out.append((answer, None if right < 0 else right))
+            wait_cpu_quiet(program.pid)
+        return out
+    finally:
+        probe.close()
+
+
+def run_expose(args, procs, work, client, against):
+    """Exposes of the whole window at each screen size, each build's client and xterm; prints
+    the table."""
+    runs = [("client", client)] + ([("--against", against)] if against else [])
+    trials = EXPOSE_TRIALS * args.rounds
+    print(f"expose of the whole window: a window laid over the whole screen is taken away, a"
+          f" round trip made at once (the server's answer); the time until the program's pixels"
+          f" are right again, {trials} trials; aim: within {AIM_EXPOSE_MS} ms of the answer")
+    print(f"  {'screen':>9}  {'program':>10}  {'answer':>9}  {'right after answer':>18}"
+          f"  {'worst':>8}  {'never':>5}")
+    for screen in EXPOSE_SCREENS:
+        size = screen + "x24"
+        cases = []
+        for name, program in runs:
+            tag = f"e{name.strip('-')}{screen}"
+            s, x, p = client_session(args, procs, work, program, tag, size, True)
+            try:
+                cases.append((name, expose_trials(args, p, trials)))
+            finally:
+                s.close()
+                procs.stop(x)
+        xterm, x, p = peer_session(procs, work, f"ex{screen}", size, True)
+        try:
+            cases.append(("xterm", expose_trials(args, p, trials)))
+        finally:
+            procs.stop(xterm)
+            procs.stop(x)
+        for name, rows in cases:
+            answer = statistics.median(row[0] for row in rows)
+            late = [row[1] - row[0] for row in rows if row[1] is not None]
+            never = sum(1 for row in rows if row[1] is None)
+            median = f"{statistics.median(late):5.0f} ms" if late else "      -"
+            worst = f"{max(late):5.0f} ms" if late else "      -"
+            print(f"  {screen:>9}  {name:>10}  {answer:6.1f} ms  {median:>18}  {worst:>8}"
+                  f"  {never:>5}", flush=True)
+    print("  answer: the round trip made at the uncover (median); right after answer: from it to"
+          " the program's pixels being right again (median); never: not right within 20 s")
+
+
 def main():
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -670,8 +913,8 @@ def main():
                    help="also resize to 10000 x 10000 and back")
     p.add_argument("--busy-x", action="store_true",
                    help="keep each X server busy with another client meanwhile")
-    p.add_argument("--only", default="resize,beyond",
-                   help="the parts to run, of resize and beyond (default both)")
+    p.add_argument("--only", default="resize,beyond,fresh,expose",
+                   help="the parts to run, of resize, beyond, fresh and expose (default all)")
     p.add_argument("--keep-busy", metavar="DISPLAY", help=argparse.SUPPRESS)
     args = p.parse_args()
     if args.keep_busy:
@@ -684,9 +927,12 @@ def main():
     client = os.path.join(args.build, "bin", "quellmoor")
     against = os.path.join(os.path.abspath(args.against), "bin", "quellmoor") if args.against else None
     args.wait_counter = os.path.join(args.build, "bin", "libqm_x_wait_counter.so")
+    args.window_probe = os.path.join(args.build, "bin", "window_probe")
     for program in (client, os.path.join(args.build, "bin", "quellmoor-testserver"), against):
         if program and not os.access(program, os.X_OK):
             sys.exit(f"window_resize.py: {program} is missing; build first (--build DIR)")
+    if not os.access(args.window_probe, os.X_OK):
+        sys.exit(f"window_resize.py: {args.window_probe} is missing; build first (--build DIR)")
     if not os.path.exists(args.wait_counter):
         sys.exit(f"window_resize.py: {args.wait_counter} is missing; build first (--build DIR)")
     for program in ("Xvfb", "xterm", "xdotool", "xprop", "xcompmgr", "fluxbox", "i3"):
@@ -694,8 +940,8 @@ def main():
             sys.exit(f"window_resize.py: {program} is missing (scripts/install-deps.sh)")
     sizes = BASE_SIZES + (HUGE_SIZES if args.huge else [])
     parts = set(args.only.split(","))
-    if not parts or parts - {"resize", "beyond"}:
-        sys.exit("window_resize.py: --only takes resize, beyond or both")
+    if not parts or parts - {"resize", "beyond", "fresh", "expose"}:
+        sys.exit("window_resize.py: --only takes resize, beyond, fresh, expose or some of them")
 
     procs = cs.Processes()
     work = tempfile.mkdtemp(prefix="qm_bench_resize.")
@@ -710,6 +956,10 @@ def main():
         if "beyond" in parts:
             run_repeated(args, procs, work, client, against)
             run_beyond(args, procs, work, client, against)
+        if "fresh" in parts:
+            run_fresh(args, procs, work, client, against)
+        if "expose" in parts:
+            run_expose(args, procs, work, client, against)
     finally:
         procs.stop_all()
         shutil.rmtree(work, ignore_errors=True)
