@@ -17,6 +17,7 @@
 #include "toolkit/embedded_window.h"
 #include "toolkit/least_size_hint.h"
 #include "toolkit/on_screen.h"
+#include "toolkit/window_manager.h"
 #include "toolkit/wx_string_ascii.h"
 
 #include "toolkit/wx_app.h"
@@ -402,7 +403,28 @@ void vesk_frame::unregister_least_size() {
 }
 
 #ifdef __WXGTK3__
-int vesk_frame::frame_mapped(GtkWidget *, void *, vesk_frame *frame) {
+// GDK ends each frame of a top-level window by asking whether the window manager takes the
+// frame's timings (_NET_WM_FRAME_DRAWN). It keeps only a manager's answer: with none running it
+// asks the X server again at every frame, a round trip that waits for all the frame had the
+// server draw (after a resize to fill a 7680 x 4320 screen nothing of the server's had drawn on
+// before, 0.7 s). Without a manager nothing answers the timings, so a frame then does not ask.
+// A manager that starts or ends later takes the window into its own frame or gives it back,
+// which maps the window again: each map looks anew.
+namespace {
+void follow_frame_timings(GtkWidget *widget) {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow *window = gtk_widget_get_window(widget);
+  if (window && GDK_IS_X11_WINDOW(window))
+    gdk_x11_window_set_frame_sync_enabled(
+        window, vesk_window_manager_running(gtk_widget_get_screen(widget)) ? TRUE : FALSE);
+#else
+  (void)widget;
+#endif
+}
+}  // namespace
+
+int vesk_frame::frame_mapped(GtkWidget *widget, void *, vesk_frame *frame) {
+  follow_frame_timings(widget);
   frame->mapped = 1;
   frame->notify_of_map();
   return FALSE;
