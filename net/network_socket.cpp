@@ -90,6 +90,10 @@ int vesk_network_socket::set_nodelay() {
   return setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0 ? 1 : 0;
 }
 
+int vesk_network_socket::set_receive_buffer(int bytes) {
+  return setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0 ? 1 : 0;
+}
+
 int vesk_network_socket::accept(vesk_network_socket *listener, vesk_network_socket *accepted,
                                 struct sockaddr *address, socklen_t *length) {
   int made = ::accept4(listener->fd, address, length, SOCK_CLOEXEC);

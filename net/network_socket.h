@@ -42,6 +42,9 @@ struct vesk_network_socket {
   int set_nonblocking();
   // TCP_NODELAY on; 1 on success, else 0.
   int set_nodelay();
+  // SO_RCVBUF set to bytes (before connect(), so that the window offered can use it; the system
+  // keeps it, no longer sizing the buffer itself); 1 on success, else 0.
+  int set_receive_buffer(int bytes);
 
   // Server role. accept() into the new socket: 1 on success (open count raised), else the code.
   static int accept(vesk_network_socket *listener, vesk_network_socket *accepted, struct sockaddr *address,

@@ -158,6 +158,9 @@ int vesk_server_socket_writeable::start_connection(const char *address_dotted, i
   // earlier one is unacknowledged, and the peer delays its acknowledgement by up to 40 ms. Where
   // the option cannot be set the connection runs with the default settings.
   net_socket.set_nodelay();
+  // In a flood every pass finds a whole read waiting (see RECEIVE_BUFFER_BYTES); where the size
+  // cannot be set the system sizes the buffer itself, as before.
+  net_socket.set_receive_buffer(RECEIVE_BUFFER_BYTES);
   std::memset(&address, 0, sizeof address);
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(connect_port));

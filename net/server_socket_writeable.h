@@ -34,6 +34,14 @@ constexpr int DELAYED_CLOSE_SECONDS = 10;
 // Most bytes a TLS socket takes from its descriptor in one read: the records of a few passes of a
 // busy server, not one record at a time.
 constexpr int TLS_READ_AHEAD_BYTES = 65536;
+// The receive buffer asked for a connection this side starts. A pass takes up to a read ahead
+// from the descriptor; the system's own sizing starts the buffer at about two of them and grows it
+// only when it sees the reader take more than that between two round trips, which a reader
+// taking one read a 20 ms tick does or does not by the timing of its first reads. Left small, a
+// server sending faster than the client reads refills it only every other pass: each pass took
+// 64 KB and then 42 KB, and a flood cost a fifth more passes, frames and CPU per line than the
+// same flood with the buffer grown. Four read aheads keep a pass's worth waiting at every pass.
+constexpr int RECEIVE_BUFFER_BYTES = 4 * TLS_READ_AHEAD_BYTES;
 
 enum vesk_writeable_state {
   WRITEABLE_NOT_CONNECTED = 0,

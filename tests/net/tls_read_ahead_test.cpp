@@ -204,6 +204,29 @@ TEST_F(TlsReadAhead, PastTheBoundTheRestComesInTheNextPassesInOrder) {
   EXPECT_EQ(std::vector<std::string>{}, socket->transport_reasons) << "the transport ended";
 }
 
+// A server sending faster than the client reads finds room for several passes' worth: the
+// client's passes each take a whole read ahead, however the system would have sized the buffer
+// from the timing of the first reads (left to itself it started at about two read aheads, and a
+// flood then came 64 KB and 42 KB a pass in turn).
+TEST_F(TlsReadAhead, ConnectionHoldsSeveralPassesOfAFlood) {
+  int buffer = 0;
+  socklen_t length = sizeof buffer;
+  ASSERT_EQ(0, getsockopt(socket->net_socket.fd, SOL_SOCKET, SO_RCVBUF, &buffer, &length));
+  ASSERT_GE(buffer, RECEIVE_BUFFER_BYTES) << "the connection's receive buffer is " << buffer << " bytes";
+  std::string records, texts;
+  // Records of 1000 bytes, a little more than three read aheads of them, all waiting before the
+  // client reads any: three passes take a whole read ahead each, the fourth the rest.
+  numbered_records(3 * TLS_READ_AHEAD_BYTES / 1000 + 10, 1000, &records, &texts);
+  peer.deliver(socket, records);
+  socket->read_size = 1 << 20;
+  int reads = socket->descriptor_reads;
+  for (int pass = 0; pass < 3; pass++) EXPECT_GE(read_pass(), size_t(TLS_READ_AHEAD_BYTES) * 9 / 10);
+  EXPECT_GT(read_pass(), 0u);
+  EXPECT_EQ(reads + 4, socket->descriptor_reads);
+  EXPECT_EQ(texts, socket->received);
+  EXPECT_EQ(std::vector<std::string>{}, socket->transport_reasons) << "the transport ended";
+}
+
 // An idle connection's passes do not ask the TLS layer what it holds once it held nothing: only a
 // read of the descriptor can bring it bytes, and each one marks it to be asked again, so records
 // left there by a bound still come in the passes after, with the descriptor quiet.
