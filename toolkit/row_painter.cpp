@@ -42,7 +42,8 @@ constexpr size_t kLeastSharedBytes = size_t(4) << 20;
 constexpr size_t kMostSharedBytes = size_t(512) << 20;
 // The part of the region whose pages stay with the process for good (most paints are smaller).
 // Beyond it, the pages that paints of the last quarter to half second did not reach go back
-// to the system.
+// to the system, but for those a paint of the largest window of the process that shows needs
+// (see shown_window_bytes).
 constexpr size_t kKeptBytes = size_t(kBandBytes);
 constexpr auto kRecentPaints = std::chrono::milliseconds(250);
 // The longest a paint waits for the X server to be done with the region. Any longer, and the
@@ -290,6 +291,27 @@ void fall_behind(display_state &s) {
   if (s.behind) return;
   s.behind = 1;
   s.behind_serial = NextRequest(s.display) - 1;
+}
+
+// The bytes a paint of the whole of the largest top-level window of the process that shows puts,
+// as far as the region holds them. Their pages stay written: an expose of the whole window
+// (another window over it taken away) is painted at once from the screen copies, and with the
+// pages given back it first had both sides fault every page in again, one at a time: at
+// 3840 x 2160 that took most of the 115 ms from the server's expose to the right pixels. Memory
+// the window's own pixels already take twice over (its bitmap and its screen copy) in the process.
+size_t shown_window_bytes(const display_state &s) {
+  GdkScreen *screen = s.gdk ? gdk_display_get_default_screen(s.gdk) : nullptr;
+  if (!screen) return 0;
+  size_t most = 0;
+  GList *windows = gdk_screen_get_toplevel_windows(screen);
+  for (GList *w = windows; w; w = w->next) {
+    GdkWindow *window = GDK_WINDOW(w->data);
+    if (gdk_window_is_viewable(window))
+      most = std::max(most, size_t(std::max(gdk_window_get_width(window), 0)) *
+                                size_t(std::max(gdk_window_get_height(window), 0)) * 4);
+  }
+  g_list_free(windows);
+  return std::min(most, s.region.bytes);
 }
 
 // Whether the server is past what was in use when a paint last gave up (found out without
@@ -728,7 +750,9 @@ void vesk_row_painter_tick() {
     s.recent_start = now;
   }
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  const size_t needed = (std::max({kKeptBytes, s.recent_end, s.last_end}) + page - 1) / page * page;
+  size_t needed = (std::max({kKeptBytes, s.recent_end, s.last_end}) + page - 1) / page * page;
+  if (s.far_end <= needed) return;
+  needed = std::max(needed, (shown_window_bytes(s) + page - 1) / page * page);
   if (s.far_end <= needed) return;
   // Once the server is past all of it (found out without waiting), what lies beyond the part
   // recent paints reached is given back for both sides: the pages a paint of a large window

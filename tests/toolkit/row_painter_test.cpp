@@ -4,8 +4,9 @@
 // at most once, however many bands it has (the waits counted where the X library blocks), and
 // for half a second at the most: a server held up by another client is left to catch up, and the
 // window painted again then. A band the server refuses anyway (its drawable gone) is said once
-// in the log, in words. A paint through cairo keeps no band larger than a band needs, whatever
-// shapes came before.
+// in the log, in words. The pages of the memory shared with the server that a paint of the whole
+// of the largest window shown needs stay, the rest go back. A paint through cairo keeps no band
+// larger than a band needs, whatever shapes came before.
 #include <gtest/gtest.h>
 #include <cairo.h>
 #include <cairo-xlib.h>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -267,6 +269,53 @@ TEST_F(RowPainterOnScreen, APaintGivesUpOnAServerHeldUpAndIsPaintedOnceItHasCaug
     return platform_paints > 0;
   })) << "the window was not painted again once the server had caught up";
   EXPECT_EQ(vesk_row_painter_server_behind(), 0);
+}
+
+// KB of the region shared with the X server that lie in memory now (0 when none is mapped).
+long region_resident_kb() {
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool in_region = false;
+  long kb = 0;
+  while (std::getline(smaps, line)) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+        line.find('-') != std::string::npos && line.find(' ') > line.find('-'))
+      in_region = line.find("/memfd:quellmoor-paint") != std::string::npos;
+    else if (in_region && line.rfind("Rss:", 0) == 0)
+      kb += std::strtol(line.c_str() + 4, nullptr, 10);
+  }
+  return kb;
+}
+
+TEST_F(RowPainterOnScreen, KeepsThePagesAPaintOfTheLargestWindowShownNeeds) {
+  // A larger window paints the whole of itself, then goes: the pages its paint wrote beyond what
+  // a paint of the whole of the largest window still shown (the test's frame) needs go back to
+  // the system; those that one needs stay, for an expose of the whole of it.
+  auto *large = new wxFrame(nullptr, wxID_ANY, "large", wxPoint(0, 0), wxSize(1200, 1000));
+  large->Show();
+  ASSERT_TRUE(pump_until([&] { return large->IsShownOnScreen(); }));
+  for (int i = 0; i < 10; i++) pump_gui_events();
+  GdkWindow *window = gtk_widget_get_window(large->GetHandle());
+  const long large_kb = long(gdk_window_get_width(window)) * gdk_window_get_height(window) * 4 / 1024;
+  cairo_t *context = vesk_window_context(window);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(vesk_paint_rows(context, vesk_pixel_rect{0, 0, gdk_window_get_width(window),
+                                                     gdk_window_get_height(window)}, pattern), 1);
+  cairo_destroy(context);
+  ASSERT_TRUE(pump_until([] { return vesk_row_painter_server_behind() == 0; }));
+  ASSERT_GE(region_resident_kb(), large_kb) << "the paint of the large window wrote less than it";
+  large->Destroy();
+  pump_gui_events();
+
+  GdkWindow *kept = gtk_widget_get_window(top->GetHandle());
+  const long kept_kb = long(gdk_window_get_width(kept)) * gdk_window_get_height(kept) * 4 / 1024;
+  ASSERT_LT(kept_kb + 512, large_kb);
+  EXPECT_TRUE(pump_until([&] {
+    vesk_row_painter_tick();
+    return region_resident_kb() < large_kb - 256;
+  })) << "the pages beyond the frame's were not given back: " << region_resident_kb() << " KB";
+  EXPECT_GE(region_resident_kb(), kept_kb)
+      << "the pages a paint of the whole frame needs went back to the system too";
 }
 
 TEST_F(RowPainterOnScreen, PaintsOnlyWithinTheClip) {
