@@ -22,8 +22,10 @@
 //                   equal to the reference; -1 when not within 20 s)
 // Times are read on the monotonic clock. Ends at the end of input.
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -55,15 +57,27 @@ struct screen_rows {
 
   int row_y(int i) const { return static_cast<int>((i + 0.5) * height / kRows); }
 
-  // The rows as the screen holds them now.
+  // The rows as the screen holds them now. All the rows are asked for at once and the answers
+  // read after: asked one at a time, each a round trip, a read of the rows took 6 to 12 ms at
+  // 3840 x 2160, and a time read from the screen came late by up to that much.
   std::vector<std::vector<uint32_t>> read() const {
+    xcb_connection_t *connection = XGetXCBConnection(display);
+    std::vector<xcb_get_image_cookie_t> asked(kRows);
+    for (int i = 0; i < kRows; i++)
+      asked[i] = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(root), 0,
+                               static_cast<int16_t>(row_y(i)), static_cast<uint16_t>(width), 1, ~0u);
     std::vector<std::vector<uint32_t>> out(kRows);
     for (int i = 0; i < kRows; i++) {
-      XImage *image = XGetImage(display, root, 0, row_y(i), width, 1, AllPlanes, ZPixmap);
-      if (!image) continue;
-      out[i].resize(width);
-      for (int x = 0; x < width; x++) out[i][x] = XGetPixel(image, x, 0) & 0xffffff;
-      XDestroyImage(image);
+      xcb_get_image_reply_t *reply = xcb_get_image_reply(connection, asked[i], nullptr);
+      if (!reply) continue;
+      // A 24-bit screen's pixels come as 32-bit words in the server's byte order, which on the
+      // machines this runs on is the probe's.
+      if (xcb_get_image_data_length(reply) >= width * 4) {
+        out[i].resize(width);
+        std::memcpy(out[i].data(), xcb_get_image_data(reply), size_t(width) * 4);
+        for (uint32_t &p : out[i]) p &= 0xffffff;
+      }
+      std::free(reply);
     }
     return out;
   }
