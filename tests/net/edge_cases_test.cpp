@@ -156,6 +156,21 @@ TEST_F(EdgeCases, InvalidPortOrAddressIsRefused) {
   socket->close_time = server_time_seconds;
 }
 
+// A plain client socket connected to port on 127.0.0.1 (blocking); -1 when it is not.
+int connect_to_loopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  struct sockaddr_in address {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(fd, reinterpret_cast<struct sockaddr *>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 class plain_listener_socket : public vesk_listening_socket {
  public:
   vesk_server_socket_writeable *make_connection_socket() override {
@@ -170,12 +185,8 @@ TEST_F(EdgeCases, PlainHttpRequestToTheTlsServerFailsSilently) {
   auto *listener = new plain_listener_socket;
   char reason[128];
   ASSERT_EQ(listener->open("127.0.0.1", 0, reason, sizeof reason), 1);
-  int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(listener->port));
-  ASSERT_EQ(connect(client, reinterpret_cast<struct sockaddr *>(&address), sizeof address), 0);
+  const int client = connect_to_loopback(listener->port);
+  ASSERT_GE(client, 0);
   const char request[] = "GET / HTTP/1.0\r\n\r\n";
   ASSERT_EQ(::write(client, request, sizeof request - 1), static_cast<ssize_t>(sizeof request - 1));
   EXPECT_TRUE(pump_until([&] { return listener->last && !listener->last->transport_reasons.empty(); }));
@@ -197,12 +208,8 @@ TEST_F(EdgeCases, ConnectionsWriteWithoutNaglesDelay) {
   listener->ssl = 0;
   char reason[128];
   ASSERT_EQ(listener->open("127.0.0.1", 0, reason, sizeof reason), 1);
-  int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(listener->port));
-  ASSERT_EQ(connect(client, reinterpret_cast<struct sockaddr *>(&address), sizeof address), 0);
+  const int client = connect_to_loopback(listener->port);
+  ASSERT_GE(client, 0);
   ASSERT_TRUE(pump_until([&] { return listener->last != nullptr; }));
   EXPECT_EQ(no_delay(listener->last->net_socket.fd), 1) << "the accepted side";
   close(client);
@@ -230,12 +237,8 @@ TEST_F(EdgeCases, AcceptBeyondTheSocketLimitIsRefused) {
   for (const limit_case &c : cases) {
     SCOPED_TRACE(c.report);
     notify_capture_clear();
-    int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(listener->port));
-    ASSERT_EQ(connect(client, reinterpret_cast<struct sockaddr *>(&address), sizeof address), 0);
+    const int client = connect_to_loopback(listener->port);
+    ASSERT_GE(client, 0);
     int real = vesk_open_socket_count.load();
     // Pretend the process holds this many sockets (the listener's own is one of them).
     int pretend = c.open_before - real;
